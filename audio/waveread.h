@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "audio/waveformat.h"
+
+// Reads linear PCM WAV files (8, 16 or 24 bits) into floating-point channels at full scale ±1.0.
+//
+// Contract:
+// - After a successful Open the format fields (Format.nChannels, Format.nSamplesPerSec,
+//   Format.wBitsPerSample) and SampleCount are valid and the position is the first frame.
+// - Every count and position is in frames (one sample of every channel).
+// - The read calls fill at most `count` entries of the caller's arrays and return the number of
+//   frames read; 0 at the end of the data or on failure. They never read outside their buffer.
+// - Never throws, never prints. One reader is used by one thread at a time.
+class TWaveRead {
+public:
+  TWaveRead() = default;
+  ~TWaveRead();
+  TWaveRead(const TWaveRead&) = delete;
+  TWaveRead& operator=(const TWaveRead&) = delete;
+
+  bool Open(const std::filesystem::path& fileName);
+  void Close();
+  bool IsOpen() const { return File != nullptr; }
+
+  std::uint32_t ReadAsDoubleStereo(double* left, double* right, std::uint32_t count);
+  std::uint32_t ReadAsFloatStereo(float* left, float* right, std::uint32_t count);
+  std::uint32_t ReadAsDoubleMono(double* out, std::uint32_t count);
+
+  void Rewind();
+  double GetPosition() const;                 // fraction of the data chunk read, 0.0 … 1.0
+  std::uint32_t GetSamplePosition() const;    // index of the next frame
+  void SetPosition(double pos);               // ignored unless 0.0 <= pos <= 1.0
+
+  std::FILE* File = nullptr;
+  TWaveFormat Format;
+  std::int64_t DataOffset = 0;      // file offset of the first data byte
+  std::uint32_t DataSize = 0;       // data chunk size as declared
+  std::uint32_t SampleCount = 0;    // DataSize / nBlockAlign
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "audio/waveformat.h"
+
+// Writes linear PCM WAV files with the fixed 46-byte header (an 18-byte "fmt " chunk, then "data").
+//
+// Contract:
+// - Open writes the whole header with zero sizes; Close pads an odd data size with one zero byte
+//   and fixes both size fields, so a file closed after a failure is a valid WAV of the frames
+//   written so far. The destructor closes (and so finalises) an open file.
+// - Samples are doubles or floats at full scale ±1.0, rounded half up in the offset domain and
+//   clipped to the integer range of the format.
+// - Never throws, never prints. One writer is used by one thread at a time.
+class TWaveWrite {
+public:
+  TWaveWrite() = default;
+  ~TWaveWrite();
+  TWaveWrite(const TWaveWrite&) = delete;
+  TWaveWrite& operator=(const TWaveWrite&) = delete;
+
+  bool Open(const std::filesystem::path& fileName, int sampleRate, int bitsPerSample, int channels);
+  // Finalises the header; false when the file could not be completed (full disk and the like).
+  bool Close();
+  bool IsOpen() const { return File != nullptr; }
+
+  bool WriteInDoubleStereo(const double* left, const double* right, std::uint32_t count);
+  bool WriteInFloatStereo(const float* left, const float* right, std::uint32_t count);
+
+  std::FILE* File = nullptr;
+  TWaveFormat Format;
+  std::int64_t DataOffset = 46;
+  std::int64_t RiffSizePos = 4;
+  std::int64_t DataSizePos = 42;
+};
+
+// Packs `count` frames as 16-bit little-endian stereo into dst (4 × count bytes, caller-sized).
+// Allocates nothing: the preview calls it from its buffer refill.
+void DoubleTo16bitStereo(std::uint8_t* dst, const double* left, const double* right, std::uint32_t count);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package Hushwave needs to build, test, benchmark and run.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config
+  # core tests, fuzzing
+  libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  # desktop program and command-line tool
+  qt6-base-dev libsdl2-dev libcli11-dev fonts-noto-cjk
+  # headless GUI checks and screenshots
+  xvfb xauth imagemagick
+  # benchmarks and their peers
+  libbenchmark-dev libfftw3-dev sox soundstretch rubberband-cli aubio-tools time
+)
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+else
+  sudo=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

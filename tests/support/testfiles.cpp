@@ -1,0 +1,82 @@
+#include "testfiles.h"
+
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "audio/wavewrite.h"
+
+TTempDir::TTempDir() {
+  std::random_device rd;
+  for (;;) {
+    auto candidate = std::filesystem::temp_directory_path() / ("hushwave-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(candidate)) {
+      Dir = candidate;
+      return;
+    }
+  }
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(Dir, ec);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PutU16(std::vector<std::uint8_t>& v, std::uint16_t x) {
+  v.push_back(static_cast<std::uint8_t>(x));
+  v.push_back(static_cast<std::uint8_t>(x >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+}
+
+TRiffBuilder& TRiffBuilder::Chunk(const std::string& id, const std::vector<std::uint8_t>& body, bool padOdd) {
+  Body.insert(Body.end(), id.begin(), id.end());
+  PutU32(Body, static_cast<std::uint32_t>(body.size()));
+  Body.insert(Body.end(), body.begin(), body.end());
+  if (padOdd && body.size() % 2 == 1) Body.push_back(0);
+  return *this;
+}
+
+std::vector<std::uint8_t> TRiffBuilder::PcmFormat(int channels, int rate, int bits, bool withCbSize, int cbSize) {
+  std::vector<std::uint8_t> f;
+  const int align = channels * bits / 8;
+  PutU16(f, 1);
+  PutU16(f, static_cast<std::uint16_t>(channels));
+  PutU32(f, static_cast<std::uint32_t>(rate));
+  PutU32(f, static_cast<std::uint32_t>(rate * align));
+  PutU16(f, static_cast<std::uint16_t>(align));
+  PutU16(f, static_cast<std::uint16_t>(bits));
+  if (withCbSize) PutU16(f, static_cast<std::uint16_t>(cbSize));
+  return f;
+}
+
+std::vector<std::uint8_t> TRiffBuilder::Bytes() const {
+  std::vector<std::uint8_t> out{'R', 'I', 'F', 'F'};
+  PutU32(out, static_cast<std::uint32_t>(Body.size() + 4));
+  out.insert(out.end(), {'W', 'A', 'V', 'E'});
+  out.insert(out.end(), Body.begin(), Body.end());
+  return out;
+}
+
+void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels,
+               const std::vector<double>& left, const std::vector<double>& right) {
+  TWaveWrite writer;
+  ASSERT_TRUE(writer.Open(path, rate, bits, channels)) << path;
+  const std::vector<double>& r = channels == 1 ? left : right;
+  ASSERT_EQ(left.size(), r.size());
+  ASSERT_TRUE(writer.WriteInDoubleStereo(left.data(), r.data(), static_cast<std::uint32_t>(left.size())));
+  writer.Close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it at scope end.
+class TTempDir {
+public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return Dir; }
+  std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
+
+private:
+  std::filesystem::path Dir;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// Builds a RIFF/WAVE byte image chunk by chunk, for header cases the writer never produces.
+class TRiffBuilder {
+public:
+  TRiffBuilder& Chunk(const std::string& id, const std::vector<std::uint8_t>& body, bool padOdd = true);
+  // A PCM "fmt " body of 16 bytes, or 18 with cbSize, with nBlockAlign = channels × bits / 8.
+  static std::vector<std::uint8_t> PcmFormat(int channels, int rate, int bits, bool withCbSize = false,
+                                             int cbSize = 0);
+  std::vector<std::uint8_t> Bytes() const;  // "RIFF", size, "WAVE", then the chunks
+
+private:
+  std::vector<std::uint8_t> Body;
+};
+
+void PutU16(std::vector<std::uint8_t>& v, std::uint16_t x);
+void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x);
+
+// Writes a 16-bit (or bits-deep) WAV file with the project's own writer from per-channel samples.
+// With one channel the left samples are written.
+void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels,
+               const std::vector<double>& left, const std::vector<double>& right);
