@@ -6,6 +6,10 @@
 // ip: at least trunc(sqrt(N)) + 2 ints, ip[0] = 0 before the first call (the twiddle table in w,
 // N/2 doubles, is then built once and reused while n does not grow). Allocates nothing.
 void cdft(int n, int isgn, double* a, int* ip, double* w);
+// cdft with every result multiplied by scale on the way out of the last pass. For a power of two
+// (1/N in TComplexFFT::FFT) this equals a separate multiplication bit for bit, without the extra
+// sweep over the data.
+void cdftscaled(int n, int isgn, double* a, int* ip, double* w, double scale);
 void makewt(int nw, int* ip, double* w);
 void bitrv2(int n, int* ip, double* a);
 void bitrv2conj(int n, int* ip, double* a);
