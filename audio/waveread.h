@@ -3,17 +3,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "audio/waveformat.h"
 
 // Reads linear PCM WAV files (8, 16 or 24 bits) into floating-point channels at full scale ±1.0.
 //
 // Contract:
+// - Open accepts 8-, 16- and 24-bit linear PCM, mono or stereo, with nBlockAlign equal to
+//   channels × bytes per sample, a "fmt " chunk of 16 bytes or more and a "data" chunk (before or
+//   after "fmt "). Anything else is refused. A zero pad byte after an odd-sized chunk is skipped.
 // - After a successful Open the format fields (Format.nChannels, Format.nSamplesPerSec,
 //   Format.wBitsPerSample) and SampleCount are valid and the position is the first frame.
 // - Every count and position is in frames (one sample of every channel).
 // - The read calls fill at most `count` entries of the caller's arrays and return the number of
 //   frames read; 0 at the end of the data or on failure. They never read outside their buffer.
+// - Reads go through a 64 KiB scratch buffer allocated by the first Open; no per-call allocation.
 // - Never throws, never prints. One reader is used by one thread at a time.
 class TWaveRead {
 public:
@@ -40,4 +45,16 @@ public:
   std::int64_t DataOffset = 0;      // file offset of the first data byte
   std::uint32_t DataSize = 0;       // data chunk size as declared
   std::uint32_t SampleCount = 0;    // DataSize / nBlockAlign
+
+private:
+  // Reads up to `count` whole frames from the current position into the scratch buffer, one
+  // scratch-full at a time, and hands each piece to `convert(bytes, firstFrame, frames)`.
+  template <typename Convert>
+  std::uint32_t ReadFrames(std::uint32_t count, Convert convert);
+  template <typename Out>
+  std::uint32_t ReadStereo(Out* left, Out* right, std::uint32_t count);
+  std::int64_t Tell() const;
+
+  // Raw bytes of a block of frames; allocated once by Open, reused by every read.
+  std::unique_ptr<std::uint8_t[]> Scratch;
 };

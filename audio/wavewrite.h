@@ -3,15 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "audio/waveformat.h"
 
 // Writes linear PCM WAV files with the fixed 46-byte header (an 18-byte "fmt " chunk, then "data").
 //
 // Contract:
-// - Open writes the whole header with zero sizes; Close pads an odd data size with one zero byte
-//   and fixes both size fields, so a file closed after a failure is a valid WAV of the frames
-//   written so far. The destructor closes (and so finalises) an open file.
+// - Open writes the whole header with zero sizes; it takes 1 or 2 channels only. Close follows an
+//   odd data size with one zero pad byte (counted in the RIFF size, not in the data size) and
+//   fixes both size fields, so a file closed after a failure is a valid WAV of the frames written
+//   so far. The destructor closes (and so finalises) an open file.
+// - The writes pack blocks of frames into a scratch buffer allocated by the first Open and hand
+//   each block to the file in one write; the file stream itself is unbuffered.
 // - Samples are doubles or floats at full scale ±1.0, rounded half up in the offset domain and
 //   clipped to the integer range of the format.
 // - Never throws, never prints. One writer is used by one thread at a time.
@@ -35,6 +39,14 @@ public:
   std::int64_t DataOffset = 46;
   std::int64_t RiffSizePos = 4;
   std::int64_t DataSizePos = 42;
+
+private:
+  template <typename Sample>
+  bool WriteFrames(const Sample* left, const Sample* right, std::uint32_t count);
+
+  // Packed bytes of a block of frames; allocated once by Open, reused by every write.
+  std::unique_ptr<std::uint8_t[]> Scratch;
+  std::uint64_t DataBytes = 0;  // bytes handed to the stream since the header
 };
 
 // Packs `count` frames as 16-bit little-endian stereo into dst (4 × count bytes, caller-sized).
