@@ -1,0 +1,72 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "audio/waveread.h"
+#include "audio/wavewrite.h"
+#include "engine/engine.h"
+#include "engine/messages.h"
+
+namespace {
+// 65536 frames = 1.5 s at 44.1 kHz: one progress step and one cancel test per block.
+constexpr std::uint32_t NormalizeBlock = 65536;
+}  // namespace
+
+bool TEngine::Normalize(const std::filesystem::path& input, const std::filesystem::path& output) {
+  TWaveRead reader;
+  if (!reader.Open(input)) return false;
+
+  std::vector<double> inL(NormalizeBlock), inR(NormalizeBlock), outL(NormalizeBlock), outR(NormalizeBlock);
+
+  TWaveWrite writer;
+  if (!writer.Open(output, static_cast<int>(reader.Format.nSamplesPerSec), reader.Format.wBitsPerSample,
+                   reader.Format.nChannels)) {
+    Host.ErrorDialog(Messages::OutputLocked);
+    return false;
+  }
+
+  Host.SetProgress(0);
+  bool result = false;
+  [&] {
+    // First pass: the loudest sample of either channel.
+    double peakL = 0.0, peakR = 0.0;
+    for (;;) {
+      const std::uint32_t n = reader.ReadAsDoubleStereo(inL.data(), inR.data(), NormalizeBlock);
+      if (n == 0) break;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        peakL = std::max(peakL, std::fabs(inL[i]));
+        peakR = std::max(peakR, std::fabs(inR[i]));
+      }
+      if (Host.BreakRequested()) return;
+      Host.SetProgress(static_cast<int>(50.0 * reader.GetPosition() + 0.5));
+      Host.PumpMessages();
+    }
+    double peak = std::max(peakL, peakR);
+    if (peak == 0.0) peak = 1.0;  // digital silence is copied unchanged
+
+    // Second pass: one common gain keeps the stereo balance. Dividing by the peak (rather than
+    // multiplying by its reciprocal) makes the loudest sample exactly ±1.0.
+    reader.Rewind();
+    for (;;) {
+      const std::uint32_t n = reader.ReadAsDoubleStereo(inL.data(), inR.data(), NormalizeBlock);
+      if (n == 0) {
+        Host.Wait(200);
+        result = true;
+        return;
+      }
+      for (std::uint32_t i = 0; i < n; ++i) {
+        outL[i] = inL[i] / peak;
+        outR[i] = inR[i] / peak;
+      }
+      if (!writer.WriteInDoubleStereo(outL.data(), outR.data(), n)) return;
+      if (Host.BreakRequested()) return;
+      Host.SetProgress(static_cast<int>(50.0 * reader.GetPosition() + 50.0 + 0.5));
+      Host.PumpMessages();
+    }
+  }();
+
+  // A file whose header cannot be finalised (full disk) is not a finished output.
+  if (!writer.Close()) result = false;
+  Host.SetProgress(0);
+  return result;
+}
