@@ -1,0 +1,35 @@
+# Shared pieces of the peer-comparison scripts. Source it; needs sox and GNU time.
+
+# make_song FILE [SECONDS]: a 44.1 kHz 16-bit stereo "song": a centre voice-like tone with
+# vibrato, a left and a right instrument and a little noise, so that every stage has work to do.
+make_song() {
+  local file=$1 seconds=${2:-240}
+  [ -s "$file" ] && return 0
+  sox -q -n -r 44100 -b 16 -c 1 /tmp/hw-centre-$$.wav synth "$seconds" sine 330 sine 660 sine 990 vol 0.25
+  sox -q -n -r 44100 -b 16 -c 1 /tmp/hw-left-$$.wav synth "$seconds" square 110 vol 0.15
+  sox -q -n -r 44100 -b 16 -c 1 /tmp/hw-right-$$.wav synth "$seconds" sawtooth 220 pinknoise vol 0.1
+  sox -q -M /tmp/hw-left-$$.wav /tmp/hw-right-$$.wav /tmp/hw-lr-$$.wav
+  sox -q -m /tmp/hw-lr-$$.wav "|sox /tmp/hw-centre-$$.wav -p remix 1 1" "$file"
+  rm -f /tmp/hw-centre-$$.wav /tmp/hw-left-$$.wav /tmp/hw-right-$$.wav /tmp/hw-lr-$$.wav
+}
+
+# measure NAME RUNS CMD...: runs CMD RUNS times, records the median wall time (s) and the
+# largest peak RSS (KiB) in the globals TIME_<NAME> and RSS_<NAME>.
+measure() {
+  local name=$1 runs=$2; shift 2
+  local times=() rss=0 start end peak
+  for ((k = 0; k < runs; k++)); do
+    start=$(date +%s%N)
+    peak=$( { /usr/bin/time -f "%M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    end=$(date +%s%N)
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')")
+    [ "$peak" -gt "$rss" ] && rss=$peak
+  done
+  local median
+  median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  printf -v "TIME_$name" '%s' "$median"
+  printf -v "RSS_$name" '%s' "$rss"
+}
+
+# ratio A B: A / B with three decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/processparams.h"
+#include "midi/wavetomidiparam.h"
+
+// What one invocation of hushwave-cli asks for, checked and converted to engine values by the
+// same control-position rules the desktop program uses.
+struct TCommandLine {
+  TProcessParams Params;
+  TWaveToMidiParam MidiParam;
+  std::vector<std::filesystem::path> Files;
+  std::filesystem::path OutputDir = ".";
+  int KeyShift = 0;
+  int Jobs = 1;
+  bool Quiet = false;
+};
+
+// The outcome of reading argv: run with `Command`, or exit at once with `ExitCode` after `Text`
+// (help on stdout when the code is 0, a usage error on stderr otherwise).
+struct TParseResult {
+  bool Run = false;
+  int ExitCode = 0;
+  std::string Text;
+  TCommandLine Command;
+};
+
+TParseResult ParseCommandLine(int argc, char** argv);

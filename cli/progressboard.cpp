@@ -1,0 +1,90 @@
+#include "cli/progressboard.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int BarWidth = 24;
+// Redrawing more often than this only costs time; 10 frames a second reads as smooth.
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+}  // namespace
+
+TProgressBoard::TProgressBoard(std::FILE* out, bool enabled) : Out(out), Enabled(enabled) {}
+
+int TProgressBoard::AddLine(const std::string& name) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Lines.push_back({name, "", 0, true, std::chrono::steady_clock::now()});
+  Redraw(true);
+  return static_cast<int>(Lines.size()) - 1;
+}
+
+void TProgressBoard::Update(int id, int percent, const std::string& stage) {
+  std::lock_guard<std::mutex> guard(Lock);
+  TLine& line = Lines[static_cast<std::size_t>(id)];
+  const bool newStage = stage != line.Stage;
+  // A stage starts at 0 %; its own clock gives the time left.
+  if (newStage || percent < line.Percent) line.StageStart = std::chrono::steady_clock::now();
+  line.Stage = stage;
+  line.Percent = std::clamp(percent, 0, 100);
+  Redraw(newStage);
+}
+
+void TProgressBoard::Finish(int id, bool ok) {
+  std::lock_guard<std::mutex> guard(Lock);
+  TLine& line = Lines[static_cast<std::size_t>(id)];
+  line.Active = false;
+  if (!Enabled) return;
+  EraseActive();
+  std::fprintf(Out, "%s %s\n", ok ? "done  " : "FAILED", line.Name.c_str());
+  Redraw(true);
+}
+
+void TProgressBoard::Error(const std::string& name, const std::string& message) {
+  std::lock_guard<std::mutex> guard(Lock);
+  EraseActive();
+  // Continuation lines of a message are indented under its first line.
+  std::string text;
+  for (char c : message) {
+    text += c;
+    if (c == '\n') text += "    ";
+  }
+  std::fprintf(Out, "hushwave-cli: %s: %s\n", name.c_str(), text.c_str());
+  Redraw(true);
+}
+
+void TProgressBoard::EraseActive() {
+  if (!Enabled) return;
+  for (int i = 0; i < DrawnRows; ++i) std::fputs("\x1b[1A\x1b[2K", Out);
+  DrawnRows = 0;
+}
+
+std::string TProgressBoard::Render(const TLine& line) const {
+  const int filled = line.Percent * BarWidth / 100;
+  std::string bar(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%%", line.Percent);
+  std::string text = "[" + bar + "] " + percent + "  " + (line.Stage.empty() ? line.Name : line.Stage);
+  if (line.Percent > 0 && line.Percent < 100) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - line.StageStart).count();
+    const int left = static_cast<int>(elapsed * (100 - line.Percent) / line.Percent + 0.5);
+    char eta[32];
+    std::snprintf(eta, sizeof eta, "  %d:%02d left", left / 60, left % 60);
+    text += eta;
+  }
+  return text;
+}
+
+void TProgressBoard::Redraw(bool force) {
+  if (!Enabled) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - LastDraw < RedrawInterval) return;
+  LastDraw = now;
+  EraseActive();
+  for (const TLine& line : Lines) {
+    if (!line.Active) continue;
+    std::fprintf(Out, "%s\n", Render(line).c_str());
+    ++DrawnRows;
+  }
+  std::fflush(Out);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The terminal display of a run: one line per file being processed, with a bar, the percentage,
+// the stage text and the time left; finished files scroll up as one line each. Several jobs
+// report at once, so every call takes the board's lock. Draws nothing when disabled (stderr is
+// not a terminal, or --quiet); errors are always printed.
+class TProgressBoard {
+public:
+  TProgressBoard(std::FILE* out, bool enabled);
+
+  int AddLine(const std::string& name);  // a slot for one file; returns its id
+  void Update(int id, int percent, const std::string& stage);
+  void Finish(int id, bool ok);
+  void Error(const std::string& name, const std::string& message);
+
+private:
+  struct TLine {
+    std::string Name;
+    std::string Stage;
+    int Percent = 0;
+    bool Active = true;
+    std::chrono::steady_clock::time_point StageStart;
+  };
+
+  void Redraw(bool force);
+  void EraseActive();
+  std::string Render(const TLine& line) const;
+
+  std::FILE* Out;
+  bool Enabled;
+  std::mutex Lock;
+  std::vector<TLine> Lines;
+  int DrawnRows = 0;
+  std::chrono::steady_clock::time_point LastDraw;
+};
