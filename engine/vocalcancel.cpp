@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "audio/waveread.h"
+#include "audio/wavewrite.h"
+#include "dsp/complexfft.h"
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/vocalcore.h"
+
+void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR,
+                               double* outL, double* outR) {
+  ::ProcessTwoFrames(Params, fftL, fftR, inL, inR, outL, outR);
+}
+
+namespace {
+
+// Moves the upper half of a 2N array to the lower half and zeros the upper half.
+void SlideDown(std::vector<double>& samples, std::size_t n) {
+  std::copy(samples.begin() + n, samples.end(), samples.begin());
+  std::fill(samples.begin() + n, samples.end(), 0.0);
+}
+
+}  // namespace
+
+// Memory is fixed by N whatever the file length: four arrays of 2N doubles (2 MiB at N = 32768)
+// and two frames. Each block of N frames read completes N output frames, so a file of T frames
+// comes out N × ceil(T / N) frames long, with no delay.
+bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesystem::path& output) {
+  const int n = Params.FrameLength;
+  const auto blockFrames = static_cast<std::uint32_t>(n);
+  TComplexFFT fftL(n), fftR(n);
+
+  TWaveRead reader;
+  if (!reader.Open(source)) {
+    Host.ErrorDialog(Messages::BrokenWave);
+    return false;
+  }
+  if (reader.Format.nChannels != 2) {
+    Host.ErrorDialog(Messages::MonoSource);
+    reader.Close();
+    return false;
+  }
+
+  std::vector<double> inL(2 * blockFrames), inR(2 * blockFrames), outL(2 * blockFrames), outR(2 * blockFrames);
+  // The header's rate is unsigned on disk; a value beyond the int range counts as negative.
+  const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
+  const int rate = headerRate > 0 ? headerRate : FallbackSampleRate;
+  fftL.MakeHanningWindow();
+  fftR.MakeHanningWindow();
+
+  TWaveWrite writer;
+  if (!writer.Open(output, rate, 16, 2)) {
+    Host.ErrorDialog(Messages::OutputLocked);
+    reader.Close();
+    Host.SetProgress(0);
+    return false;
+  }
+
+  SetBandBins(Params, rate);
+
+  const auto processBlock = [&] {
+    ::ProcessTwoFrames(Params, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    return writer.WriteInDoubleStereo(outL.data(), outR.data(), blockFrames);
+  };
+
+  bool result = false;
+  // A source shorter than one frame fails without a message, leaving an output without samples.
+  if (reader.ReadAsDoubleStereo(inL.data(), inR.data(), blockFrames) == blockFrames) {
+    Host.SetProgress(0);
+    result = [&] {
+      for (;;) {
+        // A short last read leaves the rest of the upper half at zero.
+        if (reader.ReadAsDoubleStereo(inL.data() + n, inR.data() + n, blockFrames) == 0) break;
+        if (!processBlock()) return false;
+        SlideDown(inL, blockFrames);
+        SlideDown(inR, blockFrames);
+        SlideDown(outL, blockFrames);
+        SlideDown(outR, blockFrames);
+        if (Host.BreakRequested()) return false;
+        Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+        Host.PumpMessages();
+      }
+      // The tail: the second frame of the last call still overlaps N/2 samples of output.
+      if (!processBlock()) return false;
+      Host.Wait(200);
+      return true;
+    }();
+  }
+
+  // A header that cannot be finished (a full disk) makes the file unusable: not a success.
+  if (!writer.Close()) result = false;
+  reader.Close();
+  Host.SetProgress(0);
+  return result;
+}
