@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <string>
+#include <string_view>
+
 // The seven transcription settings. They live for one run of the program and start from these
 // defaults every time; the dialog and the command line check them the same way.
 struct TWaveToMidiParam {
@@ -11,3 +15,56 @@ struct TWaveToMidiParam {
   int program = 48;          // General MIDI programme, 0 … 127 (48 = "Strings")
   int velocity = 96;         // 0 … 127
 };
+
+// Inclusive bounds of the settings, for the checks below, the dialog and the command line.
+namespace WaveToMidiLimits {
+inline constexpr double ThresholdMin = -100.0;
+inline constexpr double ThresholdMax = 0.0;
+inline constexpr double TempoMin = 24.0;
+inline constexpr double TempoMax = 240.0;
+inline constexpr int VelocityMax = 127;
+inline constexpr int BeatsMax = 16;
+inline constexpr int BaseMax = 4;
+inline constexpr int ProgramCount = 128;
+// QuantizeBox order: quarter, eighth, sixteenth, thirty-second, eighth triplet, sixteenth triplet.
+inline constexpr std::array<int, 6> QuantizeByIndex{1, 2, 4, 8, 3, 6};
+}  // namespace WaveToMidiLimits
+
+namespace WaveToMidiMessages {
+inline constexpr const char* ThresholdRange = "入力感度は-100～0の範囲で入力して下さい。";
+inline constexpr const char* TempoRange = "テンポは24～240の範囲で入力して下さい。";
+inline constexpr const char* VelocityRange = "ベロシティーは0～127の範囲で入力して下さい。";
+inline constexpr const char* NumberFormat = "数値の形式が正しくありません。";
+}  // namespace WaveToMidiMessages
+
+// General MIDI programme names, indexed by programme number; the instrument name of a MIDI file.
+extern const std::array<const char*, 128> ProgramNames;
+
+// The programme whose name is `name`: an exact match first, then one that differs only in the case
+// of ASCII letters ("strings" finds 48). -1 when there is none.
+int FindProgramByName(std::string_view name);
+
+// What the settings dialog's controls hold.
+struct TWaveToMidiEntries {
+  std::string threshold;   // ThresholdBox text
+  std::string tempo;       // TempoBox text
+  int quantizeIndex = -1;  // QuantizeBox index, -1 = no selection
+  int beatsIndex = 3;      // BeatsBox index
+  int baseIndex = 1;       // BaseBox index
+  int programIndex = 48;   // ProgramBox index
+  std::string velocity;    // VelocityBox text
+};
+
+// Checks the entries in the dialog's order and fills `param` as it goes: threshold and tempo are
+// written before their range checks, then quantize, beats, base and program, then velocity before
+// its check. Returns the empty string when every value is valid, else the one message to show.
+//
+// A number is the whole text, optionally with spaces around it and a leading '+'; the decimal
+// point is always '.', whatever the locale. A text that is not a number, or is not finite, gives
+// the number-format message. A list index outside its list (-1 = no selection) leaves that value
+// as it was.
+std::string GetProperty(const TWaveToMidiEntries& entries, TWaveToMidiParam& param);
+
+// The dialog's entries for `param`: the numbers as their shortest text ("-45", "96.5"), a quantize
+// value the dialog cannot produce (5, 7, …) as the sixteenth-note entry.
+TWaveToMidiEntries SetProperty(const TWaveToMidiParam& param);
