@@ -23,6 +23,21 @@ Bytes Track(const Bytes& events) {
   out.insert(out.end(), events.begin(), events.end());
   return out;
 }
+
+struct TWritten {
+  bool ok;
+  Bytes body;  // the file after its header
+};
+
+// Writes `list` as the only track of a fresh format-0 file.
+TWritten WriteOneTrack(const std::filesystem::path& path, TMidiEventList& list) {
+  TSMFWrite w;
+  EXPECT_TRUE(w.Open(path, 0));
+  const bool ok = w.WriteMidiTrack(list);
+  EXPECT_FALSE(w.FixTrack(0));  // the chunk is closed whatever happened
+  EXPECT_TRUE(w.Close());
+  return {ok, Body(ReadBytes(path))};
+}
 }  // namespace
 
 TEST(SMFWriteTest, VariableLengthNumbers) {
@@ -73,8 +88,6 @@ TEST(SMFWriteTest, HeaderFormatAndTrackCount) {
 
 TEST(SMFWriteTest, TrackWithNamesAndEveryKindOfEvent) {
   TTempDir dir;
-  TSMFWrite w;
-  ASSERT_TRUE(w.Open(dir / "t.mid", 0));
   TMidiEventList list(2, "Melody", "Strings");
   const Bytes sysex{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   list.Add(std::make_unique<TMidiEvent>(0, sysex.data(), static_cast<std::uint32_t>(sysex.size())));
@@ -84,8 +97,8 @@ TEST(SMFWriteTest, TrackWithNamesAndEveryKindOfEvent) {
   list.Add(std::make_unique<TMidiEvent>(100, std::uint8_t(0xD2), 0x33, 0x00));  // pressure: 2 bytes
   list.AddNoteOn(0, 60, 100);
   list.AddProgramChange(0, 48);
-  ASSERT_TRUE(w.WriteMidiTrack(list));
-  ASSERT_TRUE(w.Close());
+  const TWritten written = WriteOneTrack(dir / "t.mid", list);
+  EXPECT_TRUE(written.ok);
   const Bytes expected = Track({0x00, 0xFF, 0x03, 0x06, 'M', 'e', 'l', 'o', 'd', 'y',
                                 0x00, 0xFF, 0x04, 0x07, 'S', 't', 'r', 'i', 'n', 'g', 's',
                                 0x00, 0xC2, 0x30,
@@ -95,7 +108,7 @@ TEST(SMFWriteTest, TrackWithNamesAndEveryKindOfEvent) {
                                 0x00, 0xE2, 0x00, 0x40,
                                 0x64, 0x82, 0x3C, 0x00,
                                 0x64, 0xFF, 0x2F, 0x00});
-  EXPECT_EQ(Body(ReadBytes(dir / "t.mid")), expected);
+  EXPECT_EQ(written.body, expected);
 }
 
 TEST(SMFWriteTest, SystemExclusiveMustRunFromF0ToF7) {
@@ -119,55 +132,43 @@ TEST(SMFWriteTest, BadEventClosesTheTrackEarly) {
   const Bytes runningStatus{0x3C, 0x00, 0x00};  // a data byte where a status belongs
   const Bytes badSysex{0xF0, 0x01, 0x02};
   for (const Bytes& bad : {runningStatus, badSysex}) {
-    TSMFWrite w;
-    ASSERT_TRUE(w.Open(dir / "b.mid", 0));
     TMidiEventList list(0, "", "");
     list.AddNoteOn(0, 60, 1);
     list.Add(std::make_unique<TMidiEvent>(10, bad.data(), 3));
     list.AddNoteOn(20, 62, 1);
     list.AddEndOfTrack(30);
-    EXPECT_FALSE(w.WriteMidiTrack(list));
-    ASSERT_TRUE(w.Close());
-    EXPECT_EQ(Body(ReadBytes(dir / "b.mid")), Track({0x00, 0x90, 0x3C, 0x01, 0x00, 0xFF, 0x2F, 0x00}));
+    const TWritten written = WriteOneTrack(dir / "b.mid", list);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.body, Track({0x00, 0x90, 0x3C, 0x01, 0x00, 0xFF, 0x2F, 0x00}));
   }
 }
 
 TEST(SMFWriteTest, DeltaTooLargeClosesTheTrackEarly) {
   TTempDir dir;
-  TSMFWrite w;
-  ASSERT_TRUE(w.Open(dir / "d.mid", 0));
   TMidiEventList list(0, "", "");
   list.AddNoteOn(0x10000000, 60, 1);
   list.AddEndOfTrack(0x10000000);
-  EXPECT_FALSE(w.WriteMidiTrack(list));
-  ASSERT_TRUE(w.Close());
-  EXPECT_EQ(Body(ReadBytes(dir / "d.mid")), Track({0x00, 0xFF, 0x2F, 0x00}));
+  const TWritten written = WriteOneTrack(dir / "d.mid", list);
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ(written.body, Track({0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SMFWriteTest, ChunkIsAlwaysClosedOnce) {
   TTempDir dir;
-  {
-    // Without an end-of-track event the chunk is still closed with the right length.
-    TSMFWrite w;
-    ASSERT_TRUE(w.Open(dir / "e.mid", 0));
-    TMidiEventList list(0, "", "");
-    list.AddNoteOn(5, 60, 1);
-    EXPECT_TRUE(w.WriteMidiTrack(list));
-    EXPECT_FALSE(w.FixTrack(0));  // no track open any more
-    ASSERT_TRUE(w.Close());
-    EXPECT_EQ(Body(ReadBytes(dir / "e.mid")), Track({0x05, 0x90, 0x3C, 0x01, 0x00, 0xFF, 0x2F, 0x00}));
-  }
-  {
-    // An event behind the end of track would stand outside the chunk: refused.
-    TSMFWrite w;
-    ASSERT_TRUE(w.Open(dir / "f.mid", 0));
-    TMidiEventList list(0, "", "");
-    list.AddEndOfTrack(5);
-    list.AddNoteOn(9, 60, 1);
-    EXPECT_FALSE(w.WriteMidiTrack(list));
-    ASSERT_TRUE(w.Close());
-    EXPECT_EQ(Body(ReadBytes(dir / "f.mid")), Track({0x05, 0xFF, 0x2F, 0x00}));
-  }
+  // Without an end-of-track event the chunk is still closed with the right length.
+  TMidiEventList open(0, "", "");
+  open.AddNoteOn(5, 60, 1);
+  const TWritten unfinished = WriteOneTrack(dir / "e.mid", open);
+  EXPECT_TRUE(unfinished.ok);
+  EXPECT_EQ(unfinished.body, Track({0x05, 0x90, 0x3C, 0x01, 0x00, 0xFF, 0x2F, 0x00}));
+
+  // An event behind the end of track would stand outside the chunk: refused.
+  TMidiEventList behind(0, "", "");
+  behind.AddEndOfTrack(5);
+  behind.AddNoteOn(9, 60, 1);
+  const TWritten late = WriteOneTrack(dir / "f.mid", behind);
+  EXPECT_FALSE(late.ok);
+  EXPECT_EQ(late.body, Track({0x05, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SMFWriteTest, AtMostSeventeenTracks) {
