@@ -1,0 +1,565 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/waveread.h"
+#include "dsp/complexfft.h"
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/vocalcore.h"
+#include "recordinghost.h"
+#include "testfiles.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+const double CentreGain = std::exp(-12.0);  // identical channels in vocal removal: −104.2 dB
+
+using TSignal = std::vector<double>;
+
+// The core written out step by step as the engine's design describes it, on two separate frames
+// through the frame's own operations. The fast core must stay within rounding of it.
+void PlainTwoFrames(const TProcessParams& p, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
+                    const double* inR, double* outL, double* outR) {
+  const int n = p.FrameLength;
+  const double a = p.AmpTolerance * 0.1;
+  const double ph = p.PhaseTolerance * 0.017453292519943295;
+  const auto clear = [&](int k) {
+    fftL.SetZero(k);
+    fftR.SetZero(k);
+    if (k < n / 2) {
+      fftL.SetZero(n - k);
+      fftR.SetZero(n - k);
+    }
+  };
+  const auto rewrite = [&](TComplexFFT& fft, int k, double amplitude, double phase) {
+    TComplex c;
+    c.SetPolar(amplitude, phase);
+    fft.SetData(k, c);
+    if (k < n / 2) {
+      c.Conjugate();
+      fft.SetData(n - k, c);
+    }
+  };
+  for (int h = 0; h < 2; ++h) {
+    for (int i = 0; i < n; ++i) {
+      fftL.SetData(i, TComplex(inL[h * n / 2 + i], 0.0));
+      fftR.SetData(i, TComplex(inR[h * n / 2 + i], 0.0));
+    }
+    fftL.ApplyWindow();
+    fftL.FFT();
+    fftR.ApplyWindow();
+    fftR.FFT();
+    if (p.ProcessMode <= 1) {
+      for (int k = p.LowBin; k <= p.HighBin; ++k) {
+        const double aL = fftL.Amplitude(k), pL = fftL.Phase(k);
+        const double aR = fftR.Amplitude(k), pR = fftR.Phase(k);
+        double d;
+        if (aL != 0 && aR != 0) {
+          d = std::fabs(20.0 * std::log10(p.Balance * aL / aR));
+        } else if (aL == 0 && aR == 0) {
+          d = 0;
+        } else {
+          d = 3.4e38;
+        }
+        double phi = std::fabs(pL - pR + 2 * p.PhaseCorrection);
+        if (phi >= 2 * Pi) {
+          phi -= 2 * Pi;
+        } else if (phi > Pi) {
+          phi = 2 * Pi - phi;
+        }
+        const bool centre = d < a && phi < ph;
+        double ea = 0, ep = 0;
+        if (p.ProcessMode == 0) {
+          if (!centre) continue;
+          ea = 6.0 * (a - d) / a;
+          ep = 6.0 * (ph - phi) / ph;
+        } else {
+          if (centre) continue;
+          if (d >= a) ea = (d - a) * 0.3333333333333333;
+          if (phi >= ph) ep = 6.0 * (phi - ph) / (Pi - ph);
+        }
+        const double g = ea == 0 && ep == 0 ? 1.0 : std::exp(-(ea + ep));
+        rewrite(fftL, k, aL * g, pL);
+        rewrite(fftR, k, aR * g, pR);
+      }
+    }
+    if (p.ProcessMode == 2) {
+      for (int k = p.LowBin; k <= p.HighBin; ++k) clear(k);
+    }
+    if (p.ProcessMode == 1 || p.ProcessMode == 3) {
+      for (int k = 1; k < p.LowBin; ++k) clear(k);
+      for (int k = p.HighBin + 1; k <= n / 2; ++k) clear(k);
+    }
+    fftL.IFFT();
+    fftR.IFFT();
+    for (int i = 0; i < n; ++i) {
+      TComplex c;
+      fftL.GetData(i, c);
+      outL[h * n / 2 + i] += c.re;
+      fftR.GetData(i, c);
+      outR[h * n / 2 + i] += c.re;
+    }
+  }
+}
+
+// A stereo mix with something for every branch of the decision: centre tones, a tone on the left
+// only, one louder on the right, one a quarter period apart, shared and independent noise.
+void MakeMix(std::size_t length, TSignal& left, TSignal& right) {
+  std::mt19937 rng(1234);
+  std::normal_distribution<double> noise(0.0, 0.05);
+  left.assign(length, 0.0);
+  right.assign(length, 0.0);
+  for (std::size_t i = 0; i < length; ++i) {
+    const double t = i / 44100.0;
+    const double centre = 0.2 * std::sin(2 * Pi * 440 * t) + 0.1 * std::sin(2 * Pi * 1320 * t + 1.0);
+    const double shared = noise(rng);
+    left[i] = centre + shared + 0.15 * std::sin(2 * Pi * 97 * t) + 0.1 * std::sin(2 * Pi * 3000 * t) +
+              0.3 * noise(rng);
+    right[i] = centre + shared + 0.3 * std::sin(2 * Pi * 3000 * t) + 0.1 * std::cos(2 * Pi * 5000 * t) +
+               0.3 * noise(rng);
+    left[i] += 0.1 * std::sin(2 * Pi * 5000 * t);
+  }
+}
+
+TProcessParams Params(unsigned mode, int frameLength) {
+  TProcessParams p;
+  p.ProcessMode = mode;
+  p.FrameLength = frameLength;
+  ApplyModeDefaults(p);
+  SetBandBins(p, 44100);
+  return p;
+}
+
+// The file pass's streaming scheme in memory, in double precision: blocks of N through arrays of
+// 2N, the output rounded up to whole blocks.
+void Stream(const TProcessParams& p, const TSignal& left, const TSignal& right, TSignal& outLeft,
+            TSignal& outRight) {
+  const std::size_t n = p.FrameLength;
+  TComplexFFT fftL(p.FrameLength), fftR(p.FrameLength);
+  fftL.MakeHanningWindow();
+  fftR.MakeHanningWindow();
+  TSignal inL(2 * n), inR(2 * n), outL(2 * n), outR(2 * n);
+  const std::size_t blocks = (left.size() + n - 1) / n;
+  outLeft.clear();
+  outRight.clear();
+  const auto load = [&](std::size_t block) {
+    for (std::size_t i = 0; i < n && block * n + i < left.size(); ++i) {
+      inL[n + i] = left[block * n + i];
+      inR[n + i] = right[block * n + i];
+    }
+  };
+  load(0);
+  for (std::size_t block = 0; block < blocks; ++block) {
+    std::copy(inL.begin() + n, inL.end(), inL.begin());
+    std::copy(inR.begin() + n, inR.end(), inR.begin());
+    std::fill(inL.begin() + n, inL.end(), 0.0);
+    std::fill(inR.begin() + n, inR.end(), 0.0);
+    load(block + 1);
+    ProcessTwoFrames(p, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    outLeft.insert(outLeft.end(), outL.begin(), outL.begin() + n);
+    outRight.insert(outRight.end(), outR.begin(), outR.begin() + n);
+    std::copy(outL.begin() + n, outL.end(), outL.begin());
+    std::copy(outR.begin() + n, outR.end(), outR.begin());
+    std::fill(outL.begin() + n, outL.end(), 0.0);
+    std::fill(outR.begin() + n, outR.end(), 0.0);
+  }
+}
+
+// What the frames of the streaming scheme give when every bin but DC is scaled by `gain`: each
+// windowed frame becomes its mean plus gain × (frame − mean), overlap-added every N/2 samples.
+TSignal DcPlusScaled(const TSignal& x, int n, double gain) {
+  std::vector<double> window(n);
+  for (int i = 0; i < n; ++i) window[i] = 0.5 - 0.5 * std::cos(i * 6.283185307179586 / (n - 1));
+  const std::size_t blocks = (x.size() + n - 1) / n;
+  TSignal out(blocks * n + n, 0.0);
+  for (std::size_t start = 0; start < blocks * n; start += n / 2) {
+    double mean = 0;
+    for (int i = 0; i < n; ++i) mean += (start + i < x.size() ? x[start + i] : 0.0) * window[i];
+    mean /= n;
+    for (int i = 0; i < n; ++i) {
+      const double w = (start + i < x.size() ? x[start + i] : 0.0) * window[i];
+      out[start + i] += mean + gain * (w - mean);
+    }
+  }
+  out.resize(blocks * n);
+  return out;
+}
+
+double MaxDifference(const TSignal& a, const TSignal& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double worst = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  return worst;
+}
+
+TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
+  const struct {
+    const char* what;
+    unsigned mode;
+    int n;
+    int ampBar, phaseBar, balanceBar, phaseCorrectionBar;
+    bool fullRange;
+    int lowBin, highBin;  // 0: from the mode's default band
+  } cases[] = {
+      {"removal, default band", 0, 2048, 30, 24, 50, 0, false, 0, 0},
+      {"removal, full range, balance and phase correction", 0, 4096, 40, 30, 25, 45, true, 0, 0},
+      {"removal, widest tolerances, correction the other way", 0, 2048, 60, 60, 60, -30, true, 0, 0},
+      {"extraction, default band", 1, 2048, 3, 5, 50, 0, false, 0, 0},
+      {"extraction, wide tolerances, full range", 1, 8192, 60, 60, 75, -45, true, 0, 0},
+      {"extraction, empty band", 1, 2048, 3, 5, 50, 0, false, 300, 200},
+      {"band removal", 2, 2048, 30, 24, 50, 0, false, 10, 300},
+      {"band removal up to N/2", 2, 2048, 30, 24, 50, 0, false, 700, 1024},
+      {"band extraction", 3, 4096, 30, 24, 50, 0, false, 20, 900},
+      {"band extraction, whole range", 3, 2048, 30, 24, 50, 0, false, 1, 1024},
+      {"band extraction, empty band", 3, 2048, 30, 24, 50, 0, false, 500, 100},
+      {"key change only", 4, 2048, 30, 24, 50, 0, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProcessParams p;
+    p.ProcessMode = c.mode;
+    p.FrameLength = c.n;
+    p.AmpTolerance = c.ampBar;
+    p.PhaseTolerance = c.phaseBar;
+    p.Balance = GetBalance(c.balanceBar);
+    p.PhaseCorrection = GetPhase(c.phaseCorrectionBar);
+    p.FullRange = c.fullRange;
+    SetBandBins(p, 44100);
+    if (c.lowBin != 0) {
+      p.LowBin = c.lowBin;
+      p.HighBin = c.highBin;
+    }
+
+    TSignal left, right;
+    MakeMix(3 * c.n / 2, left, right);
+    TSignal fastL(3 * c.n / 2, 0.0), fastR(3 * c.n / 2, 0.0), plainL = fastL, plainR = fastR;
+    TComplexFFT f1(c.n), f2(c.n), f3(c.n), f4(c.n);
+    for (TComplexFFT* f : {&f1, &f2, &f3, &f4}) f->MakeHanningWindow();
+    ProcessTwoFrames(p, f1, f2, left.data(), right.data(), fastL.data(), fastR.data());
+    PlainTwoFrames(p, f3, f4, left.data(), right.data(), plainL.data(), plainR.data());
+
+    // One 16-bit step is the promise; the two only differ by rounding, far below it.
+    EXPECT_LT(MaxDifference(fastL, plainL), 1e-12);
+    EXPECT_LT(MaxDifference(fastR, plainR), 1e-12);
+    // The case must have changed something (unless it is meant to pass through).
+    if (c.mode != 4 && !(c.mode == 3 && c.lowBin == 1)) {
+      TSignal passL(3 * c.n / 2, 0.0), passR = passL;
+      TProcessParams through = p;
+      through.ProcessMode = 4;
+      ProcessTwoFrames(through, f1, f2, left.data(), right.data(), passL.data(), passR.data());
+      EXPECT_GT(MaxDifference(fastL, passL) + MaxDifference(fastR, passR), 1e-3);
+    }
+  }
+}
+
+TEST(ProcessTwoFrames, KeyChangeOnlyReproducesTheMiddleWithinTheWindowRipple) {
+  for (int n : {2048, 32768}) {
+    SCOPED_TRACE(n);
+    TSignal left, right, outL, outR;
+    MakeMix(3 * n, left, right);
+    Stream(Params(4, n), left, right, outL, outR);
+    ASSERT_EQ(outL.size(), 3u * n);
+    double peak = 0, worst = 0;
+    for (int i = n / 2; i < 3 * n; ++i) {
+      peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+      worst = std::max({worst, std::fabs(outL[i] - left[i]), std::fabs(outR[i] - right[i])});
+    }
+    EXPECT_LT(worst, 0.0008 * peak);
+  }
+}
+
+TEST(ProcessTwoFrames, RemovalAttenuatesWhatBothChannelsShare) {
+  // Left and right agree in a bin once the balance and phase corrections are applied: every bin
+  // but DC comes out 104.2 dB down. Right = 3 × left needs the balance of bar position 25.
+  const struct {
+    const char* what;
+    double rightScale;
+    int balanceBar;
+  } cases[] = {{"identical channels", 1.0, 50}, {"right three times louder", 3.0, 25}};
+  const int n = 2048;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProcessParams p = Params(0, n);
+    p.FullRange = true;
+    p.Balance = GetBalance(c.balanceBar);
+    SetBandBins(p, 44100);
+    TSignal left, unused, right, outL, outR;
+    MakeMix(5 * n / 2, left, unused);
+    for (double& x : left) x = 0.3 * x + 0.2;  // a DC offset, which survives
+    right = left;
+    for (double& x : right) x *= c.rightScale;
+    Stream(p, left, right, outL, outR);
+    const TSignal expected = DcPlusScaled(left, n, CentreGain);
+    EXPECT_LT(MaxDifference(outL, expected), 1e-12);
+    TSignal expectedR = expected;
+    for (double& x : expectedR) x *= c.rightScale;
+    EXPECT_LT(MaxDifference(outR, expectedR), 1e-12);
+  }
+}
+
+TEST(ProcessTwoFrames, MaterialOnOneSideOnly) {
+  const int n = 4096;
+  TSignal left, unused, outL, outR, passL, passR;
+  MakeMix(2 * n + 100, left, unused);
+  const TSignal right(left.size(), 0.0);
+
+  TProcessParams removal = Params(0, n);
+  removal.FullRange = true;
+  SetBandBins(removal, 44100);
+  Stream(removal, left, right, outL, outR);
+  Stream(Params(4, n), left, right, passL, passR);
+  EXPECT_LT(MaxDifference(outL, passL), 1e-12);
+  EXPECT_LT(MaxDifference(outR, passR), 1e-12);
+
+  // Extraction silences it down to the DC of each frame.
+  Stream(Params(1, n), left, right, outL, outR);
+  EXPECT_LT(MaxDifference(outL, DcPlusScaled(left, n, 0.0)), 1e-12);
+  EXPECT_LT(MaxDifference(outR, TSignal(outR.size(), 0.0)), 1e-12);
+}
+
+TEST(ProcessTwoFrames, BandModesWithAReversedBand) {
+  const int n = 2048;
+  TSignal left, right, outL, outR, passL, passR;
+  MakeMix(3 * n, left, right);
+  Stream(Params(4, n), left, right, passL, passR);
+  for (unsigned mode : {2u, 3u}) {
+    SCOPED_TRACE(mode);
+    TProcessParams p = Params(mode, n);
+    p.LowBin = 600;
+    p.HighBin = 20;
+    Stream(p, left, right, outL, outR);
+    if (mode == 2) {  // nothing is removed
+      EXPECT_LT(MaxDifference(outL, passL), 1e-12);
+      EXPECT_LT(MaxDifference(outR, passR), 1e-12);
+    } else {  // nothing but DC is kept
+      EXPECT_LT(MaxDifference(outL, DcPlusScaled(left, n, 0.0)), 1e-12);
+      EXPECT_LT(MaxDifference(outR, DcPlusScaled(right, n, 0.0)), 1e-12);
+    }
+  }
+}
+
+TProcessParams RuleParams(unsigned mode, int ampBar, int phaseBar, int balanceBar = 50, int correctionBar = 0) {
+  TProcessParams p;
+  p.ProcessMode = mode;
+  p.AmpTolerance = ampBar;
+  p.PhaseTolerance = phaseBar;
+  p.Balance = GetBalance(balanceBar);
+  p.PhaseCorrection = GetPhase(correctionBar);
+  return p;
+}
+
+TComplex Polar(double amplitude, double phase) {
+  TComplex c;
+  c.SetPolar(amplitude, phase);
+  return c;
+}
+
+TEST(BinRule, DecidesByLevelAndPhase) {
+  const double p24 = 24 * Pi / 180, p5 = 5 * Pi / 180;
+  const struct {
+    const char* what;
+    TProcessParams params;
+    TComplex left, right;
+    double gain;
+  } cases[] = {
+      {"identical", RuleParams(0, 30, 24), {0.3, -0.2}, {0.3, -0.2}, CentreGain},
+      {"identical, extraction keeps it", RuleParams(1, 3, 5), {0.3, -0.2}, {0.3, -0.2}, 1.0},
+      {"balance 3: left a third of right", RuleParams(0, 30, 24, 25), {1.0, 0.0}, {3.0, 0.0}, CentreGain},
+      {"same bin without balance differs by 9.5 dB", RuleParams(0, 30, 24), {1.0, 0.0}, {3.0, 0.0}, 1.0},
+      {"correction π/4: right a quarter period ahead", RuleParams(0, 30, 24, 50, 45), {1.0, 0.0}, {0.0, 1.0},
+       CentreGain},
+      {"correction −π/4 turns the same bin into opposition", RuleParams(1, 3, 5, 50, -45), {1.0, 0.0}, {0.0, 1.0},
+       std::exp(-6.0)},
+      {"phases 3 and −3 rad lie 0.28 rad apart", RuleParams(0, 30, 24), Polar(1.0, 3.0), Polar(1.0, -3.0),
+       std::exp(-6.0 - 6.0 * (p24 - (2 * Pi - 6.0)) / p24)},
+      {"difference beyond 2π folds once", RuleParams(1, 3, 5, 50, 45), Polar(1.0, 3.0), Polar(1.0, -3.0),
+       std::exp(-6.0 * ((6.0 + Pi / 2 - 2 * Pi) - p5) / (Pi - p5))},
+      {"left only: removal leaves it", RuleParams(0, 30, 24), {0.5, 0.1}, {0.0, 0.0}, 1.0},
+      {"left only: extraction silences it", RuleParams(1, 3, 5), {0.5, 0.1}, {0.0, 0.0}, 0.0},
+      {"3 dB beyond the tolerance costs one unit", RuleParams(1, 3, 5), {std::pow(10.0, 3.3 / 20), 0.0},
+       {1.0, 0.0}, std::exp(-1.0)},
+      {"phase opposition costs six units", RuleParams(1, 3, 5), {1.0, 0.0}, {-1.0, 0.0}, std::exp(-6.0)},
+      {"band modes never scale", RuleParams(2, 30, 24), {0.3, -0.2}, {0.3, -0.2}, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double g = TBinRule(c.params).Gain(c.left, c.right);
+    if (c.gain == 0.0 || c.gain == 1.0) {
+      EXPECT_EQ(g, c.gain);
+    } else {
+      EXPECT_NEAR(g, c.gain, 1e-9 * c.gain);
+    }
+  }
+}
+
+TEST(BinRule, LevelDifferenceEqualToTheToleranceDoesNotAgree) {
+  // Find a level ratio x whose difference |20 log10 x| lands exactly on a tolerance.
+  for (int ampBar = 1; ampBar <= 60; ++ampBar) {
+    const double a = ampBar * 0.1;
+    double x = std::pow(10.0, a / 20);
+    for (int step = 0; step < 64 && std::fabs(20.0 * std::log10(x)) != a; ++step) {
+      x = std::nextafter(x, std::fabs(20.0 * std::log10(x)) < a ? 2.0 * x : 0.0);
+    }
+    if (std::fabs(20.0 * std::log10(x)) != a) continue;
+    SCOPED_TRACE(ampBar);
+    const double below = std::nextafter(x, 0.0);
+    ASSERT_LT(std::fabs(20.0 * std::log10(below)), a);
+    // In phase, so only the level decides. On the tolerance: not centre, so removal keeps it and
+    // extraction's level term is zero. Just inside: centre, with a phase term of six units.
+    EXPECT_EQ(TBinRule(RuleParams(0, ampBar, 24)).Gain({x, 0.0}, {1.0, 0.0}), 1.0);
+    EXPECT_NEAR(TBinRule(RuleParams(0, ampBar, 24)).Gain({below, 0.0}, {1.0, 0.0}), std::exp(-6.0), 1e-12);
+    EXPECT_EQ(TBinRule(RuleParams(1, ampBar, 24)).Gain({x, 0.0}, {1.0, 0.0}), 1.0);
+    EXPECT_EQ(TBinRule(RuleParams(1, ampBar, 24)).Gain({x, 0.0}, {-1.0, 0.0}), std::exp(-6.0));
+    return;
+  }
+  FAIL() << "no level ratio lands exactly on a tolerance";
+}
+
+// --- The file pass ---------------------------------------------------------------------------
+
+struct TWaveContent {
+  int rate = 0, bits = 0, channels = 0;
+  TSignal left, right;
+};
+
+TWaveContent ReadWave(const std::filesystem::path& path) {
+  TWaveContent content;
+  TWaveRead reader;
+  EXPECT_TRUE(reader.Open(path)) << path;
+  if (!reader.IsOpen()) return content;
+  content.rate = static_cast<int>(reader.Format.nSamplesPerSec);
+  content.bits = reader.Format.wBitsPerSample;
+  content.channels = reader.Format.nChannels;
+  content.left.resize(reader.SampleCount);
+  content.right.resize(reader.SampleCount);
+  EXPECT_EQ(reader.ReadAsDoubleStereo(content.left.data(), content.right.data(), reader.SampleCount),
+            reader.SampleCount);
+  return content;
+}
+
+class VocalCancelFile : public ::testing::Test {
+protected:
+  static constexpr int N = 2048;
+  VocalCancelFile() : Engine(Host) { Engine.Params = Params(0, N); }
+  // A left-only tone: vocal removal passes it unchanged, so the output shows the framing itself.
+  void WriteSource(std::size_t frames, int bits = 16, int rate = 44100) {
+    Left.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) Left[i] = 0.5 * std::sin(2 * Pi * 1000 * i / 44100.0);
+    WriteWave(Source, rate, bits, 2, Left, TSignal(frames, 0.0));
+  }
+
+  TTempDir Dir;
+  std::filesystem::path Source = Dir / "song.wav";
+  std::filesystem::path Output = Dir / "song_rem.wav";
+  TRecordingHost Host;
+  TEngine Engine;
+  TSignal Left;
+};
+
+TEST_F(VocalCancelFile, OutputLengthIsRoundedUpToWholeFrames) {
+  const struct {
+    std::size_t frames;
+    bool result;
+    std::size_t outFrames;
+  } cases[] = {{N - 1, false, 0}, {N, true, N}, {N + 1, true, 2 * N}, {3 * N, true, 3 * N}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    Host = TRecordingHost();
+    WriteSource(c.frames);
+    EXPECT_EQ(Engine.VocalCancel(Source, Output), c.result);
+    EXPECT_TRUE(Host.Errors.empty());
+    const TWaveContent out = ReadWave(Output);
+    EXPECT_EQ(out.left.size(), c.outFrames);
+    EXPECT_EQ(ReadBytes(Output).size(), 46 + 4 * c.outFrames);
+    EXPECT_EQ(Host.Waits, c.result ? std::vector<int>{200} : std::vector<int>{});
+    ASSERT_FALSE(Host.Progress.empty());
+    EXPECT_EQ(Host.Progress.back(), 0);
+  }
+}
+
+TEST_F(VocalCancelFile, FadesInOverHalfAFrameThenPassesTheSignal) {
+  WriteSource(3 * N + 500);
+  ASSERT_TRUE(Engine.VocalCancel(Source, Output));
+  const TWaveContent out = ReadWave(Output);
+  ASSERT_EQ(out.left.size(), 4u * N);
+  const double step = 1.0 / 32768;
+  for (int i = 0; i < N / 2; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(i * 6.283185307179586 / (N - 1));
+    ASSERT_NEAR(out.left[i], Left[i] * w, 1.5 * step) << i;
+  }
+  for (std::size_t i = N / 2; i < Left.size(); ++i) ASSERT_NEAR(out.left[i], Left[i], 0.0004 + 1.5 * step) << i;
+  for (double x : out.right) ASSERT_NEAR(x, 0.0, step);
+}
+
+TEST_F(VocalCancelFile, AnyDepthComesOutAs16BitStereoAtTheSourceRate) {
+  const struct {
+    int bits, rate, outRate;
+  } cases[] = {{8, 22050, 22050}, {24, 48000, 48000}, {16, 0, 44100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    WriteSource(2 * N, c.bits, c.rate);
+    ASSERT_TRUE(Engine.VocalCancel(Source, Output));
+    const TWaveContent out = ReadWave(Output);
+    EXPECT_EQ(out.bits, 16);
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.rate, c.outRate);
+    ASSERT_EQ(out.left.size(), 2u * N);
+    // The source's own quantisation (1/128 at 8 bits) plus the window ripple.
+    const double tolerance = (c.bits == 8 ? 1.0 / 128 : 2.0 / 32768) + 0.0004;
+    for (int i = N / 2; i < 2 * N - N / 2; ++i) ASSERT_NEAR(out.left[i], Left[i], tolerance) << i;
+  }
+}
+
+TEST_F(VocalCancelFile, RefusesSourcesItCannotProcessBeforeCreatingTheOutput) {
+  WriteWave(Source, 44100, 16, 1, TSignal(3 * N, 0.25), TSignal(3 * N, 0.25));
+  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
+  EXPECT_EQ(Host.Errors, std::vector<std::string>{Messages::MonoSource});
+  EXPECT_FALSE(std::filesystem::exists(Output));
+
+  Host = TRecordingHost();
+  WriteBytes(Source, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
+  EXPECT_EQ(Host.Errors, std::vector<std::string>{Messages::BrokenWave});
+  EXPECT_FALSE(std::filesystem::exists(Output));
+}
+
+TEST_F(VocalCancelFile, AnOutputThatCannotBeCreatedIsReported) {
+  WriteSource(2 * N);
+  std::filesystem::create_directory(Output);  // a folder in the way, like a file held open elsewhere
+  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
+  EXPECT_EQ(Host.Errors, std::vector<std::string>{Messages::OutputLocked});
+  EXPECT_EQ(Host.Progress, std::vector<int>{0});
+}
+
+TEST_F(VocalCancelFile, CancelKeepsTheBlocksWrittenSoFar) {
+  WriteSource(6 * N);
+  Host.OnPump = [&](int pumps) { Host.Break = pumps == 1; };
+  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
+  EXPECT_TRUE(Host.Errors.empty());
+  EXPECT_TRUE(Host.Waits.empty());
+  EXPECT_EQ(Host.Pumps, 1);
+  // The flag raised after the first block is seen after the second one is written.
+  EXPECT_EQ(ReadWave(Output).left.size(), 2u * N);
+  EXPECT_EQ(Host.Progress.back(), 0);
+}
+
+TEST_F(VocalCancelFile, ReportsProgressAfterEveryBlock) {
+  const std::size_t frames = 4 * N + 100;
+  WriteSource(frames);
+  ASSERT_TRUE(Engine.VocalCancel(Source, Output));
+  const auto percent = [&](std::size_t read) { return static_cast<int>(100.0 * read / frames + 0.5); };
+  EXPECT_EQ(Host.Progress, (std::vector<int>{0, percent(2 * N), percent(3 * N), percent(4 * N), 100, 0}));
+  EXPECT_EQ(Host.Pumps, 4);
+  // The band of this file, derived from its rate.
+  EXPECT_EQ(Engine.Params.LowBin, 7);
+  EXPECT_EQ(Engine.Params.HighBin, 466);
+}
+
+}  // namespace
