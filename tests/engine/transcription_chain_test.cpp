@@ -148,7 +148,7 @@ TEST(TranscriptionChainTest, ExtractedVocalBecomesTheMelody) {
   for (std::size_t s = 0; s < expected.size(); ++s)
     if (got[s] != expected[s]) std::cout << "  step " << s << ": expected " << expected[s] << ", got " << got[s] << "\n";
   RecordProperty("steps_right_percent", static_cast<int>(std::lround(100.0 * fraction)));
-  // Measured: 58 of 60. The misses are the two steps of the short rest after a long note, where
-  // the release and the leaking accompaniment still fill half the frames.
+  // Measured: 58 of 60; the two misses are the short rest after the long E (steps 24 and 25),
+  // which comes out voiced. Every note step is right.
   EXPECT_GE(fraction, 0.9);
 }
