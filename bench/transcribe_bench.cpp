@@ -26,21 +26,12 @@
 #include <unistd.h>
 
 #include "audio/wavewrite.h"
+#include "bench/silenthost.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TSilentHost : public TProcessHost {
-public:
-  void SetProgress(int) override {}
-  void SetStatus(const std::string&) override {}
-  void PumpMessages() override {}
-  bool BreakRequested() const override { return false; }
-  void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void Wait(int) override {}
-};
 
 constexpr int Rate = 44100;
 constexpr int StepSamples = Rate * 3 / 20;  // a sixteenth note at 100 BPM, 0.15 s
