@@ -42,7 +42,8 @@ std::uint32_t OffsetCode(double x, double halfRange, double top) {
   double v = (x + 1.0) * halfRange;
   if (v > top) v = top;
   if (v < 0.0) v = 0.0;
-  return static_cast<std::uint32_t>(std::trunc(v + 0.5));
+  // v + 0.5 is never negative here, so the conversion's truncation is trunc(v + 0.5).
+  return static_cast<std::uint32_t>(v + 0.5);
 }
 
 struct TPack8 {
