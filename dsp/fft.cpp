@@ -1,7 +1,12 @@
 #include "dsp/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "dsp/fftvector.h"
+
+#include "dsp/fftrounding.h"
 
 // Layout reminders used throughout: a holds n doubles = n/2 complex values, re at even indices.
 // A "quarter" is l doubles; a radix-4 group is four quarters (4l doubles). After the bit
@@ -140,7 +145,7 @@ inline void ButterflyEighth(double* p, int q, double c)
   const TQuarterSums x = LoadSums(p, q);
   p[0] = x.sr + x.tr;
   p[1] = x.si + x.ti;
-  p[2 * q] = x.ti - x.si;
+  p[2 * q] = -(x.si - x.ti);
   p[2 * q + 1] = x.sr - x.tr;
   const double fr = x.dr - x.ui;
   const double fi = x.di + x.ur;
@@ -267,14 +272,81 @@ void Butterflies(int n, double* a, const double* w, double scale)
   }
 }
 
-}  // namespace
+// ---- vector paths ----------------------------------------------------------------------------
 
-void cdftscaled(int n, int isgn, double* a, int* ip, double* w, double scale)
+const TFftVectorKernel* KernelOf(TFftPath path)
+{
+#if defined(__x86_64__)
+  switch (path) {
+  case TFftPath::Sse2:
+    return &kFftSse2Kernel;
+  case TFftPath::Avx:
+    return &kFftAvxKernel;
+  case TFftPath::Avx512:
+    return &kFftAvx512Kernel;
+  case TFftPath::Scalar:
+    break;
+  }
+#else
+  (void)path;
+#endif
+  return nullptr;
+}
+
+TFftPath WidestPath()
+{
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) {
+    return TFftPath::Avx512;
+  }
+  if (__builtin_cpu_supports("avx")) {
+    return TFftPath::Avx;
+  }
+  return TFftPath::Sse2;
+#else
+  return TFftPath::Scalar;
+#endif
+}
+
+// The vector first pass needs at least 2 bits on each side of the middle ones: N >= 32.
+constexpr int kSmallestVectorN = 64;
+
+template <bool Conj>
+void VectorTransform(const TFftVectorKernel& kernel, int n, double* a, int* ip, const double* w,
+                     double scale)
+{
+  bool evenSplit = false;
+  const int m = ReversalOffsets(n, ip, evenSplit);
+  // Groups 0 and 1 take the values that reversal brings to indices 0 … 7: those at
+  // rev3(t)·N/8. They are kept aside and their butterflies redone with their own arithmetic.
+  static constexpr int kEighths[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  double firstGroups[16];
+  for (int t = 0; t < 8; ++t) {
+    const int from = kEighths[t] * (n / 8);
+    firstGroups[2 * t] = a[from];
+    firstGroups[2 * t + 1] = Conj ? -a[from + 1] : a[from + 1];
+  }
+  kernel.ReverseFirstPass(m, evenSplit, ip, a, w, Conj);
+  ButterflyPlain(firstGroups, 2);
+  ButterflyEighth(firstGroups + 8, 2, w[2]);
+  std::copy(firstGroups, firstGroups + 16, a);
+  kernel.LaterPasses(n, a, w, Conj, scale);
+}
+
+void Transform(TFftPath path, int n, int isgn, double* a, int* ip, double* w, double scale)
 {
   if (n > 4 * ip[0]) {
     makewt(n / 4, ip, w);
   }
-  if (n > 4) {
+  const TFftVectorKernel* kernel = KernelOf(path);
+  if (kernel != nullptr && n >= kSmallestVectorN) {
+    if (isgn >= 0) {
+      VectorTransform<false>(*kernel, n, a, ip + 2, w, scale);
+    } else {
+      VectorTransform<true>(*kernel, n, a, ip + 2, w, scale);
+    }
+  } else if (n > 4) {
     if (isgn >= 0) {
       PermuteReversed<false>(n, ip + 2, a);
       Butterflies<false>(n, a, w, scale);
@@ -289,6 +361,30 @@ void cdftscaled(int n, int isgn, double* a, int* ip, double* w, double scale)
     a[0] *= scale;
     a[1] *= scale;
   }
+}
+
+}  // namespace
+
+bool FftPathAvailable(TFftPath path)
+{
+  return path == TFftPath::Scalar || (KernelOf(path) != nullptr && path <= FftPathInUse());
+}
+
+// Chosen once: a process never mixes paths (they agree bit for bit anyway).
+TFftPath FftPathInUse()
+{
+  static const TFftPath chosen = WidestPath();
+  return chosen;
+}
+
+void cdftpath(TFftPath path, int n, int isgn, double* a, int* ip, double* w, double scale)
+{
+  Transform(path, n, isgn, a, ip, w, scale);
+}
+
+void cdftscaled(int n, int isgn, double* a, int* ip, double* w, double scale)
+{
+  Transform(FftPathInUse(), n, isgn, a, ip, w, scale);
 }
 
 void cdft(int n, int isgn, double* a, int* ip, double* w)
