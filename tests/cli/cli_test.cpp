@@ -25,15 +25,22 @@ struct TCliResult {
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
 }
 
 TCliResult RunCli(const TTempDir& dir, const std::vector<std::string>& args) {
   std::string command = Quote(HUSHWAVE_CLI);
-  for (const auto& a : args) command += " " + Quote(a);
+  for (const auto& a : args) command.append(" ").append(Quote(a));
   const fs::path err = dir / "stderr.txt";
-  command += " >/dev/null 2>" + Quote(err.string()) + " </dev/null";
+  command.append(" >/dev/null 2>").append(Quote(err.string())).append(" </dev/null");
   const int status = std::system(command.c_str());
   TCliResult r;
   r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

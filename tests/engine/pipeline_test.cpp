@@ -86,7 +86,9 @@ TEST_F(PipelineTest, StagesAndStatusTextsPerMode) {
     EXPECT_TRUE(run.Host.Errors.empty());
     EXPECT_TRUE(fs::exists(Dir / "out" / c.output));
     EXPECT_EQ(fs::exists(Dir / "out" / "song.mid"), c.midi);
-    if (!run.Host.Progress.empty()) EXPECT_EQ(run.Host.Progress.back(), 0);
+    if (!run.Host.Progress.empty()) {
+      EXPECT_EQ(run.Host.Progress.back(), 0);
+    }
   }
 }
 
