@@ -17,14 +17,17 @@ make_song() {
 # largest peak RSS (KiB) in the globals TIME_<NAME> and RSS_<NAME>.
 measure() {
   local name=$1 runs=$2; shift 2
-  local times=() rss=0 start end peak
+  local times=() rss=0 start end peak rss_file
+  rss_file=$(mktemp)
   for ((k = 0; k < runs; k++)); do
     start=$(date +%s%N)
-    peak=$( { /usr/bin/time -f "%M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -o "$rss_file" -f "%M" "$@" >/dev/null 2>&1
+    peak=$(tail -n 1 "$rss_file")
     end=$(date +%s%N)
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')")
     [ "$peak" -gt "$rss" ] && rss=$peak
   done
+  rm -f "$rss_file"
   local median
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
   printf -v "TIME_$name" '%s' "$median"

@@ -63,7 +63,14 @@ std::string TProgressBoard::Render(const TLine& line) const {
   bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", line.Percent);
-  std::string text = "[" + bar + "] " + percent + "  " + (line.Stage.empty() ? line.Name : line.Stage);
+  // Stage texts carry the file's name, except the key change's "writing" step: add it there.
+  std::string label = line.Stage;
+  if (label.empty()) {
+    label = line.Name;
+  } else if (label.find("：") == std::string::npos) {
+    label = line.Name + "：" + label;
+  }
+  std::string text = "[" + bar + "] " + percent + "  " + label;
   if (line.Percent > 0 && line.Percent < 100) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - line.StageStart).count();
