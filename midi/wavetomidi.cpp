@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dsp/cepstrum.h"
 #include "midi/midievent.h"
@@ -20,7 +21,9 @@ constexpr double OutlierDeviations = 3.0;
 TWaveToMidi::TWaveToMidi(const std::filesystem::path& fileName, double tempo, int quantize, double threshold,
                          double lowFreq, double highFreq) {
   if (!Reader.Open(fileName)) return;
-  SampleRate = static_cast<int>(Reader.Format.nSamplesPerSec);
+  // A header without a usable rate is read at 44100 Hz, as the vocal-cancel pass reads it.
+  const std::uint32_t rate = Reader.Format.nSamplesPerSec;
+  SampleRate = rate > 0 && rate <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? static_cast<int>(rate) : 44100;
   FrameSize = FrameSizeFor(SampleRate, tempo, quantize);
   Analyze(threshold, lowFreq, highFreq);
   RemoveIrregular();

@@ -37,8 +37,9 @@ Bytes SetupEvents(Bytes tempo) {
           0x00, 0xFF, 0x04, 0x07, 'S', 't', 'r', 'i', 'n', 'g', 's',
           0x00, 0xC0, 0x30,
           0x00, 0xFF, 0x51, 0x03};
+  const Bytes timeSignature{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
   b.insert(b.end(), tempo.begin(), tempo.end());
-  b.insert(b.end(), {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
+  b.insert(b.end(), timeSignature.begin(), timeSignature.end());
   return b;
 }
 
@@ -374,4 +375,19 @@ TEST(WaveToMidiTest, CleanMelodyComesBackOnTheGrid) {
   for (const int n : melody) expected.insert(expected.end(), 2, n);
   ASSERT_EQ(t.StepCount(), expected.size());
   EXPECT_EQ(*t.NoteTrack, expected);
+}
+
+// A header rate of 0 is read as 44100 Hz, as the vocal-cancel pass that wrote the vocal reads it.
+TEST(WaveToMidiTest, HeaderWithoutARateIsReadAt44100) {
+  std::vector<double> tone(44100, 0.0);
+  AddTone(tone, 0, tone.size(), 440.0, 0.3);
+  std::vector<std::uint8_t> data;
+  for (const double v : tone) PutU16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
+  TTempDir dir;
+  WriteBytes(dir / "norate.wav", TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(1, 0, 16)).Chunk("data", data).Bytes());
+  TWaveToMidi t(dir / "norate.wav", 100.0, 4, -45.0, 95.0, 990.0);
+  ASSERT_TRUE(t.NoteTrack.has_value());
+  EXPECT_EQ(t.SampleRate, 44100);
+  EXPECT_EQ(t.FrameSize, 2048);
+  EXPECT_EQ(*t.NoteTrack, std::vector<int>(6, 69));
 }
