@@ -89,11 +89,10 @@ void TWaveToMidi::Analyze(double threshold, double lowFreq, double highFreq) {
       if (spectrum[k] > peak) peak = spectrum[k];
     if (!(peak >= threshold)) continue;  // silent, or a level that is not a number
 
+    // Only a strictly larger value moves the lag, so the first (shortest) of equal peaks wins.
     int lag = minLag;
-    if (minLag + 1 < half) {
-      for (int q = minLag + 1; q < half; ++q)
-        if (cepstrum[q] > cepstrum[lag]) lag = q;
-    }
+    for (int q = minLag + 1; q < half; ++q)
+      if (cepstrum[q] > cepstrum[lag]) lag = q;
     pitch[i] = rate / lag;
   }
   Reader.Close();
