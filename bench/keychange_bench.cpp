@@ -1,0 +1,182 @@
+// Key change benchmarks.
+//
+//   keychange_bench song OUT.wav [SECONDS]   writes the test song: 44.1 kHz 16-bit stereo, a sung-like
+//                                            line with vibrato, a bass, a chord pad and a little noise
+//   keychange_bench shift IN.wav OUT.wav N   one whole-file key change through TEngine::KeyChange,
+//                                            with a host that sleeps as a desktop window would
+//   keychange_bench [benchmark options]      the inner loops per instruction-set level
+//
+// bench/run-keychange.sh times `shift` against soundstretch and rubberband on the same song.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/wavewrite.h"
+#include "bench/silenthost.h"
+#include "engine/engine.h"
+#include "engine/keychangethread.h"
+#include "engine/periodsearch.h"
+#include "engine/sincresample.h"
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+
+// A harmonic tone whose pitch follows `hz(t)`: phase accumulated sample by sample.
+class TVoice {
+public:
+  TVoice(int harmonics, double rolloff) : Harmonics(harmonics), Rolloff(rolloff) {}
+  double Next(double hz, double rate) {
+    Phase += TwoPi * hz / rate;
+    if (Phase > TwoPi) Phase -= TwoPi;
+    double v = 0.0;
+    for (int h = 1; h <= Harmonics; ++h) v += std::sin(h * Phase) / std::pow(h, Rolloff);
+    return v;
+  }
+
+private:
+  int Harmonics;
+  double Rolloff;
+  double Phase = 0.0;
+};
+
+// Four minutes of a simple song: a melody of half-second notes with 5.5 Hz vibrato in the centre,
+// a bass on the left, a three-note pad on the right, noise at about -40 dB on both.
+void MakeSong(std::vector<double>& left, std::vector<double>& right, double seconds) {
+  const double rate = 44100.0;
+  const auto n = static_cast<std::size_t>(seconds * rate);
+  left.assign(n, 0.0);
+  right.assign(n, 0.0);
+  const int melody[] = {0, 2, 4, 5, 7, 9, 7, 5, 4, 2, 0, -3, -5, -3, 0, 4};
+  const int bass[] = {0, -5, -3, -7};
+  TVoice voice(8, 1.0), low(5, 1.5), pad1(4, 2.0), pad2(4, 2.0), pad3(4, 2.0);
+  std::mt19937 random(20240601);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate;
+    const auto note = static_cast<std::size_t>(t / 0.5);
+    const double within = t - 0.5 * double(note);
+    const double vibrato = 1.0 + 0.006 * std::sin(TwoPi * 5.5 * t);
+    const double sung = 261.63 * std::pow(2.0, melody[note % 16] / 12.0) * vibrato;
+    const double envelope = std::min(1.0, within / 0.03) * std::exp(-within * 1.5);
+    const double v = 0.25 * envelope * voice.Next(sung, rate);
+    const double b = 0.2 * low.Next(65.41 * std::pow(2.0, bass[(note / 8) % 4] / 12.0), rate);
+    const double chord = 130.81 * std::pow(2.0, bass[(note / 8) % 4] / 12.0);
+    const double p = 0.06 * (pad1.Next(chord * 2.0, rate) + pad2.Next(chord * 2.52, rate) + pad3.Next(chord * 3.0, rate));
+    left[i] = v + 0.8 * b + 0.3 * p + noise(random);
+    right[i] = v + 0.3 * b + 0.8 * p + noise(random);
+  }
+}
+
+// Waits sleep, as the desktop program's do, so the thread that polls the workers stays off the two
+// cores they use.
+class TQuietHost : public TSilentHost {
+public:
+  void Wait(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+std::vector<float> SongChannel(double seconds) {
+  std::vector<double> l, r;
+  MakeSong(l, r, seconds);
+  return std::vector<float>(l.begin(), l.end());
+}
+
+const char* LevelName(TSimdLevel level) {
+  switch (level) {
+    case TSimdLevel::Plain: return "plain";
+    case TSimdLevel::Avx2: return "avx2";
+    case TSimdLevel::Avx512: return "avx512";
+  }
+  return "?";
+}
+
+// One period search at 44.1 kHz (1677 lags × 441 products) at successive places of the song.
+void BM_PeriodSearch(benchmark::State& state) {
+  const auto level = static_cast<TSimdLevel>(state.range(0));
+  if (!SimdLevelSupported(level)) {
+    state.SkipWithError("not supported here");
+    return;
+  }
+  static const std::vector<float> song = SongChannel(20.0);
+  TPeriodSearch search(88, 1764, 441, level);
+  std::size_t f = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(search.Find(song.data() + f));
+    f = (f + 997) % (song.size() - 4000);
+  }
+  state.SetLabel(LevelName(level));
+}
+BENCHMARK(BM_PeriodSearch)->Arg(0)->Arg(1)->Arg(2);
+
+// Resampling of one second (44100 output samples) at +7.
+void BM_Resample(benchmark::State& state) {
+  const auto level = static_cast<TSimdLevel>(state.range(0));
+  if (!SimdLevelSupported(level)) {
+    state.SkipWithError("not supported here");
+    return;
+  }
+  const double ratio = std::pow(2.0, 7.0 / 12.0);
+  static const std::vector<float> song = SongChannel(3.0);
+  std::vector<float> out(44100);
+  for (auto _ : state) {
+    SincResample(song.data(), static_cast<std::uint32_t>(song.size()), out.data(), 0, 44100, ratio, level);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 44100);
+  state.SetLabel(LevelName(level));
+}
+BENCHMARK(BM_Resample)->Arg(0)->Arg(1)->Arg(2);
+
+// One channel of 30 s through both steps on the calling thread, at the best level.
+void BM_Channel(benchmark::State& state) {
+  const int shift = static_cast<int>(state.range(0));
+  const double ratio = std::pow(2.0, shift / 12.0);
+  static const std::vector<float> song = SongChannel(30.0);
+  const auto n = static_cast<std::uint32_t>(song.size());
+  const auto stretchedCount = static_cast<std::uint32_t>(std::trunc(n * ratio)) + 1;
+  std::vector<float> input, stretched;
+  for (auto _ : state) {
+    state.PauseTiming();
+    input = song;
+    stretched.assign(stretchedCount, 0.0f);
+    TKeyChangeThread channel;
+    channel.SetParam(input.data(), stretched.data(), n, stretchedCount, 88, 1764, 441, ratio);
+    state.ResumeTiming();
+    channel.Execute();
+  }
+}
+BENCHMARK(BM_Channel)->Arg(2)->Arg(-3)->Arg(7)->Arg(-7)->Unit(benchmark::kMillisecond);
+
+int WriteSong(const char* path, double seconds) {
+  std::vector<double> l, r;
+  MakeSong(l, r, seconds);
+  TWaveWrite writer;
+  if (!writer.Open(path, 44100, 16, 2)) return 1;
+  const bool ok = writer.WriteInDoubleStereo(l.data(), r.data(), static_cast<std::uint32_t>(l.size()));
+  return writer.Close() && ok ? 0 : 1;
+}
+
+int Shift(const char* in, const char* out, int shift) {
+  TQuietHost host;
+  TEngine engine(host);
+  return engine.KeyChange(in, out, shift) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "song") return WriteSong(argv[2], argc >= 4 ? std::atof(argv[3]) : 240.0);
+  if (argc == 5 && std::string(argv[1]) == "shift") return Shift(argv[2], argv[3], std::atoi(argv[4]));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,606 @@
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/waveread.h"
+#include "audio/wavewrite.h"
+#include "engine/engine.h"
+#include "engine/keychangemessages.h"
+#include "engine/keychangethread.h"
+#include "engine/messages.h"
+#include "engine/periodsearch.h"
+#include "recordinghost.h"
+#include "testfiles.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// ---------------------------------------------------------------------------------------------
+// Test signals.
+
+std::vector<float> Noise(std::size_t n, unsigned seed, double level) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal(0.0, level);
+  std::vector<float> v(n);
+  for (auto& s : v) s = static_cast<float>(normal(random));
+  return v;
+}
+
+// Three harmonic voices with vibrato, the middle one in half-second notes, over a little noise.
+std::vector<float> Music(std::size_t n, double rate, unsigned seed) {
+  std::vector<float> v = Noise(n, seed, 0.003);
+  const double bases[] = {110.0, 247.0, 392.0};
+  for (int voice = 0; voice < 3; ++voice) {
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = double(i) / rate;
+      const double note = voice == 1 ? std::pow(2.0, double((i / std::size_t(rate / 2)) % 5) / 12.0) : 1.0;
+      phase += 2.0 * Pi * bases[voice] * note * (1.0 + 0.005 * std::sin(2.0 * Pi * 5.5 * t + voice)) / rate;
+      double s = 0.0;
+      for (int h = 1; h <= 6; ++h) s += std::sin(h * phase) / h;
+      v[i] += static_cast<float>(0.12 * s);
+    }
+  }
+  return v;
+}
+
+// A random pattern of `period` samples, repeated exactly: lags that are multiples of the period
+// see the very same products, so their correlations tie to the last bit.
+std::vector<float> Periodic(std::size_t n, std::size_t period, unsigned seed) {
+  const std::vector<float> pattern = Noise(period, seed, 0.3);
+  std::vector<float> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = pattern[i % period];
+  return v;
+}
+
+std::vector<double> Sine(std::size_t n, double hz, double rate, double amplitude) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = amplitude * std::sin(2.0 * Pi * hz * double(i) / rate);
+  return v;
+}
+
+std::vector<double> ToDouble(const std::vector<float>& v) { return std::vector<double>(v.begin(), v.end()); }
+
+// ---------------------------------------------------------------------------------------------
+// The algorithm written plainly from its definition: every correlation summed in full, the
+// stretched signal kept as long as the splices make it, one sine per tap, the sum in single
+// precision. The engine must pick the very same periods and stay within a 16-bit step.
+
+struct TRates {
+  std::uint32_t MinPeriod, MaxPeriod, CorrLength;
+};
+
+TRates RatesFor(double rate) {
+  return {static_cast<std::uint32_t>(rate * 0.002), static_cast<std::uint32_t>(rate * 0.04),
+          static_cast<std::uint32_t>(rate * 0.01)};
+}
+
+std::uint32_t ReferencePeriod(const float* x, const TRates& p) {
+  std::uint32_t period = p.MinPeriod;
+  double best = 0.0;
+  for (std::uint32_t lag = p.MinPeriod; lag <= p.MaxPeriod; ++lag) {
+    double c = 0.0;
+    for (std::uint32_t j = 0; j < p.CorrLength; ++j) c += x[j] * x[lag + j];
+    if (c > best) {
+      best = c;
+      period = lag;
+    }
+  }
+  return period;
+}
+
+struct TReference {
+  std::vector<float> Stretched;  // the first StretchedCount samples
+  std::vector<float> Output;
+};
+
+TReference ReferenceShift(const std::vector<float>& x, double r, const TRates& p, std::uint32_t stretchedCount) {
+  const std::size_t n = x.size();
+  const double q = 1.0 / r;
+  std::vector<float> y(stretchedCount, 0.0f);
+  auto put = [&](std::size_t at, float v) {
+    if (at >= y.size()) y.resize(at + 1, 0.0f);
+    y[at] = v;
+  };
+  std::size_t f = 0, o = 0;
+  while (2 * p.MaxPeriod + f < n) {
+    const std::size_t P = ReferencePeriod(&x[f], p);
+    if (r > 1.0) {
+      for (std::size_t d = 0; d < P; ++d) put(o + d, x[f + d]);
+      for (std::size_t d = 0; d < P; ++d)
+        put(o + P + d, float(double(P - d) / double(P) * x[f + P + d] + double(d) / double(P) * x[f + d]));
+      const auto L = static_cast<std::size_t>(P * q / (1.0 - q) + 0.5);
+      for (std::size_t i = P; i < L && f + i < n; ++i) put(o + P + i, x[f + i]);
+      f += L;
+      o += P + L;
+    } else {
+      for (std::size_t d = 0; d < P; ++d)
+        put(o + d, float(double(P - d) / double(P) * x[f + d] + double(d) / double(P) * x[f + P + d]));
+      const auto L = static_cast<std::size_t>(P / (q - 1.0) + 0.5);
+      for (std::size_t i = P; i < L && f + P + i < n; ++i) put(o + i, x[f + P + i]);
+      f += P + L;
+      o += L;
+    }
+  }
+  y.resize(stretchedCount);
+  std::vector<float> out(n, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto t = static_cast<std::int64_t>(r * double(i));
+    for (std::int64_t j = t - 4; j <= t + 4; ++j) {
+      if (j < 0 || j >= std::int64_t(stretchedCount)) continue;
+      const double a = Pi * (r * double(i) - double(j));
+      out[i] += y[j] * (a == 0.0 ? 1.0 : std::sin(a) / a);
+    }
+  }
+  return {y, out};
+}
+
+std::uint32_t StretchedCountFor(std::size_t n, double r) { return static_cast<std::uint32_t>(double(n) * r) + 1; }
+
+std::vector<TSimdLevel> Levels() {
+  std::vector<TSimdLevel> levels;
+  for (auto level : {TSimdLevel::Plain, TSimdLevel::Avx2, TSimdLevel::Avx512})
+    if (SimdLevelSupported(level)) levels.push_back(level);
+  return levels;
+}
+
+std::string Name(TSimdLevel level) {
+  return level == TSimdLevel::Plain ? "plain" : level == TSimdLevel::Avx2 ? "avx2" : "avx512";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files.
+
+struct TWave {
+  TWaveFormat Format;
+  std::uint32_t SampleCount = 0;
+  std::vector<double> L, R;
+};
+
+TWave ReadWave(const std::filesystem::path& path) {
+  TWave w;
+  TWaveRead reader;
+  EXPECT_TRUE(reader.Open(path)) << path;
+  w.Format = reader.Format;
+  w.SampleCount = reader.SampleCount;
+  w.L.resize(reader.SampleCount);
+  w.R.resize(reader.SampleCount);
+  const auto n = reader.ReadAsDoubleStereo(w.L.data(), w.R.data(), reader.SampleCount);
+  w.L.resize(n);
+  w.R.resize(n);
+  return w;
+}
+
+// Frequency from rising zero crossings, interpolated, over [begin, end).
+double MeasureFrequency(const std::vector<double>& v, double rate, std::size_t begin, std::size_t end) {
+  double first = -1.0, last = 0.0;
+  int crossings = 0;
+  for (std::size_t i = begin; i + 1 < end; ++i) {
+    if (v[i] <= 0.0 && v[i + 1] > 0.0) {
+      last = double(i) + v[i] / (v[i] - v[i + 1]);
+      if (first < 0.0) first = last;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
+
+// A recording host whose waits take their time, like the desktop program's.
+class TSleepingHost : public TRecordingHost {
+public:
+  void Wait(int milliseconds) override {
+    TRecordingHost::Wait(milliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+};
+
+double Rms(const std::vector<double>& v, std::size_t begin, std::size_t end) {
+  double s = 0.0;
+  for (std::size_t i = begin; i < end; ++i) s += v[i] * v[i];
+  return std::sqrt(s / double(end - begin));
+}
+
+}  // namespace
+
+// =============================================================================================
+// Period search
+
+TEST(PeriodSearch, EveryLevelPicksThePlainLag) {
+  struct TCase {
+    const char* Name;
+    double Rate;
+    std::vector<float> Signal;
+  };
+  const std::vector<TCase> cases = {
+      {"music 44.1k", 44100, Music(60000, 44100, 1)},
+      {"music 48k", 48000, Music(60000, 48000, 2)},
+      {"music 8k", 8000, Music(30000, 8000, 3)},
+      {"noise", 44100, Noise(60000, 4, 0.3)},
+      {"24-bit floor noise", 44100, Noise(60000, 5, 2.0e-7)},
+      {"loud then quiet", 44100,
+       [] {
+         auto v = Music(60000, 44100, 6);
+         for (std::size_t i = 30000; i < v.size(); ++i) v[i] *= 1e-4f;
+         return v;
+       }()},
+      {"periodic 50", 44100, Periodic(60000, 50, 7)},
+      // Multiples of the period differ only far below single precision: the fast pass cannot
+      // order them, the exact sums must.
+      {"periodic 100, faint noise", 44100,
+       [] {
+         auto v = Periodic(60000, 100, 9);
+         const auto faint = Noise(60000, 10, 1e-7);
+         for (std::size_t i = 0; i < v.size(); ++i) v[i] += faint[i];
+         return v;
+       }()},
+      {"periodic 137", 44100, Periodic(60000, 137, 8)},
+  };
+  for (const auto& c : cases) {
+    const TRates p = RatesFor(c.Rate);
+    const std::size_t window = p.MaxPeriod + p.CorrLength;
+    for (auto level : Levels()) {
+      TPeriodSearch search(p.MinPeriod, p.MaxPeriod, p.CorrLength, level);
+      for (std::size_t f = 0; f + window <= c.Signal.size(); f += 613) {
+        ASSERT_EQ(search.Find(&c.Signal[f]), ReferencePeriod(&c.Signal[f], p))
+            << c.Name << ", " << Name(level) << ", at " << f;
+      }
+    }
+  }
+}
+
+TEST(PeriodSearch, TiesGoToTheSmallestLagAndNoPositiveCorrelationGivesMinPeriod) {
+  const TRates p = RatesFor(44100);  // lags 88 … 1764
+  // A pattern of 50 samples: 100, 150, … 1750 tie exactly; 100 is the first within the range.
+  // A pattern of 100: 100, 200, … 1700 tie.
+  // No positive correlation: x[431 … 440] = 1 is all of the first 441 samples that is not 0, and
+  // from 441 on the signal is −1 except for ten zeros at 1000, so every correlation is −10 or
+  // more negative, except c(569) = 0. Neither a zero nor the largest negative value may win.
+  std::vector<float> negative(4000, -1.0f);
+  std::fill(negative.begin(), negative.begin() + 431, 0.0f);
+  std::fill(negative.begin() + 431, negative.begin() + 441, 1.0f);
+  std::fill(negative.begin() + 1000, negative.begin() + 1010, 0.0f);
+  const struct {
+    const char* Name;
+    std::vector<float> Signal;
+    std::uint32_t Expected;
+  } cases[] = {
+      {"period 50", Periodic(4000, 50, 11), 100},
+      {"period 100", Periodic(4000, 100, 12), 100},
+      {"silence", std::vector<float>(4000, 0.0f), 88},
+      {"nothing positive", negative, 88},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(ReferencePeriod(c.Signal.data(), p), c.Expected) << c.Name;
+    for (auto level : Levels()) {
+      TPeriodSearch search(p.MinPeriod, p.MaxPeriod, p.CorrLength, level);
+      EXPECT_EQ(search.Find(c.Signal.data()), c.Expected) << c.Name << ", " << Name(level);
+    }
+  }
+}
+
+// =============================================================================================
+// One channel
+
+TEST(KeyChangeThread, SpliceLengthExceedsThePeriodOverTheWholeRange) {
+  const double r7 = std::pow(2.0, 7 / 12.0), r1 = std::pow(2.0, 1 / 12.0);
+  EXPECT_EQ(TKeyChangeThread::SpliceLength(88, r7), 177u);
+  EXPECT_EQ(TKeyChangeThread::SpliceLength(88, 1.0 / r7), 177u);
+  EXPECT_EQ(TKeyChangeThread::SpliceLength(88, r1), 1480u);
+  for (double rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0}) {
+    const TRates p = RatesFor(rate);
+    for (int shift = -7; shift <= 7; ++shift) {
+      if (shift == 0) continue;
+      const double r = std::pow(2.0, shift / 12.0);
+      for (std::uint32_t period = p.MinPeriod; period <= p.MaxPeriod; ++period)
+        ASSERT_GT(TKeyChangeThread::SpliceLength(period, r), period) << rate << " Hz, " << shift << ", P " << period;
+    }
+  }
+}
+
+TEST(KeyChangeThread, MatchesThePlainAlgorithmAtEveryLevel) {
+  struct TCase {
+    double Rate;
+    int Shift;
+    std::vector<float> Signal;
+  };
+  const std::vector<TCase> cases = {
+      {44100, 7, Music(44100, 44100, 21)},  {44100, -7, Music(44100, 44100, 22)},
+      {44100, 2, Music(44100, 44100, 23)},  {8000, -3, Music(16000, 8000, 24)},
+      {8000, 5, Noise(16000, 25, 0.2)},     {48000, -1, Periodic(40000, 96, 26)},
+  };
+  for (const auto& c : cases) {
+    const double r = std::pow(2.0, c.Shift / 12.0);
+    const TRates p = RatesFor(c.Rate);
+    const auto n = static_cast<std::uint32_t>(c.Signal.size());
+    const std::uint32_t stretchedCount = StretchedCountFor(n, r);
+    const TReference reference = ReferenceShift(c.Signal, r, p, stretchedCount);
+    for (auto level : Levels()) {
+      SCOPED_TRACE(std::to_string(int(c.Rate)) + " Hz, shift " + std::to_string(c.Shift) + ", " + Name(level));
+      std::vector<float> input = c.Signal, stretched(stretchedCount, 0.0f);
+      TKeyChangeThread channel;
+      channel.SetParam(input.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r,
+                       level);
+      channel.Execute();
+      // Identical splices: the same periods, the same cross-fades, bit for bit.
+      ASSERT_TRUE(stretched == reference.Stretched);
+      float worst = 0.0f;
+      for (std::uint32_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(input[i] - reference.Output[i]));
+      EXPECT_LE(worst, 1.0f / 32768.0f);
+    }
+  }
+}
+
+TEST(KeyChangeThread, NeverWritesPastTheStretchedArray) {
+  // A stretched array far too short for the splices: they are cut where it ends, and what it
+  // holds is what an unlimited array would hold there.
+  const double r = std::pow(2.0, 7 / 12.0);
+  const TRates p = RatesFor(44100);
+  const std::vector<float> signal = Music(30000, 44100, 31);
+  const auto n = static_cast<std::uint32_t>(signal.size());
+  const std::uint32_t stretchedCount = 5000;
+  const TReference reference = ReferenceShift(signal, r, p, stretchedCount);
+  for (auto level : Levels()) {
+    std::vector<float> input = signal, stretched(stretchedCount + 4096, 123.0f);
+    std::fill(stretched.begin(), stretched.begin() + stretchedCount, 0.0f);
+    TKeyChangeThread channel;
+    channel.SetParam(input.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r,
+                     level);
+    channel.Execute();
+    EXPECT_TRUE(std::equal(reference.Stretched.begin(), reference.Stretched.end(), stretched.begin())) << Name(level);
+    EXPECT_TRUE(std::all_of(stretched.begin() + stretchedCount, stretched.end(), [](float v) { return v == 123.0f; }))
+        << Name(level);
+  }
+}
+
+TEST(KeyChangeThread, ProgressIsHalfWhenSplicingEndsAndOneAfterResampling) {
+  const TRates p = RatesFor(44100);
+  struct TCase {
+    const char* Name;
+    int Shift;
+    std::vector<float> Signal;
+  } cases[] = {
+      {"music up 7", 7, Music(5 * 44100, 44100, 41)},
+      {"music down 5", -5, Music(5 * 44100, 44100, 42)},
+      // A low tone (period 1700) one semitone up: a single splice consumes L = 28590 samples,
+      // far more than the 5000 there are; the bar must still stop at 50.
+      {"one long splice", 1, Periodic(5000, 1700, 43)},
+  };
+  for (auto& c : cases) {
+    const double r = std::pow(2.0, c.Shift / 12.0);
+    const auto n = static_cast<std::uint32_t>(c.Signal.size());
+    const std::uint32_t stretchedCount = StretchedCountFor(n, r);
+    std::vector<float> stretched(stretchedCount, 0.0f);
+    TKeyChangeThread channel;
+    EXPECT_EQ(channel.Progress.load(), 0.0);
+    channel.SetParam(c.Signal.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength,
+                     r);
+    channel.Splice();
+    // The splicing stops once fewer than 2 × MaxPeriod samples are left: at least 0.5 − 3528 / 2n.
+    EXPECT_LE(channel.Progress.load(), 0.5) << c.Name;
+    EXPECT_GE(channel.Progress.load(), 0.5 - double(p.MaxPeriod) / n) << c.Name;
+    channel.Resample();
+    EXPECT_DOUBLE_EQ(channel.Progress.load(), double(n - 1) * 0.5 / n + 0.5) << c.Name;
+  }
+}
+
+TEST(KeyChangeThread, InputTheSplicingNeverReachedComesOutSilent) {
+  // 3529 samples at 44.1 kHz, one more than 2 × MaxPeriod: exactly one splice, at the start. With
+  // a pattern of 100 samples the period is 100; seven semitones down L = 201, so the splice
+  // fills y[0 … 200] and consumes x[0 … 300]. Output sample i reads y[trunc(r i) − 4 …], which
+  // is beyond 200 from i = 308 on: everything after that is silence, although the input is not.
+  const TRates p = RatesFor(44100);
+  const double r = std::pow(2.0, -7 / 12.0);
+  std::vector<float> input = Periodic(3529, 100, 51);
+  const auto n = static_cast<std::uint32_t>(input.size());
+  const std::uint32_t stretchedCount = StretchedCountFor(n, r);
+  std::vector<float> stretched(stretchedCount, 0.0f);
+  TKeyChangeThread channel;
+  channel.SetParam(input.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r);
+  channel.Execute();
+  EXPECT_TRUE(std::all_of(input.begin() + 308, input.end(), [](float v) { return v == 0.0f; }));
+  EXPECT_GT(Rms(ToDouble(input), 0, 300), 0.1);
+}
+
+// =============================================================================================
+// The stage
+
+TEST(KeyChange, ShiftZeroTouchesNoFile) {
+  TTempDir dir;
+  TRecordingHost host;
+  TEngine engine(host);
+  EXPECT_TRUE(engine.KeyChange(dir / "missing.wav", dir / "out.wav", 0));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+  EXPECT_TRUE(host.Progress.empty());
+  EXPECT_TRUE(host.Status.empty());
+  EXPECT_TRUE(host.Errors.empty());
+}
+
+TEST(KeyChange, ShiftsA440HzToneByEverySemitoneWithinOneCent) {
+  TTempDir dir;
+  const double rate = 44100;
+  const std::size_t n = 2 * 44100;
+  WriteWave(dir / "in.wav", 44100, 16, 1, Sine(n, 440.0, rate, 0.5), {});
+  for (int shift = -7; shift <= 7; ++shift) {
+    if (shift == 0) continue;
+    TRecordingHost host;
+    TEngine engine(host);
+    const auto out = dir / ("out" + std::to_string(shift) + ".wav");
+    ASSERT_TRUE(engine.KeyChange(dir / "in.wav", out, shift)) << shift;
+    const TWave w = ReadWave(out);
+    ASSERT_EQ(w.SampleCount, n) << shift;
+    const double expected = 440.0 * std::pow(2.0, shift / 12.0);
+    EXPECT_NEAR(Cents(MeasureFrequency(w.L, rate, n / 4, 3 * n / 4), expected), 0.0, 1.0) << shift;
+    EXPECT_TRUE(host.Errors.empty());
+  }
+}
+
+TEST(KeyChange, WritesTheInputsOwnFormat) {
+  struct TCase {
+    int Rate, Bits, Channels, Shift;
+  } cases[] = {{44100, 16, 1, 3}, {44100, 8, 2, -4}, {44100, 24, 2, 5}, {48000, 24, 1, -2}, {22050, 16, 2, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Bits) + " bits, " + std::to_string(c.Channels) + " channels");
+    TTempDir dir;
+    const std::size_t n = c.Rate;  // one second
+    WriteWave(dir / "in.wav", c.Rate, c.Bits, c.Channels, Sine(n, 440.0, c.Rate, 0.5), Sine(n, 440.0, c.Rate, 0.3));
+    TRecordingHost host;
+    TEngine engine(host);
+    ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "out.wav", c.Shift));
+    const TWave w = ReadWave(dir / "out.wav");
+    EXPECT_EQ(w.Format.nChannels, c.Channels);
+    EXPECT_EQ(w.Format.wBitsPerSample, c.Bits);
+    EXPECT_EQ(w.Format.nSamplesPerSec, std::uint32_t(c.Rate));
+    EXPECT_EQ(w.SampleCount, n);
+    const double expected = 440.0 * std::pow(2.0, c.Shift / 12.0);
+    EXPECT_NEAR(Cents(MeasureFrequency(w.L, c.Rate, n / 4, 3 * n / 4), expected), 0.0, 1.0);
+    if (c.Channels == 2) {
+      EXPECT_NEAR(Rms(w.L, n / 4, 3 * n / 4), 0.5 / std::sqrt(2.0), 0.05);
+      EXPECT_NEAR(Rms(w.R, n / 4, 3 * n / 4), 0.3 / std::sqrt(2.0), 0.03);
+    }
+  }
+}
+
+TEST(KeyChange, ShortAndSilentFilesComeOutSilentWithTheirLength) {
+  // 2 × MaxPeriod = 3528 frames at 44.1 kHz is never spliced; one frame more is.
+  struct TCase {
+    const char* Name;
+    std::size_t Frames;
+    double Amplitude;
+    bool Silent;
+  } cases[] = {{"3528 frames", 3528, 0.8, true}, {"3529 frames", 3529, 0.8, false}, {"silence", 44100, 0.0, true}};
+  for (const auto& c : cases) {
+    TTempDir dir;
+    WriteWave(dir / "in.wav", 44100, 16, 2, Sine(c.Frames, 441.0, 44100, c.Amplitude),
+              Sine(c.Frames, 441.0, 44100, c.Amplitude));
+    TRecordingHost host;
+    TEngine engine(host);
+    ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "out.wav", 4)) << c.Name;
+    const TWave w = ReadWave(dir / "out.wav");
+    ASSERT_EQ(w.SampleCount, c.Frames) << c.Name;
+    const bool silent = std::all_of(w.L.begin(), w.L.end(), [](double v) { return v == 0.0; }) &&
+                        std::all_of(w.R.begin(), w.R.end(), [](double v) { return v == 0.0; });
+    EXPECT_EQ(silent, c.Silent) << c.Name;
+  }
+}
+
+TEST(KeyChange, ReportsProgressOfTheSlowerChannelAndTheWritingStatus) {
+  TTempDir dir;
+  const std::size_t n = 3 * 44100;
+  // The left channel is silence (quick), the right one music.
+  WriteWave(dir / "in.wav", 44100, 16, 2, std::vector<double>(n, 0.0), ToDouble(Music(n, 44100, 61)));
+  TSleepingHost host;
+  TEngine engine(host);
+  ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "out.wav", -3));
+  ASSERT_GE(host.Progress.size(), 2u);
+  EXPECT_EQ(host.Progress.front(), 0);
+  EXPECT_EQ(host.Progress.back(), 0);
+  // Between the first and the two final zeros (finished, then stage end) the bar never moves back.
+  const std::vector<int> running(host.Progress.begin(), host.Progress.end() - 2);
+  EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
+  EXPECT_LE(*std::max_element(host.Progress.begin(), host.Progress.end()), 100);
+  EXPECT_EQ(host.Status, (std::vector<std::string>{"WAVファイル書き出し中...", ""}));
+  // 20 ms between looks at the workers, 1 ms before the writing.
+  ASSERT_FALSE(host.Waits.empty());
+  EXPECT_EQ(host.Waits.back(), 1);
+  EXPECT_TRUE(std::all_of(host.Waits.begin(), host.Waits.end() - 1, [](int ms) { return ms == 20; }));
+  EXPECT_TRUE(host.Errors.empty());
+}
+
+TEST(KeyChange, CancelDuringTheWaitLeavesAnEmptyWave) {
+  TTempDir dir;
+  const std::size_t n = 10 * 44100;
+  const auto song = ToDouble(Music(n, 44100, 71));
+  WriteWave(dir / "in.wav", 44100, 16, 2, song, song);
+  TRecordingHost host;
+  host.OnPump = [&](int) { host.Break = true; };
+  TEngine engine(host);
+  EXPECT_FALSE(engine.KeyChange(dir / "in.wav", dir / "out.wav", 5));
+  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_EQ(host.Progress.back(), 0);
+  EXPECT_EQ(host.Status.back(), "");
+  EXPECT_EQ(host.Pumps, 1);
+  EXPECT_EQ(std::filesystem::file_size(dir / "out.wav"), 46u);
+  EXPECT_EQ(ReadWave(dir / "out.wav").SampleCount, 0u);
+}
+
+TEST(KeyChange, FailuresBeforeTheWorkersStart) {
+  TTempDir dir;
+  WriteWave(dir / "song.wav", 44100, 16, 2, Sine(8000, 440, 44100, 0.5), Sine(8000, 440, 44100, 0.5));
+  WriteWave(dir / "empty.wav", 44100, 16, 2, {}, {});
+  WriteWave(dir / "slow.wav", 400, 16, 2, Sine(8000, 40, 400, 0.5), Sine(8000, 40, 400, 0.5));
+  std::filesystem::create_directory(dir / "folder.wav");
+  struct TCase {
+    const char* Name;
+    std::string Source, Dest;
+    std::vector<std::string> Errors;
+    bool DestIsEmptyWave;
+  } cases[] = {
+      {"missing source", "missing.wav", "out1.wav", {}, false},
+      {"no frames", "empty.wav", "out2.wav", {}, true},
+      {"output cannot be created", "song.wav", "folder.wav", {Messages::OutputLocked}, false},
+      {"rate below 500 Hz", "slow.wav", "out3.wav", {KeyChangeMessages::RateTooLow}, false},
+  };
+  for (const auto& c : cases) {
+    TRecordingHost host;
+    TEngine engine(host);
+    EXPECT_FALSE(engine.KeyChange(dir / c.Source, dir / c.Dest, 3)) << c.Name;
+    EXPECT_EQ(host.Errors, c.Errors) << c.Name;
+    EXPECT_TRUE(host.Progress.empty()) << c.Name;
+    if (c.DestIsEmptyWave) {
+      EXPECT_EQ(std::filesystem::file_size(dir / c.Dest), 46u) << c.Name;
+      EXPECT_EQ(host.Status.back(), "") << c.Name;
+    } else if (c.Dest != "folder.wav") {
+      EXPECT_FALSE(std::filesystem::exists(dir / c.Dest)) << c.Name;
+    }
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of address space, so an address-space limit cannot be set
+// under them; this test runs in the plain builds only.
+
+// In the death test's child: allows the process 1 GB more address space than it has now, runs the
+// key change and exits with 0 when it failed exactly as a lack of memory should make it fail.
+[[noreturn]] static void KeyChangeWithLittleMemory(const std::filesystem::path& source, const std::filesystem::path& dest) {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * 4096ul + (1ul << 30);
+  const rlimit cap{limit, limit};
+  setrlimit(RLIMIT_AS, &cap);
+  TRecordingHost host;
+  TEngine engine(host);
+  const bool result = engine.KeyChange(source, dest, 2);
+  const bool ok = !result && host.Errors == std::vector<std::string>{Messages::KeyChangeNoMemory} &&
+                  !host.Status.empty() && host.Status.back().empty() && std::filesystem::file_size(dest) == 46u;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(KeyChangeDeathTest, ShowsTheMemoryMessageWhenTheFileDoesNotFit) {
+  TTempDir dir;
+  // A header declaring 400 million stereo frames (1.6 GB of data) over a few real ones: the
+  // reader accepts it, and the key change asks for 2 × 1.6 GB of floats.
+  std::vector<std::uint8_t> data(4000, 0);
+  std::vector<std::uint8_t> bytes = TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 44100, 16)).Bytes();
+  bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+  PutU32(bytes, 1600000000u);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  WriteBytes(dir / "huge.wav", bytes);
+  EXPECT_EXIT(KeyChangeWithLittleMemory(dir / "huge.wav", dir / "out.wav"), ::testing::ExitedWithCode(0), "");
+}
+#endif
