@@ -16,10 +16,22 @@ void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const doubl
 
 namespace {
 
-// Moves the upper half of a 2N array to the lower half and zeros the upper half.
-void SlideDown(std::vector<double>& samples, std::size_t n) {
-  std::copy(samples.begin() + n, samples.end(), samples.begin());
-  std::fill(samples.begin() + n, samples.end(), 0.0);
+// Moves the window on by one block. The input's upper half comes down; the next read refills it
+// (and zeros what a short read leaves, see below). Of the output's upper half the core writes
+// only N … 3N/2 − 1, the tail of the second frame: that comes down, the rest becomes zero.
+void SlideDown(std::vector<double>& input, std::vector<double>& output, std::size_t n) {
+  std::copy(input.begin() + n, input.end(), input.begin());
+  std::copy(output.begin() + n, output.begin() + n + n / 2, output.begin());
+  std::fill(output.begin() + n / 2, output.begin() + n + n / 2, 0.0);
+}
+
+// Reads up to n frames into the upper halves; the part a short read leaves is zeroed.
+std::uint32_t ReadUpperHalf(TWaveRead& reader, std::vector<double>& left, std::vector<double>& right,
+                            std::uint32_t n) {
+  const std::uint32_t got = reader.ReadAsDoubleStereo(left.data() + n, right.data() + n, n);
+  std::fill(left.begin() + n + got, left.end(), 0.0);
+  std::fill(right.begin() + n + got, right.end(), 0.0);
+  return got;
 }
 
 }  // namespace
@@ -71,13 +83,10 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
     Host.SetProgress(0);
     result = [&] {
       for (;;) {
-        // A short last read leaves the rest of the upper half at zero.
-        if (reader.ReadAsDoubleStereo(inL.data() + n, inR.data() + n, blockFrames) == 0) break;
+        if (ReadUpperHalf(reader, inL, inR, blockFrames) == 0) break;
         if (!processBlock()) return false;
-        SlideDown(inL, blockFrames);
-        SlideDown(inR, blockFrames);
-        SlideDown(outL, blockFrames);
-        SlideDown(outR, blockFrames);
+        SlideDown(inL, outL, blockFrames);
+        SlideDown(inR, outR, blockFrames);
         if (Host.BreakRequested()) return false;
         Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
         Host.PumpMessages();

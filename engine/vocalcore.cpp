@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "dsp/complexfft.h"
 
@@ -16,122 +15,66 @@ constexpr double OneSidedDifference = 3.4e38;
 // and Φ by about 1e-15 rad; the margin keeps the quick verdicts 4e-9 dB and 8e-12 rad (at P = 1°)
 // away from the tolerances, and anything closer is settled by the exact formulas.
 constexpr double Margin = 1e-9;
-// Powers outside this range go the exact way, so that the cross products of the quick tests can
-// neither underflow nor overflow.
-constexpr double TinyPower = 1e-200;
-constexpr double HugePower = 1e200;
+// Bins whose powers lie outside this range go the exact way, so that neither the products of the
+// quick tests nor the power ratio (within 1e±304 even with a balance of 99) can leave the normal
+// range of doubles.
+constexpr double TinyPower = 1e-150;
+constexpr double HugePower = 1e150;
 
-}  // namespace
-
-TBinRule::TBinRule(const TProcessParams& params)
-    : Mode(params.ProcessMode),
-      A(params.AmpTolerance * 0.1),
-      P(params.PhaseTolerance * 0.017453292519943295),
-      Balance(params.Balance),
-      Correction2(2.0 * params.PhaseCorrection),
-      Cos2(std::cos(Correction2)),
-      Sin2(std::sin(Correction2)),
-      BalanceSquared(params.Balance * params.Balance) {
+TBinRule::TLimits MakeLimits(const TProcessParams& params) {
+  TBinRule::TLimits l;
+  l.Mode = params.ProcessMode;
+  l.A = params.AmpTolerance * 0.1;
+  l.P = params.PhaseTolerance * 0.017453292519943295;
+  l.Balance = params.Balance;
+  l.Correction2 = 2.0 * params.PhaseCorrection;
+  l.Cos2 = std::cos(l.Correction2);
+  l.Sin2 = std::sin(l.Correction2);
+  l.BalanceSquared = params.Balance * params.Balance;
   // D < A  ⇔  10^(−A/10) < Balance² · powerL / powerR < 10^(A/10).
-  const double high = std::pow(10.0, A / 10.0);
-  const double low = std::pow(10.0, -A / 10.0);
-  LevelInLow = low * (1.0 + Margin);
-  LevelInHigh = high * (1.0 - Margin);
-  LevelOutLow = low * (1.0 - Margin);
-  LevelOutHigh = high * (1.0 + Margin);
-  // Φ < P  ⇔  re > 0 and |im| < re · tan P for the rotated cross spectrum, as long as 0 < P < π/2
-  // (the bars allow 1° … 60°). Outside that range the quick test never decides.
-  if (P > 0.0 && P < Pi / 2) {
-    const double tanP = std::tan(P);
-    TanIn = tanP * (1.0 - Margin);
-    TanOut = tanP * (1.0 + Margin);
-  } else {
-    TanIn = 0.0;
-    TanOut = HUGE_VAL;
+  const double high = std::pow(10.0, l.A / 10.0);
+  const double low = std::pow(10.0, -l.A / 10.0);
+  l.LevelInLow = low * (1.0 + Margin);
+  l.LevelInHigh = high * (1.0 - Margin);
+  l.LevelOutLow = low * (1.0 - Margin);
+  l.LevelOutHigh = high * (1.0 + Margin);
+  // Φ < P  ⇔  re > 0 and |im| < re · tan P for the turned cross spectrum, as long as 0 < P < π/2
+  // (the bars allow 1° … 60°).
+  l.QuickPhase = l.P > 0.0 && l.P < Pi / 2;
+  const double tanP = l.QuickPhase ? std::tan(l.P) : 0.0;
+  l.TanIn = tanP * (1.0 - Margin);
+  l.TanOut = tanP * (1.0 + Margin);
+  return l;
+}
+
+// The framing sweeps, cloned like the scoring so that wide vectors move the data.
+// Window both channels into one complex frame: left as the real, right as the imaginary part.
+__attribute__((target_clones("avx2", "default")))
+void LoadFrame(TComplex* __restrict bins, const double* l, const double* r, const double* window, int n) {
+  for (int i = 0; i < n; ++i) {
+    bins[i].re = l[i] * window[i];
+    bins[i].im = r[i] * window[i];
   }
 }
 
-// D exactly as the decision defines it, from the two amplitudes.
-double TBinRule::LevelDifference(double powerL, double powerR) const {
-  const double aL = std::sqrt(powerL);
-  const double aR = std::sqrt(powerR);
-  if (aL != 0.0 && aR != 0.0) return std::fabs(20.0 * std::log10(Balance * aL / aR));
-  if (aL == 0.0 && aR == 0.0) return 0.0;
-  return OneSidedDifference;
+// Overlap-add: the real part back to the left channel, the imaginary part to the right.
+__attribute__((target_clones("avx2", "default")))
+void AddFrame(double* __restrict ol, double* __restrict orr, const TComplex* __restrict bins, int n) {
+  for (int i = 0; i < n; ++i) {
+    ol[i] += bins[i].re;
+    orr[i] += bins[i].im;
+  }
 }
 
-// Φ exactly as the decision defines it, from the two phases (0 for a silent channel). The sum
-// lies within −2.5π … 2.5π, so one fold brings it into 0 … π.
-double TBinRule::PhaseDifference(const TComplex& left, const TComplex& right) const {
-  const double pL = left.re == 0.0 && left.im == 0.0 ? 0.0 : std::atan2(left.im, left.re);
-  const double pR = right.re == 0.0 && right.im == 0.0 ? 0.0 : std::atan2(right.im, right.re);
-  double phi = std::fabs(pL - pR + Correction2);
-  if (phi >= TwoPi) {
-    phi -= TwoPi;
-  } else if (phi > Pi) {
-    phi = TwoPi - phi;
+// Overlap-add of the windowed input, for frames that come back unchanged.
+__attribute__((target_clones("avx2", "default")))
+void AddWindowed(double* __restrict ol, double* __restrict orr, const double* l, const double* r,
+                 const double* window, int n) {
+  for (int i = 0; i < n; ++i) {
+    ol[i] += l[i] * window[i];
+    orr[i] += r[i] * window[i];
   }
-  return phi;
 }
-
-double TBinRule::Gain(const TComplex& left, const TComplex& right) const {
-  if (Mode > 1) return 1.0;
-  const double powerL = left.re * left.re + left.im * left.im;
-  const double powerR = right.re * right.re + right.im * right.im;
-
-  // Quick verdicts. The cross spectrum left · conj(right), turned by 2 · PhaseCorrection, has the
-  // angle arg left − arg right + 2 · PhaseCorrection, whose size is Φ.
-  TVerdict level = TVerdict::Unsure;
-  TVerdict phase = TVerdict::Unsure;
-  double ratio = 0.0, crossRe = 0.0, crossIm = 0.0;
-  if (powerL > TinyPower && powerL < HugePower && powerR > TinyPower && powerR < HugePower) {
-    ratio = powerL / powerR * BalanceSquared;
-    if (ratio > LevelInLow && ratio < LevelInHigh) {
-      level = TVerdict::Agree;
-    } else if (ratio < LevelOutLow || ratio > LevelOutHigh) {
-      level = TVerdict::Differ;
-    }
-    const double re = left.re * right.re + left.im * right.im;
-    const double im = left.im * right.re - left.re * right.im;
-    crossRe = re * Cos2 - im * Sin2;
-    crossIm = re * Sin2 + im * Cos2;
-    const double slope = std::fabs(crossIm);
-    if (crossRe > 0.0 && slope < crossRe * TanIn) {
-      phase = TVerdict::Agree;
-    } else if (TanOut != HUGE_VAL && (!(crossRe > 0.0) || slope > crossRe * TanOut)) {
-      phase = TVerdict::Differ;
-    }
-  }
-
-  if (Mode == 0) {
-    if (level == TVerdict::Differ || phase == TVerdict::Differ) return 1.0;
-  } else if (level == TVerdict::Agree && phase == TVerdict::Agree) {
-    return 1.0;
-  }
-
-  // The values themselves: exact where the verdict is open, otherwise the cheaper forms, which
-  // agree with the exact ones to rounding (10 log10 of the power ratio is 20 log10 of the
-  // amplitude ratio; the cross spectrum's angle is the difference of the phases, folded).
-  const double d = level == TVerdict::Unsure ? LevelDifference(powerL, powerR) : std::fabs(10.0 * std::log10(ratio));
-  const double phi = phase == TVerdict::Unsure ? PhaseDifference(left, right) : std::fabs(std::atan2(crossIm, crossRe));
-  const bool levelAgrees = d < A;
-  const bool phaseAgrees = phi < P;
-
-  double ea = 0.0, ep = 0.0;
-  if (Mode == 0) {
-    if (!(levelAgrees && phaseAgrees)) return 1.0;
-    ea = 6.0 * (A - d) / A;
-    ep = 6.0 * (P - phi) / P;
-  } else {
-    if (levelAgrees && phaseAgrees) return 1.0;
-    if (d >= A) ea = (d - A) * 0.3333333333333333;
-    if (phi >= P) ep = 6.0 * (phi - P) / (Pi - P);
-  }
-  if (ea == 0.0 && ep == 0.0) return 1.0;
-  return std::exp(-(ea + ep));
-}
-
-namespace {
 
 // Silences bins lo … hi and their mirrors N − k (N/2 has none); DC is never passed in.
 void ClearBins(TComplex* bins, int n, int lo, int hi) {
@@ -140,19 +83,174 @@ void ClearBins(TComplex* bins, int n, int lo, int hi) {
   std::fill(bins + (n - hi), bins + (n - lo) + 1, TComplex());
 }
 
-// Both channels sit in one spectrum Z = FFT(left + i·right). Since each channel is real, its own
-// spectrum is recovered from the conjugate-symmetric part: L[k] = (Z[k] + conj Z[N−k]) / 2 and
-// R[k] = (Z[k] − conj Z[N−k]) / 2i. Because both channels of a bin (and its mirror) get the same
-// gain g, scaling Z[k] and Z[N−k] by g is the same as scaling L and R, and the inverse transform
-// then returns left' + i·right'.
-void ScaleBand(const TBinRule& rule, TComplex* bins, int n, int lo, int hi) {
-  for (int k = lo; k <= hi; ++k) {
-    TComplex& z = bins[k];
-    TComplex& mirror = bins[n - k];  // z itself at k = N/2
-    const TComplex left((z.re + mirror.re) * 0.5, (z.im - mirror.im) * 0.5);
-    const TComplex right((z.im + mirror.im) * 0.5, (mirror.re - z.re) * 0.5);
-    const double g = rule.Gain(left, right);
+}  // namespace
+
+// The scoring sweep chooses between values with conditions; GCC turns some of those choices back
+// into branches and, as long as floating-point operations may trap, will not make them branch-free
+// again, so the sweep would not vectorise. Nothing here enables traps, so say so, for the sweep
+// alone: a function built with other options than its caller is not inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+#endif
+#include "engine/spectralmath.h"
+
+namespace {
+
+// Scores `count` bins from twice their channel spectra, given as four arrays: in place of
+// leftRe it leaves 1.0 for a bin that stays, the bin's gain where the quick tests settle both
+// verdicts, and NaN where only the exact formulas can tell. Branch-free and without library calls,
+// so that it vectorises; the clones below let the processor's widest vectors run it.
+//
+// Twice the spectra make the powers and the cross spectrum four times as large, which leaves every
+// ratio as it is. The values use cheaper forms, equal to the exact ones to rounding: D is
+// 10 log10 of the power ratio, Φ the angle of the cross spectrum L · conj R turned by 2 · correction.
+template <bool Removal>
+[[gnu::always_inline]] inline void ScoreBinsOf(const TBinRule::TLimits& limits, int count, double* leftRe,
+                        const double* __restrict leftIm, const double* __restrict rightRe,
+                        const double* __restrict rightIm) {
+  using namespace SpectralMath;
+  const TBinRule::TLimits l = limits;  // a local copy cannot alias the arrays
+  const double tiny = 4 * TinyPower, huge = 4 * HugePower;
+  const double decibelsPerNeper = 4.3429448190325175;  // 10 / ln 10
+  for (int j = 0; j < count; ++j) {
+    const double lRe = leftRe[j], lIm = leftIm[j], rRe = rightRe[j], rIm = rightIm[j];
+    const double powerL = lRe * lRe + lIm * lIm;
+    const double powerR = rRe * rRe + rIm * rIm;
+    const double re = lRe * rRe + lIm * rIm;
+    const double im = lIm * rRe - lRe * rIm;
+    const double crossRe = re * l.Cos2 - im * l.Sin2;
+    const double crossIm = re * l.Sin2 + im * l.Cos2;
+    const double slope = std::fabs(crossIm);
+    const double level = l.BalanceSquared * powerL;
+
+    const bool normal = (powerL > tiny) & (powerL < huge) & (powerR > tiny) & (powerR < huge);
+    const bool levelAgrees = (level > l.LevelInLow * powerR) & (level < l.LevelInHigh * powerR);
+    const bool levelDiffers = (level < l.LevelOutLow * powerR) | (level > l.LevelOutHigh * powerR);
+    const bool phaseAgrees = (crossRe > 0.0) & (slope < crossRe * l.TanIn);
+    const bool phaseDiffers = l.QuickPhase & (!(crossRe > 0.0) | (slope > crossRe * l.TanOut));
+    const bool settled = normal & (levelAgrees | levelDiffers) & (phaseAgrees | phaseDiffers);
+
+    // Outside the normal range these are meaningless but harmless: such a bin is marked open.
+    const double d = decibelsPerNeper * std::fabs(LogOf(level / powerR));
+    const double phi = AbsAngleOf(crossRe, crossIm);
+    double gain;
+    if constexpr (Removal) {
+      const double g = ExpOf(-(6.0 * (l.A - d) / l.A + 6.0 * (l.P - phi) / l.P));
+      const bool stays = normal & (levelDiffers | phaseDiffers);
+      gain = stays ? 1.0 : settled ? g : NAN;
+    } else {
+      const double ea = (d - l.A) * 0.3333333333333333 * (levelDiffers ? 1.0 : 0.0);
+      const double ep = 6.0 * (phi - l.P) / (SpectralMath::Pi - l.P) * (phaseDiffers ? 1.0 : 0.0);
+      const double g = ExpOf(-(ea + ep));
+      const bool stays = levelAgrees & phaseAgrees;
+      gain = !settled ? NAN : stays ? 1.0 : g;
+    }
+    leftRe[j] = gain;
+  }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void ScoreRemoval(const TBinRule::TLimits& l, int count, double* lRe, const double* lIm, const double* rRe,
+                  const double* rIm) {
+  ScoreBinsOf<true>(l, count, lRe, lIm, rRe, rIm);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void ScoreExtraction(const TBinRule::TLimits& l, int count, double* lRe, const double* lIm, const double* rRe,
+                     const double* rIm) {
+  ScoreBinsOf<false>(l, count, lRe, lIm, rRe, rIm);
+}
+}  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
+TBinRule::TBinRule(const TProcessParams& params) : Limits(MakeLimits(params)) {}
+
+// D exactly as the decision defines it, from the two amplitudes.
+double TBinRule::LevelDifference(double powerL, double powerR) const {
+  const double aL = std::sqrt(powerL);
+  const double aR = std::sqrt(powerR);
+  if (aL != 0.0 && aR != 0.0) return std::fabs(20.0 * std::log10(Limits.Balance * aL / aR));
+  if (aL == 0.0 && aR == 0.0) return 0.0;
+  return OneSidedDifference;
+}
+
+// Φ exactly as the decision defines it, from the two phases. The sum lies within −2.5π … 2.5π,
+// so one fold brings it into 0 … π.
+double TBinRule::PhaseDifference(const TComplex& left, const TComplex& right) const {
+  const double pL = left.re == 0.0 && left.im == 0.0 ? 0.0 : std::atan2(left.im, left.re);
+  const double pR = right.re == 0.0 && right.im == 0.0 ? 0.0 : std::atan2(right.im, right.re);
+  double phi = std::fabs(pL - pR + Limits.Correction2);
+  if (phi >= TwoPi) {
+    phi -= TwoPi;
+  } else if (phi > Pi) {
+    phi = TwoPi - phi;
+  }
+  return phi;
+}
+
+// A NaN in D or Φ fails its comparison (the channels count as not agreeing) and leaves its
+// exponent at 0.
+double TBinRule::Gain(const TComplex& left, const TComplex& right) const {
+  const double a = Limits.A, p = Limits.P;
+  if (Limits.Mode > 1) return 1.0;
+  const double d = LevelDifference(left.re * left.re + left.im * left.im, right.re * right.re + right.im * right.im);
+  const double phi = PhaseDifference(left, right);
+  const bool centre = d < a && phi < p;
+  double ea = 0.0, ep = 0.0;
+  if (Limits.Mode == 0) {
+    if (!centre) return 1.0;
+    ea = 6.0 * (a - d) / a;
+    ep = 6.0 * (p - phi) / p;
+  } else {
+    if (centre) return 1.0;
+    if (d >= a) ea = (d - a) * 0.3333333333333333;
+    if (phi >= p) ep = 6.0 * (phi - p) / (Pi - p);
+  }
+  if (ea == 0.0 && ep == 0.0) return 1.0;
+  return std::exp(-(ea + ep));
+}
+
+// Both channels sit in Z = FFT(left + i·right). Each channel is real, so its own spectrum is the
+// conjugate-symmetric part: L[k] = (Z[k] + conj Z[N−k]) / 2 and R[k] = (Z[k] − conj Z[N−k]) / 2i.
+// Scaling Z[k] and Z[N−k] by g is the same as scaling both channels' bins k and N − k by g, so the
+// inverse transform returns left' + i·right'.
+void TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const {
+  if (Limits.Mode > 1 || lo > hi) return;
+  // Twice L and R of the band, as four arrays of up to N/2 each, for the vectorised scoring.
+  const int count = hi - lo + 1;
+  double* gains = scratch;
+  double* leftIm = scratch + count;
+  double* rightRe = leftIm + count;
+  double* rightIm = rightRe + count;
+  for (int j = 0; j < count; ++j) {
+    const TComplex& z = bins[lo + j];
+    const TComplex& mirror = bins[n - lo - j];  // z itself at k = N/2
+    gains[j] = z.re + mirror.re;
+    leftIm[j] = z.im - mirror.im;
+    rightRe[j] = z.im + mirror.im;
+    rightIm[j] = mirror.re - z.re;
+  }
+  if (Limits.Mode == 0) {
+    ScoreRemoval(Limits, count, gains, leftIm, rightRe, rightIm);
+  } else {
+    ScoreExtraction(Limits, count, gains, leftIm, rightRe, rightIm);
+  }
+
+  for (int j = 0; j < count; ++j) {
+    double g = gains[j];
     if (g == 1.0) continue;
+    TComplex& z = bins[lo + j];
+    TComplex& mirror = bins[n - lo - j];
+    if (std::isnan(g)) {
+      const TComplex left((z.re + mirror.re) * 0.5, (z.im - mirror.im) * 0.5);
+      const TComplex right((z.im + mirror.im) * 0.5, (mirror.re - z.re) * 0.5);
+      g = Gain(left, right);
+      if (g == 1.0) continue;
+    }
     z.re *= g;
     z.im *= g;
     if (&mirror != &z) {
@@ -162,9 +260,7 @@ void ScaleBand(const TBinRule& rule, TComplex* bins, int n, int lo, int hi) {
   }
 }
 
-}  // namespace
-
-void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexFFT& /*fftR*/, const double* inL,
+void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
                       const double* inR, double* outL, double* outR) {
   const int n = fftL.Points;
   const int half = n / 2;
@@ -178,6 +274,7 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
   const TBinRule rule(params);
   TComplex* bins = fftL.Data.data();
   const double* window = fftL.Window.data();
+  double* scratch = &fftR.Data[0].re;  // its 2N doubles
 
   for (int frame = 0; frame < 2; ++frame) {
     const int start = frame * half;
@@ -186,21 +283,18 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
     double* ol = outL + start;
     double* orr = outR + start;
     if (untouched) {
-      for (int i = 0; i < n; ++i) {
-        ol[i] += l[i] * window[i];
-        orr[i] += r[i] * window[i];
-      }
+      AddWindowed(ol, orr, l, r, window, n);
       continue;
     }
 
-    for (int i = 0; i < n; ++i) bins[i] = TComplex(l[i] * window[i], r[i] * window[i]);
+    LoadFrame(bins, l, r, window, n);
     fftL.FFT();
     switch (mode) {
       case 0:
-        ScaleBand(rule, bins, n, lo, hi);
+        rule.Apply(bins, n, lo, hi, scratch);
         break;
       case 1:
-        ScaleBand(rule, bins, n, lo, hi);
+        rule.Apply(bins, n, lo, hi, scratch);
         ClearBins(bins, n, 1, lo - 1);
         ClearBins(bins, n, hi + 1, half);
         break;
@@ -213,9 +307,6 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
         break;
     }
     fftL.IFFT();
-    for (int i = 0; i < n; ++i) {
-      ol[i] += bins[i].re;
-      orr[i] += bins[i].im;
-    }
+    AddFrame(ol, orr, bins, n);
   }
 }

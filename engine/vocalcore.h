@@ -9,8 +9,8 @@ class TComplexFFT;
 // call, each transformed, judged bin by bin and overlap-added back.
 //
 // Contract:
-// - N is fftL.Points; fftL carries the Hann window (MakeHanningWindow) and is the only scratch
-//   used: both channels go through one complex transform of left + i·right. fftR is left alone.
+// - N is fftL.Points; fftL carries the Hann window (MakeHanningWindow). Both channels go through
+//   one complex transform of left + i·right in fftL; fftR's bins serve as scratch.
 // - inL, inR: elements 0 … 3N/2 − 1 are read. outL, outR: the call adds into elements
 //   0 … 3N/2 − 1 and touches nothing else; afterwards elements 0 … N − 1 are final.
 // - Reads ProcessMode, AmpTolerance, PhaseTolerance, Balance, PhaseCorrection, LowBin and HighBin
@@ -21,38 +21,46 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
 
 // The per-bin decision of the vocal modes, set up once per call from the parameters.
 //
-// Gain(left, right) is the factor both channels of a bin get: 1.0 means the bin stays as it is.
 // A bin is centre material when its channels agree in level (D < A) and in phase (Φ < P), with
 //   D = |20 log10(Balance · |left| / |right|)| dB   (0 when both are 0, 3.4e38 when one is)
-//   Φ = |arg left − arg right + 2 · PhaseCorrection| folded into 0 … π.
+//   Φ = |arg left − arg right + 2 · PhaseCorrection| folded into 0 … π   (arg 0 for a silent channel)
 // Mode 0 attenuates centre bins by exp(−(6(A − D)/A + 6(P − Φ)/P)); mode 1 keeps them and
 // attenuates the others by exp(−((D − A)/3 + 6(Φ − P)/(π − P))), each term counted only beyond
-// its tolerance. Other modes return 1.0.
-//
-// Most bins are decided without a logarithm or an arc tangent: the level test runs on the power
-// ratio and the phase test on the cross spectrum. Only bins within a hair of a tolerance, bins
-// with a zero channel and bins that need an exponent take the exact formulas, so every decision
-// is the one the formulas above give.
+// its tolerance. Both channels of a bin get the same gain; other modes change nothing.
 class TBinRule {
 public:
   explicit TBinRule(const TProcessParams& params);
+
+  // The gain of one bin by the formulas above, taken literally; 1.0 for a bin that stays as it is.
   double Gain(const TComplex& left, const TComplex& right) const;
 
+  // Scales bins lo … hi (1 ≤ lo, hi ≤ N/2) of the joint spectrum Z = FFT(left + i·right), and
+  // their mirrors N − k, by the gain of each bin. Every decision is the one Gain takes and every
+  // gain equals Gain's to rounding: most bins are settled by tests on the power ratio and the
+  // cross spectrum with vectorisable arithmetic, and only bins within a hair of a tolerance, or
+  // with a silent channel, go through Gain. scratch holds at least 4 (hi − lo + 1) doubles.
+  void Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const;
+
+  // The tolerances and the bounds of the quick tests, derived once from the parameters.
+  struct TLimits {
+    unsigned Mode;
+    double A;                  // amplitude tolerance, dB
+    double P;                  // phase tolerance, radians
+    double Balance;
+    double Correction2;        // 2 · PhaseCorrection
+    double Cos2, Sin2;         // turn by Correction2, for the cross spectrum
+    double BalanceSquared;
+    // Bounds on Balance² · powerL / powerR with a safety margin each way: inside (LevelInLow,
+    // LevelInHigh) the level surely agrees, outside (LevelOutLow, LevelOutHigh) it surely differs.
+    double LevelInLow, LevelInHigh, LevelOutLow, LevelOutHigh;
+    // The same for |im| / re of the turned cross spectrum against tan P; off outside 0 < P < π/2.
+    bool QuickPhase;
+    double TanIn, TanOut;
+  };
+
 private:
-  enum class TVerdict { Agree, Differ, Unsure };
-  double LevelDifference(double powerL, double powerR) const;   // D
+  double LevelDifference(double powerL, double powerR) const;                 // D
   double PhaseDifference(const TComplex& left, const TComplex& right) const;  // Φ
 
-  unsigned Mode;
-  double A;                  // amplitude tolerance, dB
-  double P;                  // phase tolerance, radians
-  double Balance;
-  double Correction2;        // 2 · PhaseCorrection
-  double Cos2, Sin2;         // rotation by Correction2 for the cross spectrum
-  double BalanceSquared;
-  // Bounds on Balance² · powerL / powerR, with a safety margin each way: inside (LevelInLow,
-  // LevelInHigh) the level surely agrees, outside (LevelOutLow, LevelOutHigh) it surely differs.
-  double LevelInLow, LevelInHigh, LevelOutLow, LevelOutHigh;
-  // The same for |im| / re of the rotated cross spectrum against tan P.
-  double TanIn, TanOut;
+  TLimits Limits;
 };

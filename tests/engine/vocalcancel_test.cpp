@@ -361,6 +361,33 @@ TComplex Polar(double amplitude, double phase) {
   return c;
 }
 
+// Apply on a small joint spectrum Z = FFT(left + i·right) that holds (left, right) at bin k:
+// returns the factor by which bin k (and its mirror) came out scaled.
+double AppliedGain(const TBinRule& rule, const TComplex& left, const TComplex& right, int k = 3) {
+  const int n = 16;
+  std::vector<TComplex> bins(n, TComplex(0.25, -0.5));
+  const TComplex z(left.re - right.im, left.im + right.re);       // L + iR
+  const TComplex mirror(left.re + right.im, right.re - left.im);  // conj L + i conj R
+  bins[k] = z;
+  bins[n - k] = mirror;
+  const std::vector<TComplex> before = bins;
+  std::vector<double> scratch(2 * n);
+  rule.Apply(bins.data(), n, k, k, scratch.data());
+  for (int i = 0; i < n; ++i) {
+    if (i != k && i != n - k) {
+      EXPECT_EQ(bins[i].re, before[i].re) << "bin " << i << " is not in the band";
+    }
+  }
+  // The common factor of both bins, by least squares; then both must be exactly that multiple.
+  const double g = (bins[k].re * z.re + bins[k].im * z.im + bins[n - k].re * mirror.re + bins[n - k].im * mirror.im) /
+                   (z.Power() + mirror.Power());
+  for (const auto& [after, original] : {std::pair{bins[k], z}, std::pair{bins[n - k], mirror}}) {
+    EXPECT_NEAR(after.re, g * original.re, 1e-15);
+    EXPECT_NEAR(after.im, g * original.im, 1e-15);
+  }
+  return g;
+}
+
 TEST(BinRule, DecidesByLevelAndPhase) {
   const double p24 = 24 * Pi / 180, p5 = 5 * Pi / 180;
   const struct {
@@ -390,11 +417,14 @@ TEST(BinRule, DecidesByLevelAndPhase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const double g = TBinRule(c.params).Gain(c.left, c.right);
-    if (c.gain == 0.0 || c.gain == 1.0) {
-      EXPECT_EQ(g, c.gain);
-    } else {
-      EXPECT_NEAR(g, c.gain, 1e-9 * c.gain);
+    // The literal formulas, and the band sweep with its quick tests, on the same bin.
+    const TBinRule rule(c.params);
+    for (const double g : {rule.Gain(c.left, c.right), AppliedGain(rule, c.left, c.right)}) {
+      if (c.gain == 0.0 || c.gain == 1.0) {
+        EXPECT_EQ(g, c.gain);
+      } else {
+        EXPECT_NEAR(g, c.gain, 1e-9 * c.gain);
+      }
     }
   }
 }
@@ -413,10 +443,14 @@ TEST(BinRule, LevelDifferenceEqualToTheToleranceDoesNotAgree) {
     ASSERT_LT(std::fabs(20.0 * std::log10(below)), a);
     // In phase, so only the level decides. On the tolerance: not centre, so removal keeps it and
     // extraction's level term is zero. Just inside: centre, with a phase term of six units.
-    EXPECT_EQ(TBinRule(RuleParams(0, ampBar, 24)).Gain({x, 0.0}, {1.0, 0.0}), 1.0);
-    EXPECT_NEAR(TBinRule(RuleParams(0, ampBar, 24)).Gain({below, 0.0}, {1.0, 0.0}), std::exp(-6.0), 1e-12);
-    EXPECT_EQ(TBinRule(RuleParams(1, ampBar, 24)).Gain({x, 0.0}, {1.0, 0.0}), 1.0);
-    EXPECT_EQ(TBinRule(RuleParams(1, ampBar, 24)).Gain({x, 0.0}, {-1.0, 0.0}), std::exp(-6.0));
+    const TBinRule removal(RuleParams(0, ampBar, 24)), extraction(RuleParams(1, ampBar, 24));
+    EXPECT_EQ(removal.Gain({x, 0.0}, {1.0, 0.0}), 1.0);
+    EXPECT_NEAR(removal.Gain({below, 0.0}, {1.0, 0.0}), std::exp(-6.0), 1e-12);
+    EXPECT_EQ(extraction.Gain({x, 0.0}, {1.0, 0.0}), 1.0);
+    EXPECT_EQ(extraction.Gain({x, 0.0}, {-1.0, 0.0}), std::exp(-6.0));
+    // The band sweep at N/2, where a bin is its own mirror, takes the same decisions.
+    EXPECT_EQ(AppliedGain(removal, {x, 0.0}, {1.0, 0.0}, 8), 1.0);
+    EXPECT_NEAR(AppliedGain(removal, {below, 0.0}, {1.0, 0.0}, 8), std::exp(-6.0), 1e-12);
     return;
   }
   FAIL() << "no level ratio lands exactly on a tolerance";

@@ -1,0 +1,94 @@
+// The vocal-cancel core and file pass.
+//
+//   vocalcancel_bench [benchmark options]   one ProcessTwoFrames call per frame size and mode; the
+//                                           counter audio_share is the time of one call divided by
+//                                           the N samples of 44.1 kHz audio it completes
+//   vocalcancel_bench --pass IN OUT MODE N  one VocalCancel over IN, for timing and peak memory
+//                                           from outside (bench/run-vocalcancel.sh)
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/complexfft.h"
+#include "engine/engine.h"
+#include "engine/vocalcore.h"
+
+namespace {
+
+class TQuietHost : public TProcessHost {
+public:
+  void SetProgress(int) override {}
+  void SetStatus(const std::string&) override {}
+  void PumpMessages() override {}
+  bool BreakRequested() const override { return false; }
+  void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  void Wait(int) override {}
+};
+
+// Two blocks of a song-like mix: centre harmonics, an instrument on each side, noise.
+void MakeMix(int frames, std::vector<double>& left, std::vector<double>& right) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  left.resize(frames);
+  right.resize(frames);
+  for (int i = 0; i < frames; ++i) {
+    const double t = i / 44100.0;
+    double centre = 0;
+    for (int h = 1; h <= 3; ++h) centre += 0.25 / h * std::sin(2 * std::numbers::pi * 330 * h * t);
+    const double shared = noise(rng);
+    left[i] = centre + shared + 0.15 * std::sin(2 * std::numbers::pi * 110 * t) + noise(rng);
+    right[i] = centre + shared + 0.1 * std::sin(2 * std::numbers::pi * 220 * t + 0.3) + noise(rng);
+  }
+}
+
+void BM_ProcessTwoFrames(benchmark::State& state) {
+  TProcessParams params;
+  params.FrameLength = static_cast<int>(state.range(0));
+  params.ProcessMode = static_cast<unsigned>(state.range(1));
+  ApplyModeDefaults(params);
+  SetBandBins(params, 44100);
+  const int n = params.FrameLength;
+  std::vector<double> inL, inR, outL(2 * n), outR(2 * n);
+  MakeMix(2 * n, inL, inR);
+  TComplexFFT fftL(n), fftR(n);
+  fftL.MakeHanningWindow();
+  fftR.MakeHanningWindow();
+  for (auto _ : state) {
+    ProcessTwoFrames(params, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["audio_share"] = benchmark::Counter(
+      n / 44100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ProcessTwoFrames)
+    ->ArgsProduct({{2048, 4096, 8192, 16384, 32768}, {0, 1, 2, 3}})
+    ->ArgNames({"N", "mode"})
+    ->Unit(benchmark::kMicrosecond);
+
+int RunPass(const char* in, const char* out, const char* mode, const char* frameLength) {
+  TQuietHost host;
+  TEngine engine(host);
+  engine.Params.ProcessMode = static_cast<unsigned>(std::atoi(mode));
+  engine.Params.FrameLength = std::atoi(frameLength);
+  ApplyModeDefaults(engine.Params);
+  return engine.VocalCancel(in, out) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "--pass") == 0) return RunPass(argv[2], argv[3], argv[4], argv[5]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
