@@ -16,21 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/silenthost.h"
 #include "dsp/complexfft.h"
 #include "engine/engine.h"
 #include "engine/vocalcore.h"
 
 namespace {
-
-class TQuietHost : public TProcessHost {
-public:
-  void SetProgress(int) override {}
-  void SetStatus(const std::string&) override {}
-  void PumpMessages() override {}
-  bool BreakRequested() const override { return false; }
-  void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void Wait(int) override {}
-};
 
 // Two blocks of a song-like mix: centre harmonics, an instrument on each side, noise.
 void MakeMix(int frames, std::vector<double>& left, std::vector<double>& right) {
@@ -74,7 +65,7 @@ BENCHMARK(BM_ProcessTwoFrames)
     ->Unit(benchmark::kMicrosecond);
 
 int RunPass(const char* in, const char* out, const char* mode, const char* frameLength) {
-  TQuietHost host;
+  TSilentHost host;
   TEngine engine(host);
   engine.Params.ProcessMode = static_cast<unsigned>(std::atoi(mode));
   engine.Params.FrameLength = std::atoi(frameLength);

@@ -47,9 +47,17 @@ TBinRule::TLimits MakeLimits(const TProcessParams& params) {
   return l;
 }
 
+// A target clone is picked by a resolver that runs while the program is still being loaded,
+// before a sanitizer's runtime is up; sanitizer builds therefore keep only the plain version.
+#ifdef HUSHWAVE_SANITIZED
+#define HUSHWAVE_VECTOR_CLONES
+#else
+#define HUSHWAVE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // The framing sweeps, cloned like the scoring so that wide vectors move the data.
 // Window both channels into one complex frame: left as the real, right as the imaginary part.
-__attribute__((target_clones("avx2", "default")))
+HUSHWAVE_VECTOR_CLONES
 void LoadFrame(TComplex* __restrict bins, const double* l, const double* r, const double* window, int n) {
   for (int i = 0; i < n; ++i) {
     bins[i].re = l[i] * window[i];
@@ -58,7 +66,7 @@ void LoadFrame(TComplex* __restrict bins, const double* l, const double* r, cons
 }
 
 // Overlap-add: the real part back to the left channel, the imaginary part to the right.
-__attribute__((target_clones("avx2", "default")))
+HUSHWAVE_VECTOR_CLONES
 void AddFrame(double* __restrict ol, double* __restrict orr, const TComplex* __restrict bins, int n) {
   for (int i = 0; i < n; ++i) {
     ol[i] += bins[i].re;
@@ -67,7 +75,7 @@ void AddFrame(double* __restrict ol, double* __restrict orr, const TComplex* __r
 }
 
 // Overlap-add of the windowed input, for frames that come back unchanged.
-__attribute__((target_clones("avx2", "default")))
+HUSHWAVE_VECTOR_CLONES
 void AddWindowed(double* __restrict ol, double* __restrict orr, const double* l, const double* r,
                  const double* window, int n) {
   for (int i = 0; i < n; ++i) {
@@ -150,13 +158,13 @@ template <bool Removal>
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+HUSHWAVE_VECTOR_CLONES
 void ScoreRemoval(const TBinRule::TLimits& l, int count, double* lRe, const double* lIm, const double* rRe,
                   const double* rIm) {
   ScoreBinsOf<true>(l, count, lRe, lIm, rRe, rIm);
 }
 
-__attribute__((target_clones("avx2", "default")))
+HUSHWAVE_VECTOR_CLONES
 void ScoreExtraction(const TBinRule::TLimits& l, int count, double* lRe, const double* lIm, const double* rRe,
                      const double* rIm) {
   ScoreBinsOf<false>(l, count, lRe, lIm, rRe, rIm);

@@ -86,8 +86,14 @@ TEST_F(PipelineTest, StagesAndStatusTextsPerMode) {
     EXPECT_TRUE(run.Host.Errors.empty());
     EXPECT_TRUE(fs::exists(Dir / "out" / c.output));
     EXPECT_EQ(fs::exists(Dir / "out" / "song.mid"), c.midi);
-    if (!run.Host.Progress.empty()) {
-      EXPECT_EQ(run.Host.Progress.back(), 0);
+    // Every stage hands the progress bar back at 0 before the next status text appears.
+    std::string last = "0";
+    for (const std::string& event : run.Host.Timeline) {
+      if (event.starts_with("status ")) {
+        EXPECT_EQ(last, "0") << "before " << event;
+      } else {
+        last = event;
+      }
     }
   }
 }

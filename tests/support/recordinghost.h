@@ -10,8 +10,14 @@
 // for example raise the cancel flag after the n-th block.
 class TRecordingHost : public TProcessHost {
 public:
-  void SetProgress(int position) override { Progress.push_back(position); }
-  void SetStatus(const std::string& text) override { Status.push_back(text); }
+  void SetProgress(int position) override {
+    Progress.push_back(position);
+    Timeline.push_back(std::to_string(position));
+  }
+  void SetStatus(const std::string& text) override {
+    Status.push_back(text);
+    Timeline.push_back("status " + text);
+  }
   void PumpMessages() override {
     ++Pumps;
     if (OnPump) OnPump(Pumps);
@@ -23,6 +29,7 @@ public:
   std::vector<int> Progress;
   std::vector<std::string> Status;
   std::vector<std::string> Errors;
+  std::vector<std::string> Timeline;  // progress positions and "status <text>" in the order they came
   std::vector<int> Waits;
   int Pumps = 0;
   bool Break = false;
