@@ -135,3 +135,29 @@ TEST(Cli, UsageErrorsExitTwoBeforeAnyFileIsTouched) {
     EXPECT_TRUE(name == "song.wav" || name == "stderr.txt") << "unexpected output " << name;
   }
 }
+
+TEST(Cli, SeveralFilesGoThroughEveryStageAtOnce) {
+  TTempDir dir;
+  const auto l = Tone(30000, 0.3, 0.02), r = Tone(30000, 0.2, 0.03);
+  WriteWave(dir / "one.wav", 44100, 16, 2, l, r);
+  WriteWave(dir / "two.v1.wav", 44100, 24, 2, r, l);
+  fs::create_directory(dir / "out");
+
+  const auto run = RunCli(dir, {"-q", "-m", "extract", "--midi", "-k", "2", "--frame", "2048", "-j", "2", "-o",
+                                (dir / "out").string(), (dir / "one.wav").string(), (dir / "two.v1.wav").string()});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  for (const char* stem : {"one", "two.v1"}) {
+    SCOPED_TRACE(stem);
+    TWaveRead out;
+    ASSERT_TRUE(out.Open(dir / "out" / (std::string(stem) + "_ext_s2.wav")));
+    EXPECT_EQ(out.Format.wBitsPerSample, 16);  // the cancel pass writes 16-bit stereo
+    EXPECT_EQ(out.Format.nChannels, 2);
+    EXPECT_EQ(out.SampleCount, 30720u);        // whole frames of 2048; the key change keeps the length
+    const auto midi = ReadBytes(dir / "out" / (std::string(stem) + ".mid"));
+    ASSERT_GE(midi.size(), 14u);
+    EXPECT_EQ(std::string(midi.begin(), midi.begin() + 4), "MThd");
+  }
+  // Nothing but the results is left in the output folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
+}
