@@ -1,12 +1,54 @@
 #include "cli/progressboard.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr int BarWidth = 24;
 // Redrawing more often than this only costs time; 10 frames a second reads as smooth.
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+// Cells a code point takes on a terminal: two for the wide and full-width blocks (CJK, kana,
+// Hangul, full-width forms), one for everything else.
+int CellsOf(std::uint32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                    (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                    (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
 }  // namespace
+
+std::string FitToColumns(const std::string& text, int columns) {
+  if (columns <= 0) return text;
+  int used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    std::uint32_t c = lead;
+    if (lead >= 0xF0) {
+      length = 4;
+      c = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      c = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+      length = 2;
+      c = lead & 0x1F;
+    }
+    if (i + length > text.size()) break;  // a cut-off sequence at the end is dropped
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const int cells = CellsOf(c);
+    if (used + cells > columns) break;
+    used += cells;
+    i += length;
+  }
+  return text.substr(0, i);
+}
 
 TProgressBoard::TProgressBoard(std::FILE* out, bool enabled) : Out(out), Enabled(enabled) {}
 
@@ -88,10 +130,19 @@ void TProgressBoard::Redraw(bool force) {
   if (!force && now - LastDraw < RedrawInterval) return;
   LastDraw = now;
   EraseActive();
+  // A line wider than the terminal would wrap and throw off the count of rows to erase, so each
+  // is cut to the width (asked every time: the window may have been resized).
+  const int columns = TerminalColumns() - 1;
   for (const TLine& line : Lines) {
     if (!line.Active) continue;
-    std::fprintf(Out, "%s\n", Render(line).c_str());
+    std::fprintf(Out, "%s\n", FitToColumns(Render(line), columns).c_str());
     ++DrawnRows;
   }
   std::fflush(Out);
+}
+
+int TProgressBoard::TerminalColumns() const {
+  winsize size{};
+  if (ioctl(fileno(Out), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 0;
+  return size.ws_col;
 }

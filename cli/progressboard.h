@@ -10,6 +10,10 @@
 // the stage text and the time left; finished files scroll up as one line each. Several jobs
 // report at once, so every call takes the board's lock. Draws nothing when disabled (stderr is
 // not a terminal, or --quiet); errors are always printed.
+// `text` (UTF-8) cut to at most `columns` terminal cells, East Asian wide characters taking two;
+// a character is never split. columns ≤ 0 means no limit.
+std::string FitToColumns(const std::string& text, int columns);
+
 class TProgressBoard {
 public:
   TProgressBoard(std::FILE* out, bool enabled);
@@ -31,6 +35,7 @@ private:
   void Redraw(bool force);
   void EraseActive();
   std::string Render(const TLine& line) const;
+  int TerminalColumns() const;
 
   std::FILE* Out;
   bool Enabled;
