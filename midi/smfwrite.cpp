@@ -112,15 +112,16 @@ bool TSMFWrite::WriteMidiTrack(TMidiEventList& list) {
     if (TrackLengthPos == 0) return false;  // an event after the end of track would land outside the chunk
     const std::uint32_t delta = event.Tick - previous;
     const std::uint8_t* bytes = event.Data.data();
-    if (bytes[0] == 0xFF && bytes[1] == 0x2F && bytes[2] == 0x00) {
-      if (!FixTrack(delta)) return false;
-      previous = event.Tick;
-      continue;
-    }
-
-    bool ok;
     const std::uint8_t status = bytes[0];
-    if (status == 0xFF)
+    bool ok;
+    if (status == 0xFF && bytes[1] == 0x2F && bytes[2] == 0x00) {
+      // A delta that cannot be encoded writes nothing; the chunk is then closed below at delta 0.
+      if (FixTrack(delta)) {
+        previous = event.Tick;
+        continue;
+      }
+      ok = false;
+    } else if (status == 0xFF)
       ok = WriteNumber(delta) && WriteBytes(bytes, event.Size());
     else if (status == 0xF0)
       ok = WriteSystemExEvent(delta, bytes, event.Size());
@@ -130,7 +131,7 @@ bool TSMFWrite::WriteMidiTrack(TMidiEventList& list) {
     else
       ok = false;  // a data byte where a status belongs, or a system message a file cannot hold
     if (!ok) {
-      FixTrack(0);
+      if (TrackLengthPos != 0) FixTrack(0);
       return false;
     }
     previous = event.Tick;

@@ -151,6 +151,14 @@ TEST(SMFWriteTest, DeltaTooLargeClosesTheTrackEarly) {
   const TWritten written = WriteOneTrack(dir / "d.mid", list);
   EXPECT_FALSE(written.ok);
   EXPECT_EQ(written.body, Track({0x00, 0xFF, 0x2F, 0x00}));
+
+  // The same for an end of track that lies too far behind the event before it.
+  TMidiEventList lateEnd(0, "", "");
+  lateEnd.AddNoteOn(1, 60, 1);
+  lateEnd.AddEndOfTrack(0x10000001);
+  const TWritten late = WriteOneTrack(dir / "e.mid", lateEnd);
+  EXPECT_FALSE(late.ok);
+  EXPECT_EQ(late.body, Track({0x01, 0x90, 0x3C, 0x01, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SMFWriteTest, ChunkIsAlwaysClosedOnce) {
