@@ -16,6 +16,11 @@ constexpr int HammingWindow = 2;
 constexpr int TicksPerQuarter = 960;
 // A frame further than this many deviations (of the log pitch) from the mean is an outlier.
 constexpr double OutlierDeviations = 3.0;
+
+// A bin index from a band edge, held to lowest … highest; an edge that is not a number gives lowest.
+int BinWithin(double bin, int lowest, int highest) {
+  return bin >= lowest ? static_cast<int>(std::min(bin, static_cast<double>(highest))) : lowest;
+}
 }  // namespace
 
 TWaveToMidi::TWaveToMidi(const std::filesystem::path& fileName, double tempo, int quantize, double threshold,
@@ -70,13 +75,16 @@ void TWaveToMidi::Analyze(double threshold, double lowFreq, double highFreq) {
   // The level is judged on the bins of the vocal band only: at 44100 Hz and N = 2048,
   // 95 … 990 Hz are bins 5 … 45.
   const double rate = SampleRate;
-  int lowBin = static_cast<int>(std::clamp(std::ceil(n * lowFreq / rate), 0.0, static_cast<double>(half)));
+  int lowBin = BinWithin(std::ceil(n * lowFreq / rate), 0, half);
   if (lowBin >= half) lowBin = half - 1;
-  int highBin = static_cast<int>(std::clamp(std::trunc(n * highFreq / rate), -1.0, static_cast<double>(half)));
+  int highBin = BinWithin(std::trunc(n * highFreq / rate), -1, half);
   if (highBin >= half) highBin = half - 1;
   // The shortest period looked for: 44100 / 990 Hz gives 44 samples, at most 1002.27 Hz. The
-  // longest is always N/2 - 1, so lowFreq bounds the level band but not the pitch.
-  const int minLag = std::max(1, static_cast<int>(std::min(rate / highFreq, static_cast<double>(half))));
+  // longest is always N/2 - 1, so lowFreq bounds the level band but not the pitch. A shortest
+  // period at or past the end of the search (50 Hz at N = 1024 asks for 882) is taken as it is;
+  // the bounds only keep a nonsensical limit (0, above the rate) defined.
+  const double shortest = std::trunc(rate / highFreq);
+  const int minLag = shortest >= 1.0 ? static_cast<int>(std::min(shortest, 1e9)) : 1;
 
   for (std::uint32_t i = 0; i < frames; ++i) {
     const std::uint32_t got = Reader.ReadAsDoubleMono(input.data(), static_cast<std::uint32_t>(n));

@@ -72,7 +72,8 @@ TEST(WaveToMidiTest, FreqToNote) {
     double hz;
     int note;
   } cases[] = {{440.0, 69}, {261.6256, 60}, {880.0, 81}, {220.5, 57}, {1002.27, 83}, {0.0, -1},
-               {-440.0, -1}, {std::numeric_limits<double>::quiet_NaN(), -1}};
+               {-440.0, -1}, {std::numeric_limits<double>::quiet_NaN(), -1},
+               {std::numeric_limits<double>::infinity(), -1}};
   for (const auto& c : cases) EXPECT_EQ(TWaveToMidi::FreqToNote(c.hz), c.note) << c.hz;
 
   // 2^(1/8) above A4 is exactly 70.5 in note terms: halfway goes up.
@@ -303,6 +304,18 @@ TEST(WaveToMidiTest, SilenceThroughAnOpenGateTakesTheShortestLag) {
   for (const double p : *open.PitchTrack) EXPECT_EQ(p, 44100.0 / 44);
   TWaveToMidi shut(dir / "silence.wav", 120.0, 8, -45.0, 95.0, 990.0);
   for (const double p : *shut.PitchTrack) EXPECT_EQ(p, 0.0);
+
+  // A shortest lag at or past the searched half frame (N/2 = 512) is taken as it is.
+  const struct {
+    double highFreq;
+    double pitch;
+  } limits[] = {{44100.0 / 510.5, 44100.0 / 510}, {44100.0 / 511.5, 44100.0 / 511}, {50.0, 50.0},
+                {1e9, 44100.0}};  // a limit above the rate still looks one sample ahead
+  for (const auto& c : limits) {
+    TWaveToMidi t(dir / "silence.wav", 120.0, 8, -100.0, 95.0, c.highFreq);
+    ASSERT_EQ(t.FrameCount(), 5u) << c.highFreq;
+    EXPECT_EQ((*t.PitchTrack)[0], c.pitch) << c.highFreq;
+  }
 }
 
 // The gate compares the loudest bin of the vocal band (bins 3 … 22 at N = 1024) with the threshold;
