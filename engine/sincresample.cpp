@@ -51,11 +51,16 @@ __attribute__((target("avx2,fma"))) inline __m256d SinPi(__m256d phi) {
   return _mm256_mul_pd(p, u);
 }
 
-// Four output samples i … i + 3, all of whose taps lie inside y. With φ = r i − t and e_k = φ − k,
-// the taps' weights are (−1)^k sin(π φ) / (π e_k), k = −4 … 4, so the sum is
-// sin(π φ) / π × Σ (−1)^k y[t + k] × Π_{i≠k} e_i / Π e_i: one division for nine taps.
-// At φ = 0 exactly the sum is y[t] (every other weight is sin(kπ) / kπ = 0).
-__attribute__((target("avx2,fma"))) void FourSamples(const float* y, float* x, std::uint32_t i, double ratio) {
+// The taps and weights of four output samples i … i + 3, all of whose taps lie inside y. With
+// φ = r i − t and e_k = φ − k, the taps' weights are (−1)^k sin(π φ) / (π e_k), k = −4 … 4, that
+// is (−1)^k Π_{i≠k} e_i × sin(π φ) / (π Π e_i): one division for nine taps. The weights are the
+// plain level's to about 1e-16.
+struct TTaps4 {
+  __m256d Tap[9], Weight[9], Phi;
+};
+
+__attribute__((target("avx2,fma"))) inline void PrepareFour(const float* y, std::uint32_t i, double ratio,
+                                                              TTaps4& taps) {
   const __m256d index = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(i)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
   const __m256d ri = _mm256_mul_pd(_mm256_set1_pd(ratio), index);
   const __m256d t = _mm256_round_pd(ri, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -65,27 +70,38 @@ __attribute__((target("avx2,fma"))) void FourSamples(const float* y, float* x, s
   const __m128i offset = _mm256_cvttpd_epi32(_mm256_sub_pd(t, _mm256_set1_pd(static_cast<double>(t0))));
   const float* centre = y + t0;
 
-  __m256d e[9], tap[9];
+  __m256d e[9], suffix[9], prefix[9];
   for (int k = 0; k < 9; ++k) {
     e[k] = _mm256_sub_pd(phi, _mm256_set1_pd(static_cast<double>(k - 4)));
-    tap[k] = _mm256_cvtps_pd(_mm_i32gather_ps(centre + (k - 4), offset, 4));
+    taps.Tap[k] = _mm256_cvtps_pd(_mm_i32gather_ps(centre + (k - 4), offset, 4));
   }
-  __m256d suffix[9];
-  suffix[8] = _mm256_set1_pd(1.0);
+  suffix[8] = prefix[0] = _mm256_set1_pd(1.0);
   for (int k = 8; k > 0; --k) suffix[k - 1] = _mm256_mul_pd(suffix[k], e[k]);
-  __m256d prefix = _mm256_set1_pd(1.0);
-  __m256d sum = _mm256_setzero_pd();
-  for (int k = 0; k < 9; ++k) {
-    // (−1)^(k − 4) = (−1)^k
-    const __m256d term = _mm256_mul_pd(tap[k], prefix);
-    sum = (k & 1) ? _mm256_fnmadd_pd(term, suffix[k], sum) : _mm256_fmadd_pd(term, suffix[k], sum);
-    prefix = _mm256_mul_pd(prefix, e[k]);
+  for (int k = 1; k < 9; ++k) prefix[k] = _mm256_mul_pd(prefix[k - 1], e[k - 1]);
+  const __m256d scale = _mm256_div_pd(SinPi(phi), _mm256_mul_pd(_mm256_set1_pd(Pi), _mm256_mul_pd(prefix[8], e[8])));
+  const __m256d scales[2] = {scale, _mm256_sub_pd(_mm256_setzero_pd(), scale)};  // (−1)^(k − 4) = (−1)^k
+  for (int k = 0; k < 9; ++k) taps.Weight[k] = _mm256_mul_pd(_mm256_mul_pd(prefix[k], suffix[k]), scales[k & 1]);
+  taps.Phi = phi;
+}
+
+// G × 4 output samples from i on. The sums are rounded to single precision after every tap in the
+// plain level's order, so both levels round alike but for rare last bits; the G sums are formed
+// side by side because each is one long chain of conversions.
+template <int G>
+__attribute__((target("avx2,fma"))) void FourSamples(const float* y, float* x, std::uint32_t i, double ratio) {
+  TTaps4 taps[G];
+  for (int g = 0; g < G; ++g) PrepareFour(y, i + 4 * g, ratio, taps[g]);
+  __m128 sum[G];
+  for (int g = 0; g < G; ++g) sum[g] = _mm_setzero_ps();
+  for (int k = 0; k < 9; ++k)
+    for (int g = 0; g < G; ++g)
+      sum[g] = _mm256_cvtpd_ps(
+          _mm256_add_pd(_mm256_cvtps_pd(sum[g]), _mm256_mul_pd(taps[g].Tap[k], taps[g].Weight[k])));
+  for (int g = 0; g < G; ++g) {
+    // At φ = 0 the scale is 0 / 0; there the plain sum is y[t] to within 1e-16 of the taps beside it.
+    const __m256d onTap = _mm256_cmp_pd(taps[g].Phi, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    _mm_storeu_ps(x + i + 4 * g, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_cvtps_pd(sum[g]), taps[g].Tap[4], onTap)));
   }
-  // prefix now holds Π e_k.
-  const __m256d scale = _mm256_div_pd(SinPi(phi), _mm256_mul_pd(_mm256_set1_pd(Pi), prefix));
-  __m256d out = _mm256_mul_pd(sum, scale);
-  out = _mm256_blendv_pd(out, tap[4], _mm256_cmp_pd(phi, _mm256_setzero_pd(), _CMP_EQ_OQ));
-  _mm_storeu_ps(x + i, _mm256_cvtpd_ps(out));
 }
 
 // sin(π φ) as SinPi, eight lanes.
@@ -97,11 +113,15 @@ __attribute__((target("avx512f,avx2,fma"))) inline __m512d SinPi8(__m512d phi) {
   return _mm512_mul_pd(p, u);
 }
 
-// Eight output samples i … i + 7 as FourSamples, for r ≤ 3. Their taps lie within
-// y[t_0 − 4 … t_0 + 27]: two vector loads, from which a two-source permute picks each tap for
-// every lane, so no gather is needed. The caller makes sure those 32 samples lie inside y.
-__attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* y, float* x, std::uint32_t i,
-                                                               double ratio) {
+// The taps and weights of eight output samples i … i + 7 as PrepareFour, for r ≤ 3. Their taps
+// lie within y[t_0 − 4 … t_0 + 27]: two vector loads, from which a two-source permute picks each
+// tap for every lane, so no gather is needed. The caller makes sure those 32 samples lie inside y.
+struct TTaps8 {
+  __m512d Tap[9], Weight[9], Phi;
+};
+
+__attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float* y, std::uint32_t i, double ratio,
+                                                                       TTaps8& taps) {
   const __m512d index =
       _mm512_add_pd(_mm512_set1_pd(static_cast<double>(i)), _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0));
   const __m512d ri = _mm512_mul_pd(_mm512_set1_pd(ratio), index);
@@ -113,26 +133,37 @@ __attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* y, fl
   const __m512 low = _mm512_loadu_ps(y + t0 - 4);
   const __m512 high = _mm512_loadu_ps(y + t0 + 12);
 
-  __m512d e[9], tap[9];
+  __m512d e[9], suffix[9], prefix[9];
   for (int k = 0; k < 9; ++k) {
     e[k] = _mm512_sub_pd(phi, _mm512_set1_pd(static_cast<double>(k - 4)));
     const __m512 picked = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(k)), high);
-    tap[k] = _mm512_cvtps_pd(_mm512_castps512_ps256(picked));
+    taps.Tap[k] = _mm512_cvtps_pd(_mm512_castps512_ps256(picked));
   }
-  __m512d suffix[9];
-  suffix[8] = _mm512_set1_pd(1.0);
+  suffix[8] = prefix[0] = _mm512_set1_pd(1.0);
   for (int k = 8; k > 0; --k) suffix[k - 1] = _mm512_mul_pd(suffix[k], e[k]);
-  __m512d prefix = _mm512_set1_pd(1.0);
-  __m512d sum = _mm512_setzero_pd();
-  for (int k = 0; k < 9; ++k) {
-    const __m512d term = _mm512_mul_pd(tap[k], prefix);
-    sum = (k & 1) ? _mm512_fnmadd_pd(term, suffix[k], sum) : _mm512_fmadd_pd(term, suffix[k], sum);
-    prefix = _mm512_mul_pd(prefix, e[k]);
+  for (int k = 1; k < 9; ++k) prefix[k] = _mm512_mul_pd(prefix[k - 1], e[k - 1]);
+  const __m512d scale = _mm512_div_pd(SinPi8(phi), _mm512_mul_pd(_mm512_set1_pd(Pi), _mm512_mul_pd(prefix[8], e[8])));
+  const __m512d scales[2] = {scale, _mm512_sub_pd(_mm512_setzero_pd(), scale)};
+  for (int k = 0; k < 9; ++k) taps.Weight[k] = _mm512_mul_pd(_mm512_mul_pd(prefix[k], suffix[k]), scales[k & 1]);
+  taps.Phi = phi;
+}
+
+// G × 8 output samples from i on, summed as FourSamples does.
+template <int G>
+__attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* y, float* x, std::uint32_t i,
+                                                               double ratio) {
+  TTaps8 taps[G];
+  for (int g = 0; g < G; ++g) PrepareEight(y, i + 8 * g, ratio, taps[g]);
+  __m256 sum[G];
+  for (int g = 0; g < G; ++g) sum[g] = _mm256_setzero_ps();
+  for (int k = 0; k < 9; ++k)
+    for (int g = 0; g < G; ++g)
+      sum[g] = _mm512_cvtpd_ps(
+          _mm512_add_pd(_mm512_cvtps_pd(sum[g]), _mm512_mul_pd(taps[g].Tap[k], taps[g].Weight[k])));
+  for (int g = 0; g < G; ++g) {
+    const __mmask8 onTap = _mm512_cmp_pd_mask(taps[g].Phi, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    _mm256_storeu_ps(x + i + 8 * g, _mm512_cvtpd_ps(_mm512_mask_blend_pd(onTap, _mm512_cvtps_pd(sum[g]), taps[g].Tap[4])));
   }
-  const __m512d scale = _mm512_div_pd(SinPi8(phi), _mm512_mul_pd(_mm512_set1_pd(Pi), prefix));
-  __m512d out = _mm512_mul_pd(sum, scale);
-  out = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(phi, _mm512_setzero_pd(), _CMP_EQ_OQ), out, tap[4]);
-  _mm256_storeu_ps(x + i, _mm512_cvtpd_ps(out));
 }
 
 #endif  // HUSHWAVE_X86
@@ -144,20 +175,21 @@ void SincResample(const float* y, std::uint32_t count, float* x, std::uint32_t b
   std::uint32_t i = begin;
 #ifdef HUSHWAVE_X86
   auto centre = [&](std::uint32_t k) { return static_cast<std::int64_t>(ratio * static_cast<double>(k)); };
+  // Four vectors at a time (32 or 16 samples), where every tap of the run lies inside y; the plain
+  // level takes the runs at either end.
   if (level == TSimdLevel::Avx512 && ratio <= 3.0) {
-    for (; end - i >= 8; i += 8) {
-      const std::int64_t t = centre(i);
-      if (t >= 4 && t + 28 <= count)
-        EightSamples(y, x, i, ratio);
+    for (; end - i >= 32; i += 32) {
+      if (centre(i) >= 4 && centre(i + 24) + 28 <= count)
+        EightSamples<4>(y, x, i, ratio);
       else
-        for (std::uint32_t k = i; k < i + 8; ++k) x[k] = PlainSample(y, count, k, ratio);
+        for (std::uint32_t k = i; k < i + 32; ++k) x[k] = PlainSample(y, count, k, ratio);
     }
   } else if (level != TSimdLevel::Plain) {
-    for (; end - i >= 4; i += 4) {
-      if (centre(i) >= 4 && centre(i + 3) + 4 < count)
-        FourSamples(y, x, i, ratio);
+    for (; end - i >= 16; i += 16) {
+      if (centre(i) >= 4 && centre(i + 15) + 4 < count)
+        FourSamples<4>(y, x, i, ratio);
       else
-        for (std::uint32_t k = i; k < i + 4; ++k) x[k] = PlainSample(y, count, k, ratio);
+        for (std::uint32_t k = i; k < i + 16; ++k) x[k] = PlainSample(y, count, k, ratio);
     }
   }
 #else

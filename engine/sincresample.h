@@ -9,8 +9,10 @@
 // sinc(0) = 1, sinc(a) = sin(a) / a otherwise. Writes x[begin … end − 1] and nothing else.
 //
 // The plain level forms each sum tap by tap in single precision with one sine per tap. The vector
-// levels use one sine per output sample (sin(a − kπ) = ±sin a) and a double-precision sum; they
-// agree with the plain level far below one 16-bit step (about 1e-7 of full scale at most).
+// levels use one sine per output sample (sin(a − kπ) = ±sin a), which gives the same weights to
+// about 1e-16, and add the taps as the plain level does. Only where a weight's last bits tip a
+// rounding of the single-precision sum do the two differ, by a unit in its last place: below
+// twice full scale at most one step of a 24-bit sample (2^-23).
 // Never allocates.
 void SincResample(const float* y, std::uint32_t count, float* x, std::uint32_t begin, std::uint32_t end,
                   double ratio, TSimdLevel level);

@@ -39,6 +39,14 @@ std::vector<float> Noise(std::size_t n, unsigned seed, double level) {
   return v;
 }
 
+std::vector<float> Uniform(std::size_t n, unsigned seed, float level) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(-level, level);
+  std::vector<float> v(n);
+  for (auto& s : v) s = uniform(random);
+  return v;
+}
+
 // Three harmonic voices with vibrato, the middle one in half-second notes, over a little noise.
 std::vector<float> Music(std::size_t n, double rate, unsigned seed) {
   std::vector<float> v = Noise(n, seed, 0.003);
@@ -77,7 +85,8 @@ std::vector<double> ToDouble(const std::vector<float>& v) { return std::vector<d
 // ---------------------------------------------------------------------------------------------
 // The algorithm written plainly from its definition: every correlation summed in full, the
 // stretched signal kept as long as the splices make it, one sine per tap, the sum in single
-// precision. The engine must pick the very same periods and stay within a 16-bit step.
+// precision. The engine must pick the very same periods and stay within one step of a 24-bit
+// sample (2^-23), the finest format it writes.
 
 struct TRates {
   std::uint32_t MinPeriod, MaxPeriod, CorrLength;
@@ -322,6 +331,8 @@ TEST(KeyChangeThread, MatchesThePlainAlgorithmAtEveryLevel) {
       {44100, 7, Music(44100, 44100, 21)},  {44100, -7, Music(44100, 44100, 22)},
       {44100, 2, Music(44100, 44100, 23)},  {8000, -3, Music(16000, 8000, 24)},
       {8000, 5, Noise(16000, 25, 0.2)},     {48000, -1, Periodic(40000, 96, 26)},
+      // Near full scale the single-precision sums carry their largest rounding steps.
+      {44100, 3, Uniform(44100, 27, 1.0f)},
   };
   for (const auto& c : cases) {
     const double r = std::pow(2.0, c.Shift / 12.0);
@@ -340,7 +351,7 @@ TEST(KeyChangeThread, MatchesThePlainAlgorithmAtEveryLevel) {
       ASSERT_TRUE(stretched == reference.Stretched);
       float worst = 0.0f;
       for (std::uint32_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(input[i] - reference.Output[i]));
-      EXPECT_LE(worst, 1.0f / 32768.0f);
+      EXPECT_LE(worst, 1.0f / 8388608.0f);
     }
   }
 }
