@@ -20,6 +20,8 @@ constexpr double Margin = 1e-9;
 // range of doubles.
 constexpr double TinyPower = 1e-150;
 constexpr double HugePower = 1e150;
+// The score of a bin that lies within a hair of a tolerance (scores are otherwise 0 … 1 or NaN).
+constexpr double NearTolerance = -1.0;
 
 TBinRule::TLimits MakeLimits(const TProcessParams& params) {
   TBinRule::TLimits l;
@@ -107,8 +109,10 @@ namespace {
 
 // Scores `count` bins from twice their channel spectra, given as four arrays: in place of
 // leftRe it leaves 1.0 for a bin that stays, the bin's gain where the quick tests settle both
-// verdicts, and NaN where only the exact formulas can tell. Branch-free and without library calls,
-// so that it vectorises; the clones below let the processor's widest vectors run it.
+// verdicts, and where only the exact formulas can tell, NearTolerance for a bin of normal powers
+// (it lies within a hair of a tolerance) and NaN for one with a silent or out-of-range channel.
+// Branch-free and without library calls, so that it vectorises; the clones below let the
+// processor's widest vectors run it.
 //
 // Twice the spectra make the powers and the cross spectrum four times as large, which leaves every
 // ratio as it is. The values use cheaper forms, equal to the exact ones to rounding: D is
@@ -146,13 +150,13 @@ template <bool Removal>
     if constexpr (Removal) {
       const double g = ExpOf(-(6.0 * (l.A - d) / l.A + 6.0 * (l.P - phi) / l.P));
       const bool stays = normal & (levelDiffers | phaseDiffers);
-      gain = stays ? 1.0 : settled ? g : NAN;
+      gain = stays ? 1.0 : settled ? g : normal ? NearTolerance : NAN;
     } else {
       const double ea = (d - l.A) * 0.3333333333333333 * (levelDiffers ? 1.0 : 0.0);
       const double ep = 6.0 * (phi - l.P) / (SpectralMath::Pi - l.P) * (phaseDiffers ? 1.0 : 0.0);
       const double g = ExpOf(-(ea + ep));
       const bool stays = levelAgrees & phaseAgrees;
-      gain = !settled ? NAN : stays ? 1.0 : g;
+      gain = !settled ? (normal ? NearTolerance : NAN) : stays ? 1.0 : g;
     }
     leftRe[j] = gain;
   }
@@ -226,8 +230,8 @@ double TBinRule::Gain(const TComplex& left, const TComplex& right) const {
 // conjugate-symmetric part: L[k] = (Z[k] + conj Z[N−k]) / 2 and R[k] = (Z[k] − conj Z[N−k]) / 2i.
 // Scaling Z[k] and Z[N−k] by g is the same as scaling both channels' bins k and N − k by g, so the
 // inverse transform returns left' + i·right'.
-void TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const {
-  if (Limits.Mode > 1 || lo > hi) return;
+bool TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const {
+  if (Limits.Mode > 1 || lo > hi) return true;
   // Twice L and R of the band, as four arrays of up to N/2 each, for the vectorised scoring.
   const int count = hi - lo + 1;
   double* gains = scratch;
@@ -248,12 +252,14 @@ void TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) con
     ScoreExtraction(Limits, count, gains, leftIm, rightRe, rightIm);
   }
 
+  bool clearOfTolerances = true;
   for (int j = 0; j < count; ++j) {
     double g = gains[j];
     if (g == 1.0) continue;
     TComplex& z = bins[lo + j];
     TComplex& mirror = bins[n - lo - j];
-    if (std::isnan(g)) {
+    if (!(g >= 0.0)) {
+      clearOfTolerances &= !(g == NearTolerance);
       const TComplex left((z.re + mirror.re) * 0.5, (z.im - mirror.im) * 0.5);
       const TComplex right((z.im + mirror.im) * 0.5, (mirror.re - z.re) * 0.5);
       g = Gain(left, right);
@@ -266,7 +272,50 @@ void TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) con
       mirror.im *= g;
     }
   }
+  return clearOfTolerances;
 }
+
+namespace {
+
+// One frame the plain way: each channel transformed on its own, every bin of the band judged
+// by the literal formulas and rewritten with its exact conjugate mirror. Used only when the joint
+// spectrum has a bin on the edge of a tolerance.
+void SeparateFrame(const TBinRule& rule, unsigned mode, TComplexFFT& fftL, TComplexFFT& fftR, const double* l,
+                   const double* r, double* ol, double* orr, int lo, int hi) {
+  const int n = fftL.Points;
+  const int half = n / 2;
+  TComplex* left = fftL.Data.data();
+  TComplex* right = fftR.Data.data();
+  for (int i = 0; i < n; ++i) {
+    left[i] = TComplex(l[i] * fftL.Window[i], 0.0);
+    right[i] = TComplex(r[i] * fftL.Window[i], 0.0);
+  }
+  fftL.FFT();
+  fftR.FFT();
+  for (int k = lo; k <= hi; ++k) {
+    const double g = rule.Gain(left[k], right[k]);
+    if (g == 1.0) continue;
+    for (TComplex* bins : {left, right}) {
+      bins[k].re *= g;
+      bins[k].im *= g;
+      if (k < half) bins[n - k] = TComplex(bins[k].re, -bins[k].im);
+    }
+  }
+  if (mode == 1) {
+    for (TComplex* bins : {left, right}) {
+      ClearBins(bins, n, 1, lo - 1);
+      ClearBins(bins, n, hi + 1, half);
+    }
+  }
+  fftL.IFFT();
+  fftR.IFFT();
+  for (int i = 0; i < n; ++i) {
+    ol[i] += left[i].re;
+    orr[i] += right[i].re;
+  }
+}
+
+}  // namespace
 
 void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
                       const double* inR, double* outL, double* outR) {
@@ -299,12 +348,21 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
     fftL.FFT();
     switch (mode) {
       case 0:
-        rule.Apply(bins, n, lo, hi, scratch);
-        break;
       case 1:
-        rule.Apply(bins, n, lo, hi, scratch);
-        ClearBins(bins, n, 1, lo - 1);
-        ClearBins(bins, n, hi + 1, half);
+        // The joint spectrum holds each channel's bins to rounding only, which can move the
+        // verdict of a bin only within a hair of a tolerance (or deep in the frame's rounding
+        // noise, too weak to be heard). Bins do sit exactly on a tolerance: identical channels
+        // put every phase difference exactly on 2 × correction, which is the tolerance itself
+        // when the correction is half of it. A frame with such a bin is judged on the channels'
+        // own transforms instead.
+        if (!rule.Apply(bins, n, lo, hi, scratch)) {
+          SeparateFrame(rule, mode, fftL, fftR, l, r, ol, orr, lo, hi);
+          continue;
+        }
+        if (mode == 1) {
+          ClearBins(bins, n, 1, lo - 1);
+          ClearBins(bins, n, hi + 1, half);
+        }
         break;
       case 2:
         ClearBins(bins, n, lo, hi);

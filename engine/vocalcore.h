@@ -9,8 +9,11 @@ class TComplexFFT;
 // call, each transformed, judged bin by bin and overlap-added back.
 //
 // Contract:
-// - N is fftL.Points; fftL carries the Hann window (MakeHanningWindow). Both channels go through
-//   one complex transform of left + i·right in fftL; fftR's bins serve as scratch.
+// - N is fftL.Points = fftR.Points; fftL carries the Hann window (MakeHanningWindow). Both
+//   channels go through one complex transform of left + i·right in fftL; fftR's bins serve as
+//   scratch, and as the right channel's frame in the rare frame that has a bin on the edge of a
+//   tolerance, which is judged on two separate transforms so that its verdicts are exactly those
+//   of the literal formulas on each channel's own spectrum.
 // - inL, inR: elements 0 … 3N/2 − 1 are read. outL, outR: the call adds into elements
 //   0 … 3N/2 − 1 and touches nothing else; afterwards elements 0 … N − 1 are final.
 // - Reads ProcessMode, AmpTolerance, PhaseTolerance, Balance, PhaseCorrection, LowBin and HighBin
@@ -39,7 +42,9 @@ public:
   // gain equals Gain's to rounding: most bins are settled by tests on the power ratio and the
   // cross spectrum with vectorisable arithmetic, and only bins within a hair of a tolerance, or
   // with a silent channel, go through Gain. scratch holds at least 4 (hi − lo + 1) doubles.
-  void Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const;
+  // False when some bin with both channels sounding lay within a hair of a tolerance: the joint
+  // spectrum carries each channel to rounding only, so separate transforms may decide it otherwise.
+  bool Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const;
 
   // The tolerances and the bounds of the quick tests, derived once from the parameters.
   struct TLimits {

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,13 +25,44 @@ const double CentreGain = std::exp(-12.0);  // identical channels in vocal remov
 
 using TSignal = std::vector<double>;
 
-// The core written out step by step as the engine's design describes it, on two separate frames
-// through the frame's own operations. The fast core must stay within rounding of it.
+// The per-bin decision of the vocal modes written out as the engine's design describes it:
+// nothing when the bin is left as it is, else the gain of its polar rewrite.
+std::optional<double> PlainRule(const TProcessParams& p, double aL, double pL, double aR, double pR) {
+  const double a = p.AmpTolerance * 0.1;
+  const double ph = p.PhaseTolerance * 0.017453292519943295;
+  double d;
+  if (aL != 0 && aR != 0) {
+    d = std::fabs(20.0 * std::log10(p.Balance * aL / aR));
+  } else if (aL == 0 && aR == 0) {
+    d = 0;
+  } else {
+    d = 3.4e38;
+  }
+  double phi = std::fabs(pL - pR + 2 * p.PhaseCorrection);
+  if (phi >= 2 * Pi) {
+    phi -= 2 * Pi;
+  } else if (phi > Pi) {
+    phi = 2 * Pi - phi;
+  }
+  const bool centre = d < a && phi < ph;
+  double ea = 0, ep = 0;
+  if (p.ProcessMode == 0) {
+    if (!centre) return std::nullopt;
+    ea = 6.0 * (a - d) / a;
+    ep = 6.0 * (ph - phi) / ph;
+  } else {
+    if (centre) return std::nullopt;
+    if (d >= a) ea = (d - a) * 0.3333333333333333;
+    if (phi >= ph) ep = 6.0 * (phi - ph) / (Pi - ph);
+  }
+  return ea == 0 && ep == 0 ? 1.0 : std::exp(-(ea + ep));
+}
+
+// The core written out step by step, on two separate frames through the frame's own operations.
+// The fast core must stay within rounding of it.
 void PlainTwoFrames(const TProcessParams& p, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
                     const double* inR, double* outL, double* outR) {
   const int n = p.FrameLength;
-  const double a = p.AmpTolerance * 0.1;
-  const double ph = p.PhaseTolerance * 0.017453292519943295;
   const auto clear = [&](int k) {
     fftL.SetZero(k);
     fftR.SetZero(k);
@@ -60,34 +93,10 @@ void PlainTwoFrames(const TProcessParams& p, TComplexFFT& fftL, TComplexFFT& fft
       for (int k = p.LowBin; k <= p.HighBin; ++k) {
         const double aL = fftL.Amplitude(k), pL = fftL.Phase(k);
         const double aR = fftR.Amplitude(k), pR = fftR.Phase(k);
-        double d;
-        if (aL != 0 && aR != 0) {
-          d = std::fabs(20.0 * std::log10(p.Balance * aL / aR));
-        } else if (aL == 0 && aR == 0) {
-          d = 0;
-        } else {
-          d = 3.4e38;
-        }
-        double phi = std::fabs(pL - pR + 2 * p.PhaseCorrection);
-        if (phi >= 2 * Pi) {
-          phi -= 2 * Pi;
-        } else if (phi > Pi) {
-          phi = 2 * Pi - phi;
-        }
-        const bool centre = d < a && phi < ph;
-        double ea = 0, ep = 0;
-        if (p.ProcessMode == 0) {
-          if (!centre) continue;
-          ea = 6.0 * (a - d) / a;
-          ep = 6.0 * (ph - phi) / ph;
-        } else {
-          if (centre) continue;
-          if (d >= a) ea = (d - a) * 0.3333333333333333;
-          if (phi >= ph) ep = 6.0 * (phi - ph) / (Pi - ph);
-        }
-        const double g = ea == 0 && ep == 0 ? 1.0 : std::exp(-(ea + ep));
-        rewrite(fftL, k, aL * g, pL);
-        rewrite(fftR, k, aR * g, pR);
+        const std::optional<double> g = PlainRule(p, aL, pL, aR, pR);
+        if (!g) continue;
+        rewrite(fftL, k, aL * *g, pL);
+        rewrite(fftR, k, aR * *g, pR);
       }
     }
     if (p.ProcessMode == 2) {
@@ -207,19 +216,26 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
     int ampBar, phaseBar, balanceBar, phaseCorrectionBar;
     bool fullRange;
     int lowBin, highBin;  // 0: from the mode's default band
+    bool sameChannels;    // right = left
+    bool changes;         // the mix must come out different from the pass-through
   } cases[] = {
-      {"removal, default band", 0, 2048, 30, 24, 50, 0, false, 0, 0},
-      {"removal, full range, balance and phase correction", 0, 4096, 40, 30, 25, 45, true, 0, 0},
-      {"removal, widest tolerances, correction the other way", 0, 2048, 60, 60, 60, -30, true, 0, 0},
-      {"extraction, default band", 1, 2048, 3, 5, 50, 0, false, 0, 0},
-      {"extraction, wide tolerances, full range", 1, 8192, 60, 60, 75, -45, true, 0, 0},
-      {"extraction, empty band", 1, 2048, 3, 5, 50, 0, false, 300, 200},
-      {"band removal", 2, 2048, 30, 24, 50, 0, false, 10, 300},
-      {"band removal up to N/2", 2, 2048, 30, 24, 50, 0, false, 700, 1024},
-      {"band extraction", 3, 4096, 30, 24, 50, 0, false, 20, 900},
-      {"band extraction, whole range", 3, 2048, 30, 24, 50, 0, false, 1, 1024},
-      {"band extraction, empty band", 3, 2048, 30, 24, 50, 0, false, 500, 100},
-      {"key change only", 4, 2048, 30, 24, 50, 0, false, 0, 0},
+      {"removal, default band", 0, 2048, 30, 24, 50, 0, false, 0, 0, false, true},
+      {"removal, full range, balance and phase correction", 0, 4096, 40, 30, 25, 45, true, 0, 0, false, true},
+      {"removal, widest tolerances, correction the other way", 0, 2048, 60, 60, 60, -30, true, 0, 0, false, true},
+      {"extraction, default band", 1, 2048, 3, 5, 50, 0, false, 0, 0, false, true},
+      {"extraction, wide tolerances, full range", 1, 8192, 60, 60, 75, -45, true, 0, 0, false, true},
+      {"extraction, empty band", 1, 2048, 3, 5, 50, 0, false, 300, 200, false, true},
+      {"band removal", 2, 2048, 30, 24, 50, 0, false, 10, 300, false, true},
+      {"band removal up to N/2", 2, 2048, 30, 24, 50, 0, false, 700, 1024, false, true},
+      {"band extraction", 3, 4096, 30, 24, 50, 0, false, 20, 900, false, true},
+      {"band extraction, whole range", 3, 2048, 30, 24, 50, 0, false, 1, 1024, false, false},
+      {"band extraction, empty band", 3, 2048, 30, 24, 50, 0, false, 500, 100, false, true},
+      {"key change only", 4, 2048, 30, 24, 50, 0, false, 0, 0, false, false},
+      // Identical channels have identical spectra, so every bin has Φ = |2 × correction| exactly;
+      // a correction of half the tolerance puts all of them on the tolerance, where they do not
+      // agree and removal keeps them. A degree less and all of them are centre material.
+      {"removal, same channels, every bin on the phase tolerance", 0, 2048, 30, 20, 50, 10, true, 0, 0, true, false},
+      {"removal, same channels, every bin just inside", 0, 2048, 30, 20, 50, 9, true, 0, 0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,6 +255,7 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
 
     TSignal left, right;
     MakeMix(3 * c.n / 2, left, right);
+    if (c.sameChannels) right = left;
     TSignal fastL(3 * c.n / 2, 0.0), fastR(3 * c.n / 2, 0.0), plainL = fastL, plainR = fastR;
     TComplexFFT f1(c.n), f2(c.n), f3(c.n), f4(c.n);
     for (TComplexFFT* f : {&f1, &f2, &f3, &f4}) f->MakeHanningWindow();
@@ -248,13 +265,16 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
     // One 16-bit step is the promise; the two only differ by rounding, far below it.
     EXPECT_LT(MaxDifference(fastL, plainL), 1e-12);
     EXPECT_LT(MaxDifference(fastR, plainR), 1e-12);
-    // The case must have changed something (unless it is meant to pass through).
-    if (c.mode != 4 && !(c.mode == 3 && c.lowBin == 1)) {
-      TSignal passL(3 * c.n / 2, 0.0), passR = passL;
-      TProcessParams through = p;
-      through.ProcessMode = 4;
-      ProcessTwoFrames(through, f1, f2, left.data(), right.data(), passL.data(), passR.data());
-      EXPECT_GT(MaxDifference(fastL, passL) + MaxDifference(fastR, passR), 1e-3);
+    // Each case either changes the mix or is meant to pass it through.
+    TSignal passL(3 * c.n / 2, 0.0), passR = passL;
+    TProcessParams through = p;
+    through.ProcessMode = 4;
+    ProcessTwoFrames(through, f1, f2, left.data(), right.data(), passL.data(), passR.data());
+    const double change = MaxDifference(plainL, passL) + MaxDifference(plainR, passR);
+    if (c.changes) {
+      EXPECT_GT(change, 1e-3);
+    } else {
+      EXPECT_LT(change, 1e-12);
     }
   }
 }
@@ -362,8 +382,10 @@ TComplex Polar(double amplitude, double phase) {
 }
 
 // Apply on a small joint spectrum Z = FFT(left + i·right) that holds (left, right) at bin k:
-// returns the factor by which bin k (and its mirror) came out scaled.
-double AppliedGain(const TBinRule& rule, const TComplex& left, const TComplex& right, int k = 3) {
+// returns the factor by which bin k (and its mirror) came out scaled, and in `clear` what Apply
+// said of the tolerances.
+double AppliedGain(const TBinRule& rule, const TComplex& left, const TComplex& right, int k = 3,
+                   bool* clear = nullptr) {
   const int n = 16;
   std::vector<TComplex> bins(n, TComplex(0.25, -0.5));
   const TComplex z(left.re - right.im, left.im + right.re);       // L + iR
@@ -372,7 +394,8 @@ double AppliedGain(const TBinRule& rule, const TComplex& left, const TComplex& r
   bins[n - k] = mirror;
   const std::vector<TComplex> before = bins;
   std::vector<double> scratch(2 * n);
-  rule.Apply(bins.data(), n, k, k, scratch.data());
+  const bool clearOfTolerances = rule.Apply(bins.data(), n, k, k, scratch.data());
+  if (clear != nullptr) *clear = clearOfTolerances;
   for (int i = 0; i < n; ++i) {
     if (i != k && i != n - k) {
       EXPECT_EQ(bins[i].re, before[i].re) << "bin " << i << " is not in the band";
@@ -429,31 +452,98 @@ TEST(BinRule, DecidesByLevelAndPhase) {
   }
 }
 
-TEST(BinRule, LevelDifferenceEqualToTheToleranceDoesNotAgree) {
-  // Find a level ratio x whose difference |20 log10 x| lands exactly on a tolerance.
-  for (int ampBar = 1; ampBar <= 60; ++ampBar) {
-    const double a = ampBar * 0.1;
-    double x = std::pow(10.0, a / 20);
-    for (int step = 0; step < 64 && std::fabs(20.0 * std::log10(x)) != a; ++step) {
-      x = std::nextafter(x, std::fabs(20.0 * std::log10(x)) < a ? 2.0 * x : 0.0);
-    }
-    if (std::fabs(20.0 * std::log10(x)) != a) continue;
-    SCOPED_TRACE(ampBar);
-    const double below = std::nextafter(x, 0.0);
-    ASSERT_LT(std::fabs(20.0 * std::log10(below)), a);
-    // In phase, so only the level decides. On the tolerance: not centre, so removal keeps it and
-    // extraction's level term is zero. Just inside: centre, with a phase term of six units.
-    const TBinRule removal(RuleParams(0, ampBar, 24)), extraction(RuleParams(1, ampBar, 24));
-    EXPECT_EQ(removal.Gain({x, 0.0}, {1.0, 0.0}), 1.0);
-    EXPECT_NEAR(removal.Gain({below, 0.0}, {1.0, 0.0}), std::exp(-6.0), 1e-12);
-    EXPECT_EQ(extraction.Gain({x, 0.0}, {1.0, 0.0}), 1.0);
-    EXPECT_EQ(extraction.Gain({x, 0.0}, {-1.0, 0.0}), std::exp(-6.0));
-    // The band sweep at N/2, where a bin is its own mirror, takes the same decisions.
-    EXPECT_EQ(AppliedGain(removal, {x, 0.0}, {1.0, 0.0}, 8), 1.0);
-    EXPECT_NEAR(AppliedGain(removal, {below, 0.0}, {1.0, 0.0}, 8), std::exp(-6.0), 1e-12);
-    return;
+// Steps `value` one representable number at a time until measure(value) is exactly `target`;
+// measure rises (or falls) with value. False when it steps over the target.
+template <class TMeasure>
+bool StepOnto(double& value, double target, bool rising, TMeasure measure) {
+  const bool below = measure(value) < target;
+  const double towards = below == rising ? HUGE_VAL : -HUGE_VAL;
+  for (int step = 0; step < 1000; ++step) {
+    const double now = measure(value);
+    if (now == target) return true;
+    if ((now < target) != below) return false;
+    value = std::nextafter(value, towards);
   }
-  FAIL() << "no level ratio lands exactly on a tolerance";
+  return false;
+}
+
+double AmplitudeOf(const TComplex& c) { return std::sqrt(c.re * c.re + c.im * c.im); }
+double PhaseOf(const TComplex& c) { return c.re == 0 && c.im == 0 ? 0.0 : std::atan2(c.im, c.re); }
+
+TEST(BinRule, BinsOnATolerance) {
+  // Bins on the edge of a tolerance, D = A or Φ = P exactly, reached by moving the balance or the
+  // correction one representable step at a time; then the steps either side. The bin values are
+  // short binary fractions, so Apply's joint spectrum holds them exactly and every verdict must
+  // be the literal rule's. Removal shows a wrong verdict as a jump between 1 and about e^−6.
+  enum TEdge { OnLevel, OnPhase };
+  // 3.2 dB and 3.2 degrees apart; the same level 16.3 degrees apart; real values, for N/2.
+  const TComplex l1{0.75, 0.5}, r1{0.5, 0.375}, l2{0.6, 0.8}, r2{0.8, 0.6}, l3{0.75, 0.0}, r3{0.5, 0.0};
+  const struct {
+    const char* what;
+    TEdge edge;
+    unsigned mode;
+    int ampBar, phaseBar;
+    double side;  // +1: the edge at +A (or +P), −1: at −A (−P)
+    TComplex left, right;
+    int k;
+  } cases[] = {
+      {"removal, level, default tolerances, right louder", OnLevel, 0, 30, 24, -1, l1, r1, 3},
+      {"removal, level, widest tolerances", OnLevel, 0, 60, 60, 1, l1, r1, 3},
+      {"removal, level, narrow, at N/2", OnLevel, 0, 5, 24, 1, l3, r3, 8},
+      {"extraction, level", OnLevel, 1, 24, 5, 1, l1, r1, 3},
+      {"removal, phase, default tolerances", OnPhase, 0, 30, 24, 1, l2, r2, 3},
+      {"removal, phase, narrowest, at N/2", OnPhase, 0, 30, 1, -1, l3, r3, 8},
+      {"removal, phase, widest", OnPhase, 0, 30, 60, 1, l2, r2, 3},
+      {"extraction, phase", OnPhase, 1, 3, 5, -1, l1, r1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProcessParams p = RuleParams(c.mode, c.ampBar, c.phaseBar);
+    const double aL = AmplitudeOf(c.left), pL = PhaseOf(c.left);
+    const double aR = AmplitudeOf(c.right), pR = PhaseOf(c.right);
+    double& knob = c.edge == OnLevel ? p.Balance : p.PhaseCorrection;
+    std::function<double(double)> measure;
+    double target;
+    if (c.edge == OnLevel) {
+      target = c.ampBar * 0.1;
+      measure = [&](double b) { return std::fabs(20.0 * std::log10(b * aL / aR)); };
+      p.Balance = std::pow(10.0, c.side * target / 20) * aR / aL;
+    } else {
+      target = c.phaseBar * 0.017453292519943295;
+      measure = [&](double x) { return std::fabs(pL - pR + 2 * x); };
+      p.PhaseCorrection = (c.side * target - (pL - pR)) / 2;
+      p.Balance = aR / aL;
+    }
+    ASSERT_TRUE(StepOnto(knob, target, c.side > 0, measure));
+    ASSERT_LE(std::fabs(p.PhaseCorrection), Pi / 4);
+    const double edge = knob;
+    // The nearest settings either side that move the bin off the edge.
+    const auto offEdge = [&](double towards) {
+      double value = edge;
+      do value = std::nextafter(value, towards);
+      while (measure(value) == target);
+      return value;
+    };
+    std::vector<double> gains;
+    for (const double value : {offEdge(-HUGE_VAL), edge, offEdge(HUGE_VAL)}) {
+      knob = value;
+      const double expected = PlainRule(p, aL, pL, aR, pR).value_or(1.0);
+      const TBinRule rule(p);
+      EXPECT_EQ(rule.Gain(c.left, c.right), expected);
+      bool clear = true;
+      EXPECT_NEAR(AppliedGain(rule, c.left, c.right, c.k, &clear), expected, 1e-15);
+      // A bin this close to a tolerance is always reported, so that the frame can be judged on
+      // the channels' own transforms.
+      EXPECT_FALSE(clear);
+      gains.push_back(expected);
+    }
+    // On the edge the channels do not agree: removal leaves the bin and extraction's term for
+    // that tolerance is 0. A step inside, removal takes the bin for centre material.
+    EXPECT_EQ(gains[1], 1.0);
+    if (c.mode == 0) {
+      EXPECT_LT(std::min(gains[0], gains[2]), 0.01);
+    }
+  }
 }
 
 // --- The file pass ---------------------------------------------------------------------------
