@@ -662,6 +662,16 @@ TEST_F(VocalCancelFile, AnOutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(Host.Progress, std::vector<int>{0});
 }
 
+TEST_F(VocalCancelFile, AFailedWriteEndsThePassWithoutAMessage) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  WriteSource(3 * N);
+  EXPECT_FALSE(Engine.VocalCancel(Source, "/dev/full"));  // opens, but every write fails
+  EXPECT_TRUE(Host.Errors.empty());
+  EXPECT_TRUE(Host.Waits.empty());
+  EXPECT_EQ(Host.Pumps, 0);
+  EXPECT_EQ(Host.Progress, (std::vector<int>{0, 0}));
+}
+
 TEST_F(VocalCancelFile, CancelKeepsTheBlocksWrittenSoFar) {
   WriteSource(6 * N);
   Host.OnPump = [&](int pumps) { Host.Break = pumps == 1; };
