@@ -107,13 +107,13 @@ TEST(CepstrumTest, MatchesDirectComputationWithHammingWindow) {
 TEST(CepstrumTest, OneObjectServesManyFrames) {
   const int n = 512;
   TCepstrum c(n, 2);
-  std::vector<double> cep(n), spec(n / 2 + 1);
+  std::vector<double> cep(n), level(n / 2 + 1);
   const std::vector<double> tone = Sine(n, 20, 0.5);
-  c.Calc(tone.data(), cep.data(), spec.data());
+  c.Calc(tone.data(), cep.data(), level.data());
   const std::vector<double> first = cep;
   const std::vector<double> silence(n, 0.0);
-  c.Calc(silence.data(), cep.data(), spec.data());
-  c.Calc(tone.data(), cep.data(), spec.data());
+  c.Calc(silence.data(), cep.data(), level.data());
+  c.Calc(tone.data(), cep.data(), level.data());
   EXPECT_EQ(cep, first);
 }
 
