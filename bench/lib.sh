@@ -36,3 +36,8 @@ measure() {
 
 # ratio A B: A / B with three decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
+
+# need_binary PATH: stops the script unless PATH is an executable the benchmark build made.
+need_binary() {
+  [ -x "$1" ] || { echo "no $1: build with -DHUSHWAVE_BUILD_BENCH=ON (see README)" >&2; exit 1; }
+}

@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
 reps=${2:-9}
 bench=$build/bench/fft_bench
-[ -x "$bench" ] || { echo "no $bench: build with -DHUSHWAVE_BUILD_BENCH=ON" >&2; exit 1; }
+. "$here/lib.sh"
+need_binary "$bench"
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT

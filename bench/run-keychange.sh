@@ -9,7 +9,7 @@ build=${1:-$here/../build-bench}
 runs=${2:-3}
 . "$here/lib.sh"
 bench=$build/bench/keychange_bench
-[ -x "$bench" ] || { echo "no $bench: build with -DHUSHWAVE_BUILD_BENCH=ON" >&2; exit 1; }
+need_binary "$bench"
 for tool in soundstretch rubberband; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done

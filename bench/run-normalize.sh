@@ -4,9 +4,10 @@
 # Usage: bench/run-normalize.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+build=${1:-$here/../build-bench}
 runs=${2:-5}
 . "$here/lib.sh"
+need_binary "$build/cli/hushwave-cli"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

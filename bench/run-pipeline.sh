@@ -11,7 +11,7 @@ build=${1:-$here/../build-bench}
 runs=${2:-3}
 . "$here/lib.sh"
 cli=$build/cli/hushwave-cli
-[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 1; }
+need_binary "$cli"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

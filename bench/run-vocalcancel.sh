@@ -10,7 +10,7 @@ build=${1:-$here/../build-bench}
 runs=${2:-5}
 . "$here/lib.sh"
 bench=$build/bench/vocalcancel_bench
-[ -x "$bench" ] || { echo "no $bench: build with -DHUSHWAVE_BUILD_BENCH=ON" >&2; exit 1; }
+need_binary "$bench"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
