@@ -1,0 +1,161 @@
+#include "ui/wavetomididialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+
+#include "ui/dialogs.h"
+
+namespace {
+
+// The desktop's UI font, with the Japanese face named after it: left to fontconfig's fallback,
+// kanji such as 拍 or 音 may come from a Chinese face and take its glyph forms and widths.
+QFont DesktopFontWithJapanese() {
+  QFont font = QApplication::font();
+  // The desktop often names an alias ("Sans Serif"); a family list skips names that are not real
+  // families, so the face the alias resolves to goes first.
+  const QString desktop = QFontInfo(font).family();
+  const QString japanese = QStringLiteral("Noto Sans CJK JP");
+  font.setFamilies(desktop == japanese ? QStringList{japanese} : QStringList{desktop, japanese});
+  return font;
+}
+
+QComboBox* MakeList(QWidget* parent, const QStringList& items, const QString& hint) {
+  auto* box = new QComboBox(parent);
+  box->addItems(items);
+  box->setToolTip(hint);
+  return box;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& hint) {
+  auto* edit = new QLineEdit(parent);
+  edit->setToolTip(hint);
+  return edit;
+}
+
+}  // namespace
+
+TWaveToMidiDialog::TWaveToMidiDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("自動採譜の設定"));
+  setFont(DesktopFontWithJapanese());
+  CreateControls();
+  FormCreate();
+
+  // The design's 207 × 208 client area was drawn for a narrower Windows face; the Japanese labels
+  // and the longest programme names need more room with the desktop's fonts (and more again at
+  // some scale factors), so the dialog takes whatever its rows ask for, never less than the design.
+  ensurePolished();
+  setFixedSize(layout()->sizeHint().expandedTo(QSize(DesignWidth, DesignHeight)));
+}
+
+void TWaveToMidiDialog::CreateControls() {
+  ThresholdBox = MakeEdit(this, QStringLiteral("これより低い入力レベルを無音とみなします。-100～0dBの範囲で設定します。"
+                                               "余計な音を拾ってしまうときは高めに設定して下さい。"));
+  ThresholdBox->setText(QStringLiteral("-45"));
+  TempoBox = MakeEdit(this, QStringLiteral("曲のテンポを1分間あたりの4分音符の数で指定します。"));
+  TempoBox->setText(QStringLiteral("96"));
+  QuantizeBox = MakeList(this,
+                         {QStringLiteral("4分音符"), QStringLiteral("8分音符"), QStringLiteral("16分音符"),
+                          QStringLiteral("32分音符"), QStringLiteral("3連8分音符"), QStringLiteral("3連16分音符")},
+                         QStringLiteral("出力するノートの最も短い音符の長さを指定します。"));
+  QuantizeBox->setCurrentIndex(2);
+
+  QStringList beats;
+  for (int i = 1; i <= WaveToMidiLimits::BeatsMax; ++i) beats << QString::number(i);
+  BeatsBox = MakeList(this, beats, QStringLiteral("1小節あたりの拍数を指定します。"));
+  BeatsBox->setCurrentIndex(3);
+  BaseBox = MakeList(this, {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16")},
+                     QStringLiteral("拍子の基準となる音価を指定します。"));
+  BaseBox->setCurrentIndex(1);
+  ProgramBox = MakeList(this, {}, QStringLiteral("GMで定義された128音色から選択します。"));
+
+  VelocityBox = MakeEdit(this, QStringLiteral("出力するノートのベロシティーを0～127の範囲で入力します。"));
+  VelocityBox->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), VelocityBox));
+  VelocityBox->setText(QStringLiteral("96"));
+
+  // Room for "-100.0" in the number fields, whatever the face and its size.
+  const int editWidth = fontMetrics().horizontalAdvance(QStringLiteral("-100.00")) + 16;
+  for (QLineEdit* edit : {ThresholdBox, TempoBox, VelocityBox}) edit->setFixedWidth(editWidth);
+
+  OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+  OkButton->setDefault(true);
+  CancelButton =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("キャンセル"), this);
+  connect(OkButton, &QPushButton::clicked, this, &TWaveToMidiDialog::OkButtonClick);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  // One row per setting: its name on the left, its control (and unit) on the right.
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 10, 10, 10);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+  int row = 0;
+  const auto addRow = [&](const QString& name, std::initializer_list<QWidget*> controls) {
+    grid->addWidget(new QLabel(name, this), row, 0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    for (QWidget* control : controls) line->addWidget(control);
+    line->addStretch(1);
+    grid->addLayout(line, row, 1);
+    ++row;
+  };
+  addRow(QStringLiteral("入力感度"), {ThresholdBox, new QLabel(QStringLiteral("dB"), this)});
+  addRow(QStringLiteral("テンポ"), {TempoBox, new QLabel(QStringLiteral("BPM"), this)});
+  addRow(QStringLiteral("クオンタイズ"), {QuantizeBox});
+  addRow(QStringLiteral("拍子"), {BeatsBox, new QLabel(QStringLiteral("／"), this), BaseBox});
+  addRow(QStringLiteral("音色"), {ProgramBox});
+  addRow(QStringLiteral("ベロシティー"), {VelocityBox});
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
+  grid->setRowMinimumHeight(row++, 4);
+  grid->addLayout(buttons, row, 0, 1, 2);
+  grid->setRowStretch(row - 1, 1);
+}
+
+void TWaveToMidiDialog::FormCreate() {
+  for (const char* name : ProgramNames) ProgramBox->addItem(QString::fromLatin1(name));
+}
+
+void TWaveToMidiDialog::SetProperty(const TWaveToMidiParam& param) {
+  const TWaveToMidiEntries entries = ::SetProperty(param);
+  ThresholdBox->setText(QString::fromStdString(entries.threshold));
+  TempoBox->setText(QString::fromStdString(entries.tempo));
+  QuantizeBox->setCurrentIndex(entries.quantizeIndex);
+  BeatsBox->setCurrentIndex(entries.beatsIndex);
+  BaseBox->setCurrentIndex(entries.baseIndex);
+  ProgramBox->setCurrentIndex(entries.programIndex);
+  VelocityBox->setText(QString::fromStdString(entries.velocity));
+}
+
+bool TWaveToMidiDialog::GetProperty(TWaveToMidiParam& param) {
+  TWaveToMidiEntries entries;
+  entries.threshold = ThresholdBox->text().toStdString();
+  entries.tempo = TempoBox->text().toStdString();
+  entries.quantizeIndex = QuantizeBox->currentIndex();
+  entries.beatsIndex = BeatsBox->currentIndex();
+  entries.baseIndex = BaseBox->currentIndex();
+  entries.programIndex = ProgramBox->currentIndex();
+  entries.velocity = VelocityBox->text().toStdString();
+
+  const std::string message = ::GetProperty(entries, param);
+  if (message.empty()) return true;
+  ErrorDialog(QString::fromStdString(message), this);
+  return false;
+}
+
+void TWaveToMidiDialog::OkButtonClick() {
+  // The owner's record is read only after an Accepted result, so a refused entry never reaches it.
+  TWaveToMidiParam scratch;
+  if (GetProperty(scratch)) accept();
+}
