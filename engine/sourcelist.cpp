@@ -1,0 +1,29 @@
+#include "engine/sourcelist.h"
+
+#include <algorithm>
+#include <cctype>
+
+TListPath SplitListPath(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {std::string(path), std::string()};
+  std::string folder(path.substr(0, slash));
+  if (folder.empty()) folder = "/";
+  return {std::string(path.substr(slash + 1)), std::move(folder)};
+}
+
+std::string JoinListPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool IsSourceFileName(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = last.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string ext(last.substr(dot));
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".wav";
+}
