@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "audio/waveread.h"
+#include "dsp/complexfft.h"
+#include "engine/processparams.h"
+#include "preview/previewcontrols.h"
+
+// The preview's per-block processing: the source reader, the two 2N-value windows per channel and
+// the two FFT frames, turning the next N source frames into N frames of 16-bit stereo PCM.
+//
+// Contract:
+// - Everything is allocated by the constructor; Open and SetWaveOutData allocate nothing.
+// - Each SetWaveOutData call emits the block read by the call before it (one block of processing
+//   delay): the first call's PCM is the processed lead-in before the source's first frame.
+// - Seek moves the reader without clearing the windows, so the next block joins the new position
+//   to the previous one.
+// - Owned by one thread at a time (the preview thread while a preview plays); no locking inside.
+class TPreviewBlock {
+public:
+  explicit TPreviewBlock(int frameLength);
+  TPreviewBlock(const TPreviewBlock&) = delete;
+  TPreviewBlock& operator=(const TPreviewBlock&) = delete;
+
+  bool Open(const std::filesystem::path& source) { return Reader.Open(source); }
+
+  // Fills pcm (4 × N bytes) with the next block processed with the given control positions;
+  // false when the read for this block gave no frames.
+  bool SetWaveOutData(std::uint8_t* pcm, const TPreviewControls& controls);
+
+  // Moves the read position to that fraction of the file's frames (0.0 … 1.0).
+  void Seek(double fraction) { Reader.SetPosition(fraction); }
+  // PlayPosBar's position for the frames read so far: 0 … PlayPosBarMax.
+  int PlayPosition() const;
+
+  int FrameLength() const { return N; }
+  // The rate the device plays at: the header's, as it stands.
+  int SampleRate() const { return static_cast<int>(Reader.Format.nSamplesPerSec); }
+
+  TWaveRead Reader;
+  TProcessParams Params;  // refreshed from the controls at every block
+
+private:
+  int N;
+  std::vector<double> InL, InR, OutL, OutR;   // 2N each
+  TComplexFFT FrameL, FrameR;
+};
+
+// The processing parameters a block takes from the control positions (the derivations of the
+// parameter panel), with the band bins for N = params.FrameLength at sampleRate.
+void ParamsFromControls(TProcessParams& params, const TPreviewControls& controls, int sampleRate);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "preview/controlsmailbox.h"
+#include "preview/previewcontrols.h"
+#include "preview/previewsession.h"
+#include "preview/waveout.h"
+
+// A message the start of a preview shows, with the dialog that shows it.
+struct TPreviewMessage {
+  enum class TKind { Info, Warning, Error };
+  TKind Kind;
+  const char* Text;   // one of PreviewMessages
+};
+
+// The window as the transport sees it. Every call comes on the GUI thread, except Post.
+class TPreviewView {
+public:
+  virtual ~TPreviewView() = default;
+  // Shows the message modally and returns when it is closed.
+  virtual void ShowPreviewMessage(const TPreviewMessage& message) = 0;
+  // Enables or disables ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar,
+  // FrameSizeBox, ProcessMenu and PreviewMenu.
+  virtual void EnablePreviewControls(bool enabled) = 0;
+  // Sets PlayPosBar. The slider's change event may call PlayPosBarChange; it is told apart.
+  virtual void ShowPlayPosition(int position) = 0;
+  // Runs call on the GUI thread later, in order of posting; called from the preview thread.
+  virtual void Post(std::function<void()> call) = 0;
+};
+
+// What the start needs of the window at the moment of the click.
+struct TPreviewStart {
+  int ListCount = 0;                                   // entries in the source list
+  std::optional<std::filesystem::path> SelectedSource; // set when exactly one entry is selected
+  std::filesystem::path FirstSource;                   // the list's first entry
+  int FrameSizeIndex = FrameIndexDefault;              // FrameSizeBox: 0 … 4
+  TPreviewControls Controls;
+};
+
+// The preview's transport: start, stop, seek and the controls' values, on the GUI thread.
+//
+// - One preview at a time; N (FrameLength) is fixed from its start to its end.
+// - Position and end-of-playback news from the preview thread reach the window through
+//   TPreviewView::Post; news from a preview that has since been stopped is dropped.
+// - The destructor stops a running preview: nothing is heard once it returns.
+class TPreviewController : private TPreviewListener {
+public:
+  explicit TPreviewController(TPreviewView& view) : View(view) {}
+  ~TPreviewController() override;
+  TPreviewController(const TPreviewController&) = delete;
+  TPreviewController& operator=(const TPreviewController&) = delete;
+
+  // RealtimePreviewButtonClick: every check of the start in its order; true when a preview runs.
+  bool Start(const TPreviewStart& start);
+  // StopButtonClick, and the first step of the window's destruction.
+  void Stop();
+  // Whenever a control a block reads changes (volume included).
+  void PublishControls(const TPreviewControls& controls) { Mailbox.Publish(controls); }
+  // PlayPosBar's change event: seeks when a preview runs and the change came from the user.
+  void PlayPosBarChange(int position);
+
+  bool IsPlaying() const { return Session != nullptr; }
+  int FrameLength() const { return PreviewFrameLength; }
+  const TWaveOut& Device() const { return WaveOut; }
+
+  // For measurements: told of every block queued (on the preview thread); set before a start.
+  TPreviewListener* BlockObserver = nullptr;
+
+private:
+  void PreviewPosition(std::uint64_t session, int position) override;
+  void PreviewEnded(std::uint64_t session) override;
+  void PreviewBlockQueued(std::uint64_t session, std::uint64_t block, std::uint64_t generation) override;
+  bool Refuse(const char* text);
+  void ShowPosition(int position);
+  void TearDown();
+
+  TPreviewView& View;
+  TControlsMailbox Mailbox;
+  TWaveOut WaveOut;
+  std::unique_ptr<TPreviewSession> Session;
+  std::uint64_t SessionId = 0;   // GUI thread; each start takes the next
+  int PreviewFrameLength = 0;
+  bool PositionUpdating = false; // set while the transport moves PlayPosBar itself
+};

@@ -1,0 +1,74 @@
+#include "preview/previewsession.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+TPreviewSession::TPreviewSession(std::uint64_t id, std::unique_ptr<TPreviewBlock> block, TWaveOut& device,
+                                 const TControlsMailbox& controls, TPreviewListener& listener)
+    : Id(id), Block(std::move(block)), Device(device), Controls(controls), Listener(listener) {}
+
+TPreviewSession::~TPreviewSession() {
+  Stop();
+}
+
+void TPreviewSession::Start() {
+  Thread = std::thread([this] { Run(); });
+}
+
+void TPreviewSession::Stop() {
+  StopRequested.store(true);
+  Device.WakeProducer();
+  if (Thread.joinable()) Thread.join();
+}
+
+bool TPreviewSession::Refill() {
+  const int seek = PendingSeek.exchange(-1, std::memory_order_relaxed);
+  if (seek >= 0) Block->Seek(static_cast<double>(seek) / PlayPosBarMax);
+
+  std::uint64_t generation = 0;
+  const TPreviewControls controls = Controls.Take(&generation);
+  const bool gotFrames = Block->SetWaveOutData(Device.FillBuffer(), controls);
+  Listener.PreviewPosition(Id, Block->PlayPosition());
+
+  // The refill that reads nothing carries the block the previous refill read, the source's last:
+  // it is played, and only the refill after it drops out.
+  const bool play = gotFrames || LastReadGotFrames;
+  LastReadGotFrames = gotFrames;
+  Device.SetSourceDone(!gotFrames);
+  if (!play) return false;
+  Device.QueueBuffer();
+  Listener.PreviewBlockQueued(Id, BlocksQueued++, generation);
+  return true;
+}
+
+void TPreviewSession::Run() {
+  // True once a refill has dropped out: the source is spent, and the preview ends when the
+  // device has played what is queued. An empty queue alone may be a device that outran us.
+  bool dropped = false;
+  for (int i = 0; i < TWaveOut::BufferCount && !dropped; ++i) {
+    if (StopRequested.load() || !Device.WaitForFreeBuffer(0ms)) break;
+    dropped = !Refill();
+  }
+  Device.StartDevice();
+
+  // A wait that times out only re-checks the stop request; every played-out buffer wakes it.
+  while (!StopRequested.load() && !(dropped && Device.IsPlayDone())) {
+    if (!Device.WaitForFreeBuffer(100ms) || StopRequested.load()) continue;
+    dropped = !Refill();
+  }
+  if (StopRequested.load()) return;
+  WaitForDeviceToTakeLastBlock();
+  if (!StopRequested.load()) Listener.PreviewEnded(Id);
+}
+
+// The callback that copied the last bytes has handed them to SDL, which writes them to the device
+// after it returns; two more callbacks mean the device took them and played one buffer beyond, so
+// closing it now cuts nothing off. A device that stops calling back is given up on after 2 s.
+void TPreviewSession::WaitForDeviceToTakeLastBlock() {
+  const std::uint64_t target = Device.Callbacks() + 2;
+  const auto giveUp = std::chrono::steady_clock::now() + 2s;
+  while (!StopRequested.load() && Device.Callbacks() < target && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(5ms);
+  }
+}

@@ -1,0 +1,151 @@
+#include "preview/waveout.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int MaxSampleRate = 384000;
+constexpr int BytesPerFrame = 4;   // 16-bit stereo
+
+// SDL's own buffer in front of ours: the largest power of two up to 25 ms, so 1024 frames
+// (23 ms) at 44.1 kHz. It adds to the latency but not to what is played.
+int DeviceBufferFor(int sampleRate) {
+  int frames = 256;
+  while (frames * 2 <= sampleRate / 40) frames *= 2;
+  return frames;
+}
+
+}  // namespace
+
+TWaveOut::~TWaveOut() {
+  CloseWaveOutDevice();
+}
+
+bool TWaveOut::QueryWaveOutDevice(int sampleRate) {
+  // A rate of 0 would make SDL pick its own default and play the file at the wrong speed.
+  return sampleRate > 0 && sampleRate <= MaxSampleRate;
+}
+
+bool TWaveOut::OpenWaveOutDevice(int sampleRate) {
+  if (Device != 0) return false;
+  // The program installs no handlers of its own for SIGINT/SIGTERM and SDL must not either.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hushwave");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+
+  SDL_AudioSpec want{};
+  want.freq = sampleRate;
+  want.format = AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = static_cast<Uint16>(DeviceBufferFor(sampleRate));
+  want.callback = [](void* self, Uint8* stream, int length) { Callback(self, stream, length); };
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes, so the callback always sees
+  // exactly the format of our buffers.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  Device = device;
+  DeviceBufferFrames = have.samples;
+  DeviceSampleRate = have.freq;
+  return true;
+}
+
+bool TWaveOut::CloseWaveOutDevice() {
+  if (Device == 0) return true;
+  SDL_CloseAudioDevice(Device);
+  Device = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return true;
+}
+
+void TWaveOut::AllocWaveBuf(int frameLength) {
+  FreeWaveBuf();
+  BlockBytes = frameLength * BytesPerFrame;
+  for (auto& buffer : Buffers) buffer = std::make_unique<std::uint8_t[]>(BlockBytes);
+  FreeBuffers = std::make_unique<std::counting_semaphore<>>(BufferCount);
+  Queued.store(0);
+  Played.store(0);
+  ReadOffset = 0;
+  SourceDone.store(false);
+  UnderrunCount.store(0);
+  FramesCopied.store(0);
+  CallbackCount.store(0);
+}
+
+void TWaveOut::FreeWaveBuf() {
+  for (auto& buffer : Buffers) buffer.reset();
+  FreeBuffers.reset();
+  Queued.store(Played.load());
+}
+
+int TWaveOut::QueuedCount() const {
+  const std::uint64_t played = Played.load(std::memory_order_acquire);
+  return static_cast<int>(Queued.load(std::memory_order_acquire) - played);
+}
+
+bool TWaveOut::WaitForFreeBuffer(std::chrono::milliseconds timeout) {
+  return FreeBuffers && FreeBuffers->try_acquire_for(timeout);
+}
+
+std::uint8_t* TWaveOut::FillBuffer() {
+  return Buffers[Queued.load(std::memory_order_relaxed) % BufferCount].get();
+}
+
+void TWaveOut::QueueBuffer() {
+  Queued.fetch_add(1, std::memory_order_release);
+}
+
+void TWaveOut::StartDevice() {
+  if (Device != 0) SDL_PauseAudioDevice(Device, 0);
+}
+
+void TWaveOut::WakeProducer() {
+  if (FreeBuffers) FreeBuffers->release();
+}
+
+void TWaveOut::StopPlayWave() {
+  if (Device == 0) return;
+  // Pausing takes SDL's device lock, which the callback holds while it runs: once this returns the
+  // callback is not running and will not be called again until the device is started.
+  SDL_PauseAudioDevice(Device, 1);
+  Played.store(Queued.load());
+  ReadOffset = 0;
+}
+
+void TWaveOut::Callback(void* self, std::uint8_t* stream, int length) {
+  static_cast<TWaveOut*>(self)->Fill(stream, length);
+}
+
+void TWaveOut::Fill(std::uint8_t* stream, int length) {
+  std::size_t left = static_cast<std::size_t>(length);
+  std::uint64_t played = Played.load(std::memory_order_relaxed);
+  bool underrun = false;
+  while (left > 0) {
+    if (played == Queued.load(std::memory_order_acquire)) {
+      std::memset(stream, 0, left);
+      underrun = !SourceDone.load(std::memory_order_acquire);
+      break;
+    }
+    const std::uint8_t* block = Buffers[played % BufferCount].get();
+    const std::size_t piece = std::min(left, static_cast<std::size_t>(BlockBytes) - ReadOffset);
+    std::memcpy(stream, block + ReadOffset, piece);
+    stream += piece;
+    left -= piece;
+    ReadOffset += piece;
+    FramesCopied.fetch_add(piece / BytesPerFrame, std::memory_order_relaxed);
+    if (ReadOffset == static_cast<std::size_t>(BlockBytes)) {
+      ReadOffset = 0;
+      Played.store(++played, std::memory_order_release);
+      FreeBuffers->release();
+    }
+  }
+  if (underrun) UnderrunCount.fetch_add(1, std::memory_order_relaxed);
+  CallbackCount.fetch_add(1, std::memory_order_release);
+}

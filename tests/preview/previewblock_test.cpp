@@ -1,0 +1,153 @@
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "preview/previewblock.h"
+#include "previewtesting.h"
+
+// Every allocation in this program is counted, so a test can show that producing blocks
+// allocates nothing. The replacements pair malloc with free throughout; GCC, seeing the library's
+// new inlined next to this delete, would warn of a mismatch that is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> Allocations{0};
+}
+void* operator new(std::size_t size) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int N = 2048;
+
+// Plays the file through the block processing alone, as the preview thread does: blocks until
+// the refill after the first one that reads nothing.
+std::vector<std::uint8_t> PlayBlocks(TPreviewBlock& block, const std::function<TPreviewControls(int)>& controlsFrom,
+                                     std::vector<int>* positions = nullptr, std::optional<std::pair<int, int>> seekAt = {}) {
+  std::vector<std::uint8_t> stream;
+  std::vector<std::uint8_t> pcm(4 * block.FrameLength());
+  bool previous = false;
+  for (int k = 0;; ++k) {
+    if (seekAt && seekAt->first == k) block.Seek(seekAt->second / 400.0);
+    const bool got = block.SetWaveOutData(pcm.data(), controlsFrom(k));
+    if (positions) positions->push_back(block.PlayPosition());
+    if (!got && !previous) break;
+    previous = got;
+    stream.insert(stream.end(), pcm.begin(), pcm.end());
+  }
+  return stream;
+}
+
+struct TControlsCase {
+  const char* Name;
+  TPreviewControls Controls;
+};
+
+TPreviewControls With(std::function<void(TPreviewControls&)> change) {
+  TPreviewControls c;
+  change(c);
+  return c;
+}
+
+class PreviewBlockTest : public ::testing::TestWithParam<TControlsCase> {};
+
+// Each block follows the recipe: controls to parameters, read into the upper halves, the
+// spectral core, the volume, 16-bit packing and the slide; one block late, the last one included.
+TEST_P(PreviewBlockTest, PlaysTheProcessedBlocksOfTheFile) {
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  MakeSong(path, 5 * N + 300);
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  const TPreviewControls c = GetParam().Controls;
+  const auto played = PlayBlocks(block, [&](int) { return c; });
+  EXPECT_EQ(played.size(), 7u * 4 * N);  // lead-in, five whole blocks, the partial one
+  EXPECT_EQ(played, ExpectedPlay(path, N, c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, PreviewBlockTest,
+    ::testing::Values(TControlsCase{"Defaults", {}},
+                      TControlsCase{"Extraction", With([](auto& c) { c.ModeIndex = 1; c.AParamBar = 3; c.PParamBar = 5; })},
+                      TControlsCase{"BandRemoval", With([](auto& c) { c.ModeIndex = 2; c.LowFreqBar = 250; c.HighFreqBar = 300; })},
+                      TControlsCase{"BandExtraction", With([](auto& c) { c.ModeIndex = 3; })},
+                      TControlsCase{"KeyOnly", With([](auto& c) { c.ModeIndex = 4; })},
+                      TControlsCase{"NoBandLimit", With([](auto& c) { c.FullRangeBoxChecked = false; })},
+                      TControlsCase{"BalanceAndPhase", With([](auto& c) { c.BalanceBar = 30; c.PhaseBar = -20; })},
+                      TControlsCase{"EqualEdges", With([](auto& c) { c.LowFreqBar = 300; c.HighFreqBar = 300; })},
+                      TControlsCase{"FullVolume", With([](auto& c) { c.VolumeBar = 200; })}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PreviewBlock, ControlsChangedBetweenBlocksTakeEffectInTheNextBlock) {
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  MakeSong(path, 6 * N);
+  TPreviewControls removal, extraction;
+  extraction.ModeIndex = 1;
+  auto from = [&](int k) { return k < 3 ? removal : extraction; };
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  const auto played = PlayBlocks(block, from);
+  EXPECT_EQ(played, ExpectedPlay(path, N, from));
+  EXPECT_NE(played, ExpectedPlay(path, N, removal));
+}
+
+// A seek moves the reader only: the next block joins the new position to the old window.
+TEST(PreviewBlock, SeekContinuesAtThatFractionOfTheFile) {
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  const int frames = 8 * N;
+  MakeSong(path, frames);
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  std::vector<int> positions;
+  TPreviewControls c;
+  const auto played = PlayBlocks(block, [&](int) { return c; }, &positions, std::pair{2, 200});
+  EXPECT_EQ(played, ExpectedPlay(path, N, c, std::pair{2, 200}));
+  // Blocks 0 and 1 read to 2N of 8N; the seek puts block 2's read at the middle, 4N … 5N.
+  ASSERT_GE(positions.size(), 4u);
+  EXPECT_EQ(positions[0], 50);
+  EXPECT_EQ(positions[1], 100);
+  EXPECT_EQ(positions[2], 250);
+  EXPECT_EQ(positions[3], 300);
+  EXPECT_EQ(played.size(), (2u + 4u + 1u) * 4 * N);
+}
+
+TEST(PreviewBlock, ProducingBlocksAllocatesNothing) {
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  MakeSong(path, 4 * N);
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  std::vector<std::uint8_t> pcm(4 * N);
+  TPreviewControls c;
+  c.ModeIndex = 1;
+  const long before = Allocations.load();
+  int blocks = 0;
+  while (block.SetWaveOutData(pcm.data(), c)) {
+    block.Seek(blocks == 1 ? 0.25 : -1.0);
+    ++blocks;
+  }
+  EXPECT_EQ(Allocations.load() - before, 0);
+  EXPECT_GE(blocks, 4);
+}
+
+TEST(PreviewBlock, BandBinsOfAHeaderWithoutRateAreThoseOf44100Hz) {
+  TProcessParams atZero, at44100;
+  atZero.FrameLength = at44100.FrameLength = 16384;
+  TPreviewControls c;
+  ParamsFromControls(atZero, c, 0);
+  ParamsFromControls(at44100, c, 44100);
+  EXPECT_EQ(atZero.LowBin, at44100.LowBin);
+  EXPECT_EQ(atZero.HighBin, at44100.HighBin);
+  EXPECT_EQ(at44100.LowBin, 56);     // 151.7 Hz × 16384 / 44100 = 56.4
+  EXPECT_EQ(at44100.HighBin, 3724);  // 10023.7 Hz → 3723.9
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "preview/previewmessages.h"
+#include "previewtesting.h"
+
+// The transport and the device layer, played through SDL's disk driver: it is paced like a
+// sound card and writes exactly the bytes the device was given to a file.
+namespace {
+
+using namespace std::chrono_literals;
+using TKind = TPreviewMessage::TKind;
+
+class PreviewDeviceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", Capture.c_str(), 1);
+    View.Controller = Controller.get();
+  }
+
+  TPreviewStart StartOf(const std::filesystem::path& source, int frameIndex, const TPreviewControls& controls = {}) {
+    TPreviewStart start;
+    start.ListCount = 1;
+    start.FirstSource = source;
+    start.FrameSizeIndex = frameIndex;
+    start.Controls = controls;
+    return start;
+  }
+  bool PlayToEnd() {
+    return View.PumpUntil([&] { return !Controller->IsPlaying(); });
+  }
+  // Waits without running posted calls, as a window busy elsewhere would.
+  template <typename Pred>
+  static bool WaitFor(Pred pred, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  std::vector<std::uint8_t> Captured() const { return ReadBytes(Capture); }
+
+  TTempDir Dir;
+  std::filesystem::path Capture = Dir / "capture.raw";
+  TFakeView View;
+  std::unique_ptr<TPreviewController> Controller = std::make_unique<TPreviewController>(View);
+};
+
+struct TPlayCase {
+  const char* Name;
+  int Frames;       // of the source
+  int FrameIndex;   // FrameSizeBox
+  int Rate;
+  int Bits;
+  TPreviewControls Controls;
+};
+
+class PreviewPlayTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TPlayCase> {};
+
+// Every block is found in the capture, in order and whole: the processed lead-in first, the
+// block with the file's last frames last, silence around them, and nothing lost in between.
+TEST_P(PreviewPlayTest, PlaysEveryBlockOfTheFileInOrderThenEnds) {
+  const TPlayCase& p = GetParam();
+  const auto song = Dir / "song.wav";
+  MakeSong(song, p.Frames, p.Rate, p.Bits);
+  ASSERT_TRUE(Controller->Start(StartOf(song, p.FrameIndex, p.Controls)));
+  EXPECT_EQ(Controller->Device().DeviceRate(), p.Rate);
+  ASSERT_TRUE(PlayToEnd());
+
+  const int n = FrameLengthFromIndex(p.FrameIndex);
+  const auto expected = ExpectedPlay(song, n, p.Controls);
+  EXPECT_EQ(expected.size(), 4u * n * ((p.Frames + n - 1) / n + 1));
+  const auto capture = Captured();
+  if (p.Controls.VolumeBar == 0) {
+    EXPECT_TRUE(std::all_of(capture.begin(), capture.end(), [](auto b) { return b == 0; }));
+    EXPECT_GE(capture.size(), expected.size());
+  } else {
+    EXPECT_TRUE(FindPlay(capture, expected).has_value()) << "captured " << capture.size() << " bytes";
+  }
+  EXPECT_EQ(Controller->Device().Underruns(), 0u);
+  EXPECT_EQ(View.Enables, (std::vector<bool>{false, true}));
+  ASSERT_FALSE(View.Positions.empty());
+  EXPECT_EQ(View.Positions.back(), 0);
+  EXPECT_EQ(*std::max_element(View.Positions.begin(), View.Positions.end()), 400);
+  EXPECT_TRUE(std::is_sorted(View.Positions.begin(), View.Positions.end() - 1));
+}
+
+TPreviewControls Volume(int v) {
+  TPreviewControls c;
+  c.VolumeBar = v;
+  return c;
+}
+TPreviewControls KeyOnly() {
+  TPreviewControls c;
+  c.ModeIndex = 4;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PreviewPlayTest,
+    ::testing::Values(TPlayCase{"SongAt2048", 10 * 2048 + 700, 0, 44100, 16, {}},
+                      TPlayCase{"ShorterThanOneBlock", 3000, 2, 44100, 16, {}},
+                      TPlayCase{"EightBitAtItsOwnRate", 6 * 4096, 1, 22050, 8, {}},
+                      TPlayCase{"TwentyFourBitAtItsOwnRate", 3 * 8192 + 5, 2, 48000, 24, {}},
+                      TPlayCase{"SilentAtVolume0", 5 * 2048, 0, 44100, 16, Volume(0)},
+                      TPlayCase{"UnitGainAtVolume200", 5 * 2048, 0, 44100, 16, Volume(200)},
+                      TPlayCase{"KeyOnlyPlaysTheSourceThroughTheCore", 5 * 2048, 0, 44100, 16, KeyOnly()}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The checks of the start in their order, each with what it shows.
+struct TStartCase {
+  const char* Name;
+  std::function<void(const std::filesystem::path& dir, TPreviewStart&)> Arrange;
+  std::vector<TPreviewMessage> Shown;
+  bool Starts;
+};
+
+class PreviewStartTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TStartCase> {};
+
+TEST_P(PreviewStartTest, ShowsItsMessagesInOrder) {
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 4 * 8192);
+  TPreviewStart start = StartOf(song, 3);
+  GetParam().Arrange(Dir.Path(), start);
+  EXPECT_EQ(Controller->Start(start), GetParam().Starts);
+  EXPECT_EQ(Controller->IsPlaying(), GetParam().Starts);
+  ASSERT_EQ(View.Messages.size(), GetParam().Shown.size());
+  for (std::size_t i = 0; i < View.Messages.size(); ++i) {
+    EXPECT_EQ(View.Messages[i].Kind, GetParam().Shown[i].Kind) << i;
+    EXPECT_STREQ(View.Messages[i].Text, GetParam().Shown[i].Text) << i;
+  }
+  EXPECT_EQ(View.Enables, GetParam().Starts ? std::vector<bool>{false} : std::vector<bool>{});
+  Controller->Stop();
+  EXPECT_FALSE(Controller->IsPlaying());
+}
+
+void MakeMono(const std::filesystem::path& path) {
+  WriteWave(path, 44100, 16, 1, std::vector<double>(5000, 0.25), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PreviewStartTest,
+    ::testing::Values(
+        TStartCase{"EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, PreviewMessages::EmptyList}}, false},
+        TStartCase{"KeyOnlyNoticeThenPlays", [](auto&, auto& s) { s.Controls.ModeIndex = 4; },
+                   {{TKind::Info, PreviewMessages::KeyOnlyNotice}}, true},
+        TStartCase{"NoticesThenReversedBand",
+                   [](auto&, auto& s) {
+                     s.Controls.ModeIndex = 4;
+                     s.FrameSizeIndex = 1;
+                     s.Controls.LowFreqBar = 301;
+                     s.Controls.HighFreqBar = 300;
+                   },
+                   {{TKind::Info, PreviewMessages::KeyOnlyNotice},
+                    {TKind::Warning, PreviewMessages::SmallFrameWarning},
+                    {TKind::Error, PreviewMessages::ReversedBand}},
+                   false},
+        TStartCase{"EqualEdgesPlay", [](auto&, auto& s) { s.Controls.LowFreqBar = s.Controls.HighFreqBar = 300; }, {}, true},
+        TStartCase{"UnreadableFile", [](auto& t, auto& s) { s.FirstSource = t / "missing.wav"; },
+                   {{TKind::Error, PreviewMessages::UnreadableFile}}, false},
+        TStartCase{"Mono",
+                   [](auto& t, auto& s) {
+                     MakeMono(t / "mono.wav");
+                     s.FirstSource = t / "mono.wav";
+                   },
+                   {{TKind::Error, PreviewMessages::MonoSource}}, false},
+        TStartCase{"TheSelectedEntryRatherThanTheFirst",
+                   [](auto& t, auto& s) {
+                     MakeMono(t / "mono.wav");
+                     s.ListCount = 2;
+                     s.SelectedSource = t / "mono.wav";
+                   },
+                   {{TKind::Error, PreviewMessages::MonoSource}}, false},
+        TStartCase{"RateNotPlayable",
+                   [](auto& t, auto& s) {
+                     TRiffBuilder riff;
+                     riff.Chunk("fmt ", TRiffBuilder::PcmFormat(2, 0, 16)).Chunk("data", std::vector<std::uint8_t>(400, 1));
+                     WriteBytes(t / "rate0.wav", riff.Bytes());
+                     s.FirstSource = t / "rate0.wav";
+                   },
+                   {{TKind::Error, PreviewMessages::FormatNotPlayable}}, false},
+        TStartCase{"DeviceUnusable", [](auto&, auto&) { setenv("SDL_AUDIODRIVER", "no-such-driver", 1); },
+                   {{TKind::Error, PreviewMessages::DeviceUnusable}}, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PreviewDeviceTest, ASecondStartWhileOnePlaysChangesNothing) {
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 6 * 8192);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 2)));
+  EXPECT_FALSE(Controller->Start(StartOf(song, 3)));
+  EXPECT_TRUE(View.Messages.empty());
+  EXPECT_EQ(View.Enables, std::vector<bool>{false});
+  EXPECT_EQ(Controller->FrameLength(), 8192);
+  Controller->Stop();
+}
+
+// Stop with three blocks queued: the device falls silent at once, the controls come back, the
+// slider is at 0, and the news the preview thread had posted changes nothing when it arrives.
+TEST_F(PreviewDeviceTest, StopWithThreeBlocksQueuedEndsAtOnceAndLateNewsChangesNothing) {
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 4 * 32768);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 4)));
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().QueuedCount() == 3 && View.Pending() >= 3; }));
+  Controller->Stop();
+  EXPECT_FALSE(Controller->IsPlaying());
+  EXPECT_EQ(View.Enables, (std::vector<bool>{false, true}));
+  EXPECT_EQ(View.Positions, std::vector<int>{0});
+  const auto stoppedAt = Captured().size();
+
+  EXPECT_GE(View.Pending(), 3u);
+  View.PumpFor(300ms);
+  EXPECT_EQ(View.Pending(), 0u);
+  EXPECT_EQ(View.Enables, (std::vector<bool>{false, true}));
+  EXPECT_EQ(View.Positions, std::vector<int>{0});
+  EXPECT_EQ(Captured().size(), stoppedAt);
+
+  // The next start plays from the beginning: its first block reads the first quarter.
+  ASSERT_TRUE(Controller->Start(StartOf(song, 4)));
+  ASSERT_TRUE(View.PumpUntil([&] { return View.Positions.size() >= 2; }));
+  EXPECT_EQ(View.Positions[1], 100);
+  Controller->Stop();
+}
+
+// The user's move of the slider seeks; the transport's own moves do not.
+TEST_F(PreviewDeviceTest, SeekTo200Of400ContinuesInTheMiddle) {
+  const auto song = Dir / "song.wav";
+  const int n = 4096;
+  MakeSong(song, 16 * n);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 1)));
+  ASSERT_TRUE(View.PumpUntil([&] { return View.Positions.size() >= 3; }));
+  Controller->PlayPosBarChange(200);
+  ASSERT_TRUE(PlayToEnd());
+
+  const auto capture = Captured();
+  std::optional<int> seekBlock;
+  for (int k = 3; k < 16 && !seekBlock; ++k) {
+    if (FindPlay(capture, ExpectedPlay(song, n, TPreviewControls{}, std::pair{k, 200}))) seekBlock = k;
+  }
+  ASSERT_TRUE(seekBlock.has_value());
+  // Blocks before the seek read k quarters of 16; the block after reads the ninth sixteenth.
+  EXPECT_NE(std::find(View.Positions.begin(), View.Positions.end(), 225), View.Positions.end());
+  EXPECT_EQ(Controller->Device().Underruns(), 0u);
+}
+
+// A mode switched during playback reaches the device in the block made after the playing one
+// finishes, behind the two queued: no later than the fourth block after the change.
+TEST_F(PreviewDeviceTest, AControlChangeIsHeardWithinFourBlocks) {
+  const auto song = Dir / "song.wav";
+  const int n = 2048;
+  MakeSong(song, 30 * n);
+  TPreviewControls removal, extraction;
+  extraction.ModeIndex = 1;
+  ASSERT_TRUE(Controller->Start(StartOf(song, 0, removal)));
+  ASSERT_TRUE(View.PumpUntil([&] { return Controller->Device().PlayedBlocks() >= 5; }));
+  const auto playedAtChange = static_cast<int>(Controller->Device().PlayedBlocks());
+  Controller->PublishControls(extraction);
+  ASSERT_TRUE(PlayToEnd());
+
+  const auto capture = Captured();
+  std::optional<int> firstChanged;
+  for (int j = playedAtChange; j <= playedAtChange + 4 && !firstChanged; ++j) {
+    if (FindPlay(capture, ExpectedPlay(song, n, [&](int k) { return k < j ? removal : extraction; }))) firstChanged = j;
+  }
+  ASSERT_TRUE(firstChanged.has_value()) << "played " << playedAtChange << " blocks at the change";
+  EXPECT_GT(*firstChanged, playedAtChange);
+}
+
+// The window busy for 100 ms at a time (no posted call runs) does not starve the device.
+TEST_F(PreviewDeviceTest, ABusyWindowCausesNoUnderrunAt2048) {
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 40 * 2048);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 0)));
+  while (Controller->IsPlaying()) {
+    std::this_thread::sleep_for(100ms);
+    View.PumpFor(1ms);
+  }
+  EXPECT_EQ(Controller->Device().Underruns(), 0u);
+  EXPECT_TRUE(FindPlay(Captured(), ExpectedPlay(song, 2048, TPreviewControls{})).has_value());
+}
+
+// Destroying the transport while it plays (the window closing) stops the device for good.
+TEST_F(PreviewDeviceTest, DestroyedWhilePlayingNothingIsHeardAfterwards) {
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 20 * 8192);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 2)));
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedBlocks() >= 1; }));
+  Controller.reset();
+  View.DropPending();
+  const auto closedAt = Captured().size();
+  EXPECT_GT(closedAt, 0u);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(Captured().size(), closedAt);
+  EXPECT_EQ(View.Enables, (std::vector<bool>{false, true}));
+}
+
+}  // namespace

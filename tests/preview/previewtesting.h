@@ -1,0 +1,169 @@
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "audio/waveread.h"
+#include "audio/wavewrite.h"
+#include "dsp/complexfft.h"
+#include "engine/processparams.h"
+#include "engine/vocalcore.h"
+#include "preview/previewcontroller.h"
+#include "testfiles.h"
+
+// A stereo "song": a centre tone (the vocal), a tone on each side and a little seeded noise.
+inline void MakeSong(const std::filesystem::path& path, int frames, int rate = 44100, int bits = 16) {
+  std::vector<double> left(frames), right(frames);
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) * 0.02;
+    const double centre = 0.3 * std::sin(2 * std::numbers::pi * 440.0 * t);
+    left[i] = centre + 0.2 * std::sin(2 * std::numbers::pi * 150.0 * t) + noise;
+    right[i] = centre + 0.2 * std::sin(2 * std::numbers::pi * 1234.0 * t) - noise;
+  }
+  WriteWave(path, rate, bits, 2, left, right);
+}
+
+// The blocks a preview must play, worked out step by step from the file: N frames of 16-bit
+// stereo per block, the first being the lead-in before the source's first frame and the last
+// carrying the source's last frames. `controlsFrom(k)` gives the controls block k is made with,
+// `seekAt` (block index, PlayPosBar position) a seek made just before that block's read.
+inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n,
+                                              const std::function<TPreviewControls(int)>& controlsFrom,
+                                              std::optional<std::pair<int, int>> seekAt = std::nullopt) {
+  TWaveRead reader;
+  if (!reader.Open(path)) return {};
+  const int rate = static_cast<int>(reader.Format.nSamplesPerSec);
+  std::vector<double> inL(2 * n), inR(2 * n), outL(2 * n), outR(2 * n);
+  TComplexFFT fftL(n), fftR(n);
+  fftL.MakeHanningWindow();
+  fftR.MakeHanningWindow();
+  std::vector<std::uint8_t> stream;
+  bool previousRead = false;
+  for (int k = 0;; ++k) {
+    if (seekAt && seekAt->first == k) reader.SetPosition(seekAt->second / 400.0);
+    const TPreviewControls c = controlsFrom(k);
+    TProcessParams p;
+    p.FrameLength = n;
+    p.ProcessMode = c.ModeIndex;
+    p.AmpTolerance = c.AParamBar;
+    p.PhaseTolerance = c.PParamBar;
+    p.FullRange = !c.FullRangeBoxChecked;
+    p.LowFreq = 2.0 * std::pow(10.0, c.LowFreqBar / 100.0);
+    p.HighFreq = 2.0 * std::pow(10.0, c.HighFreqBar / 100.0);
+    p.Balance = (100.0 - c.BalanceBar) / c.BalanceBar;
+    p.PhaseCorrection = c.PhaseBar * std::numbers::pi / 180.0;
+    SetBandBins(p, rate);
+    const std::uint32_t got = reader.ReadAsDoubleStereo(&inL[n], &inR[n], n);
+    ProcessTwoFrames(p, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    const double gain = c.VolumeBar / 200.0;
+    for (int i = 0; i < n; ++i) {
+      outL[i] *= gain;
+      outR[i] *= gain;
+    }
+    if (got == 0 && !previousRead) break;
+    previousRead = got > 0;
+    const std::size_t at = stream.size();
+    stream.resize(at + 4 * n);
+    DoubleTo16bitStereo(&stream[at], outL.data(), outR.data(), n);
+    for (auto* v : {&inL, &inR, &outL, &outR}) {
+      std::copy(v->begin() + n, v->end(), v->begin());
+      std::fill(v->begin() + n, v->end(), 0.0);
+    }
+  }
+  return stream;
+}
+
+inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n, const TPreviewControls& c,
+                                              std::optional<std::pair<int, int>> seekAt = std::nullopt) {
+  return ExpectedPlay(path, n, [&](int) { return c; }, seekAt);
+}
+
+// Where the played stream lies in a capture from the disk driver, which writes silence while
+// the device is paused and after the preview: the offset that lines up the first sounding
+// byte of each, when the capture holds the whole stream there and only silence around it.
+inline std::optional<std::size_t> FindPlay(const std::vector<std::uint8_t>& capture,
+                                           const std::vector<std::uint8_t>& expected) {
+  auto firstSound = [](const std::vector<std::uint8_t>& v) {
+    std::size_t i = 0;
+    while (i < v.size() && v[i] == 0) ++i;
+    return i;
+  };
+  const std::size_t e = firstSound(expected), c = firstSound(capture);
+  if (e == expected.size() || c < e) return std::nullopt;
+  const std::size_t offset = c - e;
+  if (offset + expected.size() > capture.size()) return std::nullopt;
+  if (!std::equal(expected.begin(), expected.end(), capture.begin() + offset)) return std::nullopt;
+  for (std::size_t i = offset + expected.size(); i < capture.size(); ++i) {
+    if (capture[i] != 0) return std::nullopt;
+  }
+  return offset;
+}
+
+// The window as the tests see it: records what the transport shows and runs the posted calls on
+// the test's own thread, the way the GUI's event loop would. Setting the position feeds the
+// slider's change event back, as a real slider does.
+class TFakeView : public TPreviewView {
+public:
+  void ShowPreviewMessage(const TPreviewMessage& message) override { Messages.push_back(message); }
+  void EnablePreviewControls(bool enabled) override { Enables.push_back(enabled); }
+  void ShowPlayPosition(int position) override {
+    Positions.push_back(position);
+    if (Controller) Controller->PlayPosBarChange(position);
+  }
+  void Post(std::function<void()> call) override {
+    {
+      std::lock_guard lock(Mutex);
+      Queue.push_back(std::move(call));
+    }
+    Posted.notify_one();
+  }
+
+  // Runs posted calls until pred holds or the time is up; true when pred held.
+  bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+      std::function<void()> call;
+      {
+        std::unique_lock lock(Mutex);
+        if (!Posted.wait_until(lock, end, [&] { return !Queue.empty(); })) return pred();
+        call = std::move(Queue.front());
+        Queue.pop_front();
+      }
+      call();
+    }
+    return true;
+  }
+  void PumpFor(std::chrono::milliseconds time) {
+    PumpUntil([] { return false; }, time);
+  }
+  std::size_t Pending() {
+    std::lock_guard lock(Mutex);
+    return Queue.size();
+  }
+  void DropPending() {
+    std::lock_guard lock(Mutex);
+    Queue.clear();
+  }
+
+  TPreviewController* Controller = nullptr;
+  std::vector<TPreviewMessage> Messages;
+  std::vector<bool> Enables;
+  std::vector<int> Positions;
+
+private:
+  std::mutex Mutex;
+  std::condition_variable Posted;
+  std::deque<std::function<void()>> Queue;
+};
