@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # desktop program and command-line tool
   qt6-base-dev libsdl2-dev libcli11-dev fonts-noto-cjk
+  # compressed input: FFmpeg's libraries, and ffmpeg to make the test files
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   # headless GUI checks and screenshots
   xvfb xauth imagemagick
   # benchmarks and their peers

@@ -1,0 +1,341 @@
+#include "decode/audiodecode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "audio/wavewrite.h"
+#include "decode/decodemessages.h"
+#include "engine/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The containers songs come in. Anything else is refused before a demuxer looks at it, so that an
+// odd file never reaches the library's many rarely used demuxers. (The mp4 family goes by its
+// demuxer's list of names.)
+constexpr const char* Containers = "wav,mp3,mov,mp4,m4a,3gp,3g2,mj2,flac,ogg,aac";
+
+// What a WAV file's 32-bit size fields can hold, as TWaveWrite counts it.
+constexpr std::uint64_t MaxDataBytes = 4294967256u;
+
+// AAC-LC encoders put 1024 frames of priming before the first real sample; an ADTS stream has no
+// field that says so.
+constexpr std::int64_t AdtsPriming = 1024;
+
+enum class TOutcome { Done, Cancelled, Unreadable, NoAudio, TooManyChannels, Truncated, TooLong, WriteFailed };
+
+struct TFormatClose {
+  void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct TCodecFree {
+  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct TSwrFree {
+  void operator()(SwrContext* p) const { swr_free(&p); }
+};
+struct TPacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct TFrameFree {
+  void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+
+void QuietLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+bool StartsAsRiffWave(const fs::path& path) {
+  std::uint8_t head[12] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool full = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  return full && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+// One decoding run: the library's contexts, the converter to double planes and the writer.
+class TDecodeRun {
+public:
+  explicit TDecodeRun(TProcessHost& host) : Host(host) {}
+
+  TOutcome Run(const fs::path& source, const fs::path& wavPath) {
+    if (TOutcome o = OpenSource(source); o != TOutcome::Done) return o;
+    WavPath = wavPath;
+    if (!(Packet = std::unique_ptr<AVPacket, TPacketFree>(av_packet_alloc())) ||
+        !(Frame = std::unique_ptr<AVFrame, TFrameFree>(av_frame_alloc())))
+      return TOutcome::Unreadable;
+
+    for (;;) {
+      // A read error ends the stream like its end does: what was decoded so far is judged by the
+      // length check below, so a file cut short is caught either way.
+      if (av_read_frame(Format.get(), Packet.get()) < 0) break;
+      if (Packet->stream_index == StreamIndex) {
+        // A damaged packet is skipped, as players do; a stream that yields nothing is refused below.
+        avcodec_send_packet(Codec.get(), Packet.get());
+        av_packet_unref(Packet.get());
+        if (TOutcome o = Drain(); o != TOutcome::Done) return o;
+      } else {
+        av_packet_unref(Packet.get());
+      }
+      ShowProgress();
+      Host.PumpMessages();
+      if (Host.BreakRequested()) return TOutcome::Cancelled;
+    }
+    avcodec_send_packet(Codec.get(), nullptr);
+    if (TOutcome o = Drain(); o != TOutcome::Done) return o;
+    if (TOutcome o = FlushConverter(); o != TOutcome::Done) return o;
+
+    if (Written == 0) return TOutcome::Unreadable;
+    if (EndsEarly()) return TOutcome::Truncated;
+    return Writer.Close() ? TOutcome::Done : TOutcome::WriteFailed;
+  }
+
+  void CloseOutput() { Writer.Close(); }
+
+private:
+  TOutcome OpenSource(const fs::path& source) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", Containers, 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // "file:" keeps a name such as "http:x.mp3" or "concat:a|b" a plain local path.
+    const std::string url = "file:" + source.string();
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return TOutcome::Unreadable;
+    Format.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return TOutcome::Unreadable;
+
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+      if (StreamIndex < 0 && raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        StreamIndex = static_cast<int>(i);
+      } else {
+        raw->streams[i]->discard = AVDISCARD_ALL;
+      }
+    }
+    if (StreamIndex < 0) return TOutcome::NoAudio;
+    Stream = raw->streams[StreamIndex];
+    if (Stream->codecpar->ch_layout.nb_channels > 2) return TOutcome::TooManyChannels;
+
+    const AVCodec* codec = avcodec_find_decoder(Stream->codecpar->codec_id);
+    if (codec == nullptr) return TOutcome::Unreadable;
+    Codec.reset(avcodec_alloc_context3(codec));
+    if (!Codec || avcodec_parameters_to_context(Codec.get(), Stream->codecpar) < 0) return TOutcome::Unreadable;
+    Codec->pkt_timebase = Stream->time_base;
+    if (avcodec_open2(Codec.get(), codec, nullptr) < 0) return TOutcome::Unreadable;
+    if (Codec->ch_layout.nb_channels > 2) return TOutcome::TooManyChannels;
+
+    const std::string container = raw->iformat->name;
+    IsAdtsLc = container == "aac" && Stream->codecpar->profile == FF_PROFILE_AAC_LOW;
+    // The mp4 family records the exact length in its edit list, but the demuxer leaves the
+    // encoder's padding after the last frame in the stream; the length is where it ends.
+    IsMp4 = container.find("mp4") != std::string::npos;
+    FileSize = raw->pb != nullptr ? avio_size(raw->pb) : -1;
+    return TOutcome::Done;
+  }
+
+  // Takes every frame the decoder has ready.
+  TOutcome Drain() {
+    for (;;) {
+      const int got = avcodec_receive_frame(Codec.get(), Frame.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return TOutcome::Done;
+      if (got < 0) return TOutcome::Done;  // a decoding error; the next packet starts afresh
+      const TOutcome o = Convert(Frame.get());
+      av_frame_unref(Frame.get());
+      if (o != TOutcome::Done) return o;
+    }
+  }
+
+  // The first frame fixes the output: its rate and channel count. Later frames that differ (a
+  // chained Ogg stream, say) are converted to it.
+  TOutcome Convert(const AVFrame* frame) {
+    const int channels = frame->ch_layout.nb_channels;
+    if (channels > 2) return TOutcome::TooManyChannels;
+    if (channels < 1 || frame->sample_rate <= 0 || frame->nb_samples <= 0) return TOutcome::Done;
+    if (!Writer.IsOpen()) {
+      OutChannels = channels;
+      OutRate = frame->sample_rate;
+      if (IsAdtsLc && OutRate == Stream->codecpar->sample_rate) SkipLeft = AdtsPriming;
+      if (IsMp4 && Stream->duration > 0)
+        Limit = av_rescale_q(Stream->duration, Stream->time_base, AVRational{1, OutRate});
+      if (!Writer.Open(WavPath, OutRate, 24, OutChannels)) return TOutcome::WriteFailed;
+    }
+    if (TOutcome o = ConfigureConverter(frame); o != TOutcome::Done) return o;
+
+    const int room = swr_get_out_samples(Swr.get(), frame->nb_samples);
+    if (room < 0) return TOutcome::Unreadable;
+    Reserve(room);
+    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()), reinterpret_cast<std::uint8_t*>(Right.data())};
+    const int n = swr_convert(Swr.get(), out, room, const_cast<const std::uint8_t**>(frame->extended_data),
+                              frame->nb_samples);
+    if (n < 0) return TOutcome::Unreadable;
+    return Write(n);
+  }
+
+  // Positional channels: a stereo source stays left/right whatever its channel mask says, and a
+  // mono one stays one channel; nothing is mixed unless the channel count changes mid-stream.
+  TOutcome ConfigureConverter(const AVFrame* frame) {
+    const int channels = frame->ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    if (Swr && channels == InChannels && frame->sample_rate == InRate && format == InFormat) return TOutcome::Done;
+    if (Swr) {
+      if (TOutcome o = FlushConverter(); o != TOutcome::Done) return o;
+    }
+    AVChannelLayout in{}, out{};
+    av_channel_layout_default(&in, channels);
+    av_channel_layout_default(&out, OutChannels);
+    SwrContext* raw = nullptr;
+    const int made = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_DBLP, OutRate, &in, format, frame->sample_rate, 0,
+                                         nullptr);
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&out);
+    Swr.reset(raw);
+    if (made < 0 || swr_init(raw) < 0) {
+      Swr.reset();
+      return TOutcome::Unreadable;
+    }
+    InChannels = channels;
+    InRate = frame->sample_rate;
+    InFormat = format;
+    return TOutcome::Done;
+  }
+
+  // Samples a resampling converter still holds; none when the rate never changed.
+  TOutcome FlushConverter() {
+    if (!Swr) return TOutcome::Done;
+    for (;;) {
+      const int room = swr_get_out_samples(Swr.get(), 0);
+      if (room <= 0) return TOutcome::Done;
+      Reserve(room);
+      std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()), reinterpret_cast<std::uint8_t*>(Right.data())};
+      const int n = swr_convert(Swr.get(), out, room, nullptr, 0);
+      if (n <= 0) return TOutcome::Done;
+      if (TOutcome o = Write(n); o != TOutcome::Done) return o;
+    }
+  }
+
+  void Reserve(int frames) {
+    const auto size = static_cast<std::size_t>(frames);
+    if (Left.size() < size) {
+      Left.resize(size);
+      Right.resize(size);
+    }
+  }
+
+  // Writes n converted frames from Left/Right, less the priming still to drop and anything past
+  // the recorded length.
+  TOutcome Write(int n) {
+    std::int64_t first = 0;
+    std::int64_t count = n;
+    if (SkipLeft > 0) {
+      first = std::min(SkipLeft, count);
+      SkipLeft -= first;
+      count -= first;
+    }
+    if (Limit >= 0) count = std::min(count, std::max<std::int64_t>(Limit - Written, 0));
+    if (count <= 0) return TOutcome::Done;
+
+    const std::uint64_t frameBytes = 3u * static_cast<unsigned>(OutChannels);
+    if ((static_cast<std::uint64_t>(Written) + static_cast<std::uint64_t>(count)) * frameBytes > MaxDataBytes)
+      return TOutcome::TooLong;
+    const double* left = Left.data() + first;
+    // A mono writer averages its two inputs, so the one channel goes in twice.
+    const double* right = OutChannels == 1 ? left : Right.data() + first;
+    if (!Writer.WriteInDoubleStereo(left, right, static_cast<std::uint32_t>(count))) return TOutcome::WriteFailed;
+    Written += count;
+    return TOutcome::Done;
+  }
+
+  // The container's own length, where it states one, against what came out. Encoder delay and
+  // padding account for a few thousand frames; a cut file misses far more.
+  bool EndsEarly() const {
+    if (Stream->duration <= 0 || Stream->duration == AV_NOPTS_VALUE) return false;
+    if (av_fmt_ctx_get_duration_estimation_method(Format.get()) == AVFMT_DURATION_FROM_BITRATE) return false;
+    const std::int64_t expected = av_rescale_q(Stream->duration, Stream->time_base, AVRational{1, OutRate});
+    const std::int64_t slack = std::max<std::int64_t>(OutRate / 5, 8192);
+    return Written + slack < expected;
+  }
+
+  void ShowProgress() {
+    if (FileSize <= 0) return;
+    const double f = std::clamp(static_cast<double>(avio_tell(Format->pb)) / static_cast<double>(FileSize), 0.0, 1.0);
+    const int position = static_cast<int>(std::trunc(100.0 * f + 0.5));
+    if (position != Position) Host.SetProgress(Position = position);
+  }
+
+  TProcessHost& Host;
+  std::unique_ptr<AVFormatContext, TFormatClose> Format;
+  std::unique_ptr<AVCodecContext, TCodecFree> Codec;
+  std::unique_ptr<SwrContext, TSwrFree> Swr;
+  std::unique_ptr<AVPacket, TPacketFree> Packet;
+  std::unique_ptr<AVFrame, TFrameFree> Frame;
+  AVStream* Stream = nullptr;
+  int StreamIndex = -1;
+  bool IsAdtsLc = false;
+  bool IsMp4 = false;
+  std::int64_t FileSize = -1;
+  int Position = 0;
+
+  fs::path WavPath;
+  TWaveWrite Writer;
+  int OutChannels = 0;
+  int OutRate = 0;
+  int InChannels = 0;
+  int InRate = 0;
+  AVSampleFormat InFormat = AV_SAMPLE_FMT_NONE;
+  std::int64_t SkipLeft = 0;
+  std::int64_t Limit = -1;  // frames the container says the stream holds; -1 when it does not say
+  std::int64_t Written = 0;
+  std::vector<double> Left, Right;
+};
+
+}  // namespace
+
+bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TProcessHost& host) {
+  QuietLibraries();
+  host.SetProgress(0);
+  TOutcome outcome;
+  {
+    TDecodeRun run(host);
+    outcome = run.Run(source, wavPath);
+    run.CloseOutput();
+  }
+  host.SetProgress(0);
+  if (outcome == TOutcome::Done) return true;
+
+  std::error_code ec;
+  fs::remove(wavPath, ec);
+  switch (outcome) {
+    case TOutcome::Unreadable:
+      // A WAV file that neither the reader nor the decoder takes gets the message it always had.
+      host.ErrorDialog(StartsAsRiffWave(source) ? Messages::BrokenWave : DecodeMessages::Unreadable);
+      break;
+    case TOutcome::NoAudio: host.ErrorDialog(DecodeMessages::NoAudio); break;
+    case TOutcome::TooManyChannels: host.ErrorDialog(DecodeMessages::TooManyChannels); break;
+    case TOutcome::Truncated: host.ErrorDialog(DecodeMessages::Truncated); break;
+    case TOutcome::TooLong: host.ErrorDialog(DecodeMessages::TooLong); break;
+    case TOutcome::WriteFailed: host.ErrorDialog(DecodeMessages::TempWriteFailed); break;
+    case TOutcome::Cancelled:
+    case TOutcome::Done: break;
+  }
+  return false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+
+#include "engine/processhost.h"
+
+// Decodes a song as users have it (MP3, M4A/AAC, FLAC, Ogg Vorbis, Opus, or a WAV file the reader
+// refuses but that holds plain audio: the extensible layout, 32-bit integers, 32/64-bit floats)
+// into a 24-bit linear PCM WAV file written by TWaveWrite, which the engine then reads as any other.
+//
+// Contract:
+// - The first audio stream is decoded; cover art, chapters, video and data streams are ignored.
+// - The output keeps the decoder's sample rate (48 kHz for Opus, whatever rate the encoder was
+//   given) and the source's channel count; a source of more than two channels is refused.
+// - Encoder priming is dropped and the padding after the last sample cut where the container
+//   records them (MP3 with its encoder tag, M4A, Ogg, Opus); an ADTS .aac stream, which records
+//   nothing, loses the usual 1024 priming frames of AAC-LC. So the decoded sound starts where the
+//   original did.
+// - Runs as a stage: progress 0 … 100 by the share of the source read, PumpMessages and the
+//   cancel flag after every packet, progress back to 0 at the end. Returns true on success. On
+//   failure it shows one message through the host; on cancel none. In both cases no file is left
+//   at wavPath.
+// - Opens local files only (no network or other protocol, whatever the name looks like) and only
+//   the container formats listed above; prints nothing. Calls with separate paths may run on
+//   separate threads at once.
+bool DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TProcessHost& host);

@@ -1,0 +1,85 @@
+// libFuzzer target: arbitrary bytes as a song file through DecodeToWave.
+//
+// Besides the sanitizers' own checks it traps on broken promises: a success must leave a 24-bit
+// WAV file of one or two channels with sound in it that the WAV reader opens, and no message; a
+// failure exactly one message and no file; a cancel no message and no file; progress stays within
+// 0 … 100 and ends at 0.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "audio/waveread.h"
+#include "decode/audiodecode.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+std::filesystem::path ScratchPath(const char* what) {
+  const char* dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  return std::filesystem::path(dir) / ("hushwave-decode-fuzz-" + std::to_string(getpid()) + "-" + what);
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+class TFuzzHost : public TProcessHost {
+public:
+  explicit TFuzzHost(int breakAfter) : BreakAfter(breakAfter) {}
+  void SetProgress(int position) override {
+    Check(position >= 0 && position <= 100);
+    Last = position;
+  }
+  void SetStatus(const std::string&) override {}
+  void PumpMessages() override { ++Pumps; }
+  bool BreakRequested() const override { return BreakAfter >= 0 && Pumps > BreakAfter; }
+  void ErrorDialog(const std::string&) override { ++Messages; }
+  void Wait(int) override {}
+
+  int BreakAfter;
+  int Pumps = 0;
+  int Messages = 0;
+  int Last = 0;
+};
+
+void DecodeOnce(const std::filesystem::path& input, int breakAfter) {
+  static const auto output = ScratchPath("out.wav");
+  TFuzzHost host(breakAfter);
+  const bool ok = DecodeToWave(input, output, host);
+  Check(host.Last == 0);
+  if (!ok) {
+    Check(!std::filesystem::exists(output));
+    Check(host.Messages == (host.BreakRequested() ? 0 : 1));
+    return;
+  }
+  Check(host.Messages == 0);
+  TWaveRead reader;
+  Check(reader.Open(output));
+  Check(reader.Format.wBitsPerSample == 24);
+  Check(reader.Format.nChannels == 1 || reader.Format.nChannels == 2);
+  Check(reader.Format.nSamplesPerSec > 0);
+  Check(reader.SampleCount > 0);
+  reader.Close();
+  std::filesystem::remove(output);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const auto input = ScratchPath("input");
+  if (!WriteFile(input, data, size)) return 0;
+  DecodeOnce(input, -1);
+  // The last byte picks a packet after which the run is cancelled.
+  if (size > 0) DecodeOnce(input, data[size - 1] % 8);
+  return 0;
+}
