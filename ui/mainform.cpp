@@ -36,6 +36,7 @@
 #include "engine/tempfolder.h"
 #include "ui/batchrun.h"
 #include "ui/dialogs.h"
+#include "ui/layoutcheck.h"
 #include "ui/logoimage.h"
 #include "ui/mainformtexts.h"
 #include "ui/wavetomididialog.h"
@@ -81,7 +82,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   AppBaseUrl = QString::fromUtf8(MainFormTexts::AppBaseUrl);
   PageExt = QStringLiteral(".php");
   setWindowTitle(QStringLiteral("Hushwave"));
-  CreateControls();
+  // The layout starts at the scale of the desktop's font and grows until every caption shows
+  // whole; a few steps at most with the usual fonts.
+  for (double scale = LayoutScale(font());; scale += 0.05) {
+    CreateControls(scale);
+    if (scale >= 2.5 || LayoutProblems(centralWidget()).isEmpty()) break;
+  }
   CreatePopupMenu();
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
@@ -117,10 +123,9 @@ TMainForm::~TMainForm() {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void TMainForm::CreateControls() {
+void TMainForm::CreateControls(double scale) {
   auto* client = new QWidget(this);
-  setCentralWidget(client);
-  const double scale = LayoutScale(font());
+  setCentralWidget(client);   // deletes the controls of an earlier, smaller try
   auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
   // Places a control at its design position; a control whose caption would not fit its design
   // size with the desktop's fonts grows until it does.
@@ -269,7 +274,7 @@ void TMainForm::CreateControls() {
 
   // Processing mode: five items in three columns, filled column by column.
   ModeSelectButton = group("処理モード", 8, 239, 361, 66);
-  ModeSelectGroup = new QButtonGroup(this);
+  ModeSelectGroup = new QButtonGroup(client);
   const char* modeNames[] = {"ボーカル除去", "ボーカル抽出", "帯域除去", "帯域抽出", "キーチェンジのみ"};
   for (int i = 0; i < 5; ++i) {
     auto* radio = new QRadioButton(QString::fromUtf8(modeNames[i]), ModeSelectButton);
@@ -353,7 +358,7 @@ void TMainForm::CreateControls() {
   VersionLabel->setFont(versionFont);
   place(VersionLabel, 793, 403, 110, 20);
   HelpButton = button(client, "ヘルプ(&H)", 915, 410, 79, 25);
-  HelpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  HelpButton->setIcon(QIcon::fromTheme(QStringLiteral("help-browser")));
   hint(HelpButton, "オンラインマニュアルを開きます。");
   GetConverterButton = button(client, "WAV変換ツールを入手(&W)", 847, 455, 147, 25);
 
@@ -372,6 +377,15 @@ void TMainForm::CreateControls() {
     });
   }
 
+  // The value labels hold their widest texts while the layout is checked.
+  AParamLabel->setText(QStringLiteral("6.0dB"));
+  PParamLabel->setText(QStringLiteral("60°"));
+  LowFreqLabel->setText(QStringLiteral("21929.6Hz"));
+  HighFreqLabel->setText(QStringLiteral("21929.6Hz"));
+  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
+  for (QLabel* l : {AParamLabel, PParamLabel, LowFreqLabel, HighFreqLabel}) l->adjustSize();
+
+  client->setFixedSize(px(1002), px(489));
   setFixedSize(px(1002), px(489));
   setAcceptDrops(true);
 }

@@ -223,7 +223,7 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-  void CreateControls();
+  void CreateControls(double scale);
   void CreatePopupMenu();
   void ConnectHandlers();
   void WriteParamLabels();

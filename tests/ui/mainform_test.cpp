@@ -24,6 +24,7 @@
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/layoutcheck.h"
 
 namespace fs = std::filesystem;
 
@@ -430,36 +431,9 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
   EXPECT_EQ(captions, expected);
 }
 
-TEST_F(MainForm, NoTextIsWiderThanItsControl) {
+TEST_F(MainForm, EveryTextShowsWholeAndNoControlCoversAnother) {
   Form.show();
-  for (QWidget* w : Form.findChildren<QWidget*>()) {
-    if (!w->isVisible()) continue;
-    const QFontMetrics metrics(w->font());
-    QString text;
-    int needed = 0;
-    if (auto* b = qobject_cast<QPushButton*>(w)) {
-      text = b->text().remove(QLatin1Char('&'));
-      needed = metrics.horizontalAdvance(text) + (b->icon().isNull() ? 8 : 8 + b->iconSize().width());
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      text = b->text();
-      needed = b->sizeHint().width();
-      EXPECT_LE(b->sizeHint().height(), b->height()) << text.toStdString();
-    } else if (auto* l = qobject_cast<QLabel*>(w)) {
-      text = l->text();
-      needed = l->sizeHint().width();
-    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-      text = g->title();
-      needed = metrics.horizontalAdvance(text) + 16;
-    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      for (int i = 0; i < c->count(); ++i) {   // every entry must fit beside the arrow
-        EXPECT_LE(metrics.horizontalAdvance(c->itemText(i)) + 24, c->width()) << c->itemText(i).toStdString();
-      }
-      continue;
-    }
-    if (text.isEmpty()) continue;
-    EXPECT_LE(needed, w->width()) << text.toStdString();
-    if (QWidget* parent = w->parentWidget()) {   // nothing reaches past its frame
-      EXPECT_LE(w->geometry().right(), parent->width()) << text.toStdString();
-    }
-  }
+  EXPECT_EQ(LayoutProblems(Form.centralWidget()), QStringList());
+  EXPECT_EQ(Form.windowTitle(), "Hushwave");
+  EXPECT_EQ(Form.minimumSize(), Form.maximumSize());   // fixed size
 }

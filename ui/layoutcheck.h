@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What would be clipped or covered in a laid-out window: a caption wider than its control, a
+// control reaching past its frame, two controls of one frame on top of each other. Empty when the
+// layout shows every text whole. The window grows its layout until this is empty, and the tests
+// assert it.
+QStringList LayoutProblems(const QWidget* root);
