@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -127,7 +128,7 @@ void BM_Resample(benchmark::State& state) {
   static const std::vector<float> song = SongChannel(3.0);
   std::vector<float> out(44100);
   for (auto _ : state) {
-    SincResample(song.data(), static_cast<std::uint32_t>(song.size()), out.data(), 0, 44100, ratio, level);
+    SincResample(song.data(), 0, song.size(), out.data(), 0, 44100, ratio, level);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * 44100);
@@ -135,22 +136,31 @@ void BM_Resample(benchmark::State& state) {
 }
 BENCHMARK(BM_Resample)->Arg(0)->Arg(1)->Arg(2);
 
-// One channel of 30 s through both steps on the calling thread, at the best level.
+// One channel of 30 s streamed through both steps on the calling thread, at the best level.
 void BM_Channel(benchmark::State& state) {
   const int shift = static_cast<int>(state.range(0));
-  const double ratio = std::pow(2.0, shift / 12.0);
+  const TKeyChangeSetup setup = KeyChangeSetup(shift, 44100);
   static const std::vector<float> song = SongChannel(30.0);
   const auto n = static_cast<std::uint32_t>(song.size());
-  const auto stretchedCount = static_cast<std::uint32_t>(std::trunc(n * ratio)) + 1;
-  std::vector<float> input, stretched;
+  std::vector<float> out(n);
   for (auto _ : state) {
-    state.PauseTiming();
-    input = song;
-    stretched.assign(stretchedCount, 0.0f);
+    std::size_t read = 0, written = 0;
     TKeyChangeThread channel;
-    channel.SetParam(input.data(), stretched.data(), n, stretchedCount, 88, 1764, 441, ratio);
-    state.ResumeTiming();
+    channel.SetParam(
+        [&](float* dst, std::uint32_t count) {
+          const auto take = static_cast<std::uint32_t>(std::min<std::size_t>(count, n - read));
+          std::copy_n(song.data() + read, take, dst);
+          read += take;
+          return take;
+        },
+        [&](const float* samples, std::uint32_t count) {
+          std::copy_n(samples, count, out.data() + written);
+          written += count;
+          return true;
+        },
+        n, StretchedCountFor(n, setup.Ratio), setup.MinPeriod, setup.MaxPeriod, setup.CorrLength, setup.Ratio);
     channel.Execute();
+    benchmark::DoNotOptimize(out.data());
   }
 }
 BENCHMARK(BM_Channel)->Arg(2)->Arg(-3)->Arg(7)->Arg(-7)->Unit(benchmark::kMillisecond);

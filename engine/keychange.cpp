@@ -1,36 +1,93 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "engine/engine.h"
 #include "engine/keychangemessages.h"
+#include "engine/keychangeoutput.h"
 #include "engine/keychangethread.h"
 #include "engine/messages.h"
 #include "engine/outputnames.h"
 
 namespace {
-// Milliseconds between two looks at the workers: the bar moves and a stop click is answered
-// within this time plus one splice.
-constexpr int PollInterval = 20;
+// Between two looks at the host: the bar moves and a stop click is answered within this time plus
+// one splice.
+constexpr std::chrono::milliseconds PollInterval{20};
+// Finished samples held per channel between a worker and the file: 65536 samples, 1.5 s of sound
+// at 44.1 kHz and 256 KiB, many times what the workers make between two polls.
+constexpr std::uint32_t QueueCapacity = 65536;
+// Frames per read of a worker's own reader.
+constexpr std::uint32_t ReadPiece = 16384;
+
+// The frames the reader will deliver: what the header declares, unless the file ends sooner
+// (a cut-off recording). The workers need the count before they have read to the end.
+std::uint32_t FramesInFile(const TWaveRead& reader) {
+  struct stat status {};
+  if (fstat(fileno(reader.File), &status) != 0 || !S_ISREG(status.st_mode)) return reader.SampleCount;
+  const std::int64_t bytes = std::max<std::int64_t>(0, std::int64_t(status.st_size) - reader.DataOffset);
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(reader.SampleCount, std::uint64_t(bytes) / reader.Format.nBlockAlign));
+}
+
+// One channel: a reader of its own, so that neither channel ever waits for the other's input (they
+// splice at their own pitch periods, and the distance between them in the input is unbounded).
+struct TChannel {
+  TWaveRead Reader;
+  std::vector<float> Other;  // the other channel of every read, not used
+  TKeyChangeThread Worker;
+
+  std::uint32_t Read(int channel, float* dst, std::uint32_t count) {
+    std::uint32_t done = 0;
+    while (done < count) {
+      const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(count - done, Other.size()));
+      const std::uint32_t got = channel == 0 ? Reader.ReadAsFloatStereo(dst + done, Other.data(), piece)
+                                             : Reader.ReadAsFloatStereo(Other.data(), dst + done, piece);
+      done += got;
+      if (got < piece) break;
+    }
+    return done;
+  }
+};
+
+// Everything the workers touch, released in an order that never leaves one blocked: the output is
+// aborted (which frees a worker waiting for room) before the workers are joined.
+struct TRun {
+  TRun() = default;
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
+  ~TRun() { Stop(); }
+
+  void Stop() {
+    if (Output) Output->Abort();
+    for (TChannel& channel : Channels) {
+      channel.Worker.Terminate();
+      channel.Worker.WaitFor();
+    }
+  }
+
+  std::unique_ptr<TKeyChangeOutput> Output;
+  std::vector<float> Left, Right;  // frames on their way to the writer
+  TChannel Channels[2];
+};
 }  // namespace
 
 bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesystem::path& dest, int shift) {
   if (shift == 0) return true;
-  const double ratio = std::pow(2.0, shift / 12.0);
 
-  TWaveRead reader;
+  TRun run;
+  TWaveRead& reader = run.Channels[0].Reader;
   if (!reader.Open(source)) return false;
   const TWaveFormat format = reader.Format;
-  // 2 ms, 40 ms and 10 ms: 88, 1764 and 441 samples at 44.1 kHz.
-  const double rate = format.nSamplesPerSec;
-  const auto minPeriod = static_cast<std::uint32_t>(rate * 0.002);
-  const auto maxPeriod = static_cast<std::uint32_t>(rate * 0.04);
-  const auto corrLength = static_cast<std::uint32_t>(rate * 0.01);
-  if (minPeriod == 0) {
+  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
+  if (setup.MinPeriod == 0) {
     Host.ErrorDialog(KeyChangeMessages::RateTooLow);
     Host.SetStatus("");
     return false;
@@ -42,82 +99,86 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
     Host.SetStatus("");
     return false;
   }
-  // Every early return below leaves dest a valid WAV file without frames, closed by the writer's
-  // destructor; the buffers and workers go with their owners, the workers terminated and joined.
+  // Every return below leaves dest a valid WAV file of the frames written so far, closed by the
+  // writer's destructor at the latest; the workers are stopped and joined by the run's.
   auto fail = [&] {
+    run.Stop();
     writer.Close();
-    reader.Close();
     Host.SetStatus("");
     return false;
   };
 
-  // Memory: the whole file as floats (4 bytes per sample and channel) plus the stretched copy
-  // (about 4 × r bytes), for example 42 MB + 64 MB for a 4-minute 44.1 kHz song raised by 7.
-  const std::uint32_t count = reader.SampleCount;
-  std::unique_ptr<float[]> left, right, stretchedLeft, stretchedRight;
-  std::unique_ptr<TKeyChangeThread> leftWorker, rightWorker;
-  std::uint32_t n = 0;
+  // Memory: a few hundred kilobytes per channel for the windows of the splicing and the resampling,
+  // and the queues to the writer, however long the song.
+  const std::uint32_t n = FramesInFile(reader);
+  if (n == 0) return fail();
+  const std::uint64_t stretchedCount = StretchedCountFor(reader.SampleCount, setup.Ratio);
   try {
-    left.reset(new float[count]);
-    right.reset(new float[count]);
-    n = reader.ReadAsFloatStereo(left.get(), right.get(), count);
-    if (n == 0) return fail();
-
-    const double stretched = std::trunc(double(count) * ratio) + 1.0;
-    if (!(stretched <= 4294967295.0)) throw std::bad_alloc();
-    const auto stretchedCount = static_cast<std::uint32_t>(stretched);
-    stretchedLeft.reset(new float[stretchedCount]());
-    stretchedRight.reset(new float[stretchedCount]());
-
-    leftWorker = std::make_unique<TKeyChangeThread>();
-    leftWorker->SetParam(left.get(), stretchedLeft.get(), n, stretchedCount, minPeriod, maxPeriod, corrLength, ratio);
-    leftWorker->Start();
-    rightWorker = std::make_unique<TKeyChangeThread>();
-    rightWorker->SetParam(right.get(), stretchedRight.get(), n, stretchedCount, minPeriod, maxPeriod, corrLength,
-                          ratio);
-    rightWorker->Start();
+    if (!run.Channels[1].Reader.Open(source)) return fail();
+    run.Output = std::make_unique<TKeyChangeOutput>(QueueCapacity);
+    run.Left.assign(QueueCapacity, 0.0f);
+    run.Right.assign(QueueCapacity, 0.0f);
+    for (int c = 0; c < 2; ++c) {
+      TChannel& channel = run.Channels[c];
+      channel.Other.assign(ReadPiece, 0.0f);
+      channel.Worker.SetParam([&channel, c](float* dst, std::uint32_t count) { return channel.Read(c, dst, count); },
+                              [output = run.Output.get(), c](const float* samples, std::uint32_t count) {
+                                return output->Put(c, samples, count);
+                              },
+                              n, stretchedCount, setup.MinPeriod, setup.MaxPeriod, setup.CorrLength, setup.Ratio);
+    }
+    for (int c = 0; c < 2; ++c) {
+      TKeyChangeThread& worker = run.Channels[c].Worker;
+      worker.Start([output = run.Output.get(), &worker, c] { output->Finish(c, worker.Complete()); });
+    }
   } catch (const std::bad_alloc&) {
-    rightWorker.reset();
-    leftWorker.reset();
     Host.ErrorDialog(Messages::KeyChangeNoMemory);
     return fail();
   } catch (...) {
-    rightWorker.reset();
-    leftWorker.reset();
     return fail();
   }
 
+  TKeyChangeOutput& output = *run.Output;
+  std::uint64_t written = 0;
+  // Writes what both channels have finished, until the deadline; false when the file takes no more.
+  auto drain = [&](std::chrono::steady_clock::time_point deadline) {
+    while (const std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
+      if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) return false;
+      written += frames;
+      if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return true;
+  };
+
   Host.SetProgress(0);
   bool result = false;
+  auto poll = std::chrono::steady_clock::now() + PollInterval;
   for (;;) {
-    if (leftWorker->Finished() && rightWorker->Finished()) {
+    if (output.BothFinished()) {
       Host.SetProgress(0);
       Host.SetStatus(StageText::WritingWave);
       Host.PumpMessages();
       Host.Wait(1);
-      result = writer.WriteInFloatStereo(left.get(), right.get(), n);
+      result = drain(std::chrono::steady_clock::time_point::max()) && written == n;
       break;
     }
-    Host.Wait(PollInterval);
+    // Asleep until a worker finishes, both queues are half full, or the poll is due: the workers
+    // have both cores to themselves, whatever the host's Wait does.
+    output.WaitUntil(poll);
+    if (!drain(poll)) break;
+    // A worker that stopped short (its input ended early) ends the stage; the other is stopped too.
+    if (output.WasAborted()) run.Stop();
+    if (std::chrono::steady_clock::now() < poll) continue;
     Host.PumpMessages();
-    if (Host.BreakRequested()) {
-      leftWorker->Terminate();
-      leftWorker->WaitFor();
-      rightWorker->Terminate();
-      rightWorker->WaitFor();
-      break;
-    }
-    const double slower = std::min(leftWorker->Progress.load(std::memory_order_relaxed),
-                                   rightWorker->Progress.load(std::memory_order_relaxed));
-    Host.SetProgress(static_cast<int>(slower * 100.0 + 0.5));
+    if (Host.BreakRequested()) break;
+    Host.SetProgress(static_cast<int>(double(written) * 100.0 / double(n) + 0.5));
+    poll = std::chrono::steady_clock::now() + PollInterval;
   }
 
-  rightWorker.reset();
-  leftWorker.reset();
+  run.Stop();
   Host.SetProgress(0);
   // A file whose header cannot be finalised (full disk) is not a finished output.
   if (!writer.Close()) result = false;
-  reader.Close();
   Host.SetStatus("");
   return result;
 }

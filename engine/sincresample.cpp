@@ -17,13 +17,14 @@ constexpr double Pi = 3.141592653589793;
 
 double Sinc(double a) { return a == 0.0 ? 1.0 : std::sin(a) / a; }
 
-float PlainSample(const float* y, std::uint32_t count, std::uint32_t i, double ratio) {
+// y[j] is window[j − first].
+float PlainSample(const float* window, std::int64_t first, std::int64_t count, std::uint32_t i, double ratio) {
   const double ri = ratio * i;
   const auto t = static_cast<std::int64_t>(ri);
   float sum = 0.0f;
   for (std::int64_t j = t - 4; j <= t + 4; ++j) {
     if (j < 0 || j >= count) continue;
-    sum += y[j] * Sinc(Pi * (ri - static_cast<double>(j)));
+    sum += window[j - first] * Sinc(Pi * (ri - static_cast<double>(j)));
   }
   return sum;
 }
@@ -59,8 +60,8 @@ struct TTaps4 {
   __m256d Tap[9], Weight[9], Phi;
 };
 
-__attribute__((target("avx2,fma"))) inline void PrepareFour(const float* y, std::uint32_t i, double ratio,
-                                                              TTaps4& taps) {
+__attribute__((target("avx2,fma"))) inline void PrepareFour(const float* window, std::int64_t first, std::uint32_t i,
+                                                              double ratio, TTaps4& taps) {
   const __m256d index = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(i)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
   const __m256d ri = _mm256_mul_pd(_mm256_set1_pd(ratio), index);
   const __m256d t = _mm256_round_pd(ri, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -68,7 +69,7 @@ __attribute__((target("avx2,fma"))) inline void PrepareFour(const float* y, std:
   // Taps of lane l are y[t_l − 4 … t_l + 4]; t_l lies a few samples after lane 0's t.
   const auto t0 = static_cast<std::int64_t>(ratio * static_cast<double>(i));
   const __m128i offset = _mm256_cvttpd_epi32(_mm256_sub_pd(t, _mm256_set1_pd(static_cast<double>(t0))));
-  const float* centre = y + t0;
+  const float* centre = window + (t0 - first);
 
   __m256d e[9], suffix[9], prefix[9];
   for (int k = 0; k < 9; ++k) {
@@ -84,13 +85,14 @@ __attribute__((target("avx2,fma"))) inline void PrepareFour(const float* y, std:
   taps.Phi = phi;
 }
 
-// G × 4 output samples from i on. The sums are rounded to single precision after every tap in the
+// G × 4 output samples from i on, stored from x[0] on. The sums are rounded to single precision after every tap in the
 // plain level's order, so both levels round alike but for rare last bits; the G sums are formed
 // side by side because each is one long chain of conversions.
 template <int G>
-__attribute__((target("avx2,fma"))) void FourSamples(const float* y, float* x, std::uint32_t i, double ratio) {
+__attribute__((target("avx2,fma"))) void FourSamples(const float* window, std::int64_t first, float* x,
+                                                       std::uint32_t i, double ratio) {
   TTaps4 taps[G];
-  for (int g = 0; g < G; ++g) PrepareFour(y, i + 4 * g, ratio, taps[g]);
+  for (int g = 0; g < G; ++g) PrepareFour(window, first, i + 4 * g, ratio, taps[g]);
   __m128 sum[G];
   for (int g = 0; g < G; ++g) sum[g] = _mm_setzero_ps();
   for (int k = 0; k < 9; ++k)
@@ -100,7 +102,7 @@ __attribute__((target("avx2,fma"))) void FourSamples(const float* y, float* x, s
   for (int g = 0; g < G; ++g) {
     // At φ = 0 the scale is 0 / 0; there the plain sum is y[t] to within 1e-16 of the taps beside it.
     const __m256d onTap = _mm256_cmp_pd(taps[g].Phi, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    _mm_storeu_ps(x + i + 4 * g, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_cvtps_pd(sum[g]), taps[g].Tap[4], onTap)));
+    _mm_storeu_ps(x + 4 * g, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_cvtps_pd(sum[g]), taps[g].Tap[4], onTap)));
   }
 }
 
@@ -120,8 +122,8 @@ struct TTaps8 {
   __m512d Tap[9], Weight[9], Phi;
 };
 
-__attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float* y, std::uint32_t i, double ratio,
-                                                                       TTaps8& taps) {
+__attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float* window, std::int64_t first,
+                                                                       std::uint32_t i, double ratio, TTaps8& taps) {
   const __m512d index =
       _mm512_add_pd(_mm512_set1_pd(static_cast<double>(i)), _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0));
   const __m512d ri = _mm512_mul_pd(_mm512_set1_pd(ratio), index);
@@ -130,8 +132,9 @@ __attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float
   const auto t0 = static_cast<std::int64_t>(ratio * static_cast<double>(i));
   const __m512i offset = _mm512_castsi256_si512(
       _mm512_cvttpd_epi32(_mm512_sub_pd(t, _mm512_set1_pd(static_cast<double>(t0)))));
-  const __m512 low = _mm512_loadu_ps(y + t0 - 4);
-  const __m512 high = _mm512_loadu_ps(y + t0 + 12);
+  const float* centre = window + (t0 - first);
+  const __m512 low = _mm512_loadu_ps(centre - 4);
+  const __m512 high = _mm512_loadu_ps(centre + 12);
 
   __m512d e[9], suffix[9], prefix[9];
   for (int k = 0; k < 9; ++k) {
@@ -148,12 +151,12 @@ __attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float
   taps.Phi = phi;
 }
 
-// G × 8 output samples from i on, summed as FourSamples does.
+// G × 8 output samples from i on into x[0 …], summed as FourSamples does.
 template <int G>
-__attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* y, float* x, std::uint32_t i,
-                                                               double ratio) {
+__attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* window, std::int64_t first, float* x,
+                                                               std::uint32_t i, double ratio) {
   TTaps8 taps[G];
-  for (int g = 0; g < G; ++g) PrepareEight(y, i + 8 * g, ratio, taps[g]);
+  for (int g = 0; g < G; ++g) PrepareEight(window, first, i + 8 * g, ratio, taps[g]);
   __m256 sum[G];
   for (int g = 0; g < G; ++g) sum[g] = _mm256_setzero_ps();
   for (int k = 0; k < 9; ++k)
@@ -162,7 +165,7 @@ __attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* y, fl
           _mm512_add_pd(_mm512_cvtps_pd(sum[g]), _mm512_mul_pd(taps[g].Tap[k], taps[g].Weight[k])));
   for (int g = 0; g < G; ++g) {
     const __mmask8 onTap = _mm512_cmp_pd_mask(taps[g].Phi, _mm512_setzero_pd(), _CMP_EQ_OQ);
-    _mm256_storeu_ps(x + i + 8 * g, _mm512_cvtpd_ps(_mm512_mask_blend_pd(onTap, _mm512_cvtps_pd(sum[g]), taps[g].Tap[4])));
+    _mm256_storeu_ps(x + 8 * g, _mm512_cvtpd_ps(_mm512_mask_blend_pd(onTap, _mm512_cvtps_pd(sum[g]), taps[g].Tap[4])));
   }
 }
 
@@ -170,30 +173,33 @@ __attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* y, fl
 
 }  // namespace
 
-void SincResample(const float* y, std::uint32_t count, float* x, std::uint32_t begin, std::uint32_t end,
-                  double ratio, TSimdLevel level) {
+void SincResample(const float* window, std::uint64_t first, std::uint64_t stretchedCount, float* out,
+                  std::uint32_t begin, std::uint32_t end, double ratio, TSimdLevel level) {
+  const auto base = static_cast<std::int64_t>(first);
+  const auto count = static_cast<std::int64_t>(stretchedCount);
   std::uint32_t i = begin;
 #ifdef HUSHWAVE_X86
   auto centre = [&](std::uint32_t k) { return static_cast<std::int64_t>(ratio * static_cast<double>(k)); };
   // Four vectors at a time (32 or 16 samples), where every tap of the run lies inside y; the plain
-  // level takes the runs at either end.
+  // level takes the runs at either end. Which run takes which path depends on where it starts, so
+  // callers that split the output differently may differ in the last bit of a few samples.
   if (level == TSimdLevel::Avx512 && ratio <= 3.0) {
     for (; end - i >= 32; i += 32) {
       if (centre(i) >= 4 && centre(i + 24) + 28 <= count)
-        EightSamples<4>(y, x, i, ratio);
+        EightSamples<4>(window, base, out + (i - begin), i, ratio);
       else
-        for (std::uint32_t k = i; k < i + 32; ++k) x[k] = PlainSample(y, count, k, ratio);
+        for (std::uint32_t k = i; k < i + 32; ++k) out[k - begin] = PlainSample(window, base, count, k, ratio);
     }
   } else if (level != TSimdLevel::Plain) {
     for (; end - i >= 16; i += 16) {
       if (centre(i) >= 4 && centre(i + 15) + 4 < count)
-        FourSamples<4>(y, x, i, ratio);
+        FourSamples<4>(window, base, out + (i - begin), i, ratio);
       else
-        for (std::uint32_t k = i; k < i + 16; ++k) x[k] = PlainSample(y, count, k, ratio);
+        for (std::uint32_t k = i; k < i + 16; ++k) out[k - begin] = PlainSample(window, base, count, k, ratio);
     }
   }
 #else
   (void)level;
 #endif
-  for (; i < end; ++i) x[i] = PlainSample(y, count, i, ratio);
+  for (; i < end; ++i) out[i - begin] = PlainSample(window, base, count, i, ratio);
 }

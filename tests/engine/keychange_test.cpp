@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/keychangemessages.h"
 #include "engine/keychangethread.h"
+#include "engine/keychangewholefile.h"
 #include "engine/messages.h"
 #include "engine/periodsearch.h"
 #include "recordinghost.h"
@@ -157,8 +158,6 @@ TReference ReferenceShift(const std::vector<float>& x, double r, const TRates& p
   return {y, out};
 }
 
-std::uint32_t StretchedCountFor(std::size_t n, double r) { return static_cast<std::uint32_t>(double(n) * r) + 1; }
-
 std::vector<TSimdLevel> Levels() {
   std::vector<TSimdLevel> levels;
   for (auto level : {TSimdLevel::Plain, TSimdLevel::Avx2, TSimdLevel::Avx512})
@@ -208,15 +207,6 @@ double MeasureFrequency(const std::vector<double>& v, double rate, std::size_t b
 }
 
 double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
-
-// A recording host whose waits take their time, like the desktop program's.
-class TSleepingHost : public TRecordingHost {
-public:
-  void Wait(int milliseconds) override {
-    TRecordingHost::Wait(milliseconds);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-};
 
 double Rms(const std::vector<double>& v, std::size_t begin, std::size_t end) {
   double s = 0.0;
@@ -321,7 +311,7 @@ TEST(KeyChangeThread, SpliceLengthExceedsThePeriodOverTheWholeRange) {
   }
 }
 
-TEST(KeyChangeThread, MatchesThePlainAlgorithmAtEveryLevel) {
+TEST(KeyChangeWholeFile, MatchesThePlainAlgorithmAtEveryLevel) {
   struct TCase {
     double Rate;
     int Shift;
@@ -338,12 +328,12 @@ TEST(KeyChangeThread, MatchesThePlainAlgorithmAtEveryLevel) {
     const double r = std::pow(2.0, c.Shift / 12.0);
     const TRates p = RatesFor(c.Rate);
     const auto n = static_cast<std::uint32_t>(c.Signal.size());
-    const std::uint32_t stretchedCount = StretchedCountFor(n, r);
+    const auto stretchedCount = static_cast<std::uint32_t>(StretchedCountFor(n, r));
     const TReference reference = ReferenceShift(c.Signal, r, p, stretchedCount);
     for (auto level : Levels()) {
       SCOPED_TRACE(std::to_string(int(c.Rate)) + " Hz, shift " + std::to_string(c.Shift) + ", " + Name(level));
       std::vector<float> input = c.Signal, stretched(stretchedCount, 0.0f);
-      TKeyChangeThread channel;
+      TKeyChangeWholeFile channel;
       channel.SetParam(input.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r,
                        level);
       channel.Execute();
@@ -356,7 +346,7 @@ TEST(KeyChangeThread, MatchesThePlainAlgorithmAtEveryLevel) {
   }
 }
 
-TEST(KeyChangeThread, NeverWritesPastTheStretchedArray) {
+TEST(KeyChangeWholeFile, NeverWritesPastTheStretchedArray) {
   // A stretched array far too short for the splices: they are cut where it ends, and what it
   // holds is what an unlimited array would hold there.
   const double r = std::pow(2.0, 7 / 12.0);
@@ -368,7 +358,7 @@ TEST(KeyChangeThread, NeverWritesPastTheStretchedArray) {
   for (auto level : Levels()) {
     std::vector<float> input = signal, stretched(stretchedCount + 4096, 123.0f);
     std::fill(stretched.begin(), stretched.begin() + stretchedCount, 0.0f);
-    TKeyChangeThread channel;
+    TKeyChangeWholeFile channel;
     channel.SetParam(input.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r,
                      level);
     channel.Execute();
@@ -378,7 +368,7 @@ TEST(KeyChangeThread, NeverWritesPastTheStretchedArray) {
   }
 }
 
-TEST(KeyChangeThread, ProgressIsHalfWhenSplicingEndsAndOneAfterResampling) {
+TEST(KeyChangeWholeFile, ProgressIsHalfWhenSplicingEndsAndOneAfterResampling) {
   const TRates p = RatesFor(44100);
   struct TCase {
     const char* Name;
@@ -394,9 +384,9 @@ TEST(KeyChangeThread, ProgressIsHalfWhenSplicingEndsAndOneAfterResampling) {
   for (auto& c : cases) {
     const double r = std::pow(2.0, c.Shift / 12.0);
     const auto n = static_cast<std::uint32_t>(c.Signal.size());
-    const std::uint32_t stretchedCount = StretchedCountFor(n, r);
+    const auto stretchedCount = static_cast<std::uint32_t>(StretchedCountFor(n, r));
     std::vector<float> stretched(stretchedCount, 0.0f);
-    TKeyChangeThread channel;
+    TKeyChangeWholeFile channel;
     EXPECT_EQ(channel.Progress.load(), 0.0);
     channel.SetParam(c.Signal.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength,
                      r);
@@ -409,7 +399,7 @@ TEST(KeyChangeThread, ProgressIsHalfWhenSplicingEndsAndOneAfterResampling) {
   }
 }
 
-TEST(KeyChangeThread, InputTheSplicingNeverReachedComesOutSilent) {
+TEST(KeyChangeWholeFile, InputTheSplicingNeverReachedComesOutSilent) {
   // 3529 samples at 44.1 kHz, one more than 2 × MaxPeriod: exactly one splice, at the start. With
   // a pattern of 100 samples the period is 100; seven semitones down L = 201, so the splice
   // fills y[0 … 200] and consumes x[0 … 300]. Output sample i reads y[trunc(r i) − 4 …], which
@@ -418,9 +408,9 @@ TEST(KeyChangeThread, InputTheSplicingNeverReachedComesOutSilent) {
   const double r = std::pow(2.0, -7 / 12.0);
   std::vector<float> input = Periodic(3529, 100, 51);
   const auto n = static_cast<std::uint32_t>(input.size());
-  const std::uint32_t stretchedCount = StretchedCountFor(n, r);
+  const auto stretchedCount = static_cast<std::uint32_t>(StretchedCountFor(n, r));
   std::vector<float> stretched(stretchedCount, 0.0f);
-  TKeyChangeThread channel;
+  TKeyChangeWholeFile channel;
   channel.SetParam(input.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r);
   channel.Execute();
   EXPECT_TRUE(std::all_of(input.begin() + 308, input.end(), [](float v) { return v == 0.0f; }));
@@ -509,44 +499,57 @@ TEST(KeyChange, ShortAndSilentFilesComeOutSilentWithTheirLength) {
   }
 }
 
-TEST(KeyChange, ReportsProgressOfTheSlowerChannelAndTheWritingStatus) {
+TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
   TTempDir dir;
   const std::size_t n = 3 * 44100;
   // The left channel is silence (quick), the right one music.
   WriteWave(dir / "in.wav", 44100, 16, 2, std::vector<double>(n, 0.0), ToDouble(Music(n, 44100, 61)));
-  TSleepingHost host;
+  // The recording host's Wait returns at once, as the command-line tool's does.
+  TRecordingHost host;
   TEngine engine(host);
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "out.wav", -3));
+  const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // One look at the host per 20 ms at most, and one before the writing status: a waiting thread
+  // that spun would pump thousands of times.
+  EXPECT_LE(host.Pumps, elapsed / 20.0 + 2.0) << elapsed << " ms";
   ASSERT_GE(host.Progress.size(), 2u);
   EXPECT_EQ(host.Progress.front(), 0);
   EXPECT_EQ(host.Progress.back(), 0);
-  // Between the first and the two final zeros (finished, then stage end) the bar never moves back.
+  // Between the first and the two final zeros (finished, then stage end) the bar only rises.
   const std::vector<int> running(host.Progress.begin(), host.Progress.end() - 2);
   EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
   EXPECT_LE(*std::max_element(host.Progress.begin(), host.Progress.end()), 100);
   EXPECT_EQ(host.Status, (std::vector<std::string>{"WAVファイル書き出し中...", ""}));
-  // 20 ms between looks at the workers, 1 ms before the writing.
-  ASSERT_FALSE(host.Waits.empty());
-  EXPECT_EQ(host.Waits.back(), 1);
-  EXPECT_TRUE(std::all_of(host.Waits.begin(), host.Waits.end() - 1, [](int ms) { return ms == 20; }));
+  // The only pause through the host is the one that lets the status line show.
+  EXPECT_EQ(host.Waits, std::vector<int>{1});
   EXPECT_TRUE(host.Errors.empty());
 }
 
-TEST(KeyChange, CancelDuringTheWaitLeavesAnEmptyWave) {
+TEST(KeyChange, CancelLeavesTheFramesWrittenSoFarAsAValidWave) {
   TTempDir dir;
   const std::size_t n = 10 * 44100;
-  const auto song = ToDouble(Music(n, 44100, 71));
-  WriteWave(dir / "in.wav", 44100, 16, 2, song, song);
+  WriteWave(dir / "in.wav", 44100, 16, 2, ToDouble(Music(n, 44100, 71)), ToDouble(Music(n, 44100, 72)));
+  TRecordingHost whole;
+  TEngine wholeEngine(whole);
+  ASSERT_TRUE(wholeEngine.KeyChange(dir / "in.wav", dir / "whole.wav", 5));
+
   TRecordingHost host;
-  host.OnPump = [&](int) { host.Break = true; };
+  // Stop once the bar shows that frames have been written.
+  host.OnPump = [&](int) { host.Break = !host.Progress.empty() && host.Progress.back() > 0; };
   TEngine engine(host);
   EXPECT_FALSE(engine.KeyChange(dir / "in.wav", dir / "out.wav", 5));
   EXPECT_TRUE(host.Errors.empty());
   EXPECT_EQ(host.Progress.back(), 0);
   EXPECT_EQ(host.Status.back(), "");
-  EXPECT_EQ(host.Pumps, 1);
-  EXPECT_EQ(std::filesystem::file_size(dir / "out.wav"), 46u);
-  EXPECT_EQ(ReadWave(dir / "out.wav").SampleCount, 0u);
+  // A valid file of the frames written so far, which are those of the finished run.
+  const std::uint32_t frames = ReadWave(dir / "out.wav").SampleCount;
+  EXPECT_GT(frames, 0u);
+  EXPECT_LT(frames, n);
+  const auto partial = ReadBytes(dir / "out.wav");
+  const auto complete = ReadBytes(dir / "whole.wav");
+  ASSERT_EQ(partial.size(), 46u + 4u * frames);
+  EXPECT_TRUE(std::equal(partial.begin() + 46, partial.end(), complete.begin() + 46));
 }
 
 TEST(KeyChange, FailuresBeforeTheWorkersStart) {
@@ -586,7 +589,8 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
 // under them; this test runs in the plain builds only.
 
 // In the death test's child: allows the process 1 GB more address space than it has now, runs the
-// key change and exits with 0 when it failed exactly as a lack of memory should make it fail.
+// key change and exits with 0 when it failed exactly as a lack of memory should make it fail: one
+// message, the status cleared, the output a valid WAV file without frames.
 [[noreturn]] static void KeyChangeWithLittleMemory(const std::filesystem::path& source, const std::filesystem::path& dest) {
   std::ifstream statm("/proc/self/statm");
   unsigned long pages = 0;
@@ -602,14 +606,15 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
   std::exit(ok ? 0 : 1);
 }
 
-TEST(KeyChangeDeathTest, ShowsTheMemoryMessageWhenTheFileDoesNotFit) {
+TEST(KeyChangeDeathTest, ShowsTheMemoryMessageWhenTheBuffersDoNotFit) {
   TTempDir dir;
-  // A header declaring 400 million stereo frames (1.6 GB of data) over a few real ones: the
-  // reader accepts it, and the key change asks for 2 × 1.6 GB of floats.
+  // A sample rate of 1 GHz over a few real frames: the reader accepts it, and a pitch period of
+  // 40 ms is 40 million samples there, so the windows of one channel alone need gigabytes.
   std::vector<std::uint8_t> data(4000, 0);
-  std::vector<std::uint8_t> bytes = TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 44100, 16)).Bytes();
+  std::vector<std::uint8_t> bytes =
+      TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 1000000000, 16)).Bytes();
   bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
-  PutU32(bytes, 1600000000u);
+  PutU32(bytes, static_cast<std::uint32_t>(data.size()));
   bytes.insert(bytes.end(), data.begin(), data.end());
   WriteBytes(dir / "huge.wav", bytes);
   EXPECT_EXIT(KeyChangeWithLittleMemory(dir / "huge.wav", dir / "out.wav"), ::testing::ExitedWithCode(0), "");
