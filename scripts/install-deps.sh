@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev libsdl2-dev libcli11-dev fonts-noto-cjk
   # compressed input: FFmpeg's libraries, and ffmpeg to make the test files
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+  # install checks: desktop entry and AppStream validators, dpkg-shlibdeps for the Debian package
+  desktop-file-utils appstream dpkg-dev
   # headless GUI checks and screenshots
   xvfb xauth imagemagick
   # benchmarks and their peers

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite, then the threaded
-# stages again under ThreadSanitizer and the whole suite under AddressSanitizer and UBSan.
+# Installs what is missing, builds everything and runs the whole test suite, checks the install
+# and the Debian package, then runs the threaded stages again under ThreadSanitizer and the whole
+# suite under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,5 +9,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUSHWAVE_BUILD_TESTS=O
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+bash scripts/check-install.sh build
 bash scripts/tsan.sh
 bash scripts/asan.sh
