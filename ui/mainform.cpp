@@ -36,6 +36,7 @@
 #include "engine/tempfolder.h"
 #include "ui/batchrun.h"
 #include "ui/dialogs.h"
+#include "ui/fonts.h"
 #include "ui/layoutcheck.h"
 #include "ui/logoimage.h"
 #include "ui/mainformtexts.h"
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   AppBaseUrl = QString::fromUtf8(MainFormTexts::AppBaseUrl);
   PageExt = QStringLiteral(".php");
   setWindowTitle(QStringLiteral("Hushwave"));
+  setFont(DesktopFontWithJapanese());
   // The layout starts at the scale of the desktop's font and grows until every caption shows
   // whole; a few steps at most with the usual fonts.
   for (double scale = LayoutScale(font());; scale += 0.05) {

@@ -12,20 +12,9 @@
 #include <QStyle>
 
 #include "ui/dialogs.h"
+#include "ui/fonts.h"
 
 namespace {
-
-// The desktop's UI font, with the Japanese face named after it: left to fontconfig's fallback,
-// kanji such as 拍 or 音 may come from a Chinese face and take its glyph forms and widths.
-QFont DesktopFontWithJapanese() {
-  QFont font = QApplication::font();
-  // The desktop often names an alias ("Sans Serif"); a family list skips names that are not real
-  // families, so the face the alias resolves to goes first.
-  const QString desktop = QFontInfo(font).family();
-  const QString japanese = QStringLiteral("Noto Sans CJK JP");
-  font.setFamilies(desktop == japanese ? QStringList{japanese} : QStringList{desktop, japanese});
-  return font;
-}
 
 QComboBox* MakeList(QWidget* parent, const QStringList& items, const QString& hint) {
   auto* box = new QComboBox(parent);

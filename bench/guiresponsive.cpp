@@ -1,0 +1,118 @@
+// How long the window's GUI thread goes without handling an event while a batch run works.
+//
+//   guiresponsive SONG.wav OUTPUT_DIR
+//
+// Runs one file at N = 32768 twice with the same settings: once as the window does it (the run on
+// its worker thread) and once as a single-threaded design would (every stage on the GUI thread,
+// pumping events after each block). A 1 ms timer probes the event loop in both; the longest gap
+// between two of its ticks is the longest time the window could not repaint or take a click.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "ui/dialogs.h"
+#include "ui/mainform.h"
+
+namespace {
+
+class TProbe {
+public:
+  TProbe() {
+    Clock.start();
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      const qint64 now = Clock.nsecsElapsed();
+      if (Last > 0) Longest = std::max(Longest, now - Last);
+      Last = now;
+    });
+    Timer.start(1);
+  }
+  double LongestMs() const { return Longest / 1e6; }
+
+private:
+  QElapsedTimer Clock;
+  QTimer Timer;
+  qint64 Last = 0;
+  qint64 Longest = 0;
+};
+
+// The engine's host of a design that runs every stage on the GUI thread.
+class TPumpingHost final : public TProcessHost {
+public:
+  void SetProgress(int) override {}
+  void SetStatus(const std::string&) override {}
+  void PumpMessages() override { QApplication::processEvents(); }
+  bool BreakRequested() const override { return false; }
+  void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  void Wait(int) override { QApplication::processEvents(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: guiresponsive SONG.wav OUTPUT_DIR\n");
+    return 2;
+  }
+  const QString song = QString::fromLocal8Bit(argv[1]);
+  const QString output = QString::fromLocal8Bit(argv[2]);
+
+  TModalSeam seam;
+  seam.Folder = [&](QString& folder, const QString&, QWidget*, const QString&) {
+    folder = output;
+    return true;
+  };
+  seam.Message = [](TMessageKind, const QString& text, QWidget*, bool) {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    return 0;
+  };
+  SetModalSeam(seam);
+
+  double windowMs = 0;
+  double elapsedWindow = 0;
+  {
+    TMainForm form;
+    form.show();
+    form.AddDroppedFiles({song});
+    form.FrameSizeBox->setCurrentIndex(4);
+    QElapsedTimer wall;
+    wall.start();
+    TProbe probe;
+    form.ProcessButtonClick();
+    while (form.IsProcessing()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    elapsedWindow = wall.elapsed() / 1000.0;
+    windowMs = probe.LongestMs();
+  }
+
+  double designMs = 0;
+  double elapsedDesign = 0;
+  {
+    TMainForm form;
+    form.show();
+    form.FrameSizeBox->setCurrentIndex(4);
+    TPumpingHost host;
+    TEngine engine(host);
+    engine.Params = form.TakeSnapshot();
+    engine.ProcessTempPath = (output + QStringLiteral("/__design_process.wav")).toStdString();
+    QElapsedTimer wall;
+    wall.start();
+    TProbe probe;
+    QTimer::singleShot(0, [&] { engine.ProcessSingleFile(song.toStdString(), (output + "/design").toStdString(), 0); });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    elapsedDesign = wall.elapsed() / 1000.0;
+    designMs = probe.LongestMs();
+  }
+
+  std::printf("longest GUI-thread gap during a run at N=32768\n");
+  std::printf("  window (worker thread):         %8.1f ms   (run %.1f s)\n", windowMs, elapsedWindow);
+  std::printf("  stages on the GUI thread:       %8.1f ms   (run %.1f s)\n", designMs, elapsedDesign);
+  std::printf("  ratio window / GUI-thread design: %.3f\n", designMs > 0 ? windowMs / designMs : 0.0);
+  return 0;
+}
