@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 class TBatchRun;
 class TLogoImage;
 class TWaveToMidiDialog;
+class TMainFormPreview;
 
 // The one main window. It owns every control, the settings it loads and saves, the transcription
 // settings, the preview and the batch run.
@@ -193,6 +194,7 @@ public:
   void PlayPosBarChange();
   void VolumeBarChange();
   void StopPreview();                 // shut-down: stop a running preview, nothing heard after
+  void ConnectPreviewHandlers();      // wires the preview's controls; once per set of controls
 
   // Settings and presets (ui/mainformsettings.cpp).
   void LoadSettings();
@@ -238,4 +240,5 @@ private:
   bool Destroyed = false;
   bool Shown = false;
   bool PreviewPositionUpdating = false;
+  TMainFormPreview* Preview = nullptr;   // the transport, a child of the window
 };
