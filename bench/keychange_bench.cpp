@@ -2,28 +2,29 @@
 //
 //   keychange_bench song OUT.wav [SECONDS]   writes the test song: 44.1 kHz 16-bit stereo, a sung-like
 //                                            line with vibrato, a bass, a chord pad and a little noise
-//   keychange_bench shift IN.wav OUT.wav N   one whole-file key change through TEngine::KeyChange,
-//                                            with a host that sleeps as a desktop window would
+//   keychange_bench shift IN.wav OUT.wav N   one key change through TEngine::KeyChange, with a host
+//                                            whose Wait returns at once, as the command-line tool's
+//   keychange_bench whole IN.wav OUT.wav N   the same through the whole-file version the stage
+//                                            replaced (KeyChangeWholeFile), for comparison
 //   keychange_bench [benchmark options]      the inner loops per instruction-set level
 //
-// bench/run-keychange.sh times `shift` against soundstretch and rubberband on the same song.
+// bench/run-keychange.sh times `shift` against soundstretch on songs of 4, 16 and 32 minutes.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/wavewrite.h"
 #include "bench/silenthost.h"
 #include "engine/engine.h"
 #include "engine/keychangethread.h"
+#include "engine/keychangewholefile.h"
 #include "engine/periodsearch.h"
 #include "engine/sincresample.h"
 
@@ -76,13 +77,6 @@ void MakeSong(std::vector<double>& left, std::vector<double>& right, double seco
     right[i] = v + 0.3 * b + 0.8 * p + noise(random);
   }
 }
-
-// Waits sleep, as the desktop program's do, so the thread that polls the workers stays off the two
-// cores they use.
-class TQuietHost : public TSilentHost {
-public:
-  void Wait(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 std::vector<float> SongChannel(double seconds) {
   std::vector<double> l, r;
@@ -174,17 +168,18 @@ int WriteSong(const char* path, double seconds) {
   return writer.Close() && ok ? 0 : 1;
 }
 
-int Shift(const char* in, const char* out, int shift) {
-  TQuietHost host;
+int Shift(const char* in, const char* out, int shift, bool whole) {
+  TSilentHost host;
   TEngine engine(host);
-  return engine.KeyChange(in, out, shift) ? 0 : 1;
+  return (whole ? KeyChangeWholeFile(host, in, out, shift) : engine.KeyChange(in, out, shift)) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "song") return WriteSong(argv[2], argc >= 4 ? std::atof(argv[3]) : 240.0);
-  if (argc == 5 && std::string(argv[1]) == "shift") return Shift(argv[2], argv[3], std::atoi(argv[4]));
+  if (argc == 5 && std::string(argv[1]) == "shift") return Shift(argv[2], argv[3], std::atoi(argv[4]), false);
+  if (argc == 5 && std::string(argv[1]) == "whole") return Shift(argv[2], argv[3], std::atoi(argv[4]), true);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

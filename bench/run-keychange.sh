@@ -1,40 +1,96 @@
 #!/usr/bin/env bash
-# Whole-file key change of a generated 4-minute 44.1 kHz 16-bit stereo song at +2, -3, +7 and -7,
-# side by side in the same run with SoundTouch's soundstretch and Rubber Band's rubberband on the
-# same file: median wall time, ratio against soundstretch, peak memory. Then the inner loops.
-# Usage: bench/run-keychange.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
+# Key change of generated 44.1 kHz 16-bit stereo songs of 4, 16 and 32 minutes at +2, -3, +7 and -7,
+# side by side in the same run with SoundTouch's soundstretch on the same files: median wall time,
+# its ratio to soundstretch's, peak memory of both. Then how the time grows with the length, the
+# goals (peak below 64 MB, 32 minutes within 8.5 times 4 minutes, never slower than soundstretch),
+# the whole-file version the stage replaced at +7 for comparison, and the inner loops.
+# Usage: bench/run-keychange.sh [BUILD_DIR] [RUNS] [MINUTES...]
+#        (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON; MINUTES default 4 16 32)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
 runs=${2:-3}
+minutes=("${@:3}")
+[ ${#minutes[@]} -gt 0 ] || minutes=(4 16 32)
 . "$here/lib.sh"
 bench=$build/bench/keychange_bench
 need_binary "$bench"
-for tool in soundstretch rubberband; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
-done
+command -v soundstretch >/dev/null || { echo "soundstretch is missing: run scripts/install-deps.sh" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-song=$work/song.wav
-"$bench" song "$song" 240
-seconds=240
+# The longer songs are the 4-minute one repeated: the same music, only longer.
+"$bench" song "$work/song4.wav" 240
+for m in "${minutes[@]}"; do
+  [ -s "$work/song$m.wav" ] && continue
+  if (( m % 4 == 0 )); then
+    copies=()
+    for ((k = 0; k < m / 4; k++)); do copies+=("$work/song4.wav"); done
+    sox -q "${copies[@]}" "$work/song$m.wav"
+  else
+    "$bench" song "$work/song$m.wav" $((m * 60))
+  fi
+done
 
-echo "Key change of a 4-minute stereo song, median of $runs runs"
-printf '  %6s  %-12s %9s %10s %16s %12s\n' shift tool wall "x realtime" "/ soundstretch" "peak RSS"
-for shift in 2 -3 7 -7; do
-  measure ours "$runs" "$bench" shift "$song" "$work/ours.wav" "$shift"
-  measure st "$runs" soundstretch "$song" "$work/st.wav" "-pitch=$shift"
-  measure rb "$runs" rubberband -p "$shift" "$song" "$work/rb.wav"
-  for t in ours st rb; do
-    time_var=TIME_$t rss_var=RSS_$t
-    case $t in ours) name=hushwave ;; st) name=soundstretch ;; rb) name=rubberband ;; esac
-    printf '  %+6d  %-12s %8.3fs %10.0f %16s %9d KiB\n' "$shift" "$name" "${!time_var}" \
-      "$(ratio "$seconds" "${!time_var}")" "$(ratio "${!time_var}" "$TIME_st")" "${!rss_var}"
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+shifts=(2 -3 7 -7)
+declare -A ours_time ours_rss st_time st_rss
+echo "Key change, median of $runs runs (ratio: hushwave's time / soundstretch's; peak RSS in MB)"
+printf '  %4s %6s %12s %14s %7s %10s %14s\n' min shift hushwave soundstretch ratio "hushwave" "soundstretch"
+for m in "${minutes[@]}"; do
+  for s in "${shifts[@]}"; do
+    measure ours "$runs" "$bench" shift "$work/song$m.wav" "$work/ours.wav" "$s"
+    measure st "$runs" soundstretch "$work/song$m.wav" "$work/st.wav" "-pitch=$s"
+    ours_time[$m,$s]=$TIME_ours ours_rss[$m,$s]=$RSS_ours st_time[$m,$s]=$TIME_st st_rss[$m,$s]=$RSS_st
+    printf '  %4d %+6d %11.3fs %13.3fs %7s %7s MB %11s MB\n' "$m" "$s" "$TIME_ours" "$TIME_st" \
+      "$(ratio "$TIME_ours" "$TIME_st")" "$(mb "$RSS_ours")" "$(mb "$RSS_st")"
   done
 done
-size=$(stat -c %s "$song")
-echo "  (the song as floats: $(( size * 2 / 1024 )) KiB; its WAV file: $(( size / 1024 )) KiB)"
+rm -f "$work/ours.wav" "$work/st.wav"
+
+first=${minutes[0]}
+echo
+echo "Growth with length: time at N minutes / time at $first minutes (linear: N / $first)"
+for s in "${shifts[@]}"; do
+  line=$(printf '  %+3d  ' "$s")
+  for m in "${minutes[@]}"; do
+    line+=$(printf '  %2d min: hushwave %6s soundstretch %6s' "$m" "$(ratio "${ours_time[$m,$s]}" "${ours_time[$first,$s]}")" \
+      "$(ratio "${st_time[$m,$s]}" "${st_time[$first,$s]}")")
+  done
+  echo "$line"
+done
+
+echo
+echo "Goals"
+peak=0 slower=0 worst=0
+for key in "${!ours_rss[@]}"; do
+  (( ours_rss[$key] > peak )) && peak=${ours_rss[$key]}
+  awk -v a="${ours_time[$key]}" -v b="${st_time[$key]}" 'BEGIN { exit !(a > b) }' && slower=$((slower + 1))
+  r=$(ratio "${ours_time[$key]}" "${st_time[$key]}")
+  awk -v a="$r" -v b="$worst" 'BEGIN { exit !(a > b) }' && worst=$r
+done
+verdict() { if [ "$1" -eq 1 ]; then echo met; else echo missed; fi; }
+printf '  peak memory below 64 MB at every length: %s MB at most (%s)\n' "$(mb "$peak")" \
+  "$(verdict "$(awk -v p="$peak" 'BEGIN { print (p < 65536) }')")"
+last=${minutes[${#minutes[@]} - 1]}
+growth=0
+for s in "${shifts[@]}"; do
+  g=$(ratio "${ours_time[$last,$s]}" "${ours_time[$first,$s]}")
+  awk -v a="$g" -v b="$growth" 'BEGIN { exit !(a > b) }' && growth=$g
+done
+printf '  %d minutes within 8.5 times %d minutes: %s at most (%s)\n' "$last" "$first" "$growth" \
+  "$(verdict "$(awk -v g="$growth" 'BEGIN { print (g <= 8.5) }')")"
+printf '  at most soundstretch'"'"'s time everywhere: worst ratio %s, slower in %d of %d (%s)\n' "$worst" "$slower" \
+  "${#ours_time[@]}" "$(verdict "$((slower == 0))")"
+
+echo
+echo "The whole-file version it replaced, +7, one run each"
+for m in "${minutes[@]}"; do
+  measure whole 1 "$bench" whole "$work/song$m.wav" "$work/whole.wav" 7
+  printf '  %4d min  %8.3fs  %9s MB   (streaming: %.3fs, %s MB)\n' "$m" "$TIME_whole" "$(mb "$RSS_whole")" \
+    "${ours_time[$m,7]}" "$(mb "${ours_rss[$m,7]}")"
+  rm -f "$work/whole.wav"
+done
 
 echo
 echo "Inner loops"

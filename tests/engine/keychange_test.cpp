@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -418,6 +419,150 @@ TEST(KeyChangeWholeFile, InputTheSplicingNeverReachedComesOutSilent) {
 }
 
 // =============================================================================================
+// Streaming against the whole channel
+
+namespace {
+
+constexpr std::uint32_t Unlimited = 0xFFFFFFFFu;
+
+struct TStreamed {
+  std::vector<float> Output;
+  bool Complete = false;
+  std::size_t LargestBlock = 0;
+};
+
+// Streams `x` through a worker on this thread; the source hands out at most `piece` samples per
+// call and stops after `available` samples, the sink refuses after `accepted` samples.
+TStreamed Stream(const std::vector<float>& x, std::uint64_t stretchedCount, double r, const TRates& p,
+                 TSimdLevel level, std::uint32_t piece = Unlimited, std::size_t available = SIZE_MAX,
+                 std::size_t accepted = SIZE_MAX) {
+  TStreamed result;
+  std::size_t read = 0;
+  TKeyChangeThread channel;
+  channel.SetParam(
+      [&](float* dst, std::uint32_t count) {
+        const std::size_t take = std::min({std::size_t{count}, std::size_t{piece}, std::min(x.size(), available) - read});
+        std::copy_n(x.data() + read, take, dst);
+        read += take;
+        return static_cast<std::uint32_t>(take);
+      },
+      [&](const float* samples, std::uint32_t count) {
+        if (result.Output.size() + count > accepted) return false;
+        result.Output.insert(result.Output.end(), samples, samples + count);
+        result.LargestBlock = std::max<std::size_t>(result.LargestBlock, count);
+        return true;
+      },
+      static_cast<std::uint32_t>(x.size()), stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r, level);
+  channel.Execute();
+  result.Complete = channel.Complete();
+  return result;
+}
+
+// The same channel spliced whole into an array and resampled in place.
+std::vector<float> Whole(std::vector<float> x, std::uint32_t stretchedCount, double r, const TRates& p,
+                         TSimdLevel level) {
+  std::vector<float> stretched(stretchedCount, 0.0f);
+  TKeyChangeWholeFile channel;
+  channel.SetParam(x.data(), stretched.data(), static_cast<std::uint32_t>(x.size()), stretchedCount, p.MinPeriod,
+                   p.MaxPeriod, p.CorrLength, r, level);
+  channel.Execute();
+  return x;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Window sizes of a worker set up for this rate and ratio.
+std::pair<std::size_t, std::size_t> Windows(const TRates& p, double r) {
+  TKeyChangeThread probe;
+  probe.SetParam({}, {}, 0, 1, p.MinPeriod, p.MaxPeriod, p.CorrLength, r);
+  return {probe.InputWindow(), probe.StretchedWindow()};
+}
+
+}  // namespace
+
+TEST(KeyChangeThread, StreamsTheWholeChannelsSamplesBitForBit) {
+  // At 8 kHz (periods of 16 … 320 samples) the windows are small, so a few seconds of signal
+  // slide them many times. Every shift, lengths around each boundary: nothing to splice, the
+  // last length that is never spliced and the first that is, one output block, the input and the
+  // stretched window; sources that deliver one sample, an odd amount or all that is asked for.
+  const double rate = 8000;
+  const TRates p = RatesFor(rate);
+  const std::uint32_t pieces[] = {Unlimited, 1, 777};
+  int run = 0;
+  for (int shift = -7; shift <= 7; ++shift) {
+    if (shift == 0) continue;
+    const double r = std::pow(2.0, shift / 12.0);
+    const auto [inputWindow, stretchedWindow] = Windows(p, r);
+    const std::size_t lengths[] = {0, 1, 5, 2 * p.MaxPeriod, 2 * p.MaxPeriod + 1, 2 * p.MaxPeriod + 2 * p.MinPeriod,
+                                   1023, 1024, 1025, inputWindow - 1, inputWindow, inputWindow + 1,
+                                   stretchedWindow + 1, 4 * inputWindow + 17};
+    for (const std::size_t n : lengths) {
+      const std::uint32_t piece = pieces[run++ % 3];
+      SCOPED_TRACE("shift " + std::to_string(shift) + ", " + std::to_string(n) + " samples, pieces of " +
+                   std::to_string(piece));
+      // Music changes its period all the time; a fixed period lets the rounded splice lengths
+      // drift furthest from r × f.
+      const std::vector<float> x = n % 2 ? Periodic(n, 37 + n % 50, unsigned(n)) : Music(n, rate, unsigned(n));
+      const auto stretchedCount = static_cast<std::uint32_t>(StretchedCountFor(std::uint32_t(n), r));
+      const TStreamed streamed = Stream(x, stretchedCount, r, p, BestSimdLevel(), piece);
+      EXPECT_TRUE(streamed.Complete);
+      EXPECT_LE(streamed.LargestBlock, TKeyChangeThread::OutputBlock);
+      ASSERT_TRUE(SameBits(streamed.Output, Whole(x, stretchedCount, r, p, BestSimdLevel())));
+    }
+  }
+}
+
+TEST(KeyChangeThread, StreamsBitForBitAtEveryLevelAndStretchedLength) {
+  // Every instruction-set level takes its own path through the resampling; a header that declares
+  // more frames than the file holds makes y longer than the splices fill, and a stretched length
+  // far too short ends the splicing at its end.
+  struct TCase {
+    double Rate;
+    int Shift;
+    std::size_t Frames;
+    double StretchedShare;  // of trunc(Frames × r) + 1
+  } cases[] = {{44100, 7, 100000, 1.0}, {44100, -7, 100000, 1.0}, {44100, 1, 120000, 1.0}, {44100, -1, 120000, 1.0},
+               {8000, 3, 50000, 1.7}, {8000, -4, 50000, 1.7}, {8000, 5, 50000, 0.3}, {8000, -6, 50000, 0.3}};
+  for (const auto& c : cases) {
+    const double r = std::pow(2.0, c.Shift / 12.0);
+    const TRates p = RatesFor(c.Rate);
+    const std::vector<float> x = Music(c.Frames, c.Rate, unsigned(c.Shift + 100));
+    const auto stretchedCount = static_cast<std::uint32_t>(double(StretchedCountFor(std::uint32_t(c.Frames), r)) *
+                                                           c.StretchedShare);
+    for (auto level : Levels()) {
+      SCOPED_TRACE(std::to_string(int(c.Rate)) + " Hz, shift " + std::to_string(c.Shift) + ", stretched " +
+                   std::to_string(stretchedCount) + ", " + Name(level));
+      const TStreamed streamed = Stream(x, stretchedCount, r, p, level, 4096);
+      EXPECT_TRUE(streamed.Complete);
+      ASSERT_TRUE(SameBits(streamed.Output, Whole(x, stretchedCount, r, p, level)));
+    }
+  }
+}
+
+TEST(KeyChangeThread, StopsIncompleteWhenTheInputEndsEarlyOrTheSinkRefuses) {
+  const TRates p = RatesFor(8000);
+  const double r = std::pow(2.0, 4 / 12.0);
+  const std::vector<float> x = Music(40000, 8000, 81);
+  const auto stretchedCount = static_cast<std::uint32_t>(StretchedCountFor(40000, r));
+  const std::vector<float> whole = Whole(x, stretchedCount, r, p, BestSimdLevel());
+  struct TCase {
+    const char* Name;
+    std::size_t Available, Accepted;
+  } cases[] = {{"input ends at half", 20000, SIZE_MAX}, {"sink refuses the 11th block", SIZE_MAX, 10240}};
+  for (const auto& c : cases) {
+    const TStreamed streamed = Stream(x, stretchedCount, r, p, BestSimdLevel(), Unlimited, c.Available, c.Accepted);
+    EXPECT_FALSE(streamed.Complete) << c.Name;
+    // What did come out is the beginning of the full result.
+    EXPECT_LT(streamed.Output.size(), x.size()) << c.Name;
+    EXPECT_LE(streamed.Output.size(), c.Accepted) << c.Name;
+    EXPECT_TRUE(SameBits(streamed.Output, std::vector<float>(whole.begin(), whole.begin() + streamed.Output.size())))
+        << c.Name;
+  }
+}
+
+// =============================================================================================
 // The stage
 
 TEST(KeyChange, ShiftZeroTouchesNoFile) {
@@ -497,6 +642,63 @@ TEST(KeyChange, ShortAndSilentFilesComeOutSilentWithTheirLength) {
                         std::all_of(w.R.begin(), w.R.end(), [](double v) { return v == 0.0; });
     EXPECT_EQ(silent, c.Silent) << c.Name;
   }
+}
+
+// Runs the streaming stage and the whole-file reference on one source; both must write the very
+// same bytes, give the same result and show the same messages.
+namespace {
+void ExpectSameFiles(const TTempDir& dir, const std::filesystem::path& source, int shift, const std::string& what) {
+  TRecordingHost streamingHost, wholeHost;
+  TEngine engine(streamingHost);
+  const bool streamed = engine.KeyChange(source, dir / "streamed.wav", shift);
+  const bool whole = KeyChangeWholeFile(wholeHost, source, dir / "whole.wav", shift);
+  EXPECT_EQ(streamed, whole) << what;
+  EXPECT_EQ(streamingHost.Errors, wholeHost.Errors) << what;
+  EXPECT_TRUE(ReadBytes(dir / "streamed.wav") == ReadBytes(dir / "whole.wav")) << what;
+}
+}  // namespace
+
+TEST(KeyChange, WritesTheWholeFileVersionsBytes) {
+  // Every shift, width and channel count; no frames, a few, the first length that is spliced
+  // (2 × MaxPeriod + 1 at 44.1 kHz), one output block and a little, and half a second.
+  TTempDir dir;
+  const std::size_t lengths[] = {0, 1, 7, 3529, 1025, 22050};
+  for (const int bits : {8, 16, 24}) {
+    for (const int channels : {1, 2}) {
+      for (const std::size_t n : lengths) {
+        WriteWave(dir / "in.wav", 44100, bits, channels, ToDouble(Music(n, 44100, unsigned(n + 1))),
+                  ToDouble(Music(n, 44100, unsigned(n + 2))));
+        for (int shift = -7; shift <= 7; ++shift) {
+          if (shift == 0) continue;
+          ExpectSameFiles(dir, dir / "in.wav", shift,
+                          std::to_string(bits) + " bits, " + std::to_string(channels) + " channels, " +
+                              std::to_string(n) + " frames, shift " + std::to_string(shift));
+        }
+      }
+    }
+  }
+}
+
+TEST(KeyChange, WritesTheWholeFileVersionsBytesAroundTheQueueAndForCutOffFiles) {
+  // The queues between the workers and the file hold 65536 samples per channel. A file cut off
+  // inside its data chunk declares more frames than it has: the stretched length follows the
+  // header, the output the frames there are.
+  TTempDir dir;
+  const std::size_t queue = 65536;
+  for (const std::size_t n : {queue - 1, queue, queue + 1, 2 * queue + 1}) {
+    WriteWave(dir / "in.wav", 44100, 16, 2, ToDouble(Music(n, 44100, 91)), ToDouble(Periodic(n, 211, 92)));
+    for (const int shift : {7, -7, 1, -1})
+      ExpectSameFiles(dir, dir / "in.wav", shift, std::to_string(n) + " frames, shift " + std::to_string(shift));
+  }
+  WriteWave(dir / "cut.wav", 48000, 24, 1, ToDouble(Music(30000, 48000, 93)), {});
+  std::vector<std::uint8_t> bytes = ReadBytes(dir / "cut.wav");
+  const std::uint32_t declared = 45000 * 3 + 1;  // half as many frames again, and a stray byte
+  std::copy_n(reinterpret_cast<const std::uint8_t*>(&declared), 4, bytes.begin() + 42);
+  WriteBytes(dir / "cut.wav", bytes);
+  const TWave cut = ReadWave(dir / "cut.wav");
+  ASSERT_EQ(cut.SampleCount, 45000u);
+  ASSERT_EQ(cut.L.size(), 30000u);
+  for (const int shift : {3, -5}) ExpectSameFiles(dir, dir / "cut.wav", shift, "cut off, shift " + std::to_string(shift));
 }
 
 TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
