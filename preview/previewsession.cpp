@@ -35,6 +35,8 @@ bool TPreviewSession::Refill() {
   // it is played, and only the refill after it drops out.
   const bool play = gotFrames || LastReadGotFrames;
   LastReadGotFrames = gotFrames;
+  // Once a read gives nothing, only the block carrying the last frames is left: an empty ring after
+  // it is the drain, not an underrun.
   Device.SetSourceDone(!gotFrames);
   if (!play) return false;
   Device.QueueBuffer();
