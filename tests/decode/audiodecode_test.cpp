@@ -69,9 +69,9 @@ TEST(DecodeToWaveTest, LosslessFormatsMatchFfmpegWithinOneStep) {
     TRecordingHost host;
     const TDecoded d = Decode(dir, file, host);
     ASSERT_TRUE(d.Opened);
-    EXPECT_EQ(d.Format.wBitsPerSample, 24);
-    EXPECT_EQ(d.Format.nChannels, c.Channels);
-    EXPECT_EQ(d.Format.nSamplesPerSec, static_cast<unsigned>(c.Rate));
+    EXPECT_EQ(d.Bits, 24u);
+    EXPECT_EQ(d.Channels, static_cast<unsigned>(c.Channels));
+    EXPECT_EQ(d.Rate, static_cast<unsigned>(c.Rate));
 
     const std::vector<std::int32_t> ref = FfmpegDecode(file, dir / "ref.raw");
     ASSERT_EQ(d.Left.size() * static_cast<std::size_t>(c.Channels), ref.size());
@@ -117,8 +117,8 @@ TEST(DecodeToWaveTest, LossyFormatsAreAlignedWithTheOriginal) {
     TRecordingHost host;
     const TDecoded d = Decode(dir, file, host);
     ASSERT_TRUE(d.Opened);
-    EXPECT_EQ(d.Format.nChannels, c.Channels);
-    EXPECT_EQ(d.Format.nSamplesPerSec, static_cast<unsigned>(l.DecodedRate));
+    EXPECT_EQ(d.Channels, static_cast<unsigned>(c.Channels));
+    EXPECT_EQ(d.Rate, static_cast<unsigned>(l.DecodedRate));
     EXPECT_GE(d.Left.size(), song.Left.size());
     EXPECT_LE(d.Left.size(), song.Left.size() + l.ExtraTail);
     EXPECT_EQ(BestLag(song.Left, d.Left, 3000), 0);
@@ -135,7 +135,7 @@ TEST(DecodeToWaveTest, OpusFromA441SourceDecodesAt48kHzWithTheSameDuration) {
   const fs::path file = MakeFile(dir, {"Opus from 44.1 kHz", 44100, 2, 16, "-c:a libopus", "opus"}, song);
   TRecordingHost host;
   const TDecoded d = Decode(dir, file, host);
-  EXPECT_EQ(d.Format.nSamplesPerSec, 48000u);
+  EXPECT_EQ(d.Rate, 48000u);
   EXPECT_NEAR(static_cast<double>(d.Left.size()), song.Left.size() * 48000.0 / 44100.0, 2.0);
 }
 

@@ -66,7 +66,8 @@ inline std::vector<std::int32_t> FfmpegDecode(const std::filesystem::path& file,
 // A decoded WAV file read whole, as both channels at full scale.
 struct TDecoded {
   bool Opened = false;
-  TWaveFormat Format;
+  // Copied out of the packed format record, whose fields are not aligned for references.
+  unsigned Bits = 0, Channels = 0, Rate = 0;
   std::vector<double> Left, Right;
 };
 
@@ -75,7 +76,9 @@ inline TDecoded ReadDecoded(const std::filesystem::path& path) {
   TWaveRead reader;
   d.Opened = reader.Open(path);
   if (!d.Opened) return d;
-  d.Format = reader.Format;
+  d.Bits = reader.Format.wBitsPerSample;
+  d.Channels = reader.Format.nChannels;
+  d.Rate = reader.Format.nSamplesPerSec;
   d.Left.resize(reader.SampleCount);
   d.Right.resize(reader.SampleCount);
   const std::uint32_t n = reader.ReadAsDoubleStereo(d.Left.data(), d.Right.data(), reader.SampleCount);

@@ -84,7 +84,7 @@ TEST_F(SourceFileTest, KeyOnlyWithoutShiftOutputsTheDecodedAudio) {
   ASSERT_TRUE(DecodeToWave(flac, Dir / "direct.wav", direct));
   EXPECT_EQ(ReadBytes(Dir / "out" / "song_trs.wav"), ReadBytes(Dir / "direct.wav"));
   const TDecoded d = ReadDecoded(Dir / "out" / "song_trs.wav");
-  EXPECT_EQ(d.Format.wBitsPerSample, 24);
+  EXPECT_EQ(d.Bits, 24u);
   EXPECT_EQ(d.Left, ReadDecoded(Dir / "song.wav").Left);  // a 16-bit code read at 24 bits keeps its value
 }
 
