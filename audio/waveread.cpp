@@ -1,9 +1,16 @@
 #include "audio/waveread.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "audio/filefailure.h"
 
 namespace {
 
@@ -136,6 +143,55 @@ struct TDecode24Mono {
   double operator()(const std::uint8_t* p) const { return Code24(p) / 2147483392.0; }
 };
 
+bool Refuse(std::error_code reason) {
+  RecordFileFailure(reason);
+  return false;
+}
+
+std::error_code SystemError(int number) { return {number, std::generic_category()}; }
+
+// The reason a file of this kind cannot be read as a WAV file, or none for a regular file.
+std::error_code KindProblem(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return SystemError(EISDIR);
+  return TFileFailure::NotRegularFile;
+}
+
+// Opens `fileName` for reading only if it is a regular file. Opening a FIFO would wait for a
+// writer that may never come, and opening a device can have effects of its own, so the kind is
+// looked at before the open; the open itself does not wait (O_NONBLOCK), and the kind is checked
+// again on what was opened, in case the name was replaced in between.
+std::FILE* OpenRegularFile(const std::filesystem::path& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) {
+    Refuse(SystemError(errno));
+    return nullptr;
+  }
+  if (const auto problem = KindProblem(info.st_mode)) {
+    Refuse(problem);
+    return nullptr;
+  }
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Refuse(SystemError(errno));
+    return nullptr;
+  }
+  std::error_code problem;
+  if (::fstat(fd, &info) != 0) {
+    problem = SystemError(errno);
+  } else {
+    problem = KindProblem(info.st_mode);
+  }
+  if (!problem && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) problem = SystemError(errno);
+  std::FILE* file = problem ? nullptr : ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    if (!problem) problem = SystemError(errno);
+    ::close(fd);
+    Refuse(problem);
+  }
+  return file;
+}
+
 template <typename Visit>
 void WithDecoder(unsigned bits, bool monoScale, Visit visit) {
   switch (bits) {
@@ -164,9 +220,9 @@ bool TWaveRead::Open(const std::filesystem::path& fileName) {
   SampleCount = 0;
 
   if (!Scratch) Scratch.reset(new (std::nothrow) std::uint8_t[ScratchBytes]);
-  if (!Scratch) return false;
+  if (!Scratch) return Refuse(std::make_error_code(std::errc::not_enough_memory));
 
-  File = std::fopen(fileName.c_str(), "rb");
+  File = OpenRegularFile(fileName);
   if (File == nullptr) return false;
 
   THeader header;
@@ -207,6 +263,7 @@ std::uint32_t TWaveRead::ReadFrames(std::uint32_t count, Convert convert) {
     convert(Scratch.get(), done, frames);
     done += frames;
     if (frames < want) {
+      if (std::ferror(File)) RecordFileFailure(SystemError(errno));
       // The file ends inside the data chunk. Stay on the frame grid so that a partial last
       // frame is neither counted nor half-consumed.
       if (got % align != 0) SeekTo(File, DataOffset + static_cast<std::int64_t>((first + done) * align));

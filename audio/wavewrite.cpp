@@ -1,8 +1,11 @@
 #include "audio/wavewrite.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <new>
+
+#include "audio/filefailure.h"
 
 namespace {
 
@@ -68,6 +71,12 @@ struct TPack24 {
   }
 };
 
+// Keeps the system's reason for the call that just failed; returns false for the caller.
+bool Refuse(int number) {
+  RecordFileFailure({number, std::generic_category()});
+  return false;
+}
+
 template <typename Visit>
 bool WithPacker(unsigned bits, Visit visit) {
   switch (bits) {
@@ -89,10 +98,10 @@ bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int
   if (channels != 1 && channels != 2) return false;
 
   if (!Scratch) Scratch.reset(new (std::nothrow) std::uint8_t[ScratchBytes]);
-  if (!Scratch) return false;
+  if (!Scratch) return Refuse(ENOMEM);
 
   File = std::fopen(fileName.c_str(), "wb");
-  if (File == nullptr) return false;
+  if (File == nullptr) return Refuse(errno);
   // Frames arrive already packed into blocks, so the stream's own buffer would only add a copy;
   // unbuffered, a failed write is seen by the call that made it and the file offset is exact.
   std::setvbuf(File, nullptr, _IONBF, 0);
@@ -120,7 +129,7 @@ bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int
   header[40] = 't';
   header[41] = 'a';
   // A header that cannot be written shows up as a failed write and a failed Close.
-  std::fwrite(header, 1, sizeof header, File);
+  if (std::fwrite(header, 1, sizeof header, File) != sizeof header) Refuse(errno);
   RiffSizePos = 4;
   DataSizePos = 42;
   DataOffset = 46;
@@ -141,10 +150,12 @@ bool TWaveWrite::Close() {
   // An odd data chunk is followed by a zero pad byte that the RIFF size counts and the data size
   // does not: counted as data, the zero would read back as an extra 8-bit sample of −1.0.
   const std::uint64_t pad = d % 2;
-  if (pad == 1) ok = SeekTo(File, DataOffset + static_cast<std::int64_t>(d)) && std::fputc(0, File) == 0 && ok;
-  ok = WriteU32At(File, DataSizePos, static_cast<std::uint32_t>(d)) && ok;
-  ok = WriteU32At(File, RiffSizePos, static_cast<std::uint32_t>(d + pad + 38)) && ok;
-  ok = std::fclose(File) == 0 && ok;
+  // A failure before Close was recorded when it happened; these record their own.
+  if (pad == 1 && !(SeekTo(File, DataOffset + static_cast<std::int64_t>(d)) && std::fputc(0, File) == 0))
+    ok = Refuse(errno);
+  if (!WriteU32At(File, DataSizePos, static_cast<std::uint32_t>(d))) ok = Refuse(errno);
+  if (!WriteU32At(File, RiffSizePos, static_cast<std::uint32_t>(d + pad + 38))) ok = Refuse(errno);
+  if (std::fclose(File) != 0) ok = Refuse(errno);
   File = nullptr;
   DataBytes = 0;
   return ok;
@@ -183,7 +194,7 @@ bool TWaveWrite::WriteFrames(const Sample* left, const Sample* right, std::uint3
       const std::size_t bytes = std::size_t{n} * frameBytes;
       const std::size_t written = std::fwrite(Scratch.get(), 1, bytes, File);
       DataBytes += written;
-      ok = written == bytes;
+      ok = written == bytes || Refuse(errno);
       done += n;
     }
   });

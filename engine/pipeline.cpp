@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "audio/filefailure.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/outputnames.h"
@@ -13,7 +14,9 @@ namespace {
 bool CopyReplacing(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::remove(to, ec);
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec && fs::exists(to, ec);
+  if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec && fs::exists(to, ec)) return true;
+  if (ec) RecordFileFailure(ec);
+  return false;
 }
 
 void RemoveQuietly(const fs::path& path) {
@@ -28,6 +31,8 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
   const fs::path output = OutputWavePath(source, destinationFolder, mode, keyShift);
   const std::string display = DisplayName(source);
   auto status = [&](const char* stage) { Host.SetStatus(display + "：" + stage); };
+  // The stages' readers and writers record why a file operation failed; only this file's count.
+  ClearFileFailure();
 
   const bool result = [&] {
     fs::path work = source;
@@ -73,5 +78,6 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
   }();
 
   Host.SetStatus("");
+  if (!result && LastFileFailure()) Host.FailureReason(LastFileFailure());
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 // What a processing stage needs of whoever runs it. The desktop program implements it with its
 // widgets, the command-line tool with a terminal progress line, the tests with a recorder.
@@ -15,4 +16,9 @@ public:
   virtual bool BreakRequested() const = 0;                  // the cancel flag
   virtual void ErrorDialog(const std::string& text) = 0;    // one message, UTF-8, "\n" breaks lines
   virtual void Wait(int milliseconds) = 0;                  // the short pauses the stages take
+
+  // Why a file failed when a file operation was the cause, as the system reported it ("No space
+  // left on device", "Permission denied"): the pipeline passes it once, at the end of a failed
+  // file, after any message the stage showed. A host that shows only the messages ignores it.
+  virtual void FailureReason(const std::error_code& reason) { (void)reason; }
 };

@@ -1,5 +1,7 @@
 #include "audio/waveread.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/filefailure.h"
 #include "testfiles.h"
 
 namespace {
@@ -187,6 +190,30 @@ TEST(WaveRead, MissingFileFailsAndHoldsNothing) {
   EXPECT_EQ(reader.ReadAsDoubleStereo(&l, &r, 1), 0u);
   EXPECT_EQ(reader.GetPosition(), 0.0);
   EXPECT_EQ(reader.GetSamplePosition(), 0u);
+}
+
+// What is not a regular file is refused before it is opened: opening a FIFO for reading would
+// wait for a writer (this test would hang), and a device may act on being opened.
+TEST(WaveRead, OnlyRegularFilesAreOpenedAndTheReasonIsKept) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir / "folder.wav");
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "fifo.wav", dir / "link.wav");
+  const std::pair<std::filesystem::path, std::error_code> cases[] = {
+      {dir / "absent.wav", std::make_error_code(std::errc::no_such_file_or_directory)},
+      {dir / "folder.wav", std::make_error_code(std::errc::is_a_directory)},
+      {dir / "fifo.wav", TFileFailure::NotRegularFile},
+      {dir / "link.wav", TFileFailure::NotRegularFile},
+      {"/dev/zero", TFileFailure::NotRegularFile},
+  };
+  for (const auto& [path, reason] : cases) {
+    ClearFileFailure();
+    TWaveRead reader;
+    EXPECT_FALSE(reader.Open(path)) << path;
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(LastFileFailure(), reason) << path << ": " << LastFileFailure().message();
+  }
+  EXPECT_EQ(make_error_code(TFileFailure::NotRegularFile).message(), "not a regular file");
 }
 
 TEST(WaveRead, FailedReopenDropsThePreviousFile) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/filefailure.h"
 #include "audio/waveread.h"
 #include "testfiles.h"
 
@@ -323,15 +324,25 @@ TEST(WaveWrite, WritesWithoutAFileFail) {
   EXPECT_TRUE(writer.Close());
 }
 
-TEST(WaveWrite, UncreatableFileFails) {
+TEST(WaveWrite, UncreatableFileFailsWithTheSystemsReason) {
   TTempDir dir;
-  TWaveWrite writer;
-  EXPECT_FALSE(writer.Open(dir / "no-such-folder" / "x.wav", 44100, 16, 2));
-  EXPECT_FALSE(writer.IsOpen());
+  std::filesystem::create_directory(dir / "taken.wav");
+  const std::pair<std::filesystem::path, std::errc> cases[] = {
+      {dir / "no-such-folder" / "x.wav", std::errc::no_such_file_or_directory},
+      {dir / "taken.wav", std::errc::is_a_directory},
+  };
+  for (const auto& [path, reason] : cases) {
+    ClearFileFailure();
+    TWaveWrite writer;
+    EXPECT_FALSE(writer.Open(path, 44100, 16, 2)) << path;
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_EQ(LastFileFailure(), std::make_error_code(reason)) << path;
+  }
 }
 
 TEST(WaveWrite, FullDeviceReportsFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ClearFileFailure();
   TWaveWrite writer;
   ASSERT_TRUE(writer.Open("/dev/full", 44100, 16, 2));
   const std::vector<double> l(5000, 0.25), r(5000, -0.25);
@@ -340,6 +351,7 @@ TEST(WaveWrite, FullDeviceReportsFailure) {
   EXPECT_FALSE(writer.WriteInFloatStereo(lf.data(), rf.data(), 3));
   EXPECT_FALSE(writer.Close());
   EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(LastFileFailure(), std::make_error_code(std::errc::no_space_on_device));
 }
 
 // With the file size limited to the header plus 1000 bytes, a 4000-byte write stops after 250
