@@ -1,13 +1,19 @@
 #include "cli/commandline.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "cli/texts.h"
 #include "engine/messages.h"
+#include "engine/outputnames.h"
 
 namespace {
 
@@ -30,7 +36,9 @@ struct TRawOptions {
   int Frame = 16384;
   bool NoNormalize = false;
   bool Midi = false;
-  std::optional<std::string> Tempo, Threshold, Velocity, Program;
+  std::optional<double> Tempo, Threshold;
+  std::optional<int> Velocity;
+  std::optional<std::string> Program;
   std::optional<int> Quantize, Beats, Base;
 };
 
@@ -58,6 +66,75 @@ bool SplitBand(const std::string& text, double& low, double& high) {
   return std::isfinite(low) && std::isfinite(high) && low > 0.0 && high > 0.0;
 }
 
+// The transcription numbers are checked as the settings dialog checks its boxes, so that a
+// text that is no number gets the dialog's message rather than the parser's.
+CLI::Validator NumberText(bool integer) {
+  return CLI::Validator(
+      [integer](std::string& text) -> std::string {
+        // The dialog's rule: spaces around the number and a leading '+' are allowed.
+        const auto begin = text.find_first_not_of(' ');
+        text = begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+        if (!text.empty() && text[0] == '+') text.erase(0, 1);
+        const char* first = text.data();
+        const char* last = first + text.size();
+        bool whole = false;
+        if (integer) {
+          int value = 0;
+          const auto [end, error] = std::from_chars(first, last, value);
+          whole = error == std::errc() && end == last;
+        } else {
+          double value = 0.0;
+          const auto [end, error] = std::from_chars(first, last, value);
+          whole = error == std::errc() && end == last && std::isfinite(value);
+        }
+        return whole ? std::string() : Translate(WaveToMidiMessages::NumberFormat);
+      },
+      "", "number");
+}
+
+// The dialog's entry for a number: its shortest text, which reads back as the very same value.
+std::string EntryText(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+// Why `file` cannot be an input, or the empty text when it is a regular file.
+std::string InputProblem(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::error_code(errno, std::generic_category()).message();
+  if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory).message();
+  if (!S_ISREG(info.st_mode)) return Text(TText::NotRegularFile);
+  return {};
+}
+
+// Two inputs that would write the same result file, or a result that would replace an input,
+// are refused before anything runs: with several jobs the two writers would interleave their
+// frames, with one the second result would silently replace the first.
+std::string OutputConflict(const TCommandLine& cmd) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(cmd.OutputDir, ec);
+  std::map<fs::path, const fs::path*> writers;  // every result path → the input that writes it
+  std::map<fs::path, const fs::path*> inputs;
+  for (const auto& file : cmd.Files) inputs.emplace(fs::weakly_canonical(file, ec), &file);
+
+  for (const auto& file : cmd.Files) {
+    std::vector<fs::path> results = {OutputWavePath(file, folder, cmd.Params.ProcessMode, cmd.KeyShift)};
+    if (cmd.Params.ProcessMode == 1 && cmd.Params.OutputSMF) results.push_back(MidiPath(file, folder));
+    for (const auto& result : results) {
+      // A result name may already exist as a link; the file it leads to is what gets written.
+      const fs::path target = fs::weakly_canonical(result, ec);
+      const auto [at, added] = writers.emplace(target, &file);
+      if (!added)
+        return Format(Text(TText::OutputCollision), {at->second->string(), file.string(), result.string()});
+      if (const auto input = inputs.find(target); input != inputs.end())
+        return Format(Text(TText::OutputIsInput), {file.string(), input->second->string()});
+    }
+  }
+  return {};
+}
+
 std::optional<int> ProgramIndex(const std::string& text) {
   try {
     std::size_t used = 0;
@@ -72,50 +149,56 @@ std::optional<int> ProgramIndex(const std::string& text) {
 }  // namespace
 
 TParseResult ParseCommandLine(int argc, char** argv) {
-  CLI::App app{"Hushwave: removes or extracts the lead vocal of stereo WAV songs, removes or extracts a band,\n"
-               "shifts the key and writes the sung melody as a MIDI file.",
-               "hushwave-cli"};
+  CLI::App app{Text(TText::Description), "hushwave-cli"};
+  app.option_defaults()->group(Text(TText::OptionsGroup));
+  app.set_help_flag("-h,--help", Text(TText::HelpOption));
+  const auto formatter = app.get_formatter();
+  formatter->label("Usage", Text(TText::UsageLabel));
+  formatter->label("OPTIONS", Text(TText::OptionsLabel));
+  formatter->label("Positionals", Text(TText::PositionalsLabel));
+  formatter->label("REQUIRED", Text(TText::RequiredLabel));
   TRawOptions raw;
   TParseResult result;
   TCommandLine& cmd = result.Command;
 
-  app.add_option("files", cmd.Files, "WAV files to process, each like one checked list entry")->required();
-  app.add_option("-m,--mode", raw.Mode, "remove|extract|band-remove|band-extract|key")
+  app.add_option("files", cmd.Files, Text(TText::FilesOption))->required();
+  app.add_option("-m,--mode", raw.Mode, Text(TText::ModeOption))
       ->check(CLI::IsMember({"remove", "extract", "band-remove", "band-extract", "key"}))
       ->capture_default_str();
-  app.add_option("-o,--output-dir", cmd.OutputDir, "folder for the results (default: the current folder)");
-  app.add_option("-k,--key", cmd.KeyShift, "key shift in semitones for every file")
+  app.add_option("-o,--output-dir", cmd.OutputDir, Text(TText::OutputDirOption));
+  app.add_option("-k,--key", cmd.KeyShift, Text(TText::KeyOption))
       ->check(CLI::Range(-7, 7))
       ->capture_default_str();
-  app.add_option("--amp-tolerance", raw.AmpTolerance, "amplitude tolerance in dB, 0.1..6.0 (default: the mode's)")
+  app.add_option("--amp-tolerance", raw.AmpTolerance, Text(TText::AmpToleranceOption))
       ->check(CLI::Range(0.1, 6.0));
-  app.add_option("--phase-tolerance", raw.PhaseTolerance, "phase tolerance in degrees, 1..60 (default: the mode's)")
+  app.add_option("--phase-tolerance", raw.PhaseTolerance, Text(TText::PhaseToleranceOption))
       ->check(CLI::Range(ToleranceMin, ToleranceMax));
-  app.add_option("--band", raw.Band, "band edges in Hz, LOW:HIGH (default: the mode's band)");
-  app.add_flag("--full-range", raw.FullRange, "switch the band limit off (vocal modes process the whole spectrum)");
-  app.add_option("--balance", raw.Balance, "balance position 1..99, 50 = centre")
+  app.add_option("--band", raw.Band, Text(TText::BandOption));
+  app.add_flag("--full-range", raw.FullRange, Text(TText::FullRangeOption));
+  app.add_option("--balance", raw.Balance, Text(TText::BalanceOption))
       ->check(CLI::Range(BalanceBarMin, BalanceBarMax))
       ->capture_default_str();
-  app.add_option("--phase-correction", raw.PhaseCorrection, "phase correction in degrees, -45..45")
+  app.add_option("--phase-correction", raw.PhaseCorrection, Text(TText::PhaseCorrectionOption))
       ->check(CLI::Range(PhaseBarMin, PhaseBarMax))
       ->capture_default_str();
-  app.add_option("--frame", raw.Frame, "FFT frame length")
+  app.add_option("--frame", raw.Frame, Text(TText::FrameOption))
       ->check(CLI::IsMember({2048, 4096, 8192, 16384, 32768}))
       ->capture_default_str();
-  app.add_flag("--no-normalize", raw.NoNormalize, "leave the level as it comes out");
-  app.add_flag("--midi", raw.Midi, "with --mode extract: also write <name>.mid from the extracted vocal");
-  auto* midiGroup = app.add_option_group("transcription", "settings of the MIDI transcription (with --midi)");
-  midiGroup->add_option("--tempo", raw.Tempo, "quarter notes per minute, 24..240 (default 100)");
-  midiGroup->add_option("--quantize", raw.Quantize, "grid steps per quarter note: 1|2|3|4|6|8 (default 4)")
+  app.add_flag("--no-normalize", raw.NoNormalize, Text(TText::NoNormalizeOption));
+  app.add_flag("--midi", raw.Midi, Text(TText::MidiOption));
+  // A heading of its own in the help; the options themselves belong to the one command.
+  const std::string midiGroup = Text(TText::TranscriptionGroup);
+  app.add_option("--tempo", raw.Tempo, Text(TText::TempoOption))->group(midiGroup)->transform(NumberText(false));
+  app.add_option("--quantize", raw.Quantize, Text(TText::QuantizeOption))->group(midiGroup)
       ->check(CLI::IsMember({1, 2, 3, 4, 6, 8}));
-  midiGroup->add_option("--threshold", raw.Threshold, "input sensitivity in dB, -100..0 (default -45)");
-  midiGroup->add_option("--beats", raw.Beats, "beats per bar, 1..16 (default 4)")->check(CLI::Range(1, 16));
-  midiGroup->add_option("--base", raw.Base, "the time signature's denominator: 2|4|8|16 (default 4)")
+  app.add_option("--threshold", raw.Threshold, Text(TText::ThresholdOption))->group(midiGroup)->transform(NumberText(false));
+  app.add_option("--beats", raw.Beats, Text(TText::BeatsOption))->group(midiGroup)->check(CLI::Range(1, 16));
+  app.add_option("--base", raw.Base, Text(TText::BaseOption))->group(midiGroup)
       ->check(CLI::IsMember({2, 4, 8, 16}));
-  midiGroup->add_option("--program", raw.Program, "General MIDI programme, 0..127 or a name (default 48, Strings)");
-  midiGroup->add_option("--velocity", raw.Velocity, "velocity of every note, 0..127 (default 96)");
-  app.add_option("-j,--jobs", cmd.Jobs, "files processed at once")->check(CLI::Range(1, 64))->capture_default_str();
-  app.add_flag("-q,--quiet", cmd.Quiet, "print nothing but errors");
+  app.add_option("--program", raw.Program, Text(TText::ProgramOption))->group(midiGroup)->type_name("INT|NAME");
+  app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup)->transform(NumberText(true));
+  app.add_option("-j,--jobs", cmd.Jobs, Text(TText::JobsOption))->check(CLI::Range(1, 64))->capture_default_str();
+  app.add_flag("-q,--quiet", cmd.Quiet, Text(TText::QuietOption));
 
   try {
     app.parse(argc, argv);
@@ -125,7 +208,7 @@ TParseResult ParseCommandLine(int argc, char** argv) {
     return result;
   } catch (const CLI::ParseError& e) {
     std::ostringstream out;
-    out << e.what() << "\nRun with --help for the options.";
+    out << e.what() << "\n" << Text(TText::HelpHint);
     return Usage(out.str());
   }
 
@@ -143,42 +226,44 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   if (raw.PhaseTolerance) p.PhaseTolerance = *raw.PhaseTolerance;
   if (raw.Band) {
     double low = 0.0, high = 0.0;
-    if (!SplitBand(*raw.Band, low, high)) return Usage("--band: expected LOW:HIGH in Hz, for example 150:10000");
+    if (!SplitBand(*raw.Band, low, high)) return Usage(Text(TText::BandFormat));
     p.LowFreq = BarPositionToFreq(FreqToBarPosition(low));
     p.HighFreq = BarPositionToFreq(FreqToBarPosition(high));
   }
-  if (p.LowFreq > p.HighFreq) return Usage(Messages::ReversedBand);
+  if (p.LowFreq > p.HighFreq) return Usage(Translate(Messages::ReversedBand));
   p.FullRange = raw.FullRange;
   p.Balance = GetBalance(raw.Balance);
   p.PhaseCorrection = GetPhase(raw.PhaseCorrection);
   p.FrameLength = raw.Frame;
   p.NormalizeOn = !raw.NoNormalize;
   p.OutputSMF = raw.Midi;
-  if (raw.Midi && p.ProcessMode != 1) return Usage("--midi works with --mode extract only");
+  if (raw.Midi && p.ProcessMode != 1) return Usage(Text(TText::MidiNeedsExtract));
 
   // The transcription settings go through the very checks of the settings dialog.
   TWaveToMidiEntries entries = SetProperty(cmd.MidiParam);
-  if (raw.Threshold) entries.threshold = *raw.Threshold;
-  if (raw.Tempo) entries.tempo = *raw.Tempo;
-  if (raw.Velocity) entries.velocity = *raw.Velocity;
+  if (raw.Threshold) entries.threshold = EntryText(*raw.Threshold);
+  if (raw.Tempo) entries.tempo = EntryText(*raw.Tempo);
+  if (raw.Velocity) entries.velocity = std::to_string(*raw.Velocity);
   if (raw.Quantize) entries.quantizeIndex = QuantizeIndex.at(*raw.Quantize);
   if (raw.Beats) entries.beatsIndex = *raw.Beats - 1;
   if (raw.Base) entries.baseIndex = BaseIndex.at(*raw.Base);
   if (raw.Program) {
     const auto index = ProgramIndex(*raw.Program);
-    if (!index) return Usage("--program: expected 0..127 or a programme name such as \"Strings\"");
+    if (!index) return Usage(Text(TText::ProgramFormat));
     entries.programIndex = *index;
   }
   const std::string problem = GetProperty(entries, cmd.MidiParam);
-  if (!problem.empty()) return Usage(problem);
+  if (!problem.empty()) return Usage(Translate(problem));
 
   for (const auto& file : cmd.Files) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return Usage(file.string() + ": no such file");
+    const std::string problem = InputProblem(file);
+    if (!problem.empty()) return Usage(file.string() + ": " + problem);
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(cmd.OutputDir, ec))
-    return Usage(cmd.OutputDir.string() + ": the output folder does not exist");
+    return Usage(Format(Text(TText::OutputFolderMissing), {cmd.OutputDir.string()}));
+  const std::string conflict = OutputConflict(cmd);
+  if (!conflict.empty()) return Usage(conflict);
 
   result.Run = true;
   return result;

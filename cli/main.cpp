@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "audio/filefailure.h"
 #include "audio/waveread.h"
 #include "cli/commandline.h"
 #include "cli/progressboard.h"
 #include "cli/terminalhost.h"
+#include "cli/texts.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/tempfolder.h"
@@ -20,8 +22,18 @@
 namespace {
 
 std::atomic<bool> BreakFlag{false};
+// The signal that stopped the run, 0 if none: the exit status is then 128 + its number, as a
+// shell reports a command that a signal ended.
+std::atomic<int> StopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may touch only lock-free atomics");
 
-extern "C" void OnInterrupt(int) { BreakFlag.store(true); }
+// The stages test the flag after every block and close their files as valid WAV files of what
+// they wrote, so stopping is left to them rather than done here.
+extern "C" void OnStopSignal(int signal) {
+  StopSignal.store(signal);
+  BreakFlag.store(true);
+}
 
 // The temporary folder of this run: a fresh folder inside the user's private one, so that two
 // runs at the same time (or two jobs of one run) never share the pipeline's temporary file.
@@ -32,7 +44,7 @@ public:
     if (!base) return false;
     const auto dir = MakeUniqueFolder(*base, "cli-");
     if (!dir) {
-      error = "cannot create a temporary folder in " + base->string();
+      error = base->string();
       return false;
     }
     Dir = *dir;
@@ -50,16 +62,18 @@ private:
 
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
                 TProgressBoard& board) {
-  const std::string name = file.string();
   const int line = board.AddLine(file.filename().string());
-  TTerminalHost host(board, line, name, BreakFlag);
+  TTerminalHost host(board, line, file, BreakFlag);
 
   // Refuse what no stage can read before any output exists: the key-change-only mode would
   // otherwise copy an unreadable file to its output first.
   {
+    ClearFileFailure();
     TWaveRead probe;
     if (!probe.Open(file)) {
       host.ErrorDialog(Messages::BrokenWave);
+      if (LastFileFailure()) host.FailureReason(LastFileFailure());
+      host.ReportFailure();
       board.Finish(line, false);
       return false;
     }
@@ -70,8 +84,7 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   engine.MidiParam = cmd.MidiParam;
   engine.ProcessTempPath = jobFolder / ProcessTempName;
   const bool ok = engine.ProcessSingleFile(file, cmd.OutputDir, cmd.KeyShift);
-  if (!ok && !host.ShowedError())
-    board.Error(name, BreakFlag.load() ? "cancelled" : "processing failed");
+  if (!ok) host.ReportFailure();
   board.Finish(line, ok);
   return ok;
 }
@@ -86,13 +99,13 @@ int main(int argc, char** argv) {
   }
   const TCommandLine& cmd = parsed.Command;
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
 
   TRunFolder runFolder;
   std::string error;
   if (!runFolder.Make(error)) {
-    std::fprintf(stderr, "hushwave-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "hushwave-cli: %s\n", Format(Text(TText::TempFolderFailed), {error}).c_str());
     return 1;
   }
 
@@ -117,5 +130,6 @@ int main(int argc, char** argv) {
   for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work, w);
   work(0);
   for (auto& t : threads) t.join();
+  if (const int signal = StopSignal.load(); signal != 0) return 128 + signal;
   return anyFailed.load() ? 1 : 0;
 }

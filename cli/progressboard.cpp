@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cli/texts.h"
+
 namespace {
 constexpr int BarWidth = 24;
 // Redrawing more often than this only costs time; 10 frames a second reads as smooth.
@@ -76,7 +78,7 @@ void TProgressBoard::Finish(int id, bool ok) {
   line.Active = false;
   if (!Enabled) return;
   EraseActive();
-  std::fprintf(Out, "%s %s\n", ok ? "done  " : "FAILED", line.Name.c_str());
+  std::fprintf(Out, "%s %s\n", Text(ok ? TText::Done : TText::Failed), line.Name.c_str());
   Redraw(true);
 }
 
@@ -105,21 +107,15 @@ std::string TProgressBoard::Render(const TLine& line) const {
   bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", line.Percent);
-  // Stage texts carry the file's name, except the key change's "writing" step: add it there.
-  std::string label = line.Stage;
-  if (label.empty()) {
-    label = line.Name;
-  } else if (label.find("：") == std::string::npos) {
-    label = line.Name + "：" + label;
-  }
+  const std::string& label = line.Stage.empty() ? line.Name : line.Stage;
   std::string text = "[" + bar + "] " + percent + "  " + label;
   if (line.Percent > 0 && line.Percent < 100) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - line.StageStart).count();
     const int left = static_cast<int>(elapsed * (100 - line.Percent) / line.Percent + 0.5);
-    char eta[32];
-    std::snprintf(eta, sizeof eta, "  %d:%02d left", left / 60, left % 60);
-    text += eta;
+    char seconds[8];
+    std::snprintf(seconds, sizeof seconds, "%02d", left % 60);
+    text += "  " + Format(Text(TText::TimeLeft), {std::to_string(left / 60), seconds});
   }
   return text;
 }

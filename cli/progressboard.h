@@ -19,7 +19,8 @@ public:
   TProgressBoard(std::FILE* out, bool enabled);
 
   int AddLine(const std::string& name);  // a slot for one file; returns its id
-  void Update(int id, int percent, const std::string& stage);
+  // `label` is the line's text after the bar: the file's name and its stage, as the host words it.
+  void Update(int id, int percent, const std::string& label);
   void Finish(int id, bool ok);
   void Error(const std::string& name, const std::string& message);
 

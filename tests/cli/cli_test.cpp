@@ -1,11 +1,20 @@
 // End-to-end runs of the real hushwave-cli binary on generated files.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +22,8 @@
 #include "audio/waveread.h"
 #include "engine/messages.h"
 #include "testfiles.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -36,8 +47,11 @@ std::string Quote(const std::string& s) {
   return q;
 }
 
-TCliResult RunCli(const TTempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quote(HUSHWAVE_CLI);
+// `prefix` goes before the program on the shell's line: the locale's variables (the tool speaks
+// Japanese under a Japanese locale, which the older cases here expect) or a wrapper command.
+TCliResult RunCli(const TTempDir& dir, const std::vector<std::string>& args,
+                  const std::string& prefix = "LC_ALL=ja_JP.UTF-8") {
+  std::string command = prefix + " " + Quote(HUSHWAVE_CLI);
   for (const auto& a : args) command.append(" ").append(Quote(a));
   const fs::path err = dir / "stderr.txt";
   command.append(" >/dev/null 2>").append(Quote(err.string())).append(" </dev/null");
@@ -55,6 +69,40 @@ std::vector<double> Tone(std::size_t frames, double amplitude, double step) {
   std::vector<double> x(frames);
   for (std::size_t i = 0; i < frames; ++i) x[i] = amplitude * std::sin(step * static_cast<double>(i));
   return x;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string Reason(std::errc e) { return std::make_error_code(e).message(); }
+
+// A tmpfs of 64 KiB mounted over `folder` for the test's life: a file system that fills up.
+class TSmallFileSystem {
+public:
+  explicit TSmallFileSystem(const fs::path& folder) : Folder(folder) {
+    Mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~TSmallFileSystem() {
+    if (Mounted) ::umount(Folder.c_str());
+  }
+  bool Mounted = false;
+
+private:
+  fs::path Folder;
+};
+
+// The header of a WAV file as the writer leaves it: both sizes agree with the file's length.
+void ExpectFinishedHeader(const fs::path& path) {
+  const auto bytes = ReadBytes(path);
+  ASSERT_GE(bytes.size(), 46u);
+  const auto u32 = [&](std::size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  };
+  EXPECT_EQ(u32(4), bytes.size() - 8);
+  EXPECT_EQ(u32(42), bytes.size() - 46);
 }
 
 }  // namespace
@@ -111,7 +159,7 @@ TEST(Cli, UsageErrorsExitTwoBeforeAnyFileIsTouched) {
   const std::vector<TCase> cases = {
       {{"-k", "8", song}, "key"},
       {{"--band", "10000:150", song}, Messages::ReversedBand},
-      {{"--band", "150-10000", song}, "LOW:HIGH"},
+      {{"--band", "150-10000", song}, "下限:上限"},
       {{"--frame", "1000", song}, "frame"},
       {{"--balance", "0", song}, "balance"},
       {{"--amp-tolerance", "7", song}, "amp-tolerance"},
@@ -160,4 +208,187 @@ TEST(Cli, SeveralFilesGoThroughEveryStageAtOnce) {
   }
   // Nothing but the results is left in the output folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
+}
+
+TEST(Cli, TwoInputsWithOneResultAreRefusedBeforeAnythingIsWritten) {
+  TTempDir dir;
+  const auto x = Tone(10000, 0.3, 0.02);
+  for (const char* folder : {"a", "b", "out"}) fs::create_directory(dir / folder);
+  WriteWave(dir / "a" / "song.wav", 44100, 16, 2, x, x);
+  WriteWave(dir / "b" / "song.wav", 44100, 16, 2, x, x);
+  WriteWave(dir / "a" / "one.wav", 44100, 16, 2, x, x);
+  WriteWave(dir / "a" / "two.wav", 44100, 16, 2, x, x);
+  WriteWave(dir / "a" / "tune_trs.wav", 44100, 16, 2, x, x);
+  WriteWave(dir / "b" / "tune.wav", 44100, 16, 2, x, x);
+  // Results of an earlier run, one of them replaced by a link: one.mid leads to the vocal file of two.
+  WriteBytes(dir / "out" / "two_ext.wav", {'o', 'l', 'd'});
+  fs::create_symlink(dir / "out" / "two_ext.wav", dir / "out" / "one.mid");
+  const std::string a = (dir / "a").string(), b = (dir / "b").string(), out = (dir / "out").string();
+
+  struct TCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> named;  // what the message must name
+  };
+  const std::vector<TCase> cases = {
+      {"same name in two folders", {"-o", out, a + "/song.wav", b + "/song.wav"}, {a + "/song.wav", b + "/song.wav"}},
+      {"the same file twice", {"-o", out, a + "/song.wav", a + "/../a/song.wav"}, {a + "/song.wav", "song_rem.wav"}},
+      {"a MIDI file onto a vocal file", {"-m", "extract", "--midi", "-o", out, a + "/two.wav", a + "/one.wav"},
+       {a + "/two.wav", a + "/one.wav", "one.mid"}},
+      {"a result onto another input", {"-m", "key", "-o", a, a + "/tune_trs.wav", b + "/tune.wav"},
+       {a + "/tune_trs.wav", b + "/tune.wav"}},
+  };
+  for (const TCase& c : cases) {
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string(c.name) + ", -j " + jobs);
+      std::vector<std::string> args = {"-j", jobs};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const auto before = std::make_pair(Names(dir / "a"), Names(dir / "out"));
+      const auto r = RunCli(dir, args, "LC_ALL=C");
+      EXPECT_EQ(r.Exit, 2) << r.Err;
+      for (const auto& piece : c.named) EXPECT_NE(r.Err.find(piece), std::string::npos) << piece << "\n" << r.Err;
+      EXPECT_EQ(std::make_pair(Names(dir / "a"), Names(dir / "out")), before);
+      EXPECT_EQ(ReadBytes(dir / "out" / "two_ext.wav").size(), 3u);
+    }
+  }
+}
+
+TEST(Cli, InputsThatAreNoFilesSayWhatTheyAre) {
+  TTempDir dir;
+  fs::create_directory(dir / "folder.wav");
+  ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "folder.wav", Reason(std::errc::is_a_directory)},
+      {dir / "pipe.wav", "not a regular file"},  // and the run does not wait for a writer
+      {dir / "absent.wav", Reason(std::errc::no_such_file_or_directory)},
+  };
+  for (const auto& [input, reason] : cases) {
+    const auto r = RunCli(dir, {"-m", "key", "-o", dir.Path().string(), input.string()}, "LC_ALL=C");
+    EXPECT_EQ(r.Exit, 2) << r.Err;
+    EXPECT_NE(r.Err.find(input.string() + ": " + reason), std::string::npos) << r.Err;
+  }
+}
+
+TEST(Cli, AFullDiskSaysSoAndLeavesAValidFile) {
+  TTempDir dir;
+  const auto x = Tone(30000, 0.3, 0.02);
+  WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
+  fs::create_directory(dir / "out");
+  // A small file system where we may mount one, else a device that is always full.
+  TSmallFileSystem small(dir / "out");
+  if (!small.Mounted) fs::create_symlink("/dev/full", dir / "out" / "song_rem.wav");
+
+  const auto r = RunCli(dir, {"-o", (dir / "out").string(), (dir / "song.wav").string()}, "LC_ALL=C");
+  EXPECT_EQ(r.Exit, 1);
+  EXPECT_NE(r.Err.find("song.wav: processing failed: " + Reason(std::errc::no_space_on_device)), std::string::npos)
+      << r.Err;
+  if (small.Mounted) ExpectFinishedHeader(dir / "out" / "song_rem.wav");
+}
+
+TEST(Cli, AFolderWithoutWritePermissionSaysSo) {
+  TTempDir dir;
+  const auto x = Tone(30000, 0.3, 0.02);
+  WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Root writes anywhere; without the capabilities that let it, root obeys the mode bits too.
+  std::string prefix = "LC_ALL=C";
+  if (::geteuid() == 0) {
+    const std::string drop = "setpriv --bounding-set -dac_override,-dac_read_search";
+    if (std::system((drop + " true 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "running as root and setpriv cannot drop the capability to ignore permissions";
+    prefix += " " + drop;
+  }
+  for (const char* mode : {"remove", "key"}) {  // the cancel pass's writer, and the key change's
+    const auto r = RunCli(dir, {"-m", mode, "-k", "2", "-o", (dir / "locked").string(), (dir / "song.wav").string()},
+                          prefix);
+    EXPECT_EQ(r.Exit, 1) << mode;
+    EXPECT_NE(r.Err.find("The output file is open in another application.\n    Close it and try again. (" +
+                         Reason(std::errc::permission_denied) + ")"),
+              std::string::npos)
+        << r.Err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "locked"));
+}
+
+// Ctrl-C (or a SIGTERM from a service manager) stops the run at the next block; the file being
+// written stays a valid WAV file of the frames written so far, and the exit status is the
+// shell's 128 + signal number.
+TEST(Cli, StopSignalsExitWithTheShellsStatusAndLeaveAValidFile) {
+  TTempDir dir;
+  constexpr std::size_t Frames = 44100 * 60;
+  const auto l = Tone(Frames, 0.3, 0.02), r = Tone(Frames, 0.2, 0.03);
+  WriteWave(dir / "song.wav", 44100, 16, 2, l, r);
+
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const fs::path out = dir / ("out" + std::to_string(signal));
+    fs::create_directory(out);
+    const fs::path result = out / "song_rem.wav";
+    std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "--no-normalize", "--frame", "2048", "-o", out.string(),
+                                      (dir / "song.wav").string()};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;  // "cancelled" is not for the test's log
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, HUSHWAVE_CLI, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    ASSERT_EQ(spawned, 0);
+
+    // Let it run in slices of a millisecond until some frames are out, then signal it while it
+    // is stopped, so that the signal lands mid-file however fast or loaded the machine is.
+    int status = 0;
+    bool exited = false;
+    for (;;) {
+      ::kill(pid, SIGSTOP);
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      if (!WIFSTOPPED(status)) {
+        exited = true;
+        break;
+      }
+      std::error_code ec;
+      const auto size = fs::file_size(result, ec);
+      if (!ec && size > 46 + 65536) break;
+      ::kill(pid, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(exited) << "the run ended before it could be stopped";
+    ::kill(pid, signal);
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+
+    ExpectFinishedHeader(result);
+    TWaveRead reader;
+    ASSERT_TRUE(reader.Open(result));
+    EXPECT_GT(reader.SampleCount, 0u);
+    EXPECT_LT(reader.SampleCount, Frames);
+    EXPECT_EQ(reader.SampleCount % 2048, 0u);  // whole blocks only
+  }
+}
+
+// The locale picks the language of everything the tool says, the engine's messages included.
+TEST(Cli, TheLocaleChoosesTheLanguage) {
+  TTempDir dir;
+  const auto x = Tone(10000, 0.3, 0.02);
+  WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
+  const std::string english = "The lower and upper frequencies are reversed.";
+  const std::pair<const char*, std::string> cases[] = {
+      {"LANG=ja_JP.UTF-8", Messages::ReversedBand},
+      {"LANG=en_US.UTF-8", english},
+      {"LC_ALL=C LANG=ja_JP.UTF-8", english},
+      {"LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=C", Messages::ReversedBand},
+      {"LC_ALL= LC_MESSAGES= LANG=", english},
+  };
+  for (const auto& [locale, message] : cases) {
+    const auto r = RunCli(dir, {"--band", "5000:200", (dir / "song.wav").string()},
+                          std::string("unset LC_ALL LC_MESSAGES LANG; ") + locale);
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_NE(r.Err.find(message), std::string::npos) << locale << "\n" << r.Err;
+  }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commandline.h"
+#include "cli/texts.h"
 #include "testfiles.h"
 
 namespace {
@@ -101,8 +102,44 @@ TEST_F(CommandLineTest, ControlsAndSwitchesBecomeEngineValues) {
 }
 
 TEST(CommandLine, HelpExitsZeroWithTheOptions) {
+  SetLanguage(TLanguage::English);
   const TParseResult r = Parse({"--help"});
   EXPECT_FALSE(r.Run);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_NE(r.Text.find("--mode"), std::string::npos);
+  // The transcription numbers show as numbers; the programme also takes a name.
+  for (const char* shown : {"--tempo FLOAT ", "--threshold FLOAT ", "--velocity INT ", "--program INT|NAME "})
+    EXPECT_NE(r.Text.find(shown), std::string::npos) << shown << "\n" << r.Text;
+}
+
+TEST_F(CommandLineTest, TranscriptionNumbersParseAsTheDialogReadsThem) {
+  struct TCase {
+    std::vector<std::string> args;
+    double tempo, threshold;
+    int velocity;
+  };
+  const std::vector<TCase> cases = {
+      {{"--tempo", "96.5", "--threshold", "-0", "--velocity", "127"}, 96.5, -0.0, 127},
+      {{"--tempo", " +120 ", "--threshold", "-45.25", "--velocity", "+7"}, 120.0, -45.25, 7},
+      {{"--tempo", "2.4e1", "--threshold", "-1e2", "--velocity", "0"}, 24.0, -100.0, 0},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"-m", "extract", "--midi"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TParseResult r = ParseWithSong(args);
+    ASSERT_TRUE(r.Run) << r.Text;
+    EXPECT_DOUBLE_EQ(r.Command.MidiParam.tempo, c.tempo);
+    EXPECT_DOUBLE_EQ(r.Command.MidiParam.threshold, c.threshold);
+    EXPECT_EQ(r.Command.MidiParam.velocity, c.velocity);
+  }
+  SetLanguage(TLanguage::Japanese);
+  for (const auto& bad : std::vector<std::vector<std::string>>{
+           {"--tempo", "fast"}, {"--threshold", "nan"}, {"--velocity", "1.5"}, {"--tempo", "1e999"}}) {
+    std::vector<std::string> args = {"-m", "extract", "--midi"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const TParseResult r = ParseWithSong(args);
+    EXPECT_FALSE(r.Run) << bad[1];
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Text.find(WaveToMidiMessages::NumberFormat), std::string::npos) << r.Text;
+  }
 }
