@@ -6,6 +6,7 @@
 // its worker thread) and once as a single-threaded design would (every stage on the GUI thread,
 // pumping events after each block). A 1 ms timer probes the event loop in both; the longest gap
 // between two of its ticks is the longest time the window could not repaint or take a click.
+// HW_GAPS=1 lists every gap over 20 ms with the time it began.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@ public:
     QObject::connect(&Timer, &QTimer::timeout, [this] {
       const qint64 now = Clock.nsecsElapsed();
       if (Last > 0) Longest = std::max(Longest, now - Last);
+      if (Last > 0 && now - Last > 20000000 && qEnvironmentVariableIsSet("HW_GAPS"))
+        std::fprintf(stderr, "gap %.1f ms at %.3f s\n", (now - Last) / 1e6, Last / 1e9);
       Last = now;
     });
     Timer.start(1);

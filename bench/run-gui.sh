@@ -20,24 +20,20 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# Start-up, five times each, median.
-startup_once() {
-  local start end pid
-  start=$(date +%s%N)
-  "$gui" >/dev/null 2>&1 &
-  pid=$!
-  xdotool search --sync --onlyvisible --name '^Hushwave$' >/dev/null
-  end=$(date +%s%N)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }'
-}
-export -f startup_once
-export gui
-gui_times=()
-for k in 1 2 3 4 5; do
-  gui_times+=("$(xvfb-run -a bash -c startup_once)")
-done
-gui_start=$(printf '%s\n' "${gui_times[@]}" | sort -g | sed -n 3p)
+# Start-up, five times, median; the X server is started once for all of them.
+if [ "${HW_STARTUP_INNER:-}" = 1 ]; then
+  for k in 1 2 3 4 5; do
+    start=$(date +%s%N)
+    "$gui" >/dev/null 2>&1 &
+    pid=$!
+    xdotool search --sync --onlyvisible --name '^Hushwave$' >/dev/null
+    end=$(date +%s%N)
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }'
+  done
+  exit 0
+fi
+gui_start=$(HW_STARTUP_INNER=1 xvfb-run -a bash "$0" "$build" | sort -g | sed -n 3p)
 measure CLI 5 "$cli" --help
 echo "start-up to window shown: ${gui_start} s; hushwave-cli --help: ${TIME_CLI} s; ratio $(ratio "$gui_start" "$TIME_CLI")"
 

@@ -7,9 +7,15 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "ui/dialogs.h"
+
+namespace {
+constexpr int WorkerNice = 5;
+}  // namespace
 
 // The engine's host on the worker thread: everything it shows goes to the GUI thread as a queued
 // call, so the window repaints and takes clicks while a file is processed.
@@ -55,6 +61,11 @@ void TBatchRun::Start(std::vector<TJob> jobs, const QString& folder, const TProc
 
 void TBatchRun::Work(std::vector<TJob> jobs, QString folder, TProcessParams params, TWaveToMidiParam midiParam,
                      QString processTempPath) {
+  // The run yields to the window: on a busy machine the GUI thread is served first, so the
+  // window repaints and takes the stop command however hard the stages work. The key change's
+  // workers inherit this from the thread that starts them.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
+
   THost host(*this);
   TEngine engine(host);
   engine.Params = params;
