@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -66,37 +65,22 @@ bool SplitBand(const std::string& text, double& low, double& high) {
   return std::isfinite(low) && std::isfinite(high) && low > 0.0 && high > 0.0;
 }
 
-// The transcription numbers are checked as the settings dialog checks its boxes, so that a
-// text that is no number gets the dialog's message rather than the parser's.
-CLI::Validator NumberText(bool integer) {
+// The transcription numbers are read by the settings dialog's own rules (spaces around, a
+// leading '+', '.' as the decimal point), so that a text that is no number gets the dialog's
+// message rather than the parser's; the parser is then handed the number as the dialog read it.
+CLI::Validator DialogNumber(std::string TWaveToMidiEntries::*box) {
   return CLI::Validator(
-      [integer](std::string& text) -> std::string {
-        // The dialog's rule: spaces around the number and a leading '+' are allowed.
-        const auto begin = text.find_first_not_of(' ');
-        text = begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-        if (!text.empty() && text[0] == '+') text.erase(0, 1);
-        const char* first = text.data();
-        const char* last = first + text.size();
-        bool whole = false;
-        if (integer) {
-          int value = 0;
-          const auto [end, error] = std::from_chars(first, last, value);
-          whole = error == std::errc() && end == last;
-        } else {
-          double value = 0.0;
-          const auto [end, error] = std::from_chars(first, last, value);
-          whole = error == std::errc() && end == last && std::isfinite(value);
-        }
-        return whole ? std::string() : Translate(WaveToMidiMessages::NumberFormat);
+      [box](std::string& text) -> std::string {
+        TWaveToMidiParam param;
+        TWaveToMidiEntries entries = SetProperty(param);
+        entries.*box = text;
+        // Ranges are checked later with every setting; only the number's form matters here.
+        if (GetProperty(entries, param) == WaveToMidiMessages::NumberFormat)
+          return Translate(WaveToMidiMessages::NumberFormat);
+        text = SetProperty(param).*box;
+        return {};
       },
       "", "number");
-}
-
-// The dialog's entry for a number: its shortest text, which reads back as the very same value.
-std::string EntryText(double value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
 }
 
 // Why `file` cannot be an input, or the empty text when it is a regular file.
@@ -188,15 +172,15 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   app.add_flag("--midi", raw.Midi, Text(TText::MidiOption));
   // A heading of its own in the help; the options themselves belong to the one command.
   const std::string midiGroup = Text(TText::TranscriptionGroup);
-  app.add_option("--tempo", raw.Tempo, Text(TText::TempoOption))->group(midiGroup)->transform(NumberText(false));
+  app.add_option("--tempo", raw.Tempo, Text(TText::TempoOption))->group(midiGroup)->transform(DialogNumber(&TWaveToMidiEntries::tempo));
   app.add_option("--quantize", raw.Quantize, Text(TText::QuantizeOption))->group(midiGroup)
       ->check(CLI::IsMember({1, 2, 3, 4, 6, 8}));
-  app.add_option("--threshold", raw.Threshold, Text(TText::ThresholdOption))->group(midiGroup)->transform(NumberText(false));
+  app.add_option("--threshold", raw.Threshold, Text(TText::ThresholdOption))->group(midiGroup)->transform(DialogNumber(&TWaveToMidiEntries::threshold));
   app.add_option("--beats", raw.Beats, Text(TText::BeatsOption))->group(midiGroup)->check(CLI::Range(1, 16));
   app.add_option("--base", raw.Base, Text(TText::BaseOption))->group(midiGroup)
       ->check(CLI::IsMember({2, 4, 8, 16}));
   app.add_option("--program", raw.Program, Text(TText::ProgramOption))->group(midiGroup)->type_name("INT|NAME");
-  app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup)->transform(NumberText(true));
+  app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup)->transform(DialogNumber(&TWaveToMidiEntries::velocity));
   app.add_option("-j,--jobs", cmd.Jobs, Text(TText::JobsOption))->check(CLI::Range(1, 64))->capture_default_str();
   app.add_flag("-q,--quiet", cmd.Quiet, Text(TText::QuietOption));
 
@@ -240,10 +224,13 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   if (raw.Midi && p.ProcessMode != 1) return Usage(Text(TText::MidiNeedsExtract));
 
   // The transcription settings go through the very checks of the settings dialog.
-  TWaveToMidiEntries entries = SetProperty(cmd.MidiParam);
-  if (raw.Threshold) entries.threshold = EntryText(*raw.Threshold);
-  if (raw.Tempo) entries.tempo = EntryText(*raw.Tempo);
-  if (raw.Velocity) entries.velocity = std::to_string(*raw.Velocity);
+  // The numbers arrive as numbers; the dialog's entries show them as their shortest text, which
+  // reads back as the very same value.
+  TWaveToMidiParam given = cmd.MidiParam;
+  given.threshold = raw.Threshold.value_or(given.threshold);
+  given.tempo = raw.Tempo.value_or(given.tempo);
+  given.velocity = raw.Velocity.value_or(given.velocity);
+  TWaveToMidiEntries entries = SetProperty(given);
   if (raw.Quantize) entries.quantizeIndex = QuantizeIndex.at(*raw.Quantize);
   if (raw.Beats) entries.beatsIndex = *raw.Beats - 1;
   if (raw.Base) entries.baseIndex = BaseIndex.at(*raw.Base);
