@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 TListPath SplitListPath(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -25,5 +26,6 @@ bool IsSourceFileName(std::string_view path) {
   if (dot == std::string_view::npos) return false;
   std::string ext(last.substr(dot));
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".wav";
+  static constexpr std::string_view Taken[] = {".wav", ".mp3", ".m4a", ".aac", ".flac", ".ogg", ".oga", ".opus"};
+  return std::find(std::begin(Taken), std::end(Taken), ext) != std::end(Taken);
 }

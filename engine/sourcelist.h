@@ -16,5 +16,6 @@ TListPath SplitListPath(std::string_view path);
 // The full path of an entry: folder, '/', name — without doubling the root's separator.
 std::string JoinListPath(std::string_view folder, std::string_view name);
 // True when a dropped path names a file the list takes: its extension (from the last dot of the
-// last component) is ".wav" in any case.
+// last component), in any case, is one of the song formats the program reads: ".wav", ".mp3",
+// ".m4a", ".aac", ".flac", ".ogg", ".oga", ".opus".
 bool IsSourceFileName(std::string_view path);

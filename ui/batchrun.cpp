@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "decode/sourcefile.h"
 #include "engine/engine.h"
 #include "ui/dialogs.h"
 
@@ -75,7 +76,7 @@ void TBatchRun::Work(std::vector<TJob> jobs, QString folder, TProcessParams para
 
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (Break.load()) break;   // after the stop command no further file is started
-    const bool ok = engine.ProcessSingleFile(jobs[i].Path.toStdString(), destination, jobs[i].KeyShift);
+    const bool ok = ProcessSourceFile(engine, jobs[i].Path.toStdString(), destination, jobs[i].KeyShift);
     const TOutcome outcome = ok ? TOutcome::Done : (Break.load() ? TOutcome::Cancelled : TOutcome::Failed);
     emit FileFinished(jobs[i].EntryId, outcome);
     const int share = static_cast<int>((i + 1) * 100 / jobs.size());

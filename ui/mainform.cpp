@@ -581,15 +581,15 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::AddSrcFileButtonClick() {
-  const QString filter = QString::fromUtf8(MainFormTexts::OpenFilter);
+  const QStringList filters{QString::fromUtf8(MainFormTexts::OpenFilter), QString::fromUtf8(MainFormTexts::OpenFilterAudio)};
   QStringList files;
   if (ModalSeam().OpenFiles) {
-    files = ModalSeam().OpenFiles(this, SourceDir, filter);
+    files = ModalSeam().OpenFiles(this, SourceDir, filters.join(QStringLiteral(";;")));
   } else {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDirectory(SourceDir);
-    dialog.setNameFilter(filter);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("wav"));
     if (dialog.exec() != QDialog::Accepted) return;
     files = dialog.selectedFiles();

@@ -5,7 +5,9 @@
 namespace MainFormTexts {
 inline constexpr const char* Version = "1.66";
 inline constexpr const char* AppBaseUrl = "https://www.tallowmere.example/hushwave/";
+// The add dialog's two filters, in this order.
 inline constexpr const char* OpenFilter = "WAVファイル(*.wav)";
+inline constexpr const char* OpenFilterAudio = "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)";
 inline constexpr const char* AddSourceFirst = "まずソースファイルを追加して下さい。";
 inline constexpr const char* CheckSourceFirst = "処理するソースファイルにチェックを付けて下さい。";
 inline constexpr const char* ReversedBand = "下限周波数と上限周波数が逆転しています。";

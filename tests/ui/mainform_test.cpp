@@ -104,18 +104,18 @@ protected:
 
 }  // namespace
 
-TEST_F(MainForm, DropsTakeWavFilesInAnyCaseAndSkipOthersAndFolders) {
+TEST_F(MainForm, DropsTakeSongFilesInAnyCaseAndSkipOthersAndFolders) {
   TTempDir dir;
-  for (const char* name : {"A.WAV", "b.wav", "c.mp3"}) WriteBytes(dir / name, {0});
+  for (const char* name : {"A.WAV", "b.wav", "c.mp4", "e.MP3"}) WriteBytes(dir / name, {0});
   fs::create_directory(dir / "folder.wav");
   fs::create_directory(dir / "sub");
   WriteBytes(dir / "sub" / "d.wav", {0});
 
-  Form.AddDroppedFiles({Q(dir / "A.WAV"), Q(dir / "sub" / "d.wav"), Q(dir / "c.mp3"), Q(dir / "folder.wav"),
-                        Q(dir / "b.wav")});
-  ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 3);
-  const QStringList names{"A.WAV", "d.wav", "b.wav"};
-  for (int i = 0; i < 3; ++i) {
+  Form.AddDroppedFiles({Q(dir / "A.WAV"), Q(dir / "sub" / "d.wav"), Q(dir / "c.mp4"), Q(dir / "folder.wav"),
+                        Q(dir / "e.MP3"), Q(dir / "b.wav")});
+  ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 4);
+  const QStringList names{"A.WAV", "d.wav", "e.MP3", "b.wav"};
+  for (int i = 0; i < 4; ++i) {
     const QTreeWidgetItem* item = Form.SrcFileList->topLevelItem(i);
     EXPECT_EQ(item->text(0), names[i]);
     EXPECT_EQ(item->text(2), "0");
@@ -124,8 +124,8 @@ TEST_F(MainForm, DropsTakeWavFilesInAnyCaseAndSkipOthersAndFolders) {
   EXPECT_EQ(Form.GetSrcFileName(1), Q(dir / "sub" / "d.wav"));
   EXPECT_EQ(Form.SourceDir, Q(dir.Path()));   // the folder of the last file taken
   EXPECT_EQ(Form.GetSrcFileName(-1), "");
-  EXPECT_EQ(Form.GetSrcFileName(3), "");
-  EXPECT_EQ(Form.GetKeyShift(3), 0);
+  EXPECT_EQ(Form.GetSrcFileName(4), "");
+  EXPECT_EQ(Form.GetKeyShift(4), 0);
 }
 
 TEST_F(MainForm, FileInTheRootFolderShowsTheRootAndNoDoubledSeparator) {
@@ -139,7 +139,8 @@ TEST_F(MainForm, AddDialogStartsInSourceDirWithTheWavFilterAndAppendsInOrder) {
   Modal.FilesToOpen = {"/a/one.wav", "/b/two.txt", "/a/one.wav"};
   Form.AddSrcFileButtonClick();
   EXPECT_EQ(Modal.OpenInitial, QStringList{"/music"});
-  EXPECT_EQ(Modal.OpenFilters, QStringList{"WAVファイル(*.wav)"});
+  EXPECT_EQ(Modal.OpenFilters,
+            QStringList{"WAVファイル(*.wav);;音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)"});
   ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 3);
   EXPECT_EQ(Form.GetSrcFileName(1), "/b/two.txt");   // the dialog's choice is taken as it comes
   EXPECT_EQ(Form.SourceDir, "/a");
@@ -369,6 +370,26 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   }
 }
 #endif
+
+TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopTheRun) {
+  TTempDir dir;
+  fs::create_directories(dir / "out");
+  MakeSong(dir / "source.wav", 44100);
+  const std::string encode = "ffmpeg -v error -y -i '" + (dir / "source.wav").string() + "' '" +
+                             (dir / "song.mp3").string() + "'";
+  ASSERT_EQ(std::system(encode.c_str()), 0);
+  WriteBytes(dir / "notes.mp3", {'h', 'e', 'l', 'l', 'o'});
+  Form.AddDroppedFiles({Q(dir / "notes.mp3"), Q(dir / "song.mp3")});
+  Modal.ChosenFolder = Q(dir / "out");
+  Form.ProcessButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
+  ASSERT_EQ(Modal.Messages.size(), 1u);   // the text file, in the system's words
+  EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Error);
+  EXPECT_FALSE(fs::exists(dir / "out" / "notes_rem.wav"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
+  EXPECT_EQ(Form.SrcFileList->topLevelItem(0)->toolTip(0), "処理に失敗しました。");
+  EXPECT_EQ(Form.SrcFileList->topLevelItem(1)->toolTip(0), "処理が完了しました。");
+}
 
 TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   TTempDir dir;
