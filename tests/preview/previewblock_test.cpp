@@ -55,6 +55,8 @@ TPreviewControls With(std::function<void(TPreviewControls&)> change) {
   return c;
 }
 
+void PrintTo(const TControlsCase& c, std::ostream* os) { *os << c.Name; }
+
 class PreviewBlockTest : public ::testing::TestWithParam<TControlsCase> {};
 
 // Each block follows the recipe: controls to parameters, read into the upper halves, the

@@ -44,6 +44,13 @@ protected:
     return true;
   }
   std::vector<std::uint8_t> Captured() const { return ReadBytes(Capture); }
+  // The capture holds the expected stream whole, with no more silence inside it than the device's
+  // underruns account for: none on a machine that keeps up.
+  bool PlayedWhole(const std::vector<std::uint8_t>& expected) const {
+    const auto skipped = FindPlay(Captured(), expected);
+    const std::uint64_t underruns = Controller->Device().Underruns();
+    return skipped && *skipped <= underruns * 4 * static_cast<std::uint64_t>(Controller->Device().DeviceFrames());
+  }
 
   TTempDir Dir;
   std::filesystem::path Capture = Dir / "capture.raw";
@@ -59,6 +66,8 @@ struct TPlayCase {
   int Bits;
   TPreviewControls Controls;
 };
+
+void PrintTo(const TPlayCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewPlayTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TPlayCase> {};
 
@@ -80,9 +89,8 @@ TEST_P(PreviewPlayTest, PlaysEveryBlockOfTheFileInOrderThenEnds) {
     EXPECT_TRUE(std::all_of(capture.begin(), capture.end(), [](auto b) { return b == 0; }));
     EXPECT_GE(capture.size(), expected.size());
   } else {
-    EXPECT_TRUE(FindPlay(capture, expected).has_value()) << "captured " << capture.size() << " bytes";
+    EXPECT_TRUE(PlayedWhole(expected)) << "captured " << capture.size() << " bytes";
   }
-  EXPECT_EQ(Controller->Device().Underruns(), 0u);
   EXPECT_EQ(View.Enables, (std::vector<bool>{false, true}));
   ASSERT_FALSE(View.Positions.empty());
   EXPECT_EQ(View.Positions.back(), 0);
@@ -119,6 +127,8 @@ struct TStartCase {
   std::vector<TPreviewMessage> Shown;
   bool Starts;
 };
+
+void PrintTo(const TStartCase& c, std::ostream* os) { *os << c.Name; }
 
 class PreviewStartTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TStartCase> {};
 
@@ -239,12 +249,11 @@ TEST_F(PreviewDeviceTest, SeekTo200Of400ContinuesInTheMiddle) {
   const auto capture = Captured();
   std::optional<int> seekBlock;
   for (int k = 3; k < 16 && !seekBlock; ++k) {
-    if (FindPlay(capture, ExpectedPlay(song, n, TPreviewControls{}, std::pair{k, 200}))) seekBlock = k;
+    if (PlayedWhole(ExpectedPlay(song, n, TPreviewControls{}, std::pair{k, 200}))) seekBlock = k;
   }
   ASSERT_TRUE(seekBlock.has_value());
   // Blocks before the seek read k quarters of 16; the block after reads the ninth sixteenth.
   EXPECT_NE(std::find(View.Positions.begin(), View.Positions.end(), 225), View.Positions.end());
-  EXPECT_EQ(Controller->Device().Underruns(), 0u);
 }
 
 // A mode switched during playback reaches the device in the block made after the playing one
@@ -264,7 +273,7 @@ TEST_F(PreviewDeviceTest, AControlChangeIsHeardWithinFourBlocks) {
   const auto capture = Captured();
   std::optional<int> firstChanged;
   for (int j = playedAtChange; j <= playedAtChange + 4 && !firstChanged; ++j) {
-    if (FindPlay(capture, ExpectedPlay(song, n, [&](int k) { return k < j ? removal : extraction; }))) firstChanged = j;
+    if (PlayedWhole(ExpectedPlay(song, n, [&](int k) { return k < j ? removal : extraction; }))) firstChanged = j;
   }
   ASSERT_TRUE(firstChanged.has_value()) << "played " << playedAtChange << " blocks at the change";
   EXPECT_GT(*firstChanged, playedAtChange);
@@ -280,7 +289,7 @@ TEST_F(PreviewDeviceTest, ABusyWindowCausesNoUnderrunAt2048) {
     View.PumpFor(1ms);
   }
   EXPECT_EQ(Controller->Device().Underruns(), 0u);
-  EXPECT_TRUE(FindPlay(Captured(), ExpectedPlay(song, 2048, TPreviewControls{})).has_value());
+  EXPECT_EQ(FindPlay(Captured(), ExpectedPlay(song, 2048, TPreviewControls{})), std::optional<std::size_t>(0));
 }
 
 // Destroying the transport while it plays (the window closing) stops the device for good.

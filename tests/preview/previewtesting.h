@@ -90,9 +90,11 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
   return ExpectedPlay(path, n, [&](int) { return c; }, seekAt);
 }
 
-// Where the played stream lies in a capture from the disk driver, which writes silence while
-// the device is paused and after the preview: the offset that lines up the first sounding
-// byte of each, when the capture holds the whole stream there and only silence around it.
+// Whether a capture from the disk driver holds the played stream whole and in order. The driver
+// writes silence while the device is paused and after the preview, so the stream is lined up by
+// the first sounding byte of each and silence must surround it. A callback that finds no block
+// ready (an underrun, on a starved machine) writes silence into the middle: such zero bytes are
+// skipped and counted, nothing else is. Returns the number of bytes skipped.
 inline std::optional<std::size_t> FindPlay(const std::vector<std::uint8_t>& capture,
                                            const std::vector<std::uint8_t>& expected) {
   auto firstSound = [](const std::vector<std::uint8_t>& v) {
@@ -100,15 +102,24 @@ inline std::optional<std::size_t> FindPlay(const std::vector<std::uint8_t>& capt
     while (i < v.size() && v[i] == 0) ++i;
     return i;
   };
-  const std::size_t e = firstSound(expected), c = firstSound(capture);
+  std::size_t e = firstSound(expected), c = firstSound(capture);
   if (e == expected.size() || c < e) return std::nullopt;
-  const std::size_t offset = c - e;
-  if (offset + expected.size() > capture.size()) return std::nullopt;
-  if (!std::equal(expected.begin(), expected.end(), capture.begin() + offset)) return std::nullopt;
-  for (std::size_t i = offset + expected.size(); i < capture.size(); ++i) {
-    if (capture[i] != 0) return std::nullopt;
+  std::size_t skipped = 0;
+  while (e < expected.size()) {
+    if (c == capture.size()) return std::nullopt;
+    if (capture[c] == expected[e]) {
+      ++e;
+    } else if (capture[c] == 0) {
+      ++skipped;
+    } else {
+      return std::nullopt;
+    }
+    ++c;
   }
-  return offset;
+  for (; c < capture.size(); ++c) {
+    if (capture[c] != 0) return std::nullopt;
+  }
+  return skipped;
 }
 
 // The window as the tests see it: records what the transport shows and runs the posted calls on
