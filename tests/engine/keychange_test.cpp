@@ -703,9 +703,9 @@ TEST(KeyChange, WritesTheWholeFileVersionsBytesAroundTheQueueAndForCutOffFiles) 
 
 TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
   TTempDir dir;
-  const std::size_t n = 3 * 44100;
-  // The left channel is silence (quick), the right one music.
-  WriteWave(dir / "in.wav", 44100, 16, 2, std::vector<double>(n, 0.0), ToDouble(Music(n, 44100, 61)));
+  // The left channel is silence (quick), the right one a minute of noise (about 0.2 s of work).
+  const std::size_t n = 60 * 44100;
+  WriteWave(dir / "in.wav", 44100, 16, 2, std::vector<double>(n, 0.0), ToDouble(Noise(n, 61, 0.2)));
   // The recording host's Wait returns at once, as the command-line tool's does.
   TRecordingHost host;
   TEngine engine(host);
@@ -721,7 +721,8 @@ TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
   // Between the first and the two final zeros (finished, then stage end) the bar only rises.
   const std::vector<int> running(host.Progress.begin(), host.Progress.end() - 2);
   EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
-  EXPECT_LE(*std::max_element(host.Progress.begin(), host.Progress.end()), 100);
+  EXPECT_GT(running.back(), 0);
+  EXPECT_LE(running.back(), 100);
   EXPECT_EQ(host.Status, (std::vector<std::string>{"WAVファイル書き出し中...", ""}));
   // The only pause through the host is the one that lets the status line show.
   EXPECT_EQ(host.Waits, std::vector<int>{1});
@@ -730,11 +731,12 @@ TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
 
 TEST(KeyChange, CancelLeavesTheFramesWrittenSoFarAsAValidWave) {
   TTempDir dir;
-  const std::size_t n = 10 * 44100;
-  WriteWave(dir / "in.wav", 44100, 16, 2, ToDouble(Music(n, 44100, 71)), ToDouble(Music(n, 44100, 72)));
-  TRecordingHost whole;
-  TEngine wholeEngine(whole);
-  ASSERT_TRUE(wholeEngine.KeyChange(dir / "in.wav", dir / "whole.wav", 5));
+  // Two minutes, so that the stage is still running at its second poll (it takes about 0.1 s here).
+  const std::size_t n = 120 * 44100;
+  WriteWave(dir / "in.wav", 44100, 16, 2, ToDouble(Noise(n, 71, 0.2)), ToDouble(Noise(n, 72, 0.2)));
+  TRecordingHost finished;
+  TEngine finishedEngine(finished);
+  ASSERT_TRUE(finishedEngine.KeyChange(dir / "in.wav", dir / "complete.wav", 5));
 
   TRecordingHost host;
   // Stop once the bar shows that frames have been written.
@@ -749,7 +751,7 @@ TEST(KeyChange, CancelLeavesTheFramesWrittenSoFarAsAValidWave) {
   EXPECT_GT(frames, 0u);
   EXPECT_LT(frames, n);
   const auto partial = ReadBytes(dir / "out.wav");
-  const auto complete = ReadBytes(dir / "whole.wav");
+  const auto complete = ReadBytes(dir / "complete.wav");
   ASSERT_EQ(partial.size(), 46u + 4u * frames);
   EXPECT_TRUE(std::equal(partial.begin() + 46, partial.end(), complete.begin() + 46));
 }
