@@ -112,10 +112,10 @@ TIniFile::TIniFile(std::filesystem::path path) : Path(std::move(path)) {
       start = bytes.size();
     } else {
       line.Text = bytes.substr(start, nl - start);
-      line.Ending = "\n";
+      line.Ending.assign(1, '\n');
       if (!line.Text.empty() && line.Text.back() == '\r') {
         line.Text.pop_back();
-        line.Ending = "\r\n";
+        line.Ending.insert(line.Ending.begin(), '\r');
       }
       start = nl + 1;
     }
@@ -222,13 +222,21 @@ bool TIniFile::Write(std::string_view section, std::string_view key, std::string
   auto closeLast = [&](std::size_t index) {
     if (lines[index].Ending.empty()) lines[index].Ending = NewLine;
   };
-  const std::string text = Trim(value).size() != value.size() || Quoted(value) ? "\"" + std::string(value) + "\""
-                                                                                  : std::string(value);
-  const std::string keyLine = std::string(key) + "=" + text;
+  const bool quote = Trim(value).size() != value.size() || Quoted(value);
+  std::string text;
+  if (quote) text += '"';
+  text += value;
+  if (quote) text += '"';
+  std::string keyLine(key);
+  keyLine += '=';
+  keyLine += text;
   const int header = FindSection(section);
   if (header < 0) {
     if (!lines.empty()) closeLast(lines.size() - 1);
-    lines.push_back({"[" + std::string(section) + "]", NewLine});
+    std::string header(1, '[');
+    header += section;
+    header += ']';
+    lines.push_back({header, NewLine});
     lines.push_back({keyLine, NewLine});
   } else if (const int at = FindKey(header, key); at >= 0) {
     auto& line = lines[static_cast<std::size_t>(at)];
@@ -264,9 +272,15 @@ bool TIniFile::Commit(const std::vector<TLine>& lines) const {
   }
 
   std::string bytes;
-  for (const auto& line : lines) bytes += line.Text + line.Ending;
+  for (const auto& line : lines) {
+    bytes += line.Text;
+    bytes += line.Ending;
+  }
 
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string tempName(1, '.');
+  tempName += target.filename().string();
+  tempName += ".XXXXXX";
+  std::string temp = (target.parent_path() / tempName).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = true;

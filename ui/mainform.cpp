@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -36,6 +37,7 @@
 #include "engine/tempfolder.h"
 #include "ui/batchrun.h"
 #include "ui/dialogs.h"
+#include "ui/inifile.h"
 #include "ui/fonts.h"
 #include "ui/layoutcheck.h"
 #include "ui/logoimage.h"
@@ -485,6 +487,22 @@ void TMainForm::FormCreate() {
   SourceDir = DocumentsDir;
   DestDir = DocumentsDir;
 
+  // The settings folder is made here; if that fails the defaults hold, and the save at exit says so.
+  const std::filesystem::path iniFile = DefaultIniFileName();
+  std::error_code ignored;
+  std::filesystem::create_directories(iniFile.parent_path(), ignored);
+  IniFileName = QString::fromStdString(iniFile.string());
+  LoadSettings();
+  FillUserSetBox();
+  // Only the user's choice applies a preset; the selection made above does not.
+  connect(UserSetBox, &QComboBox::activated, this, &TMainForm::UserSetBoxChange);
+  connect(UserSetButton, &QPushButton::clicked, this, &TMainForm::UserSetButtonClick);
+  connect(HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+  connect(HelpMenu, &QAction::triggered, this, &TMainForm::HelpButtonClick);
+  connect(GetConverterButton, &QPushButton::clicked, this, &TMainForm::GetConverterButtonClick);
+  connect(WAVW1, &QAction::triggered, this, &TMainForm::GetConverterButtonClick);
+  connect(LogoImage, &TLogoImage::clicked, this, &TMainForm::LogoImageClick);
+
   if (BatchRun) BatchRun->ClearBreak();
 }
 
@@ -495,7 +513,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TMainForm::FormShow() {}
+void TMainForm::FormShow() { StartUpdateCheck(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // Closing raises the cancel flag; a run that still works stops at its next block, and the
@@ -515,6 +533,9 @@ void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
   BatchRun.reset();   // joins a worker that may still be on its last block
+  SaveSettings();     // a failure shows its message and the shut-down goes on
+  // Without our private folder the name would be a bare one in whatever folder we were started in.
+  if (!TempDir.isEmpty()) QFile::remove(PreviewTempPath);
 }
 
 // ---------------------------------------------------------------------------------------------

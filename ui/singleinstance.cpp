@@ -32,7 +32,8 @@ TSingleInstance::~TSingleInstance() = default;
 
 QString TSingleInstance::LockPath() {
   const QString folder = RuntimeFolder();
-  return folder.isEmpty() ? QString() : folder + QStringLiteral("/Hushwave");
+  // "Hushwave" alone is the private temporary folder the pipeline keeps in the same place.
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/Hushwave.lock");
 }
 
 QString TSingleInstance::SocketPath() {

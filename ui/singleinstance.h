@@ -12,7 +12,7 @@ class QLockFile;
 
 // One running copy of the program per user.
 //
-// The running copy holds the lock "Hushwave" in the user's runtime folder (a lock left by a copy
+// The running copy holds the lock "Hushwave.lock" in the user's runtime folder (a lock left by a copy
 // that crashed is cleared by the next start) and listens on a local socket beside it, in that
 // folder that only the user can enter. A second copy started with files hands them over on that
 // socket and ends; the running copy reports them with FilesReceived.

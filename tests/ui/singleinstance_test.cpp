@@ -30,6 +30,8 @@ namespace {
 
 constexpr const char* ChildVariable = "HUSHWAVE_INSTANCE_CHILD";
 constexpr const char* FilesVariable = "HUSHWAVE_INSTANCE_FILES";
+// The test's runtime folder, which the child takes over after the test main gave it one of its own.
+constexpr const char* RuntimeVariable = "HUSHWAVE_INSTANCE_RUNTIME";
 
 void Say(const QString& line) {
   std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -52,6 +54,7 @@ class TChildTest : public ::testing::Test {
 
     const QString list = qEnvironmentVariable(FilesVariable);
     const QStringList files = list.isEmpty() ? QStringList() : list.split(QLatin1Char('\n'));
+    qputenv("XDG_RUNTIME_DIR", qgetenv(RuntimeVariable));
     TSingleInstance instance;
     if (const auto status = instance.Start(files)) std::exit(*status);
     QObject::connect(&instance, &TSingleInstance::FilesReceived, [](const QStringList& received) {
@@ -75,7 +78,7 @@ public:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
     env.insert(QString::fromLatin1(FilesVariable), files.join(QLatin1Char('\n')));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    env.insert(QString::fromLatin1(RuntimeVariable), runtimeFolder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Process.setProcessEnvironment(env);
     if (!workingFolder.isEmpty()) Process.setWorkingDirectory(workingFolder);
@@ -170,7 +173,7 @@ TEST_F(SingleInstanceTest, LockOfAKilledCopyDoesNotBlockTheNext) {
     crashed.Process.kill();
     ASSERT_TRUE(crashed.Process.waitForFinished(5000));
   }
-  ASSERT_TRUE(QFileInfo::exists(Runtime + QStringLiteral("/Hushwave")));  // left behind
+  ASSERT_TRUE(QFileInfo::exists(Runtime + QStringLiteral("/Hushwave.lock")));  // left behind
 
   TCopy next(Runtime);
   ASSERT_TRUE(next.WaitFor(QStringLiteral("running"))) << next.Lines.join(QLatin1Char('\n')).toStdString();

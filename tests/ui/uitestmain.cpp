@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", root + "/runtime");
   QDir().mkpath(home.path() + "/runtime");
   QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Nor does a window ask the maker's server whether a new version exists, unless a test says so.
+  QDir().mkpath(home.path() + "/config/Tallowmere/Hushwave");
+  QFile ini(home.path() + "/config/Tallowmere/Hushwave/Hushwave.ini");
+  if (ini.open(QIODevice::WriteOnly)) ini.write("[Network]\nUpdateCheck=0\n");
+  ini.close();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

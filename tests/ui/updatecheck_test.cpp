@@ -2,16 +2,26 @@
 
 #include <sys/utsname.h>
 
+#include <QAction>
+#include <QButtonGroup>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 
+#include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/logoimage.h"
+#include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 #include "ui/weblinks.h"
 
@@ -50,6 +60,26 @@ public:
   QByteArray RequestLine;
   QByteArray Headers;
   int Requests = 0;
+};
+
+// Measures the longest time the event loop went without turning, from a timer that ticks every
+// 20 ms while the object lives.
+class TLoopWatch {
+public:
+  TLoopWatch() {
+    QObject::connect(&Ticker, &QTimer::timeout, [this] {
+      LongestGap = std::max(LongestGap, Clock.elapsed() - LastTick);
+      LastTick = Clock.elapsed();
+    });
+    Clock.start();
+    Ticker.start(20);
+  }
+  QElapsedTimer Clock;
+  qint64 LastTick = 0;
+  qint64 LongestGap = 0;
+
+private:
+  QTimer Ticker;
 };
 
 // Every box and browser call the check makes, answered as the test says.
@@ -147,22 +177,13 @@ TEST_F(UpdateCheckTest, QueryCarriesTheVersionAndTheKernel) {
 // silently, and the event loop keeps turning all the while (a timer's ticks are never held up).
 TEST_F(UpdateCheckTest, SilentServerIsGivenUpAfterTheTimeOut) {
   TTestServer server({}, false);
-  QElapsedTimer clock;
-  qint64 lastTick = 0;
-  qint64 longestGap = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-    lastTick = clock.elapsed();
-  });
-  clock.start();
-  ticker.start(20);
+  TLoopWatch watch;
   EXPECT_EQ(Run(server.BaseUrl()), 0);
-  const qint64 elapsed = clock.elapsed();
+  const qint64 elapsed = watch.Clock.elapsed();
   EXPECT_EQ(server.Requests, 1);
-  EXPECT_GE(elapsed, TUpdateCheck::TimeoutMs - 100);
+  EXPECT_GE(elapsed, TUpdateCheck::TimeoutMs);
   EXPECT_LT(elapsed, 3 * TUpdateCheck::TimeoutMs);
-  EXPECT_LT(longestGap, 1000);
+  EXPECT_LT(watch.LongestGap, 1000);
   EXPECT_TRUE(Boxes.isEmpty());
 }
 
@@ -182,6 +203,96 @@ TEST_F(UpdateCheckTest, AddressThatIsNotAWebAddressSendsNothing) {
   EXPECT_EQ(Run(QStringLiteral("file:///etc/")), 0);
   EXPECT_EQ(Run(QString()), 0);
   EXPECT_TRUE(Boxes.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The check and the links as the window runs them, with the window's own settings file
+
+class WindowWebTest : public UpdateCheckTest {
+protected:
+  ~WindowWebTest() override {
+    if (Had) ::setenv("XDG_CONFIG_HOME", Old.c_str(), 1);
+  }
+  std::unique_ptr<TMainForm> Start(const QString& network) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+      Old = old;
+      Had = true;
+    }
+    const auto folder = Dir / "Tallowmere/Hushwave";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Hushwave.ini") << "[Network]\n" << network.toStdString();
+    ::setenv("XDG_CONFIG_HOME", Dir.Path().c_str(), 1);
+    return std::make_unique<TMainForm>();
+  }
+  static bool Checking(const TMainForm& form) {
+    return form.findChild<TUpdateCheck*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+  }
+  TTempDir Dir;
+  std::string Old;
+  bool Had = false;
+};
+
+TEST_F(WindowWebTest, AsksOnceWhenTheWindowIsFirstShown) {
+  TTestServer server(TTestServer::Ok("167"));
+  auto form = Start(QStringLiteral("AppBaseUrl=%1\n").arg(server.BaseUrl()));
+  QTest::qWait(200);
+  EXPECT_EQ(server.Requests, 0);  // not before the window shows
+  form->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Checking(*form); }, 15000));
+  EXPECT_EQ(Boxes, QStringList{Offer});
+  EXPECT_EQ(Opened, QStringList{server.BaseUrl() + QStringLiteral("download.php")});
+  form->hide();
+  form->show();
+  QTest::qWait(200);
+  EXPECT_EQ(server.Requests, 1);
+  EXPECT_EQ(Boxes.size(), 1);
+}
+
+TEST_F(WindowWebTest, SwitchedOffSendsNothing) {
+  TTestServer server(TTestServer::Ok("167"));
+  auto form = Start(QStringLiteral("UpdateCheck=0\nAppBaseUrl=%1\n").arg(server.BaseUrl()));
+  EXPECT_FALSE(Checking(*form));
+  form->show();
+  QTest::qWait(300);
+  EXPECT_EQ(server.Requests, 0);
+  EXPECT_TRUE(Boxes.isEmpty());
+  form->HelpButton->click();  // the links still follow the address from the file
+  EXPECT_EQ(Opened, QStringList{server.BaseUrl() + QStringLiteral("manual.php")});
+}
+
+TEST_F(WindowWebTest, WindowKeepsAnsweringWhileTheServerIsSilent) {
+  TTestServer server({}, false);
+  auto form = Start(QStringLiteral("AppBaseUrl=%1\n").arg(server.BaseUrl()));
+  TLoopWatch watch;
+  form->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 5000));
+  // A click in the window is taken at once while the request is pending.
+  form->ModeSelectGroup->button(3)->click();
+  QTest::qWait(50);
+  EXPECT_EQ(form->ModeSelectGroup->checkedId(), 3);
+  EXPECT_TRUE(Checking(*form));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Checking(*form); }, 3 * TUpdateCheck::TimeoutMs));
+  EXPECT_LT(watch.LongestGap, 1000);
+  EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(WindowWebTest, LinksOpenTheirPages) {
+  auto form = Start(QStringLiteral("UpdateCheck=0\n"));
+  const QString base = form->AppBaseUrl;
+  EXPECT_TRUE(base.startsWith(QLatin1String("https://")));
+  EXPECT_TRUE(base.endsWith(QLatin1String("/hushwave/")));
+  form->show();
+  form->HelpButton->click();
+  form->HelpMenu->trigger();
+  form->GetConverterButton->click();
+  form->WAVW1->trigger();
+  QTest::mouseClick(form->LogoImage, Qt::LeftButton);
+  QTest::mouseClick(form->LogoImage, Qt::RightButton);
+  EXPECT_EQ(Opened, (QStringList{base + QStringLiteral("manual.php"), base + QStringLiteral("manual.php"),
+                                 base + QStringLiteral("wavconverter_manual.php"),
+                                 base + QStringLiteral("wavconverter_manual.php"), QString::fromUtf8(MakerHomePage)}));
+  EXPECT_EQ(form->LogoImage->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(QString::fromUtf8(MakerHomePage).startsWith(QLatin1String("https://")));
 }
 
 }  // namespace

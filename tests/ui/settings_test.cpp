@@ -1,0 +1,390 @@
+// The main window's settings file, presets and shut-down, through the window as a user has it.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "engine/processparams.h"
+#include "testfiles.h"
+#include "ui/dialogs.h"
+#include "ui/mainform.h"
+#include "ui/mainformtexts.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sets an environment variable for the life of the object.
+class TEnvironment {
+public:
+  TEnvironment(const char* name, const std::string& value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    Had = std::getenv(name) != nullptr;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~TEnvironment() {
+    if (Had) ::setenv(Name, Old.c_str(), 1);
+    else ::unsetenv(Name);
+  }
+
+private:
+  const char* Name;
+  std::string Old;
+  bool Had = false;
+};
+
+// Where a window without a stored position goes: the middle of the primary screen's work area.
+QPoint Centred(const TMainForm& form) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size = form.frameGeometry().size();
+  return area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+}
+
+// Each test has its own settings and runtime folders, and every message box is recorded.
+class SettingsTest : public ::testing::Test {
+protected:
+  SettingsTest()
+      : Config(Dir / "config"), Runtime(Dir / "runtime"), ConfigHome("XDG_CONFIG_HOME", Config.string()),
+        RuntimeHome("XDG_RUNTIME_DIR", Runtime.string()) {
+    std::filesystem::create_directory(Runtime);
+    ::chmod(Runtime.c_str(), 0700);
+    TModalSeam seam;
+    seam.Message = [this](TMessageKind kind, const QString& text, QWidget*, bool) {
+      Messages << MessageCaption(kind) + QLatin1Char('|') + text;
+      return ConfirmNo;
+    };
+    SetModalSeam(seam);
+  }
+  ~SettingsTest() override { SetModalSeam({}); }
+
+  void WriteIni(const std::string& text) {
+    std::filesystem::create_directories(IniPath().parent_path());
+    std::ofstream(IniPath(), std::ios::binary) << text;
+  }
+  std::filesystem::path IniPath() const { return Config / "Tallowmere/Hushwave/Hushwave.ini"; }
+  static void Choose(TMainForm& form, int entry) {
+    form.UserSetBox->setCurrentIndex(entry);
+    emit form.UserSetBox->activated(entry);
+  }
+
+  TTempDir Dir;
+  std::filesystem::path Config;
+  std::filesystem::path Runtime;
+  TEnvironment ConfigHome;
+  TEnvironment RuntimeHome;
+  QStringList Messages;
+};
+
+TEST_F(SettingsTest, FirstStartWithoutAFileUsesTheDefaultsAndTheExitWritesThem) {
+  auto form = std::make_unique<TMainForm>();
+  EXPECT_TRUE(std::filesystem::is_directory(IniPath().parent_path()));
+  EXPECT_EQ(form->IniFileName.toStdString(), IniPath().string());
+  EXPECT_EQ(form->pos(), Centred(*form));
+  EXPECT_EQ(form->SourceDir, form->DocumentsDir);
+  EXPECT_EQ(form->DestDir, form->DocumentsDir);
+  EXPECT_EQ(form->VolumeBar->value(), 40);
+  for (const TUserSet& set : form->UserSets) {
+    EXPECT_EQ(set.Mode, -1);
+    EXPECT_EQ(set.AParam, 30);
+    EXPECT_EQ(set.PParam, 24);
+    EXPECT_EQ(set.FrameSize, 3);
+    EXPECT_EQ(set.FRangeLow, 150.0);
+    EXPECT_EQ(set.FRangeHigh, 10000.0);
+    EXPECT_TRUE(set.BandLimit);
+  }
+  ASSERT_EQ(form->UserSetBox->count(), 11);
+  EXPECT_EQ(form->UserSetBox->itemText(0), QStringLiteral("初期設定"));
+  EXPECT_EQ(form->UserSetBox->itemText(10), QStringLiteral("ユーザー設定10"));
+  EXPECT_EQ(form->UserSetBox->currentIndex(), 0);
+
+  const QPoint at = form->pos();
+  const std::string documents = form->DocumentsDir.toStdString();
+  form.reset();
+  EXPECT_EQ(ReadText(IniPath()), "[Position]\nLeft=" + std::to_string(at.x()) + "\nTop=" + std::to_string(at.y()) +
+                                     "\n[Directories]\nSourceDir=" + documents + "\nDestDir=" + documents +
+                                     "\n[Settings]\nVolume=40\n");
+  EXPECT_TRUE(Messages.isEmpty());
+}
+
+struct TLoadCase {
+  const char* Name;
+  const char* File;
+  std::function<void(const TMainForm&)> Check;
+};
+
+class SettingsLoadTest : public SettingsTest, public ::testing::WithParamInterface<TLoadCase> {};
+
+TEST_P(SettingsLoadTest, ReadsWhatTheFileHolds) {
+  WriteIni(GetParam().File);
+  TMainForm form;
+  GetParam().Check(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsLoadTest,
+    ::testing::Values(
+        TLoadCase{"OnlyVolume", "[Settings]\nVolume=150\n",
+                  [](const TMainForm& form) {
+                    EXPECT_EQ(form.VolumeBar->value(), 150);
+                    EXPECT_EQ(form.SourceDir, form.DocumentsDir);
+                    EXPECT_EQ(form.DestDir, form.DocumentsDir);
+                    EXPECT_EQ(form.pos(), Centred(form));
+                    EXPECT_EQ(form.UserSets[0].Mode, -1);
+                  }},
+        TLoadCase{"VolumeNotANumber", "[Settings]\nVolume=loud\n",
+                  [](const TMainForm& form) { EXPECT_EQ(form.VolumeBar->value(), 40); }},
+        TLoadCase{"VolumeAboveTheBar", "[Settings]\nVolume=500\n",
+                  [](const TMainForm& form) { EXPECT_EQ(form.VolumeBar->value(), 200); }},
+        TLoadCase{"Folders", "[Directories]\nSourceDir=/music/in\nDestDir=/music/カラオケ\n",
+                  [](const TMainForm& form) {
+                    EXPECT_EQ(form.SourceDir, QStringLiteral("/music/in"));
+                    EXPECT_EQ(form.DestDir, QStringLiteral("/music/カラオケ"));
+                  }},
+        TLoadCase{"PresetFields",
+                  "[UserSet4]\nMode=1\nAParam=12\nPParam=5\nFrameSize=0\nBandLimit=2\nFRangeLow=low\nFRangeHigh=9000.5\n"
+                  "[UserSet9]\nMode=3\nBandLimit=0\n",
+                  [](const TMainForm& form) {
+                    const TUserSet& four = form.UserSets[4];
+                    EXPECT_EQ(four.Mode, 1);
+                    EXPECT_EQ(four.AParam, 12);
+                    EXPECT_EQ(four.PParam, 5);
+                    EXPECT_EQ(four.FrameSize, 0);
+                    EXPECT_TRUE(four.BandLimit);
+                    EXPECT_EQ(four.FRangeLow, 150.0);
+                    EXPECT_EQ(four.FRangeHigh, 9000.5);
+                    EXPECT_EQ(form.UserSets[9].Mode, 3);
+                    EXPECT_FALSE(form.UserSets[9].BandLimit);
+                    EXPECT_EQ(form.UserSets[3].Mode, -1);
+                  }},
+        TLoadCase{"PositionOnAScreen", "[Position]\nLeft=10\nTop=20\n",
+                  [](const TMainForm& form) { EXPECT_EQ(form.pos(), QPoint(10, 20)); }},
+        // A monitor unplugged since: the window comes up centred rather than out of sight.
+        TLoadCase{"PositionOnNoScreen", "[Position]\nLeft=20000\nTop=-20000\n",
+                  [](const TMainForm& form) { EXPECT_EQ(form.pos(), Centred(form)); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The save rewrites its five keys in place; comments, spacing, the presets and keys it does not
+// know stay byte for byte.
+TEST_F(SettingsTest, SaveChangesOnlyItsOwnKeys) {
+  const std::string presets = "\n; my presets\n[UserSet2]\nMode=1\nAParam=12\nFRangeLow=250.5\n";
+  const std::string network = "[Network]\nUpdateCheck=0\n";
+  WriteIni("[Position]\nLeft = 10\nTop=20\n" + presets + "[Directories]\nSourceDir=/a\nDestDir=/b\n" + network +
+           "[Settings]\nVolume=150\nTheme=dark\n");
+  auto form = std::make_unique<TMainForm>();
+  form->VolumeBar->setValue(55);
+  form->DestDir = QStringLiteral("/c");
+  form->move(30, 40);
+  form.reset();
+  EXPECT_EQ(ReadText(IniPath()), "[Position]\nLeft = 30\nTop=40\n" + presets +
+                                     "[Directories]\nSourceDir=/a\nDestDir=/c\n" + network +
+                                     "[Settings]\nVolume=55\nTheme=dark\n");
+  EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(SettingsTest, ReadOnlyFileShowsOneMessageAndStaysAsItWas) {
+  const std::string before = "[Settings]\nVolume=150\n";
+  WriteIni(before);
+  ASSERT_EQ(::chmod(IniPath().c_str(), 0444), 0);
+  auto form = std::make_unique<TMainForm>();
+  const std::filesystem::path leftover = form->PreviewTempPath.toStdString();
+  std::ofstream(leftover) << "x";
+  form->VolumeBar->setValue(10);
+  form->close();
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("エラー|") + QString::fromUtf8(MainFormTexts::IniLocked)});
+  EXPECT_EQ(ReadText(IniPath()), before);
+  EXPECT_FALSE(std::filesystem::exists(leftover));  // the rest of the shut-down went on
+  form.reset();
+  EXPECT_EQ(Messages.size(), 1);
+}
+
+TEST_F(SettingsTest, ClosingSavesAndDeletesTheLeftoverPreviewFile) {
+  auto form = std::make_unique<TMainForm>();
+  const std::filesystem::path leftover = form->PreviewTempPath.toStdString();
+  const std::filesystem::path process = form->ProcessTempPath.toStdString();
+  ASSERT_TRUE(leftover.is_absolute());
+  ASSERT_TRUE(leftover.string().starts_with(Runtime.string()));
+  std::ofstream(leftover) << "x";
+  std::ofstream(process) << "x";
+  form->VolumeBar->setValue(123);
+  form->close();
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(process));  // the pipeline's own file is not ours to delete
+  EXPECT_NE(ReadText(IniPath()).find("[Settings]\nVolume=123\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presets
+
+// Store into ユーザー設定3 in the extraction mode with a tolerance and a band edge of its own;
+// 初期設定 and back bring exactly that, not the mode's defaults, and so does a restart.
+TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
+  auto form = std::make_unique<TMainForm>();
+  form->ModeSelectGroup->button(1)->click();
+  form->AParamBar->setValue(12);
+  form->LowFreqBar->setValue(250);
+  form->FrameSizeBox->setCurrentIndex(1);
+  form->BalanceBar->setValue(30);
+  Choose(*form, 3);
+  form->UserSetButton->click();
+  EXPECT_TRUE(Messages.isEmpty());
+  const std::string file = ReadText(IniPath());  // written at once, not at exit
+  const std::string stored = "[UserSet2]\nMode=1\nAParam=12\nPParam=" + std::to_string(form->PParamBar->value()) +
+                             "\nFrameSize=1\nBandLimit=" + (form->FullRangeBox->isChecked() ? "1" : "0") +
+                             "\nFRangeLow=";
+  EXPECT_NE(file.find(stored), std::string::npos) << file;
+
+  auto checkSlot3 = [](TMainForm& f) {
+    Choose(f, 0);
+    EXPECT_EQ(f.ModeSelectGroup->checkedId(), 0);
+    const int presetIndex = f.SetFreqRangeBox->currentIndex();
+    Choose(f, 3);
+    EXPECT_EQ(f.ModeSelectGroup->checkedId(), 1);
+    EXPECT_EQ(f.AParamBar->value(), 12);
+    EXPECT_EQ(f.LowFreqBar->value(), 250);
+    EXPECT_EQ(f.FrameSizeBox->currentIndex(), 1);
+    EXPECT_EQ(f.SetFreqRangeBox->currentIndex(), presetIndex);  // the preset did not apply the mode's defaults
+    EXPECT_EQ(f.UserSetBox->currentIndex(), 3);
+  };
+  const int high = form->HighFreqBar->value();
+  checkSlot3(*form);
+  EXPECT_EQ(form->HighFreqBar->value(), high);
+  EXPECT_EQ(form->BalanceBar->value(), 30);
+
+  form.reset();
+  form = std::make_unique<TMainForm>();
+  EXPECT_EQ(form->UserSets[2].Mode, 1);
+  EXPECT_EQ(form->UserSets[2].FRangeLow, BarPositionToFreq(250));
+  checkSlot3(*form);
+  EXPECT_EQ(form->HighFreqBar->value(), high);
+}
+
+class InitialSettingsTest : public SettingsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InitialSettingsTest, BringsTheStartValuesBackFromEveryMode) {
+  const int mode = GetParam();
+  TMainForm form;
+  form.ModeSelectGroup->button(mode)->click();
+  form.AParamBar->setValue(5);
+  form.PParamBar->setValue(7);
+  form.FrameSizeBox->setCurrentIndex(0);
+  form.FullRangeBox->setChecked(false);
+  form.LowFreqBar->setValue(300);
+  form.HighFreqBar->setValue(350);
+  form.SetFreqRangeBox->setCurrentIndex(2);
+  Choose(form, 0);
+  EXPECT_EQ(form.ModeSelectGroup->checkedId(), 0);
+  EXPECT_EQ(form.AParamBar->value(), 30);
+  EXPECT_EQ(form.PParamBar->value(), 24);
+  EXPECT_EQ(form.FrameSizeBox->currentIndex(), 3);
+  EXPECT_TRUE(form.FullRangeBox->isChecked());
+  EXPECT_EQ(form.LowFreqBar->value(), 188);
+  EXPECT_EQ(form.HighFreqBar->value(), 370);
+  // Another mode switches to the first one, whose defaults choose the first band preset; the
+  // first mode, already chosen, leaves the band preset box alone.
+  EXPECT_EQ(form.SetFreqRangeBox->currentIndex(), mode == 0 ? 2 : 0);
+  EXPECT_EQ(form.SetFreqRangeBox->itemText(0), QStringLiteral("標準のボーカル除去"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InitialSettingsTest, ::testing::Range(0, 5));
+
+TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
+  auto form = std::make_unique<TMainForm>();
+  form->AParamBar->setValue(9);
+  form->UserSetButton->click();
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + QString::fromUtf8(MainFormTexts::CannotStoreInitial)});
+  EXPECT_FALSE(std::filesystem::exists(IniPath()));
+  for (const TUserSet& set : form->UserSets) EXPECT_EQ(set.Mode, -1);
+}
+
+TEST_F(SettingsTest, EmptySlotChangesNothing) {
+  TMainForm form;
+  form.AParamBar->setValue(9);
+  form.ModeSelectGroup->button(2)->click();
+  const TProcessParams before = form.TakeSnapshot();
+  Choose(form, 5);
+  const TProcessParams after = form.TakeSnapshot();
+  EXPECT_EQ(after.ProcessMode, before.ProcessMode);
+  EXPECT_EQ(after.AmpTolerance, before.AmpTolerance);
+  EXPECT_EQ(after.LowFreq, before.LowFreq);
+  EXPECT_EQ(after.FrameLength, before.FrameLength);
+}
+
+// A hand-edited mode or frame size that no control has is left out; the rest still applies.
+TEST_F(SettingsTest, PresetFieldsOutsideTheControlsAreIgnored) {
+  WriteIni("[UserSet0]\nMode=7\nAParam=12\nFrameSize=9\n[UserSet1]\nMode=2\nFrameSize=-1\n");
+  TMainForm form;
+  Choose(form, 1);
+  EXPECT_EQ(form.ModeSelectGroup->checkedId(), 0);
+  EXPECT_EQ(form.FrameSizeBox->currentIndex(), 3);
+  EXPECT_EQ(form.AParamBar->value(), 12);
+  Choose(form, 2);
+  EXPECT_EQ(form.ModeSelectGroup->checkedId(), 2);
+  EXPECT_EQ(form.FrameSizeBox->currentIndex(), 3);
+  EXPECT_EQ(form.TakeSnapshot().FrameLength, 16384);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real program, ended by SIGTERM as a desktop session ends it
+
+bool CatchesSigterm(qint64 pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+  }
+  return false;
+}
+
+TEST_F(SettingsTest, SigtermSavesTheSettings) {
+  WriteIni("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n");
+  std::filesystem::create_directory(Runtime / "Hushwave");
+  ::chmod((Runtime / "Hushwave").c_str(), 0700);
+  const auto leftover = Runtime / "Hushwave/__Hushwave_preview.wav";
+  std::ofstream(leftover) << "x";
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);  // with this test's settings and runtime folders
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(HUSHWAVE_GUI));
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // The window is up once the program catches SIGTERM: it does so right after making it.
+  const QDeadlineTimer deadline(30000);
+  while (!CatchesSigterm(program.processId()) && !deadline.hasExpired() && program.state() == QProcess::Running) {
+    QThread::msleep(20);
+  }
+  ASSERT_TRUE(CatchesSigterm(program.processId()));
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+
+  const std::string file = ReadText(IniPath());
+  EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n[Position]\nLeft=", 0), 0u) << file;
+  EXPECT_NE(file.find("\n[Directories]\nSourceDir="), std::string::npos) << file;
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+}  // namespace

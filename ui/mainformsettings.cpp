@@ -1,0 +1,165 @@
+// The settings file and the user presets of the main window.
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+
+#include "engine/processparams.h"
+#include "ui/dialogs.h"
+#include "ui/inifile.h"
+#include "ui/mainform.h"
+#include "ui/mainformtexts.h"
+#include "ui/updatecheck.h"
+
+namespace {
+
+constexpr int ModeCount = 5;
+
+std::string PresetSection(int slot) { return "UserSet" + std::to_string(slot); }
+
+std::filesystem::path IniPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
+
+// A compositor places a Wayland window itself; a position we set would be ignored, and the one we
+// read back would be meaningless.
+bool PlacesOwnWindow() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+// The position that centres `size` in the primary screen's work area.
+QPoint CentredPosition(const QSize& size) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect area = screen->availableGeometry();
+  return area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+}
+
+// True when some screen shows the middle of a window of `size` at `position`; a monitor that has
+// been unplugged since the last exit leaves a position that none does.
+bool OnSomeScreen(const QPoint& position, const QSize& size) {
+  const QPoint middle = position + QPoint(size.width() / 2, size.height() / 2);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry().contains(middle)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TMainForm::LoadSettings() {
+  const TIniFile ini(IniPath(IniFileName));
+
+  const QSize outer = frameGeometry().size();
+  const QPoint centred = CentredPosition(outer);
+  const QPoint stored(ini.ReadInteger("Position", "Left", centred.x()), ini.ReadInteger("Position", "Top", centred.y()));
+  if (PlacesOwnWindow()) move(OnSomeScreen(stored, outer) ? stored : centred);
+
+  SourceDir = QString::fromStdString(ini.ReadString("Directories", "SourceDir", DocumentsDir.toStdString()));
+  DestDir = QString::fromStdString(ini.ReadString("Directories", "DestDir", DocumentsDir.toStdString()));
+  VolumeBar->setValue(ini.ReadInteger("Settings", "Volume", 40));  // the bar keeps it within 0 … 200
+
+  for (int slot = 0; slot < UserSetCount; ++slot) {
+    const std::string section = PresetSection(slot);
+    const TUserSet empty;
+    TUserSet& set = UserSets[static_cast<std::size_t>(slot)];
+    set.Mode = ini.ReadInteger(section, "Mode", empty.Mode);
+    set.AParam = ini.ReadInteger(section, "AParam", empty.AParam);
+    set.PParam = ini.ReadInteger(section, "PParam", empty.PParam);
+    set.FrameSize = ini.ReadInteger(section, "FrameSize", empty.FrameSize);
+    set.BandLimit = ini.ReadBool(section, "BandLimit", empty.BandLimit);
+    set.FRangeLow = ini.ReadFloat(section, "FRangeLow", empty.FRangeLow);
+    set.FRangeHigh = ini.ReadFloat(section, "FRangeHigh", empty.FRangeHigh);
+  }
+
+  AppBaseUrl = QString::fromStdString(ini.ReadString("Network", "AppBaseUrl", AppBaseUrl.toStdString()));
+  // The check object exists only when the user lets the program contact the server; the window's
+  // show starts it (StartUpdateCheck).
+  delete findChild<TUpdateCheck*>(QString(), Qt::FindDirectChildrenOnly);
+  if (ini.ReadBool("Network", "UpdateCheck", true)) new TUpdateCheck(this);
+}
+
+bool TMainForm::SaveSettings() {
+  TIniFile ini(IniPath(IniFileName));
+  // Where the compositor places the window, the position read at start-up goes back unchanged.
+  QPoint position = pos();
+  if (!PlacesOwnWindow()) {
+    const QPoint centred = CentredPosition(frameGeometry().size());
+    position = {ini.ReadInteger("Position", "Left", centred.x()), ini.ReadInteger("Position", "Top", centred.y())};
+  }
+  const bool saved = ini.WriteInteger("Position", "Left", position.x()) &&
+                     ini.WriteInteger("Position", "Top", position.y()) &&
+                     ini.WriteString("Directories", "SourceDir", SourceDir.toStdString()) &&
+                     ini.WriteString("Directories", "DestDir", DestDir.toStdString()) &&
+                     ini.WriteInteger("Settings", "Volume", VolumeBar->value());
+  if (!saved) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+  return saved;
+}
+
+void TMainForm::FillUserSetBox() {
+  UserSetBox->clear();
+  UserSetBox->addItem(QStringLiteral("初期設定"));
+  for (int slot = 0; slot < UserSetCount; ++slot) UserSetBox->addItem(QStringLiteral("ユーザー設定%1").arg(slot + 1));
+  UserSetBox->setCurrentIndex(0);
+}
+
+void TMainForm::UserSetBoxChange() {
+  const int index = UserSetBox->currentIndex();
+  if (index == 0) {
+    // A mode other than the first switches and brings that mode's defaults and band preset; the
+    // first mode, already selected, leaves the band preset box as it is.
+    ModeSelectGroup->button(0)->setChecked(true);
+    AParamBar->setValue(30);
+    PParamBar->setValue(24);
+    FrameSizeBox->setCurrentIndex(FrameIndexDefault);
+    FullRangeBox->setChecked(true);
+    LowFreqBar->setValue(FreqToBarPosition(150.0));
+    HighFreqBar->setValue(FreqToBarPosition(10000.0));
+    return;
+  }
+  if (index < 1 || index > UserSetCount) return;
+  const TUserSet& set = UserSets[static_cast<std::size_t>(index - 1)];
+  if (set.Mode < 0) return;
+  // A mode or frame size that a hand-edited file holds and no control has is left out; the rest
+  // of the preset still applies.
+  if (set.Mode < ModeCount) {
+    PresetApplying = true;
+    ModeSelectGroup->button(set.Mode)->setChecked(true);
+    PresetApplying = false;
+  }
+  AParamBar->setValue(set.AParam);
+  PParamBar->setValue(set.PParam);
+  if (set.FrameSize >= FrameIndexMin && set.FrameSize <= FrameIndexMax) FrameSizeBox->setCurrentIndex(set.FrameSize);
+  FullRangeBox->setChecked(set.BandLimit);
+  LowFreqBar->setValue(FreqToBarPosition(set.FRangeLow));
+  HighFreqBar->setValue(FreqToBarPosition(set.FRangeHigh));
+}
+
+void TMainForm::UserSetButtonClick() {
+  const int index = UserSetBox->currentIndex();
+  if (index == 0) {
+    InfoDialog(QString::fromUtf8(MainFormTexts::CannotStoreInitial), this);
+    return;
+  }
+  if (index < 1 || index > UserSetCount) return;
+  const int slot = index - 1;
+  TUserSet& set = UserSets[static_cast<std::size_t>(slot)];
+  set.Mode = ModeSelectGroup->checkedId();
+  set.AParam = AParamBar->value();
+  set.PParam = PParamBar->value();
+  set.FrameSize = FrameSizeBox->currentIndex();
+  set.BandLimit = FullRangeBox->isChecked();
+  set.FRangeLow = BarPositionToFreq(LowFreqBar->value());
+  set.FRangeHigh = BarPositionToFreq(HighFreqBar->value());
+
+  // Written at once: the save at exit leaves the preset sections alone.
+  TIniFile ini(IniPath(IniFileName));
+  const std::string section = PresetSection(slot);
+  const bool stored = ini.WriteInteger(section, "Mode", set.Mode) && ini.WriteInteger(section, "AParam", set.AParam) &&
+                      ini.WriteInteger(section, "PParam", set.PParam) &&
+                      ini.WriteInteger(section, "FrameSize", set.FrameSize) &&
+                      ini.WriteBool(section, "BandLimit", set.BandLimit) &&
+                      ini.WriteFloat(section, "FRangeLow", set.FRangeLow) &&
+                      ini.WriteFloat(section, "FRangeHigh", set.FRangeHigh);
+  if (!stored) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+}
