@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,11 @@ void QuietLibraries() {
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-bool StartsAsRiffWave(const fs::path& path) {
+// A file that says it is a WAV file, by its name or by its first bytes.
+bool LooksLikeWave(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".wav") return true;
   std::uint8_t head[12] = {};
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
@@ -327,7 +332,7 @@ bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TProcessHost&
   switch (outcome) {
     case TOutcome::Unreadable:
       // A WAV file that neither the reader nor the decoder takes gets the message it always had.
-      host.ErrorDialog(StartsAsRiffWave(source) ? Messages::BrokenWave : DecodeMessages::Unreadable);
+      host.ErrorDialog(LooksLikeWave(source) ? Messages::BrokenWave : DecodeMessages::Unreadable);
       break;
     case TOutcome::NoAudio: host.ErrorDialog(DecodeMessages::NoAudio); break;
     case TOutcome::TooManyChannels: host.ErrorDialog(DecodeMessages::TooManyChannels); break;

@@ -112,6 +112,7 @@ TEST_F(SourceFileTest, BadInputsShowOneMessageAndLeaveNothing) {
   const std::string text = "This is not a song.\nJust a few lines of text.\n";
   WriteBytes(Dir / "text.mp3", std::vector<std::uint8_t>(text.begin(), text.end()));
   WriteBytes(Dir / "empty.mp3", {});
+  WriteBytes(Dir / "text.wav", std::vector<std::uint8_t>(text.begin(), text.end()));
   ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=duration=1:size=64x48:rate=10 -c:v mpeg4 " + Quote(Dir / "video.mp4")));
   ASSERT_TRUE(Ffmpeg("-f lavfi -i color=c=red:size=32x32 -frames:v 1 " + Quote(Dir / "cover.png")));
   ASSERT_TRUE(Ffmpeg("-i " + Quote(Dir / "cover.png") + " -c:v png -disposition:v attached_pic -f mp4 " +
@@ -136,7 +137,7 @@ TEST_F(SourceFileTest, BadInputsShowOneMessageAndLeaveNothing) {
       {"empty.mp3", DecodeMessages::Unreadable},    {"video.mp4", DecodeMessages::NoAudio},
       {"cover.m4a", DecodeMessages::NoAudio},       {"six.flac", DecodeMessages::TooManyChannels},
       {"missing.mp3", DecodeMessages::Unreadable},  {"nodata.wav", Messages::BrokenWave},
-      {"unknown.wav", Messages::BrokenWave},
+      {"unknown.wav", Messages::BrokenWave},        {"text.wav", Messages::BrokenWave},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
