@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -79,12 +80,23 @@ QSize NeededSize(const QWidget* w) {
   return {0, 0};
 }
 
+// Tooltips appear 200 ms after the mouse comes to rest; their display time is set per control.
+class TToolTipTimingStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 200;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   AppBaseUrl = QString::fromUtf8(MainFormTexts::AppBaseUrl);
   PageExt = QStringLiteral(".php");
   setWindowTitle(QStringLiteral("Hushwave"));
+  if (!dynamic_cast<TToolTipTimingStyle*>(QApplication::style())) QApplication::setStyle(new TToolTipTimingStyle);
   setFont(DesktopFontWithJapanese());
   // The layout starts at the scale of the desktop's font and grows until every caption shows
   // whole; a few steps at most with the usual fonts.
@@ -395,6 +407,16 @@ void TMainForm::CreateControls(double scale) {
 }
 
 void TMainForm::CreatePopupMenu() {
+  // "処理開始..." is the window's default button: Enter starts a run wherever the focus is.
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* enter = new QAction(this);
+    enter->setShortcut(QKeySequence(key));
+    connect(enter, &QAction::triggered, this, [this] {
+      if (ProcessButton->isEnabled()) ProcessButton->animateClick();
+    });
+    addAction(enter);
+  }
+
   MainPopupMenu = new QMenu(this);
   auto item = [this](const char* caption, const QKeySequence& shortcut) {
     auto* action = new QAction(QString::fromUtf8(caption), this);
@@ -456,6 +478,7 @@ void TMainForm::ConnectHandlers() {
   connect(ProcessMenu, &QAction::triggered, this, &TMainForm::ProcessButtonClick);
   connect(BreakButton, &QPushButton::clicked, this, &TMainForm::BreakButtonClick);
   connect(BreakMenu, &QAction::triggered, this, &TMainForm::BreakButtonClick);
+  ConnectPreviewHandlers();
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
@@ -532,6 +555,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
+  StopPreview();      // nothing is heard once the window is gone
   BatchRun.reset();   // joins a worker that may still be on its last block
   SaveSettings();     // a failure shows its message and the shut-down goes on
   // Without our private folder the name would be a bare one in whatever folder we were started in.

@@ -1,6 +1,8 @@
 #include "ui/mainform.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -457,4 +459,7 @@ TEST_F(MainForm, EveryTextShowsWholeAndNoControlCoversAnother) {
   EXPECT_EQ(LayoutProblems(Form.centralWidget()), QStringList());
   EXPECT_EQ(Form.windowTitle(), "Hushwave");
   EXPECT_EQ(Form.minimumSize(), Form.maximumSize());   // fixed size
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
+  EXPECT_EQ(Form.AParamBar->toolTipDuration(), 10000);
+  EXPECT_EQ(Form.AParamBar->toolTip(), "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。");
 }
