@@ -345,46 +345,49 @@ TEST_F(SettingsTest, PresetFieldsOutsideTheControlsAreIgnored) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The real program, ended by SIGTERM as a desktop session ends it
+// The real program, ended by SIGTERM as a desktop session ends it, or by Ctrl-C in a terminal
 
-bool CatchesSigterm(qint64 pid) {
+bool CatchesSignal(qint64 pid, int signal) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
   }
   return false;
 }
 
-TEST_F(SettingsTest, SigtermSavesTheSettings) {
-  WriteIni("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n");
-  std::filesystem::create_directory(Runtime / "Hushwave");
-  ::chmod((Runtime / "Hushwave").c_str(), 0700);
-  const auto leftover = Runtime / "Hushwave/__Hushwave_preview.wav";
-  std::ofstream(leftover) << "x";
+TEST_F(SettingsTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    WriteIni("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n");
+    std::filesystem::create_directory(Runtime / "Hushwave");
+    ::chmod((Runtime / "Hushwave").c_str(), 0700);
+    const auto leftover = Runtime / "Hushwave/__Hushwave_preview.wav";
+    std::ofstream(leftover) << "x";
 
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  program.setProcessEnvironment(env);  // with this test's settings and runtime folders
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(HUSHWAVE_GUI));
-  ASSERT_TRUE(program.waitForStarted(10000));
-  // The window is up once the program catches SIGTERM: it does so right after making it.
-  const QDeadlineTimer deadline(30000);
-  while (!CatchesSigterm(program.processId()) && !deadline.hasExpired() && program.state() == QProcess::Running) {
-    QThread::msleep(20);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);  // with this test's settings and runtime folders
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(HUSHWAVE_GUI));
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The window is up once the program catches the signal: it does so right after making it.
+    const QDeadlineTimer deadline(30000);
+    while (!CatchesSignal(program.processId(), signal) && !deadline.hasExpired() &&
+           program.state() == QProcess::Running) {
+      QThread::msleep(20);
+    }
+    ASSERT_TRUE(CatchesSignal(program.processId(), signal)) << signal;
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(30000)) << signal;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(program.exitCode(), 0) << signal;
+
+    const std::string file = ReadText(IniPath());
+    EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n[Position]\nLeft=", 0), 0u) << file;
+    EXPECT_NE(file.find("\n[Directories]\nSourceDir="), std::string::npos) << file;
+    EXPECT_FALSE(std::filesystem::exists(leftover)) << signal;
   }
-  ASSERT_TRUE(CatchesSigterm(program.processId()));
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
-
-  const std::string file = ReadText(IniPath());
-  EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n[Position]\nLeft=", 0), 0u) << file;
-  EXPECT_NE(file.find("\n[Directories]\nSourceDir="), std::string::npos) << file;
-  EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 }  // namespace
