@@ -2,9 +2,10 @@
 # Key change of generated 44.1 kHz 16-bit stereo songs of 4, 16 and 32 minutes at +2, -3, +7 and -7,
 # side by side in the same run with SoundTouch's soundstretch on the same files: median wall time
 # and its ratio to soundstretch's, median processor time (user + system, which other work on a
-# shared machine disturbs less), peak memory of both. Then how the times grow with the length, the
-# goals (peak below 64 MB, 32 minutes within 8.5 times 4 minutes, never slower than soundstretch),
-# the whole-file version the stage replaced at +7 for comparison, and the inner loops.
+# shared machine disturbs less), peak memory of both. Then how the times grow with the length (from
+# the least disturbed runs), the goals (peak below 64 MB, 32 minutes within 8.5 times 4 minutes,
+# never slower than soundstretch), the whole-file version the stage replaced at +7 for comparison,
+# and the inner loops.
 # Usage: bench/run-keychange.sh [BUILD_DIR] [RUNS] [MINUTES...]
 #        (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON; MINUTES default 4 16 32)
 set -euo pipefail
@@ -36,19 +37,32 @@ done
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-# timed NAME RUNS CMD...: like measure in lib.sh, and the median processor time in CPU_<NAME>.
+# timed NAME RUNS CMD...: runs CMD RUNS times; sets TIME_<NAME> and CPU_<NAME> (median wall and
+# processor seconds), FAST_<NAME> and FASTCPU_<NAME> (the least disturbed run's) and RSS_<NAME>
+# (largest peak RSS, KiB).
 timed() {
   local name=$1 count=$2; shift 2
-  local cpus=() times_file
-  times_file=$(mktemp)
-  measure "$name" "$count" /usr/bin/time -a -o "$times_file" -f "%U %S" "$@"
-  while read -r user system; do cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"); done <"$times_file"
-  rm -f "$times_file"
+  local walls=() cpus=() rss=0 start end usage
+  usage=$(mktemp)
+  for ((k = 0; k < count; k++)); do
+    start=$(date +%s%N)
+    /usr/bin/time -o "$usage" -f "%U %S %M" "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    read -r user system peak <"$usage"
+    walls+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')")
+    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')")
+    ((peak > rss)) && rss=$peak
+  done
+  rm -f "$usage"
+  printf -v "TIME_$name" '%s' "$(median "${walls[@]}")"
   printf -v "CPU_$name" '%s' "$(median "${cpus[@]}")"
+  printf -v "FAST_$name" '%s' "$(printf '%s\n' "${walls[@]}" | sort -g | head -n 1)"
+  printf -v "FASTCPU_$name" '%s' "$(printf '%s\n' "${cpus[@]}" | sort -g | head -n 1)"
+  printf -v "RSS_$name" '%s' "$rss"
 }
 
 shifts=(2 -3 7 -7)
-declare -A ours_time ours_cpu ours_rss st_time st_cpu st_rss
+declare -A ours_time ours_cpu ours_rss ours_fast ours_fastcpu st_time st_cpu st_rss st_fast st_fastcpu
 echo "Key change, median of $runs runs (ratio: hushwave's / soundstretch's; peak RSS in MB)"
 printf '  %4s %6s %10s %13s %6s   %10s %13s %6s   %9s %13s\n' min shift "wall: ours" soundstretch ratio \
   "cpu: ours" soundstretch ratio "RSS: ours" soundstretch
@@ -57,7 +71,9 @@ for m in "${minutes[@]}"; do
     timed ours "$runs" "$bench" shift "$work/song$m.wav" "$work/ours.wav" "$s"
     timed st "$runs" soundstretch "$work/song$m.wav" "$work/st.wav" "-pitch=$s"
     ours_time[$m,$s]=$TIME_ours ours_cpu[$m,$s]=$CPU_ours ours_rss[$m,$s]=$RSS_ours
+    ours_fast[$m,$s]=$FAST_ours ours_fastcpu[$m,$s]=$FASTCPU_ours
     st_time[$m,$s]=$TIME_st st_cpu[$m,$s]=$CPU_st st_rss[$m,$s]=$RSS_st
+    st_fast[$m,$s]=$FAST_st st_fastcpu[$m,$s]=$FASTCPU_st
     printf '  %4d %+6d %9.3fs %12.3fs %6s   %9.3fs %12.3fs %6s   %6s MB %10s MB\n' "$m" "$s" "$TIME_ours" "$TIME_st" \
       "$(ratio "$TIME_ours" "$TIME_st")" "$CPU_ours" "$CPU_st" "$(ratio "$CPU_ours" "$CPU_st")" \
       "$(mb "$RSS_ours")" "$(mb "$RSS_st")"
@@ -67,13 +83,16 @@ rm -f "$work/ours.wav" "$work/st.wav"
 
 first=${minutes[0]}
 echo
-echo "Growth with length: time at N minutes / time at $first minutes (linear: N / $first), wall and cpu"
+# Other work on the machine only ever adds time, so the growth is taken from each case's least
+# disturbed run.
+echo "Growth with length: fastest run at N minutes / at $first minutes (linear: N / $first), wall / cpu"
 for s in "${shifts[@]}"; do
   line=$(printf '  %+3d' "$s")
   for m in "${minutes[@]:1}"; do
     line+=$(printf '   %2d min: ours %6s / %6s, soundstretch %6s / %6s' "$m" \
-      "$(ratio "${ours_time[$m,$s]}" "${ours_time[$first,$s]}")" "$(ratio "${ours_cpu[$m,$s]}" "${ours_cpu[$first,$s]}")" \
-      "$(ratio "${st_time[$m,$s]}" "${st_time[$first,$s]}")" "$(ratio "${st_cpu[$m,$s]}" "${st_cpu[$first,$s]}")")
+      "$(ratio "${ours_fast[$m,$s]}" "${ours_fast[$first,$s]}")" \
+      "$(ratio "${ours_fastcpu[$m,$s]}" "${ours_fastcpu[$first,$s]}")" \
+      "$(ratio "${st_fast[$m,$s]}" "${st_fast[$first,$s]}")" "$(ratio "${st_fastcpu[$m,$s]}" "${st_fastcpu[$first,$s]}")")
   done
   echo "$line"
 done
@@ -93,9 +112,9 @@ printf '  peak memory below 64 MB at every length: %s MB at most (%s)\n' "$(mb "
 last=${minutes[${#minutes[@]} - 1]}
 growth=0 cpu_growth=0
 for s in "${shifts[@]}"; do
-  g=$(ratio "${ours_time[$last,$s]}" "${ours_time[$first,$s]}")
+  g=$(ratio "${ours_fast[$last,$s]}" "${ours_fast[$first,$s]}")
   awk -v a="$g" -v b="$growth" 'BEGIN { exit !(a > b) }' && growth=$g
-  g=$(ratio "${ours_cpu[$last,$s]}" "${ours_cpu[$first,$s]}")
+  g=$(ratio "${ours_fastcpu[$last,$s]}" "${ours_fastcpu[$first,$s]}")
   awk -v a="$g" -v b="$cpu_growth" 'BEGIN { exit !(a > b) }' && cpu_growth=$g
 done
 printf '  %d minutes within 8.5 times %d minutes: wall %s at most (%s), cpu %s at most (%s)\n' "$last" "$first" \
@@ -107,7 +126,7 @@ printf '  at most soundstretch'"'"'s time everywhere: worst ratio %s, slower in 
 echo
 echo "The whole-file version it replaced, +7, one run each"
 for m in "${minutes[@]}"; do
-  measure whole 1 "$bench" whole "$work/song$m.wav" "$work/whole.wav" 7
+  timed whole 1 "$bench" whole "$work/song$m.wav" "$work/whole.wav" 7
   printf '  %4d min  %8.3fs  %9s MB   (streaming: %.3fs, %s MB)\n' "$m" "$TIME_whole" "$(mb "$RSS_whole")" \
     "${ours_time[$m,7]}" "$(mb "${ours_rss[$m,7]}")"
   rm -f "$work/whole.wav"
