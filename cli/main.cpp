@@ -15,6 +15,7 @@
 #include "cli/progressboard.h"
 #include "cli/terminalhost.h"
 #include "cli/texts.h"
+#include "decode/sourcefile.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/tempfolder.h"
@@ -65,12 +66,12 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   const int line = board.AddLine(file.filename().string());
   TTerminalHost host(board, line, file, BreakFlag);
 
-  // Refuse what no stage can read before any output exists: the key-change-only mode would
-  // otherwise copy an unreadable file to its output first.
+  // Refuse what cannot even be opened before any output exists. A file the WAV reader refuses for
+  // its format goes on to be decoded, which refuses it with its own message if it must.
   {
     ClearFileFailure();
     TWaveRead probe;
-    if (!probe.Open(file)) {
+    if (!probe.Open(file) && LastFileFailure()) {
       host.ErrorDialog(Messages::BrokenWave);
       if (LastFileFailure()) host.FailureReason(LastFileFailure());
       host.ReportFailure();
@@ -83,7 +84,7 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   engine.Params = cmd.Params;
   engine.MidiParam = cmd.MidiParam;
   engine.ProcessTempPath = jobFolder / ProcessTempName;
-  const bool ok = engine.ProcessSingleFile(file, cmd.OutputDir, cmd.KeyShift);
+  const bool ok = ProcessSourceFile(engine, file, cmd.OutputDir, cmd.KeyShift);
   if (!ok) host.ReportFailure();
   board.Finish(line, ok);
   return ok;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "audio/filefailure.h"
+#include "decode/decodemessages.h"
 #include "engine/keychangemessages.h"
 #include "engine/messages.h"
 #include "engine/outputnames.h"
@@ -144,6 +145,16 @@ const std::pair<std::string_view, const char*> EngineEnglish[] = {
     {StageText::KeyChange, "Changing the key..."},
     {StageText::Normalize, "Normalizing..."},
     {StageText::WritingWave, "Writing the WAV file..."},
+    {DecodeMessages::StageText, "Decoding..."},
+    {DecodeMessages::Unreadable,
+     "The audio file is broken or in a format that is not supported.\n"
+     "Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus."},
+    {DecodeMessages::NoAudio, "The file holds no audio."},
+    {DecodeMessages::TooManyChannels,
+     "Audio files of three or more channels are not supported.\nUse a mono or stereo file."},
+    {DecodeMessages::Truncated, "The audio file is cut short or broken."},
+    {DecodeMessages::TooLong, "The audio file is too long to be processed."},
+    {DecodeMessages::TempWriteFailed, "The temporary file cannot be written.\nCheck the free space on the disk."},
 };
 
 // The stage texts of the status line follow the file's name and this full-width colon.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decode/decodemessages.h"
 #include "engine/keychangemessages.h"
 #include "engine/messages.h"
 #include "engine/outputnames.h"
@@ -28,6 +29,9 @@ std::vector<std::string> EngineTexts() {
       WaveToMidiMessages::ThresholdRange, WaveToMidiMessages::TempoRange, WaveToMidiMessages::VelocityRange,
       WaveToMidiMessages::NumberFormat, StageText::Transcription,       StageText::KeyChange,
       StageText::Normalize,           StageText::WritingWave,
+      DecodeMessages::StageText,      DecodeMessages::Unreadable,       DecodeMessages::NoAudio,
+      DecodeMessages::TooManyChannels, DecodeMessages::Truncated,       DecodeMessages::TooLong,
+      DecodeMessages::TempWriteFailed,
   };
   for (unsigned mode = 0; mode < 4; ++mode) texts.emplace_back(CancelPassText(mode));
   return texts;
