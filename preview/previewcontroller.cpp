@@ -1,5 +1,7 @@
 #include "preview/previewcontroller.h"
 
+#include <system_error>
+
 #include "preview/previewmessages.h"
 
 TPreviewController::~TPreviewController() {
@@ -12,27 +14,49 @@ bool TPreviewController::Refuse(const char* text) {
 }
 
 bool TPreviewController::Start(const TPreviewStart& start) {
+  const auto source = CheckStart(start);
+  return source && Play(*source, start);
+}
+
+std::optional<std::filesystem::path> TPreviewController::CheckStart(const TPreviewStart& start) {
   using TKind = TPreviewMessage::TKind;
   if (start.ListCount <= 0) {
     View.ShowPreviewMessage({TKind::Info, PreviewMessages::EmptyList});
-    return false;
+    return std::nullopt;
   }
-  if (IsPlaying()) return false;
+  if (IsPlaying() || Readying) return std::nullopt;
   if (start.Controls.ModeIndex == 4) View.ShowPreviewMessage({TKind::Info, PreviewMessages::KeyOnlyNotice});
   if (start.FrameSizeIndex <= 1) View.ShowPreviewMessage({TKind::Warning, PreviewMessages::SmallFrameWarning});
   // Equal edges are allowed; only the order is checked, and only here.
   if (BarPositionToFreq(start.Controls.LowFreqBar) > BarPositionToFreq(start.Controls.HighFreqBar)) {
-    return Refuse(PreviewMessages::ReversedBand);
+    Refuse(PreviewMessages::ReversedBand);
+    return std::nullopt;
   }
-  const std::filesystem::path& source = start.SelectedSource ? *start.SelectedSource : start.FirstSource;
+  return start.SelectedSource ? *start.SelectedSource : start.FirstSource;
+}
+
+bool TPreviewController::Play(const std::filesystem::path& source, const TPreviewStart& start, bool temporarySource) {
+  if (IsPlaying()) return false;
+  // Whatever way this start ends, a temporary source is not left behind.
+  TemporarySource = temporarySource ? source : std::filesystem::path();
   const int frameLength = FrameLengthFromIndex(start.FrameSizeIndex);
 
   auto block = std::make_unique<TPreviewBlock>(frameLength);
-  if (!block->Open(source)) return Refuse(PreviewMessages::UnreadableFile);
-  if (block->Reader.Format.nChannels != 2) return Refuse(PreviewMessages::MonoSource);
-  const int rate = block->SampleRate();
-  if (!TWaveOut::QueryWaveOutDevice(rate)) return Refuse(PreviewMessages::FormatNotPlayable);
-  if (!WaveOut.OpenWaveOutDevice(rate)) return Refuse(PreviewMessages::DeviceUnusable);
+  bool ok = block->Open(source);
+  if (!ok) {
+    Refuse(PreviewMessages::UnreadableFile);
+  } else if (block->Reader.Format.nChannels != 2) {
+    ok = Refuse(PreviewMessages::MonoSource);
+  } else if (!TWaveOut::QueryWaveOutDevice(block->SampleRate())) {
+    ok = Refuse(PreviewMessages::FormatNotPlayable);
+  } else if (!WaveOut.OpenWaveOutDevice(block->SampleRate())) {
+    ok = Refuse(PreviewMessages::DeviceUnusable);
+  }
+  if (!ok) {
+    block.reset();   // the reader lets go of the file first
+    RemoveTemporarySource();
+    return false;
+  }
 
   View.EnablePreviewControls(false);
   PreviewFrameLength = frameLength;
@@ -44,12 +68,20 @@ bool TPreviewController::Start(const TPreviewStart& start) {
   return true;
 }
 
+void TPreviewController::RemoveTemporarySource() {
+  if (TemporarySource.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(TemporarySource, ignored);
+  TemporarySource.clear();
+}
+
 void TPreviewController::TearDown() {
   Session->Stop();
   WaveOut.StopPlayWave();
   WaveOut.FreeWaveBuf();
   WaveOut.CloseWaveOutDevice();
   Session.reset();   // closes the reader
+  RemoveTemporarySource();
   View.EnablePreviewControls(true);
   ShowPosition(PlayPosBarMin);
 }

@@ -57,6 +57,16 @@ public:
 
   // RealtimePreviewButtonClick: every check of the start in its order; true when a preview runs.
   bool Start(const TPreviewStart& start);
+  // The start in two halves, for a window that readies the source (decodes it) in between.
+  // CheckStart: the notices and checks up to the choice of the source, in their order; the source,
+  // or nothing when the start ends here (after its message, if any) or a preview runs or is being
+  // readied. Play: the rest of the start on `source`, with N from start.FrameSizeIndex. A temporary
+  // source (a decoded copy) is removed when Play fails and when the preview it starts ends or is
+  // stopped, after the reader has let go of it.
+  std::optional<std::filesystem::path> CheckStart(const TPreviewStart& start);
+  bool Play(const std::filesystem::path& source, const TPreviewStart& start, bool temporarySource = false);
+  // While set, a start counts as running: a second click is ignored as it is during playback.
+  void SetReadying(bool readying) { Readying = readying; }
   // StopButtonClick, and the first step of the window's destruction.
   void Stop();
   // Whenever a control a block reads changes (volume included).
@@ -78,6 +88,7 @@ private:
   bool Refuse(const char* text);
   void ShowPosition(int position);
   void TearDown();
+  void RemoveTemporarySource();
 
   TPreviewView& View;
   TControlsMailbox Mailbox;
@@ -86,4 +97,6 @@ private:
   std::uint64_t SessionId = 0;   // GUI thread; each start takes the next
   int PreviewFrameLength = 0;
   bool PositionUpdating = false; // set while the transport moves PlayPosBar itself
+  bool Readying = false;
+  std::filesystem::path TemporarySource;   // removed with the preview; empty for the user's own file
 };

@@ -193,7 +193,7 @@ public:
   void StopButtonClick();
   void PlayPosBarChange();
   void VolumeBarChange();
-  void StopPreview();                 // shut-down: stop a running preview, nothing heard after
+  void StopPreview();                 // shut-down: stop a running preview or its decoding, nothing heard after
   void ConnectPreviewHandlers();      // wires the preview's controls; once per set of controls
 
   // Settings and presets (ui/mainformsettings.cpp).

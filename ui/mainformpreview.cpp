@@ -4,14 +4,20 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMetaObject>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "decode/decodemessages.h"
+#include "decode/sourcefile.h"
+#include "engine/outputnames.h"
 #include "preview/previewcontroller.h"
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
+#include "ui/previewdecode.h"
 
 namespace {
 
@@ -70,6 +76,37 @@ public:
     }, Qt::QueuedConnection);
   }
 
+  // A source that is not a plain WAV file is decoded into the window's reserved preview file
+  // first, with the stage's progress and status line and the seven controls locked as during
+  // playback; the preview then plays the decoded copy, which goes when the preview does.
+  void DecodeThenPlay(const std::filesystem::path& source, const TPreviewStart& start) {
+    // Without our private folder the reserved name would land wherever we were started.
+    if (Form.TempDir.isEmpty()) {
+      ErrorDialog(QString::fromUtf8(DecodeMessages::TempWriteFailed), &Form);
+      return;
+    }
+    const std::filesystem::path decoded = Form.PreviewTempPath.toStdString();
+    Controller.SetReadying(true);
+    Enable(false);
+    Form.StatusLabel->setText(QString::fromStdString(DisplayName(source) + "：" + DecodeMessages::StageText));
+    Decode.Start(
+        source, decoded, [this](int position) { Form.ProgressBar->setValue(position); },
+        [this, decoded, start](bool ok, const QString& message) {
+          Controller.SetReadying(false);
+          Form.ProgressBar->setValue(0);
+          Form.StatusLabel->setText(QString());
+          if (ok) {
+            // The controls may have moved while the decoding ran; the preview starts with them as
+            // they stand. FrameSizeBox was locked, so N is the one the checks were made for.
+            TPreviewStart now = start;
+            now.Controls = ControlsOf(Form);
+            if (Controller.Play(decoded, now, true)) return;
+          }
+          Enable(true);
+          if (!message.isEmpty()) ErrorDialog(message, &Form);
+        });
+  }
+
   TMainForm& Form;
   // Set by the window, which alone may reach its private helpers.
   std::function<void(bool)> Enable;
@@ -77,6 +114,7 @@ public:
   const QWidget* WiredTo = nullptr;   // the play button the handlers were connected for
   bool Detached = false;
   bool PublishPending = false;   // a hand-over of the controls is queued
+  TPreviewDecode Decode;
   TPreviewController Controller{*this};
 };
 
@@ -119,11 +157,19 @@ void TMainForm::RealtimePreviewButtonClick() {
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
   start.FrameSizeIndex = FrameSizeBox->currentIndex();
   start.Controls = ControlsOf(*this);
-  Preview->Controller.Start(start);
+  const auto source = Preview->Controller.CheckStart(start);
+  if (!source) return;
+  if (IsPlainWave(*source)) {
+    Preview->Controller.Play(*source, start);
+  } else {
+    Preview->DecodeThenPlay(*source, start);
+  }
 }
 
 void TMainForm::StopButtonClick() {
-  if (Preview) Preview->Controller.Stop();
+  if (!Preview) return;
+  Preview->Decode.Cancel();   // the decoding's end unlocks the controls
+  Preview->Controller.Stop();
 }
 
 void TMainForm::PlayPosBarChange() {
@@ -136,5 +182,7 @@ void TMainForm::VolumeBarChange() {
 }
 
 void TMainForm::StopPreview() {
-  if (Preview) Preview->Controller.Stop();
+  if (!Preview) return;
+  Preview->Decode.Abandon();
+  Preview->Controller.Stop();
 }

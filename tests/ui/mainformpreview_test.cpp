@@ -14,7 +14,14 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QProgressBar>
+
+#include "decode/audiodecode.h"
+#include "decode/decodemessages.h"
 #include "preview/previewmessages.h"
+#include "recordinghost.h"
+#include "tests/decode/songfiles.h"
 #include "tests/preview/previewtesting.h"
 #include "ui/dialogs.h"
 
@@ -53,6 +60,9 @@ class MainFormPreview : public ::testing::Test {
 protected:
   MainFormPreview() {
     setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
+    // A private temporary folder of the test's own, so that nothing else meets the preview file.
+    std::filesystem::create_directory(Dir / "run");
+    setenv("XDG_RUNTIME_DIR", (Dir / "run").c_str(), 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", Capture.c_str(), 1);
     TModalSeam seam;
@@ -207,6 +217,147 @@ TEST_F(MainFormPreview, ClosingTheWindowWhilePlayingSilencesTheDevice) {
   EXPECT_GT(closedAt, 0u);
   QTest::qWait(300);
   EXPECT_EQ(ReadBytes(Capture).size(), closedAt);
+}
+
+// Songs as users have them: a source that is not a plain WAV file is decoded into the window's
+// reserved preview file on a worker thread first, then played as a WAV source is.
+class MainFormPreviewDecode : public MainFormPreview {
+protected:
+  // Runs ffmpeg with the input and output options given, into `name` in the test's folder.
+  fs::path Encode(const std::string& input, const std::string& output, const std::string& name) {
+    const fs::path file = Dir / name;
+    EXPECT_TRUE(songfiles::Ffmpeg(input + " " + output + " " + songfiles::Quote(file)));
+    return file;
+  }
+  // Five minutes of a plain tone as a small mono MP3: many packets to decode, quick to make.
+  fs::path LongMp3() {
+    return Encode("-f lavfi -i sine=f=440:d=300:r=22050", "-ac 1 -c:a libmp3lame -b:a 32k", "long.mp3");
+  }
+  fs::path PreviewFile() const { return Form->PreviewTempPath.toStdString(); }
+  bool TempFolderEmpty() const { return fs::is_empty(PreviewFile().parent_path()); }
+  // The play button is back: the decoding, and a preview after it, are over.
+  bool Idle() const { return Form->RealtimePreviewButton->isEnabled(); }
+  bool WaitUntilIdle() { return WaitFor([this] { return Idle(); }); }
+};
+
+TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAndTheCopyGoesAfter) {
+  const int n = 2048;
+  MakeSong(Song, 40 * n);
+  const fs::path mp3 = Encode("-i " + songfiles::Quote(Song), "-c:a libmp3lame -b:a 192k", "my song.mp3");
+  // What the window must play: the decoder's own output for the same file.
+  const fs::path reference = Dir / "reference.wav";
+  TRecordingHost host;
+  ASSERT_TRUE(DecodeToWave(mp3, reference, host));
+
+  Form->AddSrcFile(QString::fromStdString(mp3.string()));
+  Form->FrameSizeBox->setCurrentIndex(0);
+  QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
+  Form->RealtimePreviewButton->click();
+  EXPECT_EQ(Form->StatusLabel->text(), QString::fromUtf8("my song.mp3：デコード中..."));
+  EXPECT_EQ(LockedControlsEnabled(), AllOff);
+  EXPECT_TRUE(Form->StopButton->isEnabled());
+
+  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() > 0 || Idle(); }));
+  EXPECT_TRUE(fs::exists(PreviewFile())) << "the preview plays the decoded copy";
+  EXPECT_EQ(Form->StatusLabel->text(), QString());
+  ASSERT_TRUE(WaitUntilIdle());
+
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(PreviewMessages::SmallFrameWarning));
+  EXPECT_EQ(LockedControlsEnabled(), AllOn);
+  int highest = 0;
+  for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
+  EXPECT_GT(highest, 0);
+  EXPECT_EQ(Form->ProgressBar->value(), 0);
+  EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedPlay(reference, n, ControlsShown(*Form))).has_value());
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+// The stop command cancels the decoding at once: nothing is played or left behind, the controls
+// come back, and the next start decodes the file anew.
+struct TStopCase {
+  const char* Name;
+  std::function<void(TMainForm&)> Stop;
+};
+
+void PrintTo(const TStopCase& c, std::ostream* os) { *os << c.Name; }
+
+class MainFormPreviewDecodeStop : public MainFormPreviewDecode, public ::testing::WithParamInterface<TStopCase> {};
+
+TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
+  const fs::path mp3 = LongMp3();
+  Form->AddSrcFile(QString::fromStdString(mp3.string()));
+  QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
+  Form->RealtimePreviewButton->click();
+  ASSERT_FALSE(Idle());
+  GetParam().Stop(*Form);
+  ASSERT_TRUE(WaitUntilIdle());
+
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(LockedControlsEnabled(), AllOn);
+  EXPECT_EQ(Form->StatusLabel->text(), QString());
+  EXPECT_EQ(Form->ProgressBar->value(), 0);
+  // Decoded to the end, the bar would have passed half way before it went back to 0.
+  int highest = 0;
+  for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
+  EXPECT_LT(highest, 50);
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(ReadBytes(Capture).empty());
+
+  // Decoded whole this time, the mono copy is refused at the channel check and removed.
+  Form->RealtimePreviewButton->click();
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].first, TMessageKind::Error);
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(PreviewMessages::MonoSource));
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MainFormPreviewDecodeStop,
+    ::testing::Values(TStopCase{"StopButton", [](TMainForm& f) { f.StopButton->click(); }},
+                      TStopCase{"StopMenuItem", [](TMainForm& f) { f.N2->trigger(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNothing) {
+  const fs::path text = Dir / "notes.mp3";
+  WriteBytes(text, std::vector<std::uint8_t>(4000, 'a'));
+  Form->AddSrcFile(QString::fromStdString(text.string()));
+  Form->RealtimePreviewButton->click();
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].first, TMessageKind::Error);
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(DecodeMessages::Unreadable));
+  EXPECT_EQ(LockedControlsEnabled(), AllOn);
+  EXPECT_EQ(Form->StatusLabel->text(), QString());
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(ReadBytes(Capture).empty());
+}
+
+TEST_F(MainFormPreviewDecode, AWavSourceIsReadInPlaceWithNoTemporaryFile) {
+  AddSong(20 * 8192);
+  Form->RealtimePreviewButton->click();
+  EXPECT_EQ(Form->StatusLabel->text(), QString());
+  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() > 0 || Idle(); }));
+  EXPECT_TRUE(TempFolderEmpty());
+  Form->StopButton->click();
+  EXPECT_TRUE(Messages.empty());
+}
+
+// Closing the window stops the decoding; the window goes once the worker has, and nothing stays.
+TEST_F(MainFormPreviewDecode, ClosingTheWindowWhileDecodingStopsTheWorkerAndLeavesNothing) {
+  const fs::path mp3 = LongMp3();
+  Form->AddSrcFile(QString::fromStdString(mp3.string()));
+  Form->show();
+  const fs::path folder = PreviewFile().parent_path();
+  Form->RealtimePreviewButton->click();
+  ASSERT_TRUE(WaitFor([&] { return Form->ProgressBar->value() > 0 || Idle(); }));
+  Form->close();
+  Form.reset();
+  QTest::qWait(100);   // anything the worker posted is dropped with the window
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(ReadBytes(Capture).empty());
 }
 
 }  // namespace
