@@ -8,8 +8,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@ extern "C" {
 #include <system_error>
 #include <vector>
 
+#include "audio/filefailure.h"
 #include "audio/wavewrite.h"
 #include "decode/decodemessages.h"
 #include "engine/messages.h"
@@ -69,6 +73,8 @@ bool LooksLikeWave(const fs::path& path) {
   std::string ext = path.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".wav") return true;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;  // a FIFO's first bytes would be waited for
   std::uint8_t head[12] = {};
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
@@ -118,6 +124,19 @@ public:
 
 private:
   TOutcome OpenSource(const fs::path& source) {
+    // Only a regular file, as the WAV reader has it: opening a FIFO would wait for a writer that
+    // may never come, and opening a device can have effects of its own.
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) {
+      RecordFileFailure({errno, std::generic_category()});
+      return TOutcome::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      RecordFileFailure(S_ISDIR(info.st_mode) ? std::error_code(EISDIR, std::generic_category())
+                                              : make_error_code(TFileFailure::NotRegularFile));
+      return TOutcome::Unreadable;
+    }
+
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", Containers, 0);
     av_dict_set(&options, "protocol_whitelist", "file", 0);

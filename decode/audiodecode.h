@@ -20,7 +20,8 @@
 //   cancel flag after every packet, progress back to 0 at the end. Returns true on success. On
 //   failure it shows one message through the host; on cancel none. In both cases no file is left
 //   at wavPath.
-// - Opens local files only (no network or other protocol, whatever the name looks like) and only
-//   the container formats listed above; prints nothing. Calls with separate paths may run on
+// - Opens regular local files only (no FIFO or device, no network or other protocol, whatever the
+//   name looks like) and only the container formats listed above; a file that cannot be opened
+//   leaves its reason in audio/filefailure.h's record. Prints nothing. Calls with separate paths may run on
 //   separate threads at once.
 bool DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TProcessHost& host);

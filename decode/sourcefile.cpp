@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "audio/filefailure.h"
 #include "audio/waveread.h"
 #include "decode/audiodecode.h"
 #include "decode/decodemessages.h"
@@ -65,8 +66,11 @@ bool ProcessSourceFile(TEngine& engine, const fs::path& source, const fs::path& 
   const fs::path decoded = scratch.Path() / source.filename();
 
   engine.Host.SetStatus(DisplayName(source) + "：" + DecodeMessages::StageText);
+  ClearFileFailure();
   if (!DecodeToWave(source, decoded, engine.Host)) {
     engine.Host.SetStatus("");
+    // The system's reason, where a file operation was the cause (a folder, a full disk).
+    if (LastFileFailure()) engine.Host.FailureReason(LastFileFailure());
     return false;
   }
   return engine.ProcessSingleFile(decoded, destinationFolder, keyShift);

@@ -12,7 +12,8 @@ class TEngine;
 // ProcessTempPath, and the engine runs unchanged on the decoded copy; the copy is removed when the
 // file is done, whatever the outcome. Outputs and status lines carry the original's name
 // (song.mp3 → song_rem.wav, song.mid, "song.mp3：…"). A file that cannot be decoded shows one
-// message, creates no output and returns false.
+// message (and passes the system's reason to the host where a file operation was the cause),
+// creates no output and returns false.
 bool ProcessSourceFile(TEngine& engine, const std::filesystem::path& source,
                        const std::filesystem::path& destinationFolder, int keyShift);
 

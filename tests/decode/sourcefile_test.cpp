@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "audio/filefailure.h"
 #include "decode/audiodecode.h"
 #include "decode/decodemessages.h"
 #include "decode/sourcefile.h"
@@ -152,6 +157,30 @@ TEST_F(SourceFileTest, BadInputsShowOneMessageAndLeaveNothing) {
   TRecordingHost host;
   EXPECT_TRUE(Run(host, mp3, 0, 0));
   EXPECT_TRUE(fs::exists(Dir / "out" / "whole_rem.wav"));
+}
+
+// A FIFO or a folder is refused at once, with the system's reason: no decoder waits for a writer.
+TEST_F(SourceFileTest, NonRegularFilesAreRefusedWithTheirReason) {
+  class TReasonHost : public TRecordingHost {
+  public:
+    void FailureReason(const std::error_code& reason) override { Reasons.push_back(reason); }
+    std::vector<std::error_code> Reasons;
+  };
+  ASSERT_EQ(::mkfifo((Dir / "pipe.mp3").c_str(), 0600), 0);
+  fs::create_directory(Dir / "folder.flac");
+  struct TCase {
+    const char* File;
+    std::error_code Reason;
+  };
+  for (const TCase& c : {TCase{"pipe.mp3", make_error_code(TFileFailure::NotRegularFile)},
+                         TCase{"folder.flac", std::error_code(EISDIR, std::generic_category())}}) {
+    SCOPED_TRACE(c.File);
+    TReasonHost host;
+    EXPECT_FALSE(Run(host, Dir / c.File, 0, 0));
+    EXPECT_EQ(host.Errors, std::vector<std::string>{DecodeMessages::Unreadable});
+    EXPECT_EQ(host.Reasons, std::vector<std::error_code>{c.Reason});
+    EXPECT_TRUE(FolderEntries(Dir / "out").empty());
+  }
 }
 
 // The decoded copy goes when the file is done: after success (checked by every Run), after a
