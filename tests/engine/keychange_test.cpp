@@ -470,7 +470,8 @@ std::vector<float> Whole(std::vector<float> x, std::uint32_t stretchedCount, dou
 }
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  // memcmp may not be handed the null data of an empty vector, even for zero bytes.
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 // Window sizes of a worker set up for this rate and ratio.
