@@ -4,8 +4,9 @@
 //
 // Runs one file at N = 32768 twice with the same settings: once as the window does it (the run on
 // its worker thread) and once as a single-threaded design would (every stage on the GUI thread,
-// pumping events after each block). A 1 ms timer probes the event loop in both; the longest gap
-// between two of its ticks is the longest time the window could not repaint or take a click.
+// pumping events after each block and sleeping through the stages' short pauses). A 1 ms timer
+// probes the event loop in both; the longest gap between two of its ticks is the longest time the
+// window could not repaint or take a click.
 // HW_GAPS=1 lists every gap over 20 ms with the time it began.
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "engine/engine.h"
 #include "ui/dialogs.h"
@@ -51,7 +54,8 @@ public:
   void PumpMessages() override { QApplication::processEvents(); }
   bool BreakRequested() const override { return false; }
   void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void Wait(int) override { QApplication::processEvents(); }
+  // The stages' short pauses (200 ms after a pass) are plain sleeps in that design.
+  void Wait(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
 }  // namespace
