@@ -25,9 +25,10 @@ struct TEntry {
 // One table per language. Each lists every TText once; the tests check that none is missing.
 constexpr TEntry English[] = {
     {TText::Description,
-     "Hushwave: removes or extracts the lead vocal of stereo WAV songs, removes or extracts a band,\n"
-     "shifts the key and writes the sung melody as a MIDI file."},
-    {TText::FilesOption, "WAV files to process, each like one checked list entry"},
+     "Hushwave: removes or extracts the lead vocal of stereo songs (WAV, MP3, M4A/AAC, FLAC, Ogg\n"
+     "Vorbis, Opus), removes or extracts a band, shifts the key and writes the sung melody as a\n"
+     "MIDI file."},
+    {TText::FilesOption, "songs to process (WAV, MP3, M4A/AAC, FLAC, Ogg Vorbis, Opus), each like one checked list entry"},
     {TText::ModeOption, "remove|extract|band-remove|band-extract|key"},
     {TText::OutputDirOption, "folder for the results (default: the current folder)"},
     {TText::KeyOption, "key shift in semitones for every file"},
@@ -74,9 +75,9 @@ constexpr TEntry English[] = {
 
 constexpr TEntry Japanese[] = {
     {TText::Description,
-     "Hushwave: ステレオWAVの曲のリードボーカルを除去・抽出し、帯域を除去・抽出し、\n"
-     "キーを変え、歌のメロディーをMIDIファイルに書き出します。"},
-    {TText::FilesOption, "処理するWAVファイル（それぞれリストのチェックした1項目として処理）"},
+     "Hushwave: ステレオの曲（WAV、MP3、M4A/AAC、FLAC、Ogg Vorbis、Opus）のリードボーカルを\n"
+     "除去・抽出し、帯域を除去・抽出し、キーを変え、歌のメロディーをMIDIファイルに書き出します。"},
+    {TText::FilesOption, "処理する曲のファイル（WAV、MP3、M4A/AAC、FLAC、Ogg Vorbis、Opus。それぞれリストのチェックした1項目として処理）"},
     {TText::ModeOption, "remove|extract|band-remove|band-extract|key\n（ボーカル除去・ボーカル抽出・帯域除去・帯域抽出・キーチェンジのみ）"},
     {TText::OutputDirOption, "出力フォルダー（既定: カレントフォルダー）"},
     {TText::KeyOption, "すべてのファイルのキーシフト（半音単位）"},
