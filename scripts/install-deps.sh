@@ -15,7 +15,7 @@ packages=(
   # install checks: desktop entry and AppStream validators, dpkg-shlibdeps for the Debian package
   desktop-file-utils appstream dpkg-dev
   # headless GUI checks and screenshots
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
   # benchmarks and their peers
   libbenchmark-dev libfftw3-dev sox soundstretch rubberband-cli aubio-tools time
 )
