@@ -16,25 +16,6 @@ QString NameOf(const QWidget* w) {
   return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
-// The width a control needs to show its caption or its longest entry whole.
-int NeededWidth(const QWidget* w) {
-  const QFontMetrics metrics(w->font());
-  if (const auto* b = qobject_cast<const QPushButton*>(w)) {
-    QString text = b->text();
-    text.remove(QLatin1Char('&'));
-    return metrics.horizontalAdvance(text) + 8 + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
-  }
-  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text().isEmpty() ? 0 : b->sizeHint().width();
-  if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text().isEmpty() ? 0 : l->sizeHint().width();
-  if (const auto* g = qobject_cast<const QGroupBox*>(w)) return metrics.horizontalAdvance(g->title()) + 16;
-  if (const auto* c = qobject_cast<const QComboBox*>(w)) {
-    int widest = 0;
-    for (int i = 0; i < c->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(c->itemText(i)));
-    return widest + 24;
-  }
-  return 0;
-}
-
 bool IsControl(const QObject* o) {
   const auto* w = qobject_cast<const QWidget*>(o);
   return w && !w->isWindow() && !w->isHidden();
@@ -53,7 +34,7 @@ QStringList LayoutProblems(const QWidget* root) {
   }();
   for (const QWidget* w : all) {
     // Item views, sliders and the like draw inside whatever they are given.
-    if (NeededWidth(w) > w->width()) problems << QStringLiteral("clipped: %1").arg(NameOf(w));
+    if (NeededSize(w).width() > w->width()) problems << QStringLiteral("clipped: %1").arg(NameOf(w));
     const QWidget* parent = w->parentWidget();
     if (!parent) continue;
     if (w->geometry().right() >= parent->width() || w->geometry().bottom() >= parent->height()) {
@@ -74,4 +55,26 @@ QStringList LayoutProblems(const QWidget* root) {
     }
   }
   return problems;
+}
+
+QSize NeededSize(const QWidget* w) {
+  const QFontMetrics metrics(w->font());
+  if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    int width = metrics.horizontalAdvance(text) + 12;
+    if (!button->icon().isNull()) width += button->iconSize().width() + 4;
+    return {width, metrics.height() + 6};
+  }
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {   // check boxes, radio buttons
+    return b->text().isEmpty() ? QSize() : b->sizeHint();
+  }
+  if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text().isEmpty() ? QSize() : l->sizeHint();
+  if (const auto* g = qobject_cast<const QGroupBox*>(w)) return {metrics.horizontalAdvance(g->title()) + 16, 0};
+  if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    return {widest + 28, metrics.height() + 6};
+  }
+  return {0, 0};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -10,3 +11,7 @@ class QWidget;
 // layout shows every text whole. The window grows its layout until this is empty, and the tests
 // assert it.
 QStringList LayoutProblems(const QWidget* root);
+
+// The smallest size at which a control shows its whole caption or its longest entry; 0 in a
+// direction the control does not care about (item views and sliders draw in whatever they get).
+QSize NeededSize(const QWidget* w);

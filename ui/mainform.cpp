@@ -61,24 +61,6 @@ constexpr int EntryIdRole = Qt::UserRole + 1;
 
 enum TListColumn { NameColumn = 0, FolderColumn = 1, KeyColumn = 2 };
 
-// The smallest size at which a control shows its whole caption or its longest entry.
-QSize NeededSize(const QWidget* w) {
-  const QFontMetrics metrics(w->font());
-  if (const auto* button = qobject_cast<const QPushButton*>(w)) {
-    QString text = button->text();
-    text.remove(QLatin1Char('&'));
-    int width = metrics.horizontalAdvance(text) + 12;
-    if (!button->icon().isNull()) width += button->iconSize().width() + 4;
-    return {width, metrics.height() + 6};
-  }
-  if (qobject_cast<const QAbstractButton*>(w)) return w->sizeHint();   // check boxes, radio buttons
-  if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
-    int widest = 0;
-    for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
-    return {widest + 28, metrics.height() + 6};
-  }
-  return {0, 0};
-}
 
 // Tooltips appear 200 ms after the mouse comes to rest; their display time is set per control.
 class TToolTipTimingStyle : public QProxyStyle {
@@ -703,11 +685,17 @@ void TMainForm::SetDefault() {
   SetBandBars(*this, preset.Low, preset.High);
 }
 
+// A band bar's label: its frequency right-aligned in seven characters, "  151.7Hz".
+static void WriteFreqLabel(QLabel* label, const QSlider* bar) {
+  label->setText(QString::asprintf("%7.1fHz", BarPositionToFreq(bar->value())));
+  label->adjustSize();
+}
+
 void TMainForm::WriteParamLabels() {
   AParamBarChange();
   PParamBarChange();
-  LowFreqLabel->setText(QString::asprintf("%7.1fHz", GetLowFreq()));
-  HighFreqLabel->setText(QString::asprintf("%7.1fHz", GetHighFreq()));
+  WriteFreqLabel(LowFreqLabel, LowFreqBar);
+  WriteFreqLabel(HighFreqLabel, HighFreqBar);
 }
 
 void TMainForm::AParamBarChange() {
@@ -722,14 +710,12 @@ void TMainForm::PParamBarChange() {
 
 void TMainForm::LowFreqBarChange() {
   if (GetLowFreq() > GetHighFreq()) LowFreqBar->setValue(HighFreqBar->value());
-  LowFreqLabel->setText(QString::asprintf("%7.1fHz", GetLowFreq()));
-  LowFreqLabel->adjustSize();
+  WriteFreqLabel(LowFreqLabel, LowFreqBar);
 }
 
 void TMainForm::HighFreqBarChange() {
   if (GetLowFreq() > GetHighFreq()) HighFreqBar->setValue(LowFreqBar->value());
-  HighFreqLabel->setText(QString::asprintf("%7.1fHz", GetHighFreq()));
-  HighFreqLabel->adjustSize();
+  WriteFreqLabel(HighFreqLabel, HighFreqBar);
 }
 
 void TMainForm::SetFreqRangeBoxChange() {
@@ -737,8 +723,8 @@ void TMainForm::SetFreqRangeBoxChange() {
   if (index < 0 || index >= static_cast<int>(FreqRange.size())) return;
   const TFreqPreset& preset = FreqRange[static_cast<size_t>(index)];
   SetBandBars(*this, preset.Low, preset.High);
-  LowFreqLabel->setText(QString::asprintf("%7.1fHz", GetLowFreq()));
-  HighFreqLabel->setText(QString::asprintf("%7.1fHz", GetHighFreq()));
+  WriteFreqLabel(LowFreqLabel, LowFreqBar);
+  WriteFreqLabel(HighFreqLabel, HighFreqBar);
 }
 
 void TMainForm::ModeSelectButtonClick() {
@@ -847,14 +833,10 @@ void TMainForm::BreakButtonClick() {
   BatchRun->RequestBreak();
 }
 
+// A run locks what a preview locks, and the list with its buttons and drops besides.
 void TMainForm::SetProcessingLocked(bool locked) {
   AcceptFiles = !locked;
-  for (QWidget* w : std::initializer_list<QWidget*>{ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar,
-                                                    FrameSizeBox}) {
-    w->setEnabled(!locked);
-  }
-  ProcessMenu->setEnabled(!locked);
-  PreviewMenu->setEnabled(!locked);
+  SetPreviewLocked(locked);
   for (QWidget* w : std::initializer_list<QWidget*>{SrcFileList, AddSrcFileButton, DeleteSrcFileButton,
                                                     ClearSrcListButton, CheckAllBox}) {
     w->setEnabled(!locked);

@@ -34,27 +34,15 @@ struct TCliResult {
   std::string Err;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
 
 // `prefix` goes before the program on the shell's line: the locale's variables (the tool speaks
 // Japanese under a Japanese locale, which the older cases here expect) or a wrapper command.
 TCliResult RunCli(const TTempDir& dir, const std::vector<std::string>& args,
                   const std::string& prefix = "LC_ALL=ja_JP.UTF-8") {
-  std::string command = prefix + " " + Quote(HUSHWAVE_CLI);
-  for (const auto& a : args) command.append(" ").append(Quote(a));
+  std::string command = prefix + " " + ShellQuote(HUSHWAVE_CLI);
+  for (const auto& a : args) command.append(" ").append(ShellQuote(a));
   const fs::path err = dir / "stderr.txt";
-  command.append(" >/dev/null 2>").append(Quote(err.string())).append(" </dev/null");
+  command.append(" >/dev/null 2>").append(ShellQuote(err.string())).append(" </dev/null");
   const int status = std::system(command.c_str());
   TCliResult r;
   r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -24,9 +24,10 @@ struct TCliResult {
 
 TCliResult RunCli(const TTempDir& dir, const std::string& locale, const std::vector<fs::path>& files,
                   const std::string& options) {
-  std::string command = "LC_ALL=" + locale + " " + Quote(HUSHWAVE_CLI) + " " + options;
-  for (const auto& f : files) command += " " + Quote(f);
-  command += " >/dev/null 2>" + Quote(dir / "stderr.txt") + " </dev/null";
+  std::string command = "LC_ALL=" + locale;
+  command.append(" ").append(Quote(HUSHWAVE_CLI)).append(" ").append(options);
+  for (const auto& f : files) command.append(" ").append(Quote(f));
+  command.append(" >/dev/null 2>").append(Quote(dir / "stderr.txt")).append(" </dev/null");
   const int status = std::system(command.c_str());
   TCliResult r;
   r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

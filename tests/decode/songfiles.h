@@ -23,7 +23,7 @@ inline bool Ffmpeg(const std::string& args) {
   return std::system(("ffmpeg -nostdin -v error -y " + args).c_str()) == 0;
 }
 
-inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string Quote(const std::filesystem::path& p) { return ShellQuote(p.string()); }
 
 // Per-channel samples of noise with a fixed seed, different in each channel, well inside full
 // scale: lossy encoders keep enough of it for a cross-correlation to find the lag.

@@ -80,3 +80,16 @@ void WriteWave(const std::filesystem::path& path, int rate, int bits, int channe
   ASSERT_TRUE(writer.WriteInDoubleStereo(left.data(), r.data(), static_cast<std::uint32_t>(left.size())));
   writer.Close();
 }
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted.append("'\\''");
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}

@@ -43,3 +43,6 @@ void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x);
 // With one channel the left samples are written.
 void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels,
                const std::vector<double>& left, const std::vector<double>& right);
+
+// `text` as one word for /bin/sh: in single quotes, with each quote inside written as '\''.
+std::string ShellQuote(const std::string& text);

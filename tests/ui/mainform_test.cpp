@@ -26,6 +26,7 @@
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "uitesting.h"
 #include "ui/layoutcheck.h"
 
 namespace fs = std::filesystem;
@@ -79,16 +80,6 @@ void MakeSong(const fs::path& path, int frames, double freq = 440.0) {
     right[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 1234.0 * t);
   }
   WriteWave(path, 44100, 16, 2, left, right);
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
 }
 
 class MainForm : public ::testing::Test {
@@ -362,8 +353,8 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   // Each file as the command-line tool runs it, with its own key shift.
   for (const auto& [name, key] : {std::pair{"one", 0}, std::pair{"two", 2}}) {
     const std::string command = std::string(HUSHWAVE_CLI) + " -q -m extract --frame 4096 --balance 45 -k " +
-                                std::to_string(key) + " -o '" + (dir / "cli").string() + "' '" +
-                                (dir / (std::string(name) + ".wav")).string() + "'";
+                                std::to_string(key) + " -o " + ShellQuote((dir / "cli").string()) + " " +
+                                ShellQuote((dir / (std::string(name) + ".wav")).string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   for (const char* out : {"one_ext.wav", "two_ext_s2.wav"}) {
@@ -377,8 +368,8 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   TTempDir dir;
   fs::create_directories(dir / "out");
   MakeSong(dir / "source.wav", 44100);
-  const std::string encode = "ffmpeg -v error -y -i '" + (dir / "source.wav").string() + "' '" +
-                             (dir / "song.mp3").string() + "'";
+  const std::string encode =
+      "ffmpeg -v error -y -i " + ShellQuote((dir / "source.wav").string()) + " " + ShellQuote((dir / "song.mp3").string());
   ASSERT_EQ(std::system(encode.c_str()), 0);
   WriteBytes(dir / "notes.mp3", {'h', 'e', 'l', 'l', 'o'});
   Form.AddDroppedFiles({Q(dir / "notes.mp3"), Q(dir / "song.mp3")});

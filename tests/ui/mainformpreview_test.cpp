@@ -24,6 +24,7 @@
 #include "tests/decode/songfiles.h"
 #include "tests/preview/previewtesting.h"
 #include "ui/dialogs.h"
+#include "uitesting.h"
 
 // The window's preview, played through SDL's disk driver, which is paced like a sound card and
 // writes what it was given to a file. Underruns are the device layer's tests' business; here the
@@ -31,16 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 TPreviewControls ControlsShown(const TMainForm& form) {
   TPreviewControls c;
