@@ -7,9 +7,9 @@
 TListPath SplitListPath(std::string_view path) {
   const auto slash = path.rfind('/');
   if (slash == std::string_view::npos) return {std::string(path), std::string()};
-  std::string folder(path.substr(0, slash));
-  if (folder.empty()) folder = "/";
-  return {std::string(path.substr(slash + 1)), std::move(folder)};
+  // The root folder keeps its separator: "/a.wav" lies in "/".
+  const std::string_view folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  return {std::string(path.substr(slash + 1)), std::string(folder)};
 }
 
 std::string JoinListPath(std::string_view folder, std::string_view name) {
