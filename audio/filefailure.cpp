@@ -15,9 +15,6 @@ public:
   }
 };
 
-// One record per thread: with several files processed at once, each job sees its own failures.
-thread_local std::error_code LastFailure;
-
 }  // namespace
 
 const std::error_category& FileFailureCategory() {
@@ -28,9 +25,3 @@ const std::error_category& FileFailureCategory() {
 std::error_code make_error_code(TFileFailure failure) {
   return {static_cast<int>(failure), FileFailureCategory()};
 }
-
-std::error_code LastFileFailure() { return LastFailure; }
-
-void RecordFileFailure(std::error_code reason) { LastFailure = reason; }
-
-void ClearFileFailure() { LastFailure.clear(); }

@@ -143,11 +143,6 @@ struct TDecode24Mono {
   double operator()(const std::uint8_t* p) const { return Code24(p) / 2147483392.0; }
 };
 
-bool Refuse(std::error_code reason) {
-  RecordFileFailure(reason);
-  return false;
-}
-
 std::error_code SystemError(int number) { return {number, std::generic_category()}; }
 
 // The reason a file of this kind cannot be read as a WAV file, or none for a regular file.
@@ -161,19 +156,19 @@ std::error_code KindProblem(mode_t mode) {
 // writer that may never come, and opening a device can have effects of its own, so the kind is
 // looked at before the open; the open itself does not wait (O_NONBLOCK), and the kind is checked
 // again on what was opened, in case the name was replaced in between.
-std::FILE* OpenRegularFile(const std::filesystem::path& fileName) {
+std::FILE* OpenRegularFile(const std::filesystem::path& fileName, std::error_code& error) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0) {
-    Refuse(SystemError(errno));
+    error = SystemError(errno);
     return nullptr;
   }
   if (const auto problem = KindProblem(info.st_mode)) {
-    Refuse(problem);
+    error = problem;
     return nullptr;
   }
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    Refuse(SystemError(errno));
+    error = SystemError(errno);
     return nullptr;
   }
   std::error_code problem;
@@ -187,7 +182,7 @@ std::FILE* OpenRegularFile(const std::filesystem::path& fileName) {
   if (file == nullptr) {
     if (!problem) problem = SystemError(errno);
     ::close(fd);
-    Refuse(problem);
+    error = problem;
   }
   return file;
 }
@@ -218,11 +213,15 @@ bool TWaveRead::Open(const std::filesystem::path& fileName) {
   DataOffset = 0;
   DataSize = 0;
   SampleCount = 0;
+  Error.clear();
 
   if (!Scratch) Scratch.reset(new (std::nothrow) std::uint8_t[ScratchBytes]);
-  if (!Scratch) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+  if (!Scratch) {
+    Error = std::make_error_code(std::errc::not_enough_memory);
+    return false;
+  }
 
-  File = OpenRegularFile(fileName);
+  File = OpenRegularFile(fileName, Error);
   if (File == nullptr) return false;
 
   THeader header;
@@ -263,7 +262,7 @@ std::uint32_t TWaveRead::ReadFrames(std::uint32_t count, Convert convert) {
     convert(Scratch.get(), done, frames);
     done += frames;
     if (frames < want) {
-      if (std::ferror(File)) RecordFileFailure(SystemError(errno));
+      if (std::ferror(File)) Error = SystemError(errno);
       // The file ends inside the data chunk. Stay on the frame grid so that a partial last
       // frame is neither counted nor half-consumed.
       if (got % align != 0) SeekTo(File, DataOffset + static_cast<std::int64_t>((first + done) * align));

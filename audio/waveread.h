@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "audio/waveformat.h"
 
@@ -45,6 +46,10 @@ public:
   std::int64_t DataOffset = 0;      // file offset of the first data byte
   std::uint32_t DataSize = 0;       // data chunk size as declared
   std::uint32_t SampleCount = 0;    // DataSize / nBlockAlign
+  // Why the last Open or read failed, as the system reported it ("Permission denied", or
+  // TFileFailure::NotRegularFile for a FIFO or device); empty when the file could be read and
+  // Open refused only its contents.
+  std::error_code Error;
 
 private:
   // Reads up to `count` whole frames from the current position into the scratch buffer, one

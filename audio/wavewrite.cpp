@@ -1,5 +1,9 @@
 #include "audio/wavewrite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -71,10 +75,33 @@ struct TPack24 {
   }
 };
 
-// Keeps the system's reason for the call that just failed; returns false for the caller.
-bool Refuse(int number) {
-  RecordFileFailure({number, std::generic_category()});
-  return false;
+
+// Opens `fileName` for writing, created or emptied, only if it is (or becomes) a regular file. A
+// FIFO in the way would block the open until some reader came, and a device can have effects of
+// its own; so the open does not wait (O_NONBLOCK: a FIFO without a reader fails at once) and
+// what was opened is checked before anything is written.
+std::FILE* OpenForWriting(const std::filesystem::path& fileName, std::error_code& error) {
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = {errno, std::generic_category()};
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = {errno, std::generic_category()};
+  } else if (S_ISDIR(info.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = TFileFailure::NotRegularFile;
+  } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = {errno, std::generic_category()};
+  }
+  std::FILE* file = error ? nullptr : ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    if (!error) error = {errno, std::generic_category()};
+    ::close(fd);
+  }
+  return file;
 }
 
 template <typename Visit>
@@ -93,6 +120,7 @@ TWaveWrite::~TWaveWrite() { Close(); }
 
 bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int bitsPerSample, int channels) {
   Close();
+  Error.clear();
   // Every write produces one sample per frame for mono and two otherwise, so a header that
   // promised more (or no) channels would describe a file we cannot fill.
   if (channels != 1 && channels != 2) return false;
@@ -100,8 +128,8 @@ bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int
   if (!Scratch) Scratch.reset(new (std::nothrow) std::uint8_t[ScratchBytes]);
   if (!Scratch) return Refuse(ENOMEM);
 
-  File = std::fopen(fileName.c_str(), "wb");
-  if (File == nullptr) return Refuse(errno);
+  File = OpenForWriting(fileName, Error);
+  if (File == nullptr) return false;
   // Frames arrive already packed into blocks, so the stream's own buffer would only add a copy;
   // unbuffered, a failed write is seen by the call that made it and the file offset is exact.
   std::setvbuf(File, nullptr, _IONBF, 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "audio/waveformat.h"
 
@@ -39,8 +40,14 @@ public:
   std::int64_t DataOffset = 46;
   std::int64_t RiffSizePos = 4;
   std::int64_t DataSizePos = 42;
+  // Why the last Open, write or Close failed, as the system reported it; empty if none did.
+  std::error_code Error;
 
 private:
+  bool Refuse(int number) {
+    Error = {number, std::generic_category()};
+    return false;
+  }
   template <typename Sample>
   bool WriteFrames(const Sample* left, const Sample* right, std::uint32_t count);
 

@@ -20,14 +20,13 @@ extern "C" {
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "audio/filefailure.h"
 #include "audio/wavewrite.h"
-#include "decode/decodemessages.h"
-#include "engine/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -68,25 +67,10 @@ void QuietLibraries() {
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-// A file that says it is a WAV file, by its name or by its first bytes.
-bool LooksLikeWave(const fs::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".wav") return true;
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;  // a FIFO's first bytes would be waited for
-  std::uint8_t head[12] = {};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  const bool full = std::fread(head, 1, sizeof head, f) == sizeof head;
-  std::fclose(f);
-  return full && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-}
-
 // One decoding run: the library's contexts, the converter to double planes and the writer.
 class TDecodeRun {
 public:
-  explicit TDecodeRun(TProcessHost& host) : Host(host) {}
+  explicit TDecodeRun(TStageHost& host) : Host(host) {}
 
   TOutcome Run(const fs::path& source, const fs::path& wavPath) {
     if (TOutcome o = OpenSource(source); o != TOutcome::Done) return o;
@@ -108,7 +92,6 @@ public:
         av_packet_unref(Packet.get());
       }
       ShowProgress();
-      Host.PumpMessages();
       if (Host.BreakRequested()) return TOutcome::Cancelled;
     }
     avcodec_send_packet(Codec.get(), nullptr);
@@ -121,6 +104,8 @@ public:
   }
 
   void CloseOutput() { Writer.Close(); }
+  std::error_code Reason;  // why the source could not be opened, as the system said
+  const std::error_code& WriteError() const { return Writer.Error; }
 
 private:
   TOutcome OpenSource(const fs::path& source) {
@@ -128,12 +113,12 @@ private:
     // may never come, and opening a device can have effects of its own.
     struct stat info {};
     if (::stat(source.c_str(), &info) != 0) {
-      RecordFileFailure({errno, std::generic_category()});
+      Reason = {errno, std::generic_category()};
       return TOutcome::Unreadable;
     }
     if (!S_ISREG(info.st_mode)) {
-      RecordFileFailure(S_ISDIR(info.st_mode) ? std::error_code(EISDIR, std::generic_category())
-                                              : make_error_code(TFileFailure::NotRegularFile));
+      Reason = S_ISDIR(info.st_mode) ? std::error_code(EISDIR, std::generic_category())
+                                     : make_error_code(TFileFailure::NotRegularFile);
       return TOutcome::Unreadable;
     }
 
@@ -145,7 +130,12 @@ private:
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0) return TOutcome::Unreadable;
+    if (opened < 0) {
+      // A system error (no permission, say) comes back as its negated errno; the library's own
+      // errors are tags far outside that range.
+      if (opened > -4096) Reason = {-opened, std::generic_category()};
+      return TOutcome::Unreadable;
+    }
     Format.reset(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0) return TOutcome::Unreadable;
 
@@ -306,7 +296,7 @@ private:
     if (position != Position) Host.SetProgress(Position = position);
   }
 
-  TProcessHost& Host;
+  TStageHost& Host;
   std::unique_ptr<AVFormatContext, TFormatClose> Format;
   std::unique_ptr<AVCodecContext, TCodecFree> Codec;
   std::unique_ptr<SwrContext, TSwrFree> Swr;
@@ -334,32 +324,34 @@ private:
 
 }  // namespace
 
-bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TProcessHost& host) {
+bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& host) {
   QuietLibraries();
   host.SetProgress(0);
   TOutcome outcome;
+  std::optional<TFailure> failure;
   {
     TDecodeRun run(host);
     outcome = run.Run(source, wavPath);
     run.CloseOutput();
+    switch (outcome) {
+      case TOutcome::Unreadable:
+        failure = TFailure{run.Reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source,
+                           run.Reason};
+        break;
+      case TOutcome::NoAudio: failure = TFailure{TFailureKind::NoAudio, source, {}}; break;
+      case TOutcome::TooManyChannels: failure = TFailure{TFailureKind::TooManyChannels, source, {}}; break;
+      case TOutcome::Truncated: failure = TFailure{TFailureKind::DecodeError, source, {}}; break;
+      case TOutcome::TooLong: failure = TFailure{TFailureKind::TooLong, source, {}}; break;
+      case TOutcome::WriteFailed: failure = WriteFailure(wavPath, run.WriteError()); break;
+      case TOutcome::Cancelled:
+      case TOutcome::Done: break;
+    }
   }
   host.SetProgress(0);
   if (outcome == TOutcome::Done) return true;
 
   std::error_code ec;
   fs::remove(wavPath, ec);
-  switch (outcome) {
-    case TOutcome::Unreadable:
-      // A WAV file that neither the reader nor the decoder takes gets the message it always had.
-      host.ErrorDialog(LooksLikeWave(source) ? Messages::BrokenWave : DecodeMessages::Unreadable);
-      break;
-    case TOutcome::NoAudio: host.ErrorDialog(DecodeMessages::NoAudio); break;
-    case TOutcome::TooManyChannels: host.ErrorDialog(DecodeMessages::TooManyChannels); break;
-    case TOutcome::Truncated: host.ErrorDialog(DecodeMessages::Truncated); break;
-    case TOutcome::TooLong: host.ErrorDialog(DecodeMessages::TooLong); break;
-    case TOutcome::WriteFailed: host.ErrorDialog(DecodeMessages::TempWriteFailed); break;
-    case TOutcome::Cancelled:
-    case TOutcome::Done: break;
-  }
+  if (failure) host.Fail(*failure);
   return false;
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/processhost.h"
+#include "engine/stagehost.h"
 
 // Decodes a song as users have it (MP3, M4A/AAC, FLAC, Ogg Vorbis, Opus, or a WAV file the reader
 // refuses but that holds plain audio: the extensible layout, 32-bit integers, 32/64-bit floats)
@@ -16,12 +16,11 @@
 //   records them (MP3 with its encoder tag, M4A, Ogg, Opus); an ADTS .aac stream, which records
 //   nothing, loses the usual 1024 priming frames of AAC-LC. So the decoded sound starts where the
 //   original did.
-// - Runs as a stage: progress 0 … 100 by the share of the source read, PumpMessages and the
-//   cancel flag after every packet, progress back to 0 at the end. Returns true on success. On
-//   failure it shows one message through the host; on cancel none. In both cases no file is left
-//   at wavPath.
+// - Runs as a stage: progress 0 … 100 by the share of the source read, the stop request tested
+//   after every packet, progress back to 0 at the end. Returns true on success. On failure it
+//   reports one failure through the host; on a stop none. In both cases no file is left at wavPath.
 // - Opens regular local files only (no FIFO or device, no network or other protocol, whatever the
-//   name looks like) and only the container formats listed above; a file that cannot be opened
-//   leaves its reason in audio/filefailure.h's record. Prints nothing. Calls with separate paths may run on
+//   name looks like) and only the container formats listed above; the system's reason for a file
+//   that cannot be opened goes with the failure. Prints nothing. Calls with separate paths may run on
 //   separate threads at once.
-bool DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TProcessHost& host);
+bool DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TStageHost& host);

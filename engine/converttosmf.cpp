@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "engine/engine.h"
 #include "midi/wavetomidi.h"
 
@@ -8,7 +10,15 @@ constexpr double HighestVoiceHz = 990.0;
 }  // namespace
 
 bool TEngine::ConvertToSMF(const std::filesystem::path& wavPath, const std::filesystem::path& midPath) {
-  TWaveToMidi transcription(wavPath, MidiParam.tempo, MidiParam.quantize, MidiParam.threshold, LowestVoiceHz,
-                            HighestVoiceHz);
-  return transcription.WriteToSMF(midPath, MidiParam.beats, MidiParam.base, MidiParam.program, MidiParam.velocity);
+  const TWaveToMidiParam& p = Settings.Transcription;
+  TWaveToMidi transcription(wavPath, p.tempo, p.quantize, p.threshold, LowestVoiceHz, HighestVoiceHz);
+  if (!transcription.HasNotes()) {
+    Host.Fail({TFailureKind::SourceUnreadable, wavPath, {}});
+    return false;
+  }
+  errno = 0;
+  if (transcription.WriteToSMF(midPath, p.beats, p.base, p.program, p.velocity)) return true;
+  // The writer keeps no reason of its own; the last system call's is the one that failed.
+  Host.Fail(WriteFailure(midPath, std::error_code(errno != 0 ? errno : EIO, std::generic_category())));
+  return false;
 }

@@ -2,31 +2,36 @@
 
 #include <filesystem>
 
-#include "engine/processhost.h"
-#include "engine/processparams.h"
-#include "midi/wavetomidiparam.h"
+#include "engine/settings.h"
+#include "engine/stagehost.h"
 
 class TComplexFFT;
 
-// The processing engine: the stages of one file and the per-file pipeline that chains them.
+// The stages of one WAV file and the pipeline that chains them. Front ends call ProcessSong
+// (song/processsong.h), which decodes what needs decoding and runs this.
 //
 // Contract:
 // - Every stage runs on the calling thread (the key change adds two workers it joins itself),
-//   reports progress, status and errors only through the host, tests the host's cancel flag after
-//   each block, and returns false on failure or cancel. A stage shows at most one message.
-// - Params and MidiParam are read as they stand when a stage starts; front ends fill them.
-// - No stage deletes what it wrote: an output cut short is a valid WAV file of what was written.
+//   reports progress and its failure only through the host, tests the stop request after each
+//   block, and returns false on failure or stop. A stage reports at most one failure.
+// - Settings are read as they stand when a stage starts.
+// - A stage writes its output where it is told; the pipeline writes every result under a
+//   temporary name in the output folder and gives it the result's name only once all of the
+//   song's results are complete, so a stop or a failure never leaves a result cut short, nor
+//   touches an earlier result of the same name.
 // - One engine runs one file at a time; run several files at once with several engines, each
-//   with its own ProcessTempPath.
+//   with its own TempFolder.
 class TEngine {
 public:
-  explicit TEngine(TProcessHost& host) : Host(host) {}
+  explicit TEngine(TStageHost& host) : Host(host) {}
 
-  TProcessParams Params;
-  TWaveToMidiParam MidiParam;
-  // The one temporary file the pipeline chains its stages through; it lives in a private folder.
-  std::filesystem::path ProcessTempPath;
+  TSettings Settings;
+  // A private folder for the pipeline's temporary file (__Hushwave_process.wav).
+  std::filesystem::path TempFolder;
 
+  // The results of `source` in `destinationFolder`, or false with the failure reported. The
+  // names the results are given are those of `resultSource`, which is `source` unless a decoded
+  // copy stands in for the song the user chose.
   bool ProcessSingleFile(const std::filesystem::path& source, const std::filesystem::path& destinationFolder,
                          int keyShift);
 
@@ -37,5 +42,8 @@ public:
   bool KeyChange(const std::filesystem::path& source, const std::filesystem::path& dest, int shift);
   bool ConvertToSMF(const std::filesystem::path& wavPath, const std::filesystem::path& midPath);
 
-  TProcessHost& Host;
+  TStageHost& Host;
+
+private:
+  TBinRange Bins{1, 0};  // of the running spectral pass
 };

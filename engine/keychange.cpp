@@ -11,10 +11,8 @@
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "engine/engine.h"
-#include "engine/keychangemessages.h"
 #include "engine/keychangeoutput.h"
 #include "engine/keychangethread.h"
-#include "engine/messages.h"
 #include "engine/outputnames.h"
 
 namespace {
@@ -84,19 +82,20 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
 
   TRun run;
   TWaveRead& reader = run.Channels[0].Reader;
-  if (!reader.Open(source)) return false;
+  if (!reader.Open(source)) {
+    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+    return false;
+  }
   const TWaveFormat format = reader.Format;
   const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
   if (setup.MinPeriod == 0) {
-    Host.ErrorDialog(KeyChangeMessages::RateTooLow);
-    Host.SetStatus("");
+    Host.Fail({TFailureKind::RateTooLow, source, {}});
     return false;
   }
 
   TWaveWrite writer;
   if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
-    Host.ErrorDialog(Messages::OutputLocked);
-    Host.SetStatus("");
+    Host.Fail(CreateFailure(dest, writer.Error));
     return false;
   }
   // Every return below leaves dest a valid WAV file of the frames written so far, closed by the
@@ -104,17 +103,22 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
   auto fail = [&] {
     run.Stop();
     writer.Close();
-    Host.SetStatus("");
     return false;
   };
 
   // Memory: a few hundred kilobytes per channel for the windows of the splicing and the resampling,
   // and the queues to the writer, however long the song.
   const std::uint32_t n = FramesInFile(reader);
-  if (n == 0) return fail();
+  if (n == 0) {
+    Host.Fail({TFailureKind::NoAudio, source, {}});
+    return fail();
+  }
   const std::uint64_t stretchedCount = StretchedCountFor(reader.SampleCount, setup.Ratio);
   try {
-    if (!run.Channels[1].Reader.Open(source)) return fail();
+    if (!run.Channels[1].Reader.Open(source)) {
+      Host.Fail({TFailureKind::SourceUnreadable, source, run.Channels[1].Reader.Error});
+      return fail();
+    }
     run.Output = std::make_unique<TKeyChangeOutput>(QueueCapacity);
     run.Left.assign(QueueCapacity, 0.0f);
     run.Right.assign(QueueCapacity, 0.0f);
@@ -132,18 +136,24 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
       worker.Start([output = run.Output.get(), &worker, c] { output->Finish(c, worker.Complete()); });
     }
   } catch (const std::bad_alloc&) {
-    Host.ErrorDialog(Messages::KeyChangeNoMemory);
+    Host.Fail({TFailureKind::OutOfMemory, source, std::make_error_code(std::errc::not_enough_memory)});
     return fail();
   } catch (...) {
+    Host.Fail({TFailureKind::OutOfMemory, source, {}});
     return fail();
   }
 
   TKeyChangeOutput& output = *run.Output;
   std::uint64_t written = 0;
+  bool writeFailed = false;
   // Writes what both channels have finished, until the deadline; false when the file takes no more.
   auto drain = [&](std::chrono::steady_clock::time_point deadline) {
     while (const std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
-      if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) return false;
+      if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) {
+        Host.Fail(WriteFailure(dest, writer.Error));
+        writeFailed = true;
+        return false;
+      }
       written += frames;
       if (std::chrono::steady_clock::now() >= deadline) break;
     }
@@ -156,9 +166,8 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
   for (;;) {
     if (output.BothFinished()) {
       Host.SetProgress(0);
-      Host.SetStatus(StageText::WritingWave);
-      Host.PumpMessages();
-      Host.Wait(1);
+      Host.EndStage();
+      Host.BeginStage(TStage::WritingWave);
       result = drain(std::chrono::steady_clock::time_point::max()) && written == n;
       break;
     }
@@ -169,7 +178,6 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
     // A worker that stopped short (its input ended early) ends the stage; the other is stopped too.
     if (output.WasAborted()) run.Stop();
     if (std::chrono::steady_clock::now() < poll) continue;
-    Host.PumpMessages();
     if (Host.BreakRequested()) break;
     Host.SetProgress(static_cast<int>(double(written) * 100.0 / double(n) + 0.5));
     poll = std::chrono::steady_clock::now() + PollInterval;
@@ -177,8 +185,13 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
 
   run.Stop();
   Host.SetProgress(0);
+  // The workers stopped short of the song's end: its data ended before its header said.
+  if (!result && !writeFailed && !Host.BreakRequested())
+    Host.Fail({TFailureKind::SourceUnreadable, source, run.Channels[0].Reader.Error});
   // A file whose header cannot be finalised (full disk) is not a finished output.
-  if (!writer.Close()) result = false;
-  Host.SetStatus("");
+  if (!writer.Close() && result) {
+    Host.Fail(WriteFailure(dest, writer.Error));
+    result = false;
+  }
   return result;
 }

@@ -5,7 +5,6 @@
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "engine/engine.h"
-#include "engine/messages.h"
 
 namespace {
 // 65536 frames = 1.5 s at 44.1 kHz: one progress step and one cancel test per block.
@@ -14,14 +13,17 @@ constexpr std::uint32_t NormalizeBlock = 65536;
 
 bool TEngine::Normalize(const std::filesystem::path& input, const std::filesystem::path& output) {
   TWaveRead reader;
-  if (!reader.Open(input)) return false;
+  if (!reader.Open(input)) {
+    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, input, reader.Error});
+    return false;
+  }
 
   std::vector<double> inL(NormalizeBlock), inR(NormalizeBlock), outL(NormalizeBlock), outR(NormalizeBlock);
 
   TWaveWrite writer;
   if (!writer.Open(output, static_cast<int>(reader.Format.nSamplesPerSec), reader.Format.wBitsPerSample,
                    reader.Format.nChannels)) {
-    Host.ErrorDialog(Messages::OutputLocked);
+    Host.Fail(CreateFailure(output, writer.Error));
     return false;
   }
 
@@ -39,7 +41,10 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
       }
       if (Host.BreakRequested()) return;
       Host.SetProgress(static_cast<int>(50.0 * reader.GetPosition() + 0.5));
-      Host.PumpMessages();
+    }
+    if (reader.Error) {
+      Host.Fail({TFailureKind::SourceUnreadable, input, reader.Error});
+      return;
     }
     double peak = std::max(peakL, peakR);
     if (peak == 0.0) peak = 1.0;  // digital silence is copied unchanged
@@ -50,7 +55,10 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
     for (;;) {
       const std::uint32_t n = reader.ReadAsDoubleStereo(inL.data(), inR.data(), NormalizeBlock);
       if (n == 0) {
-        Host.Wait(200);
+        if (reader.Error) {
+          Host.Fail({TFailureKind::SourceUnreadable, input, reader.Error});
+          return;
+        }
         result = true;
         return;
       }
@@ -58,15 +66,20 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
         outL[i] = inL[i] / peak;
         outR[i] = inR[i] / peak;
       }
-      if (!writer.WriteInDoubleStereo(outL.data(), outR.data(), n)) return;
+      if (!writer.WriteInDoubleStereo(outL.data(), outR.data(), n)) {
+        Host.Fail(WriteFailure(output, writer.Error));
+        return;
+      }
       if (Host.BreakRequested()) return;
       Host.SetProgress(static_cast<int>(50.0 * reader.GetPosition() + 50.0 + 0.5));
-      Host.PumpMessages();
     }
   }();
 
   // A file whose header cannot be finalised (full disk) is not a finished output.
-  if (!writer.Close()) result = false;
+  if (!writer.Close() && result) {
+    Host.Fail(WriteFailure(output, writer.Error));
+    result = false;
+  }
   Host.SetProgress(0);
   return result;
 }

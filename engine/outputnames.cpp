@@ -2,9 +2,15 @@
 
 namespace fs = std::filesystem;
 
-const char* ModeSuffix(unsigned mode) {
-  static const char* const suffixes[] = {"_rem", "_ext", "_BRF", "_BPF", "_trs"};
-  return mode < 5 ? suffixes[mode] : "";
+const char* ModeSuffix(TMode mode) {
+  switch (mode) {
+    case TMode::RemoveVocal: return "_rem";
+    case TMode::ExtractVocal: return "_ext";
+    case TMode::RemoveBand: return "_BRF";
+    case TMode::ExtractBand: return "_BPF";
+    case TMode::KeyOnly: return "_trs";
+  }
+  return "";
 }
 
 std::string KeySuffix(int keyShift) {
@@ -13,7 +19,7 @@ std::string KeySuffix(int keyShift) {
   return "";
 }
 
-fs::path OutputWavePath(const fs::path& source, const fs::path& folder, unsigned mode, int keyShift) {
+fs::path OutputWavePath(const fs::path& source, const fs::path& folder, TMode mode, int keyShift) {
   return folder / (source.stem().string() + ModeSuffix(mode) + KeySuffix(keyShift) + ".wav");
 }
 
@@ -30,10 +36,4 @@ std::string DisplayName(const fs::path& source) {
     while (bytes < name.size() && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) ++bytes;
   }
   return name.substr(0, bytes);
-}
-
-const char* CancelPassText(unsigned mode) {
-  static const char* const texts[] = {"ボーカル除去処理中...", "ボーカル抽出処理中...", "帯域除去処理中...",
-                                      "帯域抽出処理中..."};
-  return mode < 4 ? texts[mode] : "";
 }

@@ -6,12 +6,11 @@
 #include "audio/wavewrite.h"
 #include "dsp/complexfft.h"
 #include "engine/engine.h"
-#include "engine/messages.h"
 #include "engine/vocalcore.h"
 
 void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR,
                                double* outL, double* outR) {
-  ::ProcessTwoFrames(Params, fftL, fftR, inL, inR, outL, outR);
+  ::ProcessTwoFrames(Settings, Bins, fftL, fftR, inL, inR, outL, outR);
 }
 
 namespace {
@@ -38,68 +37,79 @@ std::uint32_t ReadUpperHalf(TWaveRead& reader, std::vector<double>& left, std::v
 
 // Memory is fixed by N whatever the file length: four arrays of 2N doubles (2 MiB at N = 32768)
 // and two frames. Each block of N frames read completes N output frames, so a file of T frames
-// comes out N × ceil(T / N) frames long, with no delay.
+// comes out N × ceil(T / N) frames long, with no delay; a file shorter than one frame is padded
+// with silence to one frame, as the last block of every file is.
 bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesystem::path& output) {
-  const int n = Params.FrameLength;
+  const int n = Settings.FrameLength;
   const auto blockFrames = static_cast<std::uint32_t>(n);
   TComplexFFT fftL(n), fftR(n);
 
   TWaveRead reader;
   if (!reader.Open(source)) {
-    Host.ErrorDialog(Messages::BrokenWave);
+    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
     return false;
   }
   if (reader.Format.nChannels != 2) {
-    Host.ErrorDialog(Messages::MonoSource);
-    reader.Close();
+    Host.Fail({TFailureKind::MonoSource, source, {}});
+    return false;
+  }
+  if (reader.SampleCount == 0) {
+    Host.Fail({TFailureKind::NoAudio, source, {}});
     return false;
   }
 
   std::vector<double> inL(2 * blockFrames), inR(2 * blockFrames), outL(2 * blockFrames), outR(2 * blockFrames);
   // The header's rate is unsigned on disk; a value beyond the int range counts as negative.
   const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
-  const int rate = headerRate > 0 ? headerRate : FallbackSampleRate;
+  const int rate = headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
   fftL.MakeHanningWindow();
   fftR.MakeHanningWindow();
 
   TWaveWrite writer;
   if (!writer.Open(output, rate, 16, 2)) {
-    Host.ErrorDialog(Messages::OutputLocked);
-    reader.Close();
+    Host.Fail(CreateFailure(output, writer.Error));
     Host.SetProgress(0);
     return false;
   }
 
-  SetBandBins(Params, rate);
+  Bins = BandBins(Settings, rate);
 
   const auto processBlock = [&] {
-    ::ProcessTwoFrames(Params, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
-    return writer.WriteInDoubleStereo(outL.data(), outR.data(), blockFrames);
+    ::ProcessTwoFrames(Settings, Bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    if (writer.WriteInDoubleStereo(outL.data(), outR.data(), blockFrames)) return true;
+    Host.Fail(WriteFailure(output, writer.Error));
+    return false;
   };
 
-  bool result = false;
-  // A source shorter than one frame fails without a message, leaving an output without samples.
-  if (reader.ReadAsDoubleStereo(inL.data(), inR.data(), blockFrames) == blockFrames) {
-    Host.SetProgress(0);
-    result = [&] {
-      for (;;) {
-        if (ReadUpperHalf(reader, inL, inR, blockFrames) == 0) break;
-        if (!processBlock()) return false;
-        SlideDown(inL, outL, blockFrames);
-        SlideDown(inR, outR, blockFrames);
-        if (Host.BreakRequested()) return false;
-        Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
-        Host.PumpMessages();
-      }
-      // The tail: the second frame of the last call still overlaps N/2 samples of output.
+  Host.SetProgress(0);
+  // The first block: whatever the file holds of it, the rest silence.
+  const std::uint32_t first = reader.ReadAsDoubleStereo(inL.data(), inR.data(), blockFrames);
+  std::fill(inL.begin() + first, inL.begin() + blockFrames, 0.0);
+  std::fill(inR.begin() + first, inR.begin() + blockFrames, 0.0);
+  bool result = first > 0 && [&] {
+    for (;;) {
+      if (ReadUpperHalf(reader, inL, inR, blockFrames) == 0) break;
       if (!processBlock()) return false;
-      Host.Wait(200);
-      return true;
-    }();
-  }
+      SlideDown(inL, outL, blockFrames);
+      SlideDown(inR, outR, blockFrames);
+      if (Host.BreakRequested()) return false;
+      Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+    }
+    // A read that failed (rather than reaching the end) must not pass for the end of the song.
+    if (reader.Error) {
+      Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
+      return false;
+    }
+    // The tail: the second frame of the last call still overlaps N/2 samples of output.
+    return processBlock();
+  }();
+  if (first == 0) Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
 
   // A header that cannot be finished (a full disk) makes the file unusable: not a success.
-  if (!writer.Close()) result = false;
+  if (!writer.Close() && result) {
+    Host.Fail(WriteFailure(output, writer.Error));
+    result = false;
+  }
   reader.Close();
   Host.SetProgress(0);
   return result;

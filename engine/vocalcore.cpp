@@ -23,16 +23,16 @@ constexpr double HugePower = 1e150;
 // The score of a bin that lies within a hair of a tolerance (scores are otherwise 0 … 1 or NaN).
 constexpr double NearTolerance = -1.0;
 
-TBinRule::TLimits MakeLimits(const TProcessParams& params) {
+TBinRule::TLimits MakeLimits(const TSettings& settings) {
   TBinRule::TLimits l;
-  l.Mode = params.ProcessMode;
-  l.A = params.AmpTolerance * 0.1;
-  l.P = params.PhaseTolerance * 0.017453292519943295;
-  l.Balance = params.Balance;
-  l.Correction2 = 2.0 * params.PhaseCorrection;
+  l.Mode = settings.Mode;
+  l.A = settings.AmpToleranceDb;
+  l.P = settings.PhaseToleranceDeg * 0.017453292519943295;
+  l.Balance = settings.Balance;
+  l.Correction2 = 2.0 * (settings.PhaseCorrectionDeg * Pi / 180.0);
   l.Cos2 = std::cos(l.Correction2);
   l.Sin2 = std::sin(l.Correction2);
-  l.BalanceSquared = params.Balance * params.Balance;
+  l.BalanceSquared = settings.Balance * settings.Balance;
   // D < A  ⇔  10^(−A/10) < Balance² · powerL / powerR < 10^(A/10).
   const double high = std::pow(10.0, l.A / 10.0);
   const double low = std::pow(10.0, -l.A / 10.0);
@@ -179,7 +179,7 @@ void ScoreExtraction(const TBinRule::TLimits& l, int count, double* lRe, const d
 #pragma GCC pop_options
 #endif
 
-TBinRule::TBinRule(const TProcessParams& params) : Limits(MakeLimits(params)) {}
+TBinRule::TBinRule(const TSettings& settings) : Limits(MakeLimits(settings)) {}
 
 // D exactly as the decision defines it, from the two amplitudes.
 double TBinRule::LevelDifference(double powerL, double powerR) const {
@@ -208,12 +208,12 @@ double TBinRule::PhaseDifference(const TComplex& left, const TComplex& right) co
 // exponent at 0.
 double TBinRule::Gain(const TComplex& left, const TComplex& right) const {
   const double a = Limits.A, p = Limits.P;
-  if (Limits.Mode > 1) return 1.0;
+  if (!IsVocalMode(Limits.Mode)) return 1.0;
   const double d = LevelDifference(left.re * left.re + left.im * left.im, right.re * right.re + right.im * right.im);
   const double phi = PhaseDifference(left, right);
   const bool centre = d < a && phi < p;
   double ea = 0.0, ep = 0.0;
-  if (Limits.Mode == 0) {
+  if (Limits.Mode == TMode::RemoveVocal) {
     if (!centre) return 1.0;
     ea = 6.0 * (a - d) / a;
     ep = 6.0 * (p - phi) / p;
@@ -231,7 +231,7 @@ double TBinRule::Gain(const TComplex& left, const TComplex& right) const {
 // Scaling Z[k] and Z[N−k] by g is the same as scaling both channels' bins k and N − k by g, so the
 // inverse transform returns left' + i·right'.
 bool TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) const {
-  if (Limits.Mode > 1 || lo > hi) return true;
+  if (!IsVocalMode(Limits.Mode) || lo > hi) return true;
   // Twice L and R of the band, as four arrays of up to N/2 each, for the vectorised scoring.
   const int count = hi - lo + 1;
   double* gains = scratch;
@@ -246,7 +246,7 @@ bool TBinRule::Apply(TComplex* bins, int n, int lo, int hi, double* scratch) con
     rightRe[j] = z.im + mirror.im;
     rightIm[j] = mirror.re - z.re;
   }
-  if (Limits.Mode == 0) {
+  if (Limits.Mode == TMode::RemoveVocal) {
     ScoreRemoval(Limits, count, gains, leftIm, rightRe, rightIm);
   } else {
     ScoreExtraction(Limits, count, gains, leftIm, rightRe, rightIm);
@@ -280,7 +280,7 @@ namespace {
 // One frame the plain way: each channel transformed on its own, every bin of the band judged
 // by the literal formulas and rewritten with its exact conjugate mirror. Used only when the joint
 // spectrum has a bin on the edge of a tolerance.
-void SeparateFrame(const TBinRule& rule, unsigned mode, TComplexFFT& fftL, TComplexFFT& fftR, const double* l,
+void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplexFFT& fftR, const double* l,
                    const double* r, double* ol, double* orr, int lo, int hi) {
   const int n = fftL.Points;
   const int half = n / 2;
@@ -301,7 +301,7 @@ void SeparateFrame(const TBinRule& rule, unsigned mode, TComplexFFT& fftL, TComp
       if (k < half) bins[n - k] = TComplex(bins[k].re, -bins[k].im);
     }
   }
-  if (mode == 1) {
+  if (mode == TMode::ExtractVocal) {
     for (TComplex* bins : {left, right}) {
       ClearBins(bins, n, 1, lo - 1);
       ClearBins(bins, n, hi + 1, half);
@@ -317,19 +317,20 @@ void SeparateFrame(const TBinRule& rule, unsigned mode, TComplexFFT& fftL, TComp
 
 }  // namespace
 
-void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
                       const double* inR, double* outL, double* outR) {
   const int n = fftL.Points;
   const int half = n / 2;
-  const unsigned mode = params.ProcessMode;
-  const int lo = std::max(params.LowBin, 1);
-  const int hi = std::min(params.HighBin, half);
+  const TMode mode = settings.Mode;
+  const int lo = std::max(bins.Low, 1);
+  const int hi = std::min(bins.High, half);
   // A frame whose bins all stay as they are comes back from FFT and IFFT as the windowed input
   // (to rounding), so the transforms are skipped: key change only, band removal of an empty band,
   // band extraction of the whole range.
-  const bool untouched = mode > 3 || (mode == 2 && lo > hi) || (mode == 3 && lo == 1 && hi == half);
-  const TBinRule rule(params);
-  TComplex* bins = fftL.Data.data();
+  const bool untouched = mode == TMode::KeyOnly || (mode == TMode::RemoveBand && lo > hi) ||
+                         (mode == TMode::ExtractBand && lo == 1 && hi == half);
+  const TBinRule rule(settings);
+  TComplex* spectrum = fftL.Data.data();
   const double* window = fftL.Window.data();
   double* scratch = &fftR.Data[0].re;  // its 2N doubles
 
@@ -344,35 +345,37 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
       continue;
     }
 
-    LoadFrame(bins, l, r, window, n);
+    LoadFrame(spectrum, l, r, window, n);
     fftL.FFT();
     switch (mode) {
-      case 0:
-      case 1:
+      case TMode::RemoveVocal:
+      case TMode::ExtractVocal:
         // The joint spectrum holds each channel's bins to rounding only, which can move the
         // verdict of a bin only within a hair of a tolerance (or deep in the frame's rounding
         // noise, too weak to be heard). Bins do sit exactly on a tolerance: identical channels
         // put every phase difference exactly on 2 × correction, which is the tolerance itself
         // when the correction is half of it. A frame with such a bin is judged on the channels'
         // own transforms instead.
-        if (!rule.Apply(bins, n, lo, hi, scratch)) {
+        if (!rule.Apply(spectrum, n, lo, hi, scratch)) {
           SeparateFrame(rule, mode, fftL, fftR, l, r, ol, orr, lo, hi);
           continue;
         }
-        if (mode == 1) {
-          ClearBins(bins, n, 1, lo - 1);
-          ClearBins(bins, n, hi + 1, half);
+        if (mode == TMode::ExtractVocal) {
+          ClearBins(spectrum, n, 1, lo - 1);
+          ClearBins(spectrum, n, hi + 1, half);
         }
         break;
-      case 2:
-        ClearBins(bins, n, lo, hi);
+      case TMode::RemoveBand:
+        ClearBins(spectrum, n, lo, hi);
         break;
-      case 3:
-        ClearBins(bins, n, 1, lo - 1);
-        ClearBins(bins, n, hi + 1, half);
+      case TMode::ExtractBand:
+        ClearBins(spectrum, n, 1, lo - 1);
+        ClearBins(spectrum, n, hi + 1, half);
+        break;
+      case TMode::KeyOnly:
         break;
     }
     fftL.IFFT();
-    AddFrame(ol, orr, bins, n);
+    AddFrame(ol, orr, spectrum, n);
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/complex.h"
-#include "engine/processparams.h"
+#include "engine/settings.h"
 
 class TComplexFFT;
 
@@ -16,10 +16,10 @@ class TComplexFFT;
 //   of the literal formulas on each channel's own spectrum.
 // - inL, inR: elements 0 … 3N/2 − 1 are read. outL, outR: the call adds into elements
 //   0 … 3N/2 − 1 and touches nothing else; afterwards elements 0 … N − 1 are final.
-// - Reads ProcessMode, AmpTolerance, PhaseTolerance, Balance, PhaseCorrection, LowBin and HighBin
-//   of params; bins outside 1 … N/2 are never touched, whatever LowBin and HighBin say.
+// - Reads Mode, AmpToleranceDb, PhaseToleranceDeg, Balance and PhaseCorrectionDeg of settings and
+//   works on the bins of `bins`; bins outside 1 … N/2 are never touched, whatever `bins` says.
 // - Allocates nothing, keeps no state between calls, throws nothing.
-void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
                       const double* inR, double* outL, double* outR);
 
 // The per-bin decision of the vocal modes, set up once per call from the parameters.
@@ -32,7 +32,7 @@ void ProcessTwoFrames(const TProcessParams& params, TComplexFFT& fftL, TComplexF
 // its tolerance. Both channels of a bin get the same gain; other modes change nothing.
 class TBinRule {
 public:
-  explicit TBinRule(const TProcessParams& params);
+  explicit TBinRule(const TSettings& settings);
 
   // The gain of one bin by the formulas above, taken literally; 1.0 for a bin that stays as it is.
   double Gain(const TComplex& left, const TComplex& right) const;
@@ -48,7 +48,7 @@ public:
 
   // The tolerances and the bounds of the quick tests, derived once from the parameters.
   struct TLimits {
-    unsigned Mode;
+    TMode Mode;
     double A;                  // amplitude tolerance, dB
     double P;                  // phase tolerance, radians
     double Balance;

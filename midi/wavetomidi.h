@@ -40,6 +40,8 @@ public:
   static int FrameSizeFor(int sampleRate, double tempo, int quantize);
 
   std::uint32_t FrameCount() const { return PitchTrack ? static_cast<std::uint32_t>(PitchTrack->size()) : 0; }
+  // False when the source could not be read, so that there is nothing to write.
+  bool HasNotes() const { return NoteTrack.has_value(); }
   std::uint32_t StepCount() const { return NoteTrack ? static_cast<std::uint32_t>(NoteTrack->size()) : 0; }
 
   TWaveRead Reader;

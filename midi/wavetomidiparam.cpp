@@ -1,5 +1,6 @@
 #include "midi/wavetomidiparam.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -81,18 +82,18 @@ int FindProgramByName(std::string_view name) {
   return -1;
 }
 
-std::string GetProperty(const TWaveToMidiEntries& entries, TWaveToMidiParam& param) {
+TTranscriptionProblem GetProperty(const TWaveToMidiEntries& entries, TWaveToMidiParam& param) {
   using namespace WaveToMidiLimits;
 
   const auto threshold = ToDouble(entries.threshold);
-  if (!threshold) return WaveToMidiMessages::NumberFormat;
+  if (!threshold) return TTranscriptionProblem::NumberFormat;
   param.threshold = *threshold;
   const auto tempo = ToDouble(entries.tempo);
-  if (!tempo) return WaveToMidiMessages::NumberFormat;
+  if (!tempo) return TTranscriptionProblem::NumberFormat;
   param.tempo = *tempo;
 
-  if (param.threshold < ThresholdMin || param.threshold > ThresholdMax) return WaveToMidiMessages::ThresholdRange;
-  if (param.tempo < TempoMin || param.tempo > TempoMax) return WaveToMidiMessages::TempoRange;
+  if (param.threshold < ThresholdMin || param.threshold > ThresholdMax) return TTranscriptionProblem::ThresholdRange;
+  if (param.tempo < TempoMin || param.tempo > TempoMax) return TTranscriptionProblem::TempoRange;
 
   const auto inList = [](int index, int count) { return index >= 0 && index < count; };
   if (inList(entries.quantizeIndex, static_cast<int>(QuantizeByIndex.size())))
@@ -102,12 +103,26 @@ std::string GetProperty(const TWaveToMidiEntries& entries, TWaveToMidiParam& par
   if (inList(entries.programIndex, ProgramCount)) param.program = entries.programIndex;
 
   const auto velocity = ToInt(entries.velocity);
-  if (!velocity) return WaveToMidiMessages::NumberFormat;
+  if (!velocity) return TTranscriptionProblem::NumberFormat;
   param.velocity = *velocity;
   // Taken as unsigned, every negative value is 128 or more too.
   if (static_cast<unsigned>(param.velocity) > static_cast<unsigned>(VelocityMax))
-    return WaveToMidiMessages::VelocityRange;
-  return {};
+    return TTranscriptionProblem::VelocityRange;
+  return TTranscriptionProblem::None;
+}
+
+TTranscriptionProblem CheckTranscription(const TWaveToMidiParam& param) {
+  using namespace WaveToMidiLimits;
+  if (!std::isfinite(param.threshold) || !std::isfinite(param.tempo)) return TTranscriptionProblem::NumberFormat;
+  if (param.threshold < ThresholdMin || param.threshold > ThresholdMax) return TTranscriptionProblem::ThresholdRange;
+  if (param.tempo < TempoMin || param.tempo > TempoMax) return TTranscriptionProblem::TempoRange;
+  const bool quantizeListed =
+      std::find(QuantizeByIndex.begin(), QuantizeByIndex.end(), param.quantize) != QuantizeByIndex.end();
+  if (!quantizeListed || param.beats < 1 || param.beats > BeatsMax || param.base < 1 || param.base > BaseMax ||
+      param.program < 0 || param.program >= ProgramCount)
+    return TTranscriptionProblem::NumberFormat;
+  if (param.velocity < 0 || param.velocity > VelocityMax) return TTranscriptionProblem::VelocityRange;
+  return TTranscriptionProblem::None;
 }
 
 TWaveToMidiEntries SetProperty(const TWaveToMidiParam& param) {

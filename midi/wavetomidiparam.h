@@ -30,12 +30,12 @@ inline constexpr int ProgramCount = 128;
 inline constexpr std::array<int, 6> QuantizeByIndex{1, 2, 4, 8, 3, 6};
 }  // namespace WaveToMidiLimits
 
-namespace WaveToMidiMessages {
-inline constexpr const char* ThresholdRange = "入力感度は-100～0の範囲で入力して下さい。";
-inline constexpr const char* TempoRange = "テンポは24～240の範囲で入力して下さい。";
-inline constexpr const char* VelocityRange = "ベロシティーは0～127の範囲で入力して下さい。";
-inline constexpr const char* NumberFormat = "数値の形式が正しくありません。";
-}  // namespace WaveToMidiMessages
+// What is wrong with a set of transcription settings, in the order the dialog checks them.
+enum class TTranscriptionProblem { None, NumberFormat, ThresholdRange, TempoRange, VelocityRange };
+
+// The first setting outside its range (quantize, beats, base and program outside their lists count
+// as NumberFormat, since no entry can produce them), or None.
+TTranscriptionProblem CheckTranscription(const TWaveToMidiParam& param);
 
 // General MIDI programme names, indexed by programme number; the instrument name of a MIDI file.
 extern const std::array<const char*, 128> ProgramNames;
@@ -57,13 +57,13 @@ struct TWaveToMidiEntries {
 
 // Checks the entries in the dialog's order and fills `param` as it goes: threshold and tempo are
 // written before their range checks, then quantize, beats, base and program, then velocity before
-// its check. Returns the empty string when every value is valid, else the one message to show.
+// its check. Returns None when every value is valid, else the one problem to show.
 //
 // A number is the whole text, optionally with spaces around it and a leading '+'; the decimal
 // point is always '.', whatever the locale. A text that is not a number, or is not finite, gives
 // the number-format message. A list index outside its list (-1 = no selection) leaves that value
 // as it was.
-std::string GetProperty(const TWaveToMidiEntries& entries, TWaveToMidiParam& param);
+TTranscriptionProblem GetProperty(const TWaveToMidiEntries& entries, TWaveToMidiParam& param);
 
 // The dialog's entries for `param`: the numbers as their shortest text ("-45", "96.5"), a quantize
 // value the dialog cannot produce (5, 7, …) as the sixteenth-note entry.

@@ -1,0 +1,136 @@
+#include "song/processsong.h"
+
+#include <string>
+
+#include "audio/waveread.h"
+#include "decode/audiodecode.h"
+#include "engine/engine.h"
+#include "engine/outputnames.h"
+#include "engine/stagehost.h"
+#include "engine/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes a folder and everything in it when the song is done, on every way out.
+class TScratchFolder {
+public:
+  explicit TScratchFolder(fs::path dir) : Dir(std::move(dir)) {}
+  ~TScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  const fs::path& Path() const { return Dir; }
+
+private:
+  fs::path Dir;
+};
+
+// The stages' host for one song: progress to the caller's sink, the stop request from the caller's
+// token, and the first failure kept for the outcome.
+class TSongHost final : public TStageHost {
+public:
+  TSongHost(TProgressSink& sink, std::stop_token stop) : Sink(sink), Stop(std::move(stop)) {}
+
+  void BeginStage(TStage stage) override {
+    EndStage();
+    Current = stage;
+    Last = 0;
+    Sink.Progress(stage, 0.0);
+  }
+  void EndStage() override {
+    if (!Current) return;
+    const TStage ended = *Current;
+    Current.reset();
+    Sink.StageEnded(ended);
+  }
+  void SetProgress(int position) override {
+    if (!Current || position == Last) return;
+    Last = position;
+    Sink.Progress(*Current, position / 100.0);
+  }
+  bool BreakRequested() const override { return Stop.stop_requested(); }
+  void Fail(const TFailure& failure) override {
+    if (!Failure) Failure = failure;
+  }
+
+  std::optional<TFailure> Failure;
+
+private:
+  TProgressSink& Sink;
+  std::stop_token Stop;
+  std::optional<TStage> Current;
+  int Last = 0;
+};
+
+bool IsPlainWave(const fs::path& path) {
+  TWaveRead reader;
+  return reader.Open(path);
+}
+
+}  // namespace
+
+std::vector<fs::path> SongOutputs(const TSongJob& job, const TSettings& settings) {
+  std::vector<fs::path> outputs{OutputWavePath(job.Source, job.OutputFolder, settings.Mode, job.KeyShift)};
+  if (settings.Mode == TMode::ExtractVocal && settings.WriteMidi)
+    outputs.push_back(MidiPath(job.Source, job.OutputFolder));
+  return outputs;
+}
+
+TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgressSink& progress,
+                         std::stop_token stop) {
+  TSongOutcome outcome;
+  fs::path parent = job.TempParent;
+  if (parent.empty()) {
+    std::string error;
+    const auto base = PrivateTempFolder(error);
+    if (!base) {
+      outcome.Failure = TFailure{TFailureKind::TempFolder, {}, std::make_error_code(std::errc::permission_denied)};
+      return outcome;
+    }
+    parent = *base;
+  }
+  const auto dir = MakeUniqueFolder(parent, "song-");
+  if (!dir) {
+    outcome.Failure = TFailure{TFailureKind::TempFolder, parent, {errno, std::generic_category()}};
+    return outcome;
+  }
+  const TScratchFolder scratch(*dir);
+
+  TSongHost host(progress, stop);
+  TEngine engine(host);
+  engine.Settings = settings;
+  engine.TempFolder = scratch.Path();
+
+  bool ok = false;
+  if (IsPlainWave(job.Source)) {
+    ok = engine.ProcessSingleFile(job.Source, job.OutputFolder, job.KeyShift);
+  } else {
+    // The decoded copy carries the original's file name, so the results are named after the file
+    // the user chose; it sits in a folder of its own so that no name can meet the pipeline's own
+    // temporary file.
+    const fs::path decodedFolder = scratch.Path() / "decoded";
+    std::error_code ec;
+    fs::create_directory(decodedFolder, ec);
+    const fs::path decoded = decodedFolder / job.Source.filename();
+    host.BeginStage(TStage::Decode);
+    const bool decodedOk = !ec && DecodeToWave(job.Source, decoded, host);
+    host.EndStage();
+    if (ec) host.Fail({TFailureKind::TempFolder, decodedFolder, ec});
+    ok = decodedOk && engine.ProcessSingleFile(decoded, job.OutputFolder, job.KeyShift);
+  }
+  host.EndStage();
+
+  if (ok) {
+    outcome.Outputs = SongOutputs(job, settings);
+  } else if (stop.stop_requested()) {
+    outcome.Failure = TFailure{TFailureKind::Cancelled, job.Source, {}};
+  } else {
+    // Every stage that fails says why; this is only the net under that rule.
+    outcome.Failure = host.Failure.value_or(TFailure{TFailureKind::SourceUnsupported, job.Source, {}});
+  }
+  return outcome;
+}

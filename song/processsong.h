@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "engine/failure.h"
+#include "engine/progress.h"
+#include "engine/settings.h"
+
+// One song through every stage its settings ask for: decoding where the song is not a plain WAV
+// file, the spectral pass, the transcription, the key change and the normalisation, with their
+// temporary files in a private folder of their own.
+struct TSongJob {
+  std::filesystem::path Source;
+  std::filesystem::path OutputFolder;
+  int KeyShift = 0;  // semitones, -7 … 7
+  // Where the temporary files go: a fresh folder is made inside it and removed at the end. Empty:
+  // inside the user's private temporary folder.
+  std::filesystem::path TempParent;
+};
+
+// A song that was processed (though perhaps with a warning) or the reason it was not.
+struct TSongOutcome {
+  std::optional<TFailure> Failure;            // nothing when every result was written
+  std::vector<std::filesystem::path> Outputs;  // the results, in the order they were finished
+  bool Ok() const { return !Failure; }
+};
+
+// The results a job writes: the WAV file, and the MIDI file when the settings ask for one.
+std::vector<std::filesystem::path> SongOutputs(const TSongJob& job, const TSettings& settings);
+
+// Processes one song. Reports each stage's progress to `progress` on the calling thread, and stops
+// at the next block once `stop` is requested (the outcome is then Cancelled).
+//
+// - Settings outside SettingLimits are the caller's to refuse; they are not checked again here.
+// - Several calls may run at once on separate threads, each with its own job.
+TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgressSink& progress,
+                         std::stop_token stop = {});
