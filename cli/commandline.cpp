@@ -11,18 +11,20 @@
 #include <sstream>
 
 #include "cli/texts.h"
-#include "engine/messages.h"
 #include "engine/outputnames.h"
+#include "song/processsong.h"
+#include "ui/controls/controlscale.h"
 
 namespace {
 
-const std::map<std::string, unsigned> ModeNames = {
-    {"remove", 0}, {"extract", 1}, {"band-remove", 2}, {"band-extract", 3}, {"key", 4}};
+const std::map<std::string, TMode> ModeNames = {{"remove", TMode::RemoveVocal},
+                                                {"extract", TMode::ExtractVocal},
+                                                {"band-remove", TMode::RemoveBand},
+                                                {"band-extract", TMode::ExtractBand},
+                                                {"key", TMode::KeyOnly}};
 
-// Grid steps per quarter note → the index of the dialog's quantise list.
-const std::map<int, int> QuantizeIndex = {{1, 0}, {2, 1}, {4, 2}, {8, 3}, {3, 4}, {6, 5}};
-// Time-signature denominator → the index of the dialog's base list.
-const std::map<int, int> BaseIndex = {{2, 0}, {4, 1}, {8, 2}, {16, 3}};
+// Time-signature denominator → the power of two the settings keep.
+const std::map<int, int> BaseExponent = {{2, 1}, {4, 2}, {8, 3}, {16, 4}};
 
 struct TRawOptions {
   std::string Mode = "remove";
@@ -62,25 +64,24 @@ bool SplitBand(const std::string& text, double& low, double& high) {
   } catch (const std::exception&) {
     return false;
   }
-  return std::isfinite(low) && std::isfinite(high) && low > 0.0 && high > 0.0;
+  return true;
 }
 
-// The transcription numbers are read by the settings dialog's own rules (spaces around, a
-// leading '+', '.' as the decimal point), so that a text that is no number gets the dialog's
-// message rather than the parser's; the parser is then handed the number as the dialog read it.
-CLI::Validator DialogNumber(std::string TWaveToMidiEntries::*box) {
+// CLI11's range checks let NaN through (every comparison with it is false), and an infinity is a
+// number to the parser: both are refused here, for every option that takes a number.
+CLI::Validator Finite() {
   return CLI::Validator(
-      [box](std::string& text) -> std::string {
-        TWaveToMidiParam param;
-        TWaveToMidiEntries entries = SetProperty(param);
-        entries.*box = text;
-        // Ranges are checked later with every setting; only the number's form matters here.
-        if (GetProperty(entries, param) == WaveToMidiMessages::NumberFormat)
-          return Translate(WaveToMidiMessages::NumberFormat);
-        text = SetProperty(param).*box;
-        return {};
+      [](std::string& text) -> std::string {
+        double value = 0.0;
+        try {
+          std::size_t used = 0;
+          value = std::stod(text, &used);
+        } catch (const std::exception&) {
+          return {};  // not a number at all: the parser says so in its own words
+        }
+        return std::isfinite(value) ? std::string() : Format(Text(TText::NotFinite), {text});
       },
-      "", "number");
+      "", "finite");
 }
 
 // Why `file` cannot be an input, or the empty text when it is a regular file.
@@ -104,9 +105,7 @@ std::string OutputConflict(const TCommandLine& cmd) {
   for (const auto& file : cmd.Files) inputs.emplace(fs::weakly_canonical(file, ec), &file);
 
   for (const auto& file : cmd.Files) {
-    std::vector<fs::path> results = {OutputWavePath(file, folder, cmd.Params.ProcessMode, cmd.KeyShift)};
-    if (cmd.Params.ProcessMode == 1 && cmd.Params.OutputSMF) results.push_back(MidiPath(file, folder));
-    for (const auto& result : results) {
+    for (const auto& result : SongOutputs({file, folder, cmd.KeyShift, {}}, cmd.Settings)) {
       // A result name may already exist as a link; the file it leads to is what gets written.
       const fs::path target = fs::weakly_canonical(result, ec);
       const auto [at, added] = writers.emplace(target, &file);
@@ -154,9 +153,9 @@ TParseResult ParseCommandLine(int argc, char** argv) {
       ->check(CLI::Range(-7, 7))
       ->capture_default_str();
   app.add_option("--amp-tolerance", raw.AmpTolerance, Text(TText::AmpToleranceOption))
-      ->check(CLI::Range(0.1, 6.0));
+      ->check(Finite() & CLI::Range(SettingLimits::AmpToleranceMinDb, SettingLimits::AmpToleranceMaxDb));
   app.add_option("--phase-tolerance", raw.PhaseTolerance, Text(TText::PhaseToleranceOption))
-      ->check(CLI::Range(ToleranceMin, ToleranceMax));
+      ->check(CLI::Range(ToleranceBarMin, ToleranceBarMax));
   app.add_option("--band", raw.Band, Text(TText::BandOption));
   app.add_flag("--full-range", raw.FullRange, Text(TText::FullRangeOption));
   app.add_option("--balance", raw.Balance, Text(TText::BalanceOption))
@@ -172,15 +171,15 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   app.add_flag("--midi", raw.Midi, Text(TText::MidiOption));
   // A heading of its own in the help; the options themselves belong to the one command.
   const std::string midiGroup = Text(TText::TranscriptionGroup);
-  app.add_option("--tempo", raw.Tempo, Text(TText::TempoOption))->group(midiGroup)->transform(DialogNumber(&TWaveToMidiEntries::tempo));
+  app.add_option("--tempo", raw.Tempo, Text(TText::TempoOption))->group(midiGroup)->check(Finite());
   app.add_option("--quantize", raw.Quantize, Text(TText::QuantizeOption))->group(midiGroup)
       ->check(CLI::IsMember({1, 2, 3, 4, 6, 8}));
-  app.add_option("--threshold", raw.Threshold, Text(TText::ThresholdOption))->group(midiGroup)->transform(DialogNumber(&TWaveToMidiEntries::threshold));
+  app.add_option("--threshold", raw.Threshold, Text(TText::ThresholdOption))->group(midiGroup)->check(Finite());
   app.add_option("--beats", raw.Beats, Text(TText::BeatsOption))->group(midiGroup)->check(CLI::Range(1, 16));
   app.add_option("--base", raw.Base, Text(TText::BaseOption))->group(midiGroup)
       ->check(CLI::IsMember({2, 4, 8, 16}));
   app.add_option("--program", raw.Program, Text(TText::ProgramOption))->group(midiGroup)->type_name("INT|NAME");
-  app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup)->transform(DialogNumber(&TWaveToMidiEntries::velocity));
+  app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup);
   app.add_option("-j,--jobs", cmd.Jobs, Text(TText::JobsOption))->check(CLI::Range(1, 64))->capture_default_str();
   app.add_flag("-q,--quiet", cmd.Quiet, Text(TText::QuietOption));
 
@@ -196,51 +195,55 @@ TParseResult ParseCommandLine(int argc, char** argv) {
     return Usage(out.str());
   }
 
-  TProcessParams& p = cmd.Params;
   // The desktop program starts in vocal removal with its defaults; choosing vocal removal or
-  // extraction applies that mode's defaults, the other modes keep what was there.
-  TProcessParams start;
-  start.ProcessMode = 0;
-  ApplyModeDefaults(start);
-  p = start;
-  p.ProcessMode = ModeNames.at(raw.Mode);
-  ApplyModeDefaults(p);
+  // extraction applies that mode's defaults, the other modes keep what was there. Every value then
+  // goes onto its control's scale, as the window would have it.
+  TControlPositions positions;
+  ApplyModeDefaults(positions);
+  positions.Mode = static_cast<int>(ModeNames.at(raw.Mode));
+  ApplyModeDefaults(positions);
 
-  if (raw.AmpTolerance) p.AmpTolerance = static_cast<int>(std::lround(*raw.AmpTolerance * 10.0));
-  if (raw.PhaseTolerance) p.PhaseTolerance = *raw.PhaseTolerance;
+  if (raw.AmpTolerance) positions.AmpBar = DbToAmpBar(*raw.AmpTolerance);
+  if (raw.PhaseTolerance) positions.PhaseBar = *raw.PhaseTolerance;
   if (raw.Band) {
     double low = 0.0, high = 0.0;
     if (!SplitBand(*raw.Band, low, high)) return Usage(Text(TText::BandFormat));
-    p.LowFreq = BarPositionToFreq(FreqToBarPosition(low));
-    p.HighFreq = BarPositionToFreq(FreqToBarPosition(high));
+    // Only edges the band sliders can reach: 20 Hz to 21929.6 Hz.
+    const auto reachable = [](double hz) {
+      return std::isfinite(hz) && hz >= SettingLimits::BandMinHz && hz <= SettingLimits::BandMaxHz;
+    };
+    if (!reachable(low) || !reachable(high))
+      return Usage(Format(Text(TText::BandRange), {"20", "21929.6"}));
+    positions.LowFreqBar = FreqToBarPosition(low);
+    positions.HighFreqBar = FreqToBarPosition(high);
   }
-  if (p.LowFreq > p.HighFreq) return Usage(Translate(Messages::ReversedBand));
-  p.FullRange = raw.FullRange;
-  p.Balance = GetBalance(raw.Balance);
-  p.PhaseCorrection = GetPhase(raw.PhaseCorrection);
-  p.FrameLength = raw.Frame;
-  p.NormalizeOn = !raw.NoNormalize;
-  p.OutputSMF = raw.Midi;
-  if (raw.Midi && p.ProcessMode != 1) return Usage(Text(TText::MidiNeedsExtract));
+  positions.BandLimitChecked = !raw.FullRange;
+  positions.BalanceBar = raw.Balance;
+  positions.PhaseCorrectionBar = raw.PhaseCorrection;
+  positions.FrameIndex = FrameIndexOf(raw.Frame).value_or(FrameIndexDefault);
 
-  // The transcription settings go through the very checks of the settings dialog.
-  // The numbers arrive as numbers; the dialog's entries show them as their shortest text, which
-  // reads back as the very same value.
-  TWaveToMidiParam given = cmd.MidiParam;
-  given.threshold = raw.Threshold.value_or(given.threshold);
-  given.tempo = raw.Tempo.value_or(given.tempo);
-  given.velocity = raw.Velocity.value_or(given.velocity);
-  TWaveToMidiEntries entries = SetProperty(given);
-  if (raw.Quantize) entries.quantizeIndex = QuantizeIndex.at(*raw.Quantize);
-  if (raw.Beats) entries.beatsIndex = *raw.Beats - 1;
-  if (raw.Base) entries.baseIndex = BaseIndex.at(*raw.Base);
+  TSettings rest;
+  rest.Normalize = !raw.NoNormalize;
+  rest.WriteMidi = raw.Midi;
+  TWaveToMidiParam& midi = rest.Transcription;
+  midi.threshold = raw.Threshold.value_or(midi.threshold);
+  midi.tempo = raw.Tempo.value_or(midi.tempo);
+  midi.velocity = raw.Velocity.value_or(midi.velocity);
+  if (raw.Quantize) midi.quantize = *raw.Quantize;
+  if (raw.Beats) midi.beats = *raw.Beats;
+  if (raw.Base) midi.base = BaseExponent.at(*raw.Base);
   if (raw.Program) {
     const auto index = ProgramIndex(*raw.Program);
     if (!index) return Usage(Text(TText::ProgramFormat));
-    entries.programIndex = *index;
+    midi.program = *index;
   }
-  const std::string problem = GetProperty(entries, cmd.MidiParam);
-  if (!problem.empty()) return Usage(Translate(problem));
+  cmd.Settings = SettingsFromPositions(positions, rest);
+  const TSettings& p = cmd.Settings;
+
+  if (p.Band.LowHz > p.Band.HighHz) return Usage(ReversedBandText());
+  if (raw.Midi && p.Mode != TMode::ExtractVocal) return Usage(Text(TText::MidiNeedsExtract));
+  if (const auto problem = CheckTranscription(midi); problem != TTranscriptionProblem::None)
+    return Usage(TranscriptionText(problem));
 
   for (const auto& file : cmd.Files) {
     const std::string problem = InputProblem(file);

@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/processparams.h"
-#include "midi/wavetomidiparam.h"
+#include "engine/settings.h"
 
-// What one invocation of hushwave-cli asks for, checked and converted to engine values by the
-// same control-position rules the desktop program uses.
+// What one invocation of hushwave-cli asks for, checked, with every value snapped to the scale of
+// the desktop program's control for it, so that the same settings give the same files in both.
 struct TCommandLine {
-  TProcessParams Params;
-  TWaveToMidiParam MidiParam;
+  TSettings Settings;
   std::vector<std::filesystem::path> Files;
   std::filesystem::path OutputDir = ".";
   int KeyShift = 0;

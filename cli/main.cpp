@@ -3,25 +3,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <stop_token>
 #include <csignal>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "audio/filefailure.h"
-#include "audio/waveread.h"
 #include "cli/commandline.h"
 #include "cli/progressboard.h"
-#include "cli/terminalhost.h"
+#include "cli/terminalprogress.h"
 #include "cli/texts.h"
-#include "decode/sourcefile.h"
-#include "engine/engine.h"
-#include "engine/messages.h"
 #include "engine/tempfolder.h"
+#include "song/processsong.h"
 
 namespace {
 
+// Raised by SIGINT and SIGTERM; each song's stop token follows it.
 std::atomic<bool> BreakFlag{false};
 // The signal that stopped the run, 0 if none: the exit status is then 128 + its number, as a
 // shell reports a command that a signal ended.
@@ -29,8 +28,8 @@ std::atomic<int> StopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler may touch only lock-free atomics");
 
-// The stages test the flag after every block and close their files as valid WAV files of what
-// they wrote, so stopping is left to them rather than done here.
+// The stages test the stop request after every block and leave no result behind, so stopping is
+// left to them rather than done here.
 extern "C" void OnStopSignal(int signal) {
   StopSignal.store(signal);
   BreakFlag.store(true);
@@ -62,32 +61,13 @@ private:
 };
 
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
-                TProgressBoard& board) {
+                std::stop_token stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
-  TTerminalHost host(board, line, file, BreakFlag);
-
-  // Refuse what cannot even be opened before any output exists. A file the WAV reader refuses for
-  // its format goes on to be decoded, which refuses it with its own message if it must.
-  {
-    ClearFileFailure();
-    TWaveRead probe;
-    if (!probe.Open(file) && LastFileFailure()) {
-      host.ErrorDialog(Messages::BrokenWave);
-      if (LastFileFailure()) host.FailureReason(LastFileFailure());
-      host.ReportFailure();
-      board.Finish(line, false);
-      return false;
-    }
-  }
-
-  TEngine engine(host);
-  engine.Params = cmd.Params;
-  engine.MidiParam = cmd.MidiParam;
-  engine.ProcessTempPath = jobFolder / ProcessTempName;
-  const bool ok = ProcessSourceFile(engine, file, cmd.OutputDir, cmd.KeyShift);
-  if (!ok) host.ReportFailure();
-  board.Finish(line, ok);
-  return ok;
+  TTerminalProgress progress(board, line, file, cmd.Settings.Mode);
+  const TSongOutcome outcome = ProcessSong({file, cmd.OutputDir, cmd.KeyShift, jobFolder}, cmd.Settings, progress, stop);
+  if (outcome.Failure) board.Error(file.string(), TTerminalProgress::FailureLine(file, *outcome.Failure));
+  board.Finish(line, outcome.Ok());
+  return outcome.Ok();
 }
 
 }  // namespace
@@ -100,8 +80,13 @@ int main(int argc, char** argv) {
   }
   const TCommandLine& cmd = parsed.Command;
 
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
+  // Without SA_RESTART, so that a system call caught waiting by the signal returns rather than
+  // waiting on.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 
   TRunFolder runFolder;
   std::string error;
@@ -115,6 +100,19 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> anyFailed{false};
 
+  // Signal handlers may touch nothing but lock-free atomics, so the flag is handed on to the songs'
+  // stop source by a watcher thread rather than from the handler.
+  std::stop_source stop;
+  std::jthread watcher([&stop](std::stop_token done) {
+    while (!done.stop_requested()) {
+      if (BreakFlag.load()) {
+        stop.request_stop();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+
   auto work = [&](std::size_t worker) {
     const auto jobFolder = runFolder.Path() / std::to_string(worker);
     std::error_code ec;
@@ -123,7 +121,7 @@ int main(int argc, char** argv) {
       const std::size_t i = next.fetch_add(1);
       if (i >= cmd.Files.size()) return;
       // After Ctrl-C no further file is started; the running one stops at its next block.
-      if (BreakFlag.load() || !ProcessOne(cmd, cmd.Files[i], jobFolder, board)) anyFailed.store(true);
+      if (BreakFlag.load() || !ProcessOne(cmd, cmd.Files[i], jobFolder, stop.get_token(), board)) anyFailed.store(true);
     }
   };
 
@@ -131,6 +129,8 @@ int main(int argc, char** argv) {
   for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work, w);
   work(0);
   for (auto& t : threads) t.join();
+  watcher.request_stop();
+  watcher.join();
   if (const int signal = StopSignal.load(); signal != 0) return 128 + signal;
   return anyFailed.load() ? 1 : 0;
 }

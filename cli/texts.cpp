@@ -7,11 +7,7 @@
 #include <utility>
 
 #include "audio/filefailure.h"
-#include "decode/decodemessages.h"
-#include "engine/keychangemessages.h"
-#include "engine/messages.h"
-#include "engine/outputnames.h"
-#include "midi/wavetomidiparam.h"
+#include "ui/controls/messages.h"
 
 namespace {
 
@@ -37,7 +33,9 @@ constexpr TEntry English[] = {
     {TText::BandOption, "band edges in Hz, LOW:HIGH (default: the mode's band)"},
     {TText::FullRangeOption, "switch the band limit off (vocal modes process the whole spectrum)"},
     {TText::BalanceOption, "balance position 1..99, 50 = centre"},
-    {TText::PhaseCorrectionOption, "phase correction in degrees, -45..45"},
+    {TText::PhaseCorrectionOption,
+     "phase correction in degrees, -45..45: the vocal is taken to sit where the right channel leads the\n"
+     "left by twice this angle (positive) or lags it by twice this angle (negative)"},
     {TText::FrameOption, "FFT frame length"},
     {TText::NoNormalizeOption, "leave the level as it comes out"},
     {TText::MidiOption, "with --mode extract: also write <name>.mid from the extracted vocal"},
@@ -59,6 +57,8 @@ constexpr TEntry English[] = {
     {TText::PositionalsLabel, "Positionals"},
     {TText::RequiredLabel, "REQUIRED"},
     {TText::BandFormat, "--band: expected LOW:HIGH in Hz, for example 150:10000"},
+    {TText::BandRange, "--band: each edge must lie between %1 and %2 Hz"},
+    {TText::NotFinite, "%1: expected a finite number"},
     {TText::MidiNeedsExtract, "--midi works with --mode extract only"},
     {TText::ProgramFormat, "--program: expected 0..127 or a programme name such as \"Strings\""},
     {TText::OutputFolderMissing, "%1: the output folder does not exist"},
@@ -86,7 +86,9 @@ constexpr TEntry Japanese[] = {
     {TText::BandOption, "帯域の下限と上限 Hz、下限:上限（既定: モードの既定の帯域）"},
     {TText::FullRangeOption, "帯域制限をオフにする（ボーカルのモードは全帯域を処理）"},
     {TText::BalanceOption, "バランスの位置 1～99、50 = 中央"},
-    {TText::PhaseCorrectionOption, "位相補正 度、-45～45"},
+    {TText::PhaseCorrectionOption,
+     "位相補正 度、-45～45: 右チャンネルの位相が左よりこの角度の2倍進んでいる（正）か遅れている（負）\n"
+     "ボーカルを中央とみなす"},
     {TText::FrameOption, "FFTのフレーム長"},
     {TText::NoNormalizeOption, "ノーマライズしない"},
     {TText::MidiOption, "--mode extract のとき、抽出したボーカルから <名前>.mid も書き出す"},
@@ -108,6 +110,8 @@ constexpr TEntry Japanese[] = {
     {TText::PositionalsLabel, "引数"},
     {TText::RequiredLabel, "必須"},
     {TText::BandFormat, "--band: 下限:上限 の形（Hz）で指定して下さい。例: 150:10000"},
+    {TText::BandRange, "--band: 下限と上限は %1～%2 Hz の範囲で指定して下さい。"},
+    {TText::NotFinite, "%1: 有限の数値を指定して下さい。"},
     {TText::MidiNeedsExtract, "--midi は --mode extract でのみ使えます。"},
     {TText::ProgramFormat, "--program: 0～127 または \"Strings\" のような音色名を指定して下さい。"},
     {TText::OutputFolderMissing, "%1: 出力フォルダーがありません。"},
@@ -122,44 +126,67 @@ constexpr TEntry Japanese[] = {
     {TText::TempFolderFailed, "一時フォルダーを用意できません: %1"},
 };
 
-// The engine's texts: the system's Japanese on the left, the English rendering on the right.
-// Under Japanese the left column is shown as it stands.
-const std::pair<std::string_view, const char*> EngineEnglish[] = {
-    {Messages::BrokenWave,
-     "The WAV file is broken or in a format that is not supported.\n"
-     "Formats other than 24bit/16bit/8bit linear PCM are not supported."},
-    {Messages::MonoSource, "A mono source cannot be processed."},
-    {Messages::OutputLocked, "The output file is open in another application.\nClose it and try again."},
-    {Messages::KeyChangeNoMemory, "There is not enough memory for the key change."},
-    {Messages::ReversedBand, "The lower and upper frequencies are reversed."},
-    {KeyChangeMessages::RateTooLow,
-     "The sampling rate is too low for a key change.\nUse a WAV file of 500Hz or more."},
-    {WaveToMidiMessages::ThresholdRange, "Enter an input sensitivity in the range -100 to 0."},
-    {WaveToMidiMessages::TempoRange, "Enter a tempo in the range 24 to 240."},
-    {WaveToMidiMessages::VelocityRange, "Enter a velocity in the range 0 to 127."},
-    {WaveToMidiMessages::NumberFormat, "The number is not in a valid format."},
-    {"ボーカル除去処理中...", "Removing the vocal..."},
-    {"ボーカル抽出処理中...", "Extracting the vocal..."},
-    {"帯域除去処理中...", "Removing the band..."},
-    {"帯域抽出処理中...", "Extracting the band..."},
-    {StageText::Transcription, "Writing the MIDI file..."},
-    {StageText::KeyChange, "Changing the key..."},
-    {StageText::Normalize, "Normalizing..."},
-    {StageText::WritingWave, "Writing the WAV file..."},
-    {DecodeMessages::StageText, "Decoding..."},
-    {DecodeMessages::Unreadable,
-     "The audio file is broken or in a format that is not supported.\n"
-     "Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus."},
-    {DecodeMessages::NoAudio, "The file holds no audio."},
-    {DecodeMessages::TooManyChannels,
-     "Audio files of three or more channels are not supported.\nUse a mono or stereo file."},
-    {DecodeMessages::Truncated, "The audio file is cut short or broken."},
-    {DecodeMessages::TooLong, "The audio file is too long to be processed."},
-    {DecodeMessages::TempWriteFailed, "The temporary file cannot be written.\nCheck the free space on the disk."},
-};
+// English for what the engine reports, by kind; Japanese is the system's own (ui/controls/messages.h).
+const char* EnglishFailure(const TFailure& failure) {
+  switch (failure.Kind) {
+    case TFailureKind::SourceUnreadable: return "The file cannot be read.";
+    case TFailureKind::SourceUnsupported:
+      return NamedWave(failure.Path)
+                 ? "The WAV file is broken or in a format that is not supported.\n"
+                   "Formats other than 24bit/16bit/8bit linear PCM are not supported."
+                 : "The audio file is broken or in a format that is not supported.\n"
+                   "Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.";
+    case TFailureKind::MonoSource: return "A mono source cannot be processed.";
+    case TFailureKind::TooManyChannels:
+      return "Audio files of three or more channels are not supported.\nUse a mono or stereo file.";
+    case TFailureKind::NoAudio: return "The file holds no audio.";
+    case TFailureKind::TooLong: return "The audio file is too long to be processed.";
+    case TFailureKind::DecodeError: return "The audio file is cut short or broken.";
+    case TFailureKind::RateTooLow:
+      return "The sampling rate is too low for a key change.\nUse a WAV file of 500Hz or more.";
+    case TFailureKind::OutputNotWritable:
+      return OutputBusy(failure.Reason)
+                 ? "The output file is open in another application.\nClose it and try again."
+                 : "The output file cannot be created.";
+    case TFailureKind::DiskFull: return "The disk is full.";
+    case TFailureKind::WriteFailed: return "The output file cannot be written.";
+    case TFailureKind::TempFolder: return "The temporary file cannot be written.\nCheck the free space on the disk.";
+    case TFailureKind::OutOfMemory: return "There is not enough memory for the key change.";
+    case TFailureKind::Cancelled: return "cancelled";
+  }
+  return "processing failed";
+}
 
-// The stage texts of the status line follow the file's name and this full-width colon.
-constexpr std::string_view StatusColon = "：";
+const char* EnglishStage(TStage stage, TMode mode) {
+  switch (stage) {
+    case TStage::Decode: return "Decoding...";
+    case TStage::SpectralPass:
+      switch (mode) {
+        case TMode::RemoveVocal: return "Removing the vocal...";
+        case TMode::ExtractVocal: return "Extracting the vocal...";
+        case TMode::RemoveBand: return "Removing the band...";
+        case TMode::ExtractBand: return "Extracting the band...";
+        case TMode::KeyOnly: return "";
+      }
+      return "";
+    case TStage::Transcription: return "Writing the MIDI file...";
+    case TStage::KeyChange: return "Changing the key...";
+    case TStage::WritingWave: return "Writing the WAV file...";
+    case TStage::Normalize: return "Normalizing...";
+  }
+  return "";
+}
+
+const char* EnglishTranscription(TTranscriptionProblem problem) {
+  switch (problem) {
+    case TTranscriptionProblem::None: return "";
+    case TTranscriptionProblem::NumberFormat: return "The number is not in a valid format.";
+    case TTranscriptionProblem::ThresholdRange: return "Enter an input sensitivity in the range -100 to 0.";
+    case TTranscriptionProblem::TempoRange: return "Enter a tempo in the range 24 to 240.";
+    case TTranscriptionProblem::VelocityRange: return "Enter a velocity in the range 0 to 127.";
+  }
+  return "";
+}
 
 std::atomic<int> ChosenLanguage{-1};
 
@@ -169,12 +196,6 @@ const char* Lookup(const TEntry (&table)[TextCount], TText id) {
   for (const TEntry& entry : table)
     if (entry.Id == id) return entry.Text;
   return "";
-}
-
-std::string TranslateWhole(std::string_view text) {
-  for (const auto& [japanese, english] : EngineEnglish)
-    if (text == japanese) return english;
-  return std::string(text);
 }
 
 }  // namespace
@@ -220,12 +241,22 @@ std::string Format(const std::string& pattern, std::initializer_list<std::string
   return out;
 }
 
-std::string Translate(const std::string& engineText) {
-  if (CurrentLanguage() == TLanguage::Japanese) return engineText;
-  const auto colon = engineText.rfind(StatusColon);
-  if (colon == std::string::npos) return TranslateWhole(engineText);
-  const std::string_view stage = std::string_view(engineText).substr(colon + StatusColon.size());
-  return engineText.substr(0, colon) + ": " + TranslateWhole(stage);
+namespace {
+bool InJapanese() { return CurrentLanguage() == TLanguage::Japanese; }
+}  // namespace
+
+std::string FailureText(const TFailure& failure) {
+  return InJapanese() ? FailureMessage(failure) : EnglishFailure(failure);
+}
+
+std::string StageName(TStage stage, TMode mode) { return InJapanese() ? StageText(stage, mode) : EnglishStage(stage, mode); }
+
+std::string TranscriptionText(TTranscriptionProblem problem) {
+  return InJapanese() ? TranscriptionProblemText(problem) : EnglishTranscription(problem);
+}
+
+std::string ReversedBandText() {
+  return InJapanese() ? Messages::ReversedBand : "The lower and upper frequencies are reversed.";
 }
 
 std::string ReasonText(const std::error_code& reason) {

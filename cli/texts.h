@@ -3,9 +3,13 @@
 #include <string>
 #include <system_error>
 
-// The languages hushwave-cli speaks: under a Japanese locale the system's own Japanese texts as
-// they stand, under any other the English renderings of the same texts. The desktop program
-// always shows the Japanese texts; only the command-line tool goes through this table.
+#include "engine/failure.h"
+#include "engine/progress.h"
+#include "engine/settings.h"
+#include "midi/wavetomidiparam.h"
+
+// The languages hushwave-cli speaks: under a Japanese locale the system's own Japanese texts (those
+// the desktop program shows), under any other their English renderings.
 
 enum class TLanguage { Japanese, English };
 
@@ -52,6 +56,8 @@ enum class TText {
   PositionalsLabel,
   RequiredLabel,
   BandFormat,          // --band LOW:HIGH
+  BandRange,           // --band: %1 the lowest, %2 the highest edge in Hz
+  NotFinite,           // %1 the option
   MidiNeedsExtract,
   ProgramFormat,
   OutputFolderMissing, // %1 the folder
@@ -72,10 +78,14 @@ const char* Text(TText id);
 // `pattern` with %1 … %9 replaced by the arguments.
 std::string Format(const std::string& pattern, std::initializer_list<std::string> arguments);
 
-// A message or stage text of the engine in the current language: under Japanese the text as it
-// stands, under English its rendering; a text the table does not know is returned unchanged.
-// A status line "<file>：<stage>" keeps its file name and has its stage text rendered.
-std::string Translate(const std::string& engineText);
+// What went wrong, in the current language, without the file's name or the system's reason.
+std::string FailureText(const TFailure& failure);
+// The running stage, in the current language ("Removing the vocal...").
+std::string StageName(TStage stage, TMode mode);
+// A problem of the transcription settings, in the current language.
+std::string TranscriptionText(TTranscriptionProblem problem);
+// The lower band edge above the upper one.
+std::string ReversedBandText();
 
 // The system's reason for a failed file operation, as a few words for the end of a line.
 std::string ReasonText(const std::error_code& reason);

@@ -131,9 +131,10 @@ private:
     const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
-      // A system error (no permission, say) comes back as its negated errno; the library's own
-      // errors are tags far outside that range.
-      if (opened > -4096) Reason = {-opened, std::generic_category()};
+      // A failure to open the file itself (no permission, say) comes back as its negated errno;
+      // EINVAL and the library's own tags mean the contents were not understood.
+      for (const int e : {EACCES, EPERM, ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EIO, EMFILE, ENFILE, ENOMEM})
+        if (opened == AVERROR(e)) Reason = {e, std::generic_category()};
       return TOutcome::Unreadable;
     }
     Format.reset(raw);

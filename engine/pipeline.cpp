@@ -82,8 +82,10 @@ public:
     if (!synced) return syncError;
     std::error_code ec;
     fs::path target = Result;
-    if (fs::is_symlink(Result, ec)) target = fs::weakly_canonical(Result, ec);
-    if (ec) return ec;
+    if (fs::is_symlink(fs::symlink_status(Result, ec))) {
+      target = fs::weakly_canonical(Result, ec);
+      if (ec) return ec;
+    }
     if (::rename(Path.c_str(), target.c_str()) != 0) return LastSystemError();
     Path.clear();
     return {};

@@ -5,18 +5,6 @@
 #include "audio/wavewrite.h"
 #include "engine/vocalcore.h"
 
-void ParamsFromControls(TProcessParams& params, const TPreviewControls& controls, int sampleRate) {
-  params.ProcessMode = static_cast<unsigned>(controls.ModeIndex);
-  params.AmpTolerance = controls.AParamBar;
-  params.PhaseTolerance = controls.PParamBar;
-  params.FullRange = !controls.FullRangeBoxChecked;
-  params.LowFreq = BarPositionToFreq(controls.LowFreqBar);
-  params.HighFreq = BarPositionToFreq(controls.HighFreqBar);
-  params.Balance = GetBalance(controls.BalanceBar);
-  params.PhaseCorrection = GetPhase(controls.PhaseBar);
-  SetBandBins(params, sampleRate);
-}
-
 TPreviewBlock::TPreviewBlock(int frameLength)
     : N(frameLength),
       InL(2 * frameLength),
@@ -25,7 +13,6 @@ TPreviewBlock::TPreviewBlock(int frameLength)
       OutR(2 * frameLength),
       FrameL(frameLength),
       FrameR(frameLength) {
-  Params.FrameLength = frameLength;
   // N is fixed for the whole preview, so the window is made once rather than before every block;
   // the frames never change it. At N = 32768 that saves 65536 cosines a block.
   FrameL.MakeHanningWindow();
@@ -33,14 +20,15 @@ TPreviewBlock::TPreviewBlock(int frameLength)
 }
 
 bool TPreviewBlock::SetWaveOutData(std::uint8_t* pcm, const TPreviewControls& controls) {
-  ParamsFromControls(Params, controls, SampleRate());
+  const TSettings settings = BlockSettings(controls, N);
+  const TBinRange bins = BandBins(settings, SampleRate());
 
   // Frames the read does not deliver keep the zeros the previous slide left there.
   const std::uint32_t got = Reader.ReadAsDoubleStereo(InL.data() + N, InR.data() + N, static_cast<std::uint32_t>(N));
 
-  ProcessTwoFrames(Params, FrameL, FrameR, InL.data(), InR.data(), OutL.data(), OutR.data());
+  ProcessTwoFrames(settings, bins, FrameL, FrameR, InL.data(), InR.data(), OutL.data(), OutR.data());
 
-  const double gain = static_cast<double>(controls.VolumeBar) / VolumeBarMax;
+  const double gain = controls.Volume;
   for (int i = 0; i < N; ++i) {
     OutL[i] *= gain;
     OutR[i] *= gain;
@@ -52,8 +40,4 @@ bool TPreviewBlock::SetWaveOutData(std::uint8_t* pcm, const TPreviewControls& co
     std::fill(buffer->begin() + N, buffer->end(), 0.0);
   }
   return got > 0;
-}
-
-int TPreviewBlock::PlayPosition() const {
-  return static_cast<int>(Reader.GetPosition() * PlayPosBarMax);
 }

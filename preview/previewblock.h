@@ -6,7 +6,6 @@
 
 #include "audio/waveread.h"
 #include "dsp/complexfft.h"
-#include "engine/processparams.h"
 #include "preview/previewcontrols.h"
 
 // The preview's per-block processing: the source reader, the two 2N-value windows per channel and
@@ -27,21 +26,20 @@ public:
 
   bool Open(const std::filesystem::path& source) { return Reader.Open(source); }
 
-  // Fills pcm (4 × N bytes) with the next block processed with the given control positions;
+  // Fills pcm (4 × N bytes) with the next block processed with the given settings and volume;
   // false when the read for this block gave no frames.
   bool SetWaveOutData(std::uint8_t* pcm, const TPreviewControls& controls);
 
   // Moves the read position to that fraction of the file's frames (0.0 … 1.0).
   void Seek(double fraction) { Reader.SetPosition(fraction); }
-  // PlayPosBar's position for the frames read so far: 0 … PlayPosBarMax.
-  int PlayPosition() const;
+  // The share of the file's frames read so far, 0.0 … 1.0.
+  double PlayPosition() const { return Reader.GetPosition(); }
 
   int FrameLength() const { return N; }
   // The rate the device plays at: the header's, as it stands.
   int SampleRate() const { return static_cast<int>(Reader.Format.nSamplesPerSec); }
 
   TWaveRead Reader;
-  TProcessParams Params;  // refreshed from the controls at every block
 
 private:
   int N;
@@ -49,6 +47,9 @@ private:
   TComplexFFT FrameL, FrameR;
 };
 
-// The processing parameters a block takes from the control positions (the derivations of the
-// parameter panel), with the band bins for N = params.FrameLength at sampleRate.
-void ParamsFromControls(TProcessParams& params, const TPreviewControls& controls, int sampleRate);
+// The settings a block of N frames is processed with: the published ones, with N fixed.
+inline TSettings BlockSettings(const TPreviewControls& controls, int frameLength) {
+  TSettings settings = controls.Settings;
+  settings.FrameLength = frameLength;
+  return settings;
+}

@@ -2,14 +2,13 @@
 
 #include <system_error>
 
-#include "preview/previewmessages.h"
 
 TPreviewController::~TPreviewController() {
   Stop();
 }
 
-bool TPreviewController::Refuse(const char* text) {
-  View.ShowPreviewMessage({TPreviewMessage::TKind::Error, text});
+bool TPreviewController::Refuse(TPreviewNotice notice) {
+  View.ShowPreviewMessage({TPreviewMessage::TKind::Error, notice});
   return false;
 }
 
@@ -21,15 +20,17 @@ bool TPreviewController::Start(const TPreviewStart& start) {
 std::optional<std::filesystem::path> TPreviewController::CheckStart(const TPreviewStart& start) {
   using TKind = TPreviewMessage::TKind;
   if (start.ListCount <= 0) {
-    View.ShowPreviewMessage({TKind::Info, PreviewMessages::EmptyList});
+    View.ShowPreviewMessage({TKind::Info, TPreviewNotice::EmptyList});
     return std::nullopt;
   }
   if (IsPlaying() || Readying) return std::nullopt;
-  if (start.Controls.ModeIndex == 4) View.ShowPreviewMessage({TKind::Info, PreviewMessages::KeyOnlyNotice});
-  if (start.FrameSizeIndex <= 1) View.ShowPreviewMessage({TKind::Warning, PreviewMessages::SmallFrameWarning});
+  const TSettings& settings = start.Controls.Settings;
+  if (settings.Mode == TMode::KeyOnly) View.ShowPreviewMessage({TKind::Info, TPreviewNotice::KeyOnlyNotice});
+  // 2048 and 4096 frames: blocks of 46 or 93 ms at 44.1 kHz leave the device little slack.
+  if (start.FrameLength < 8192) View.ShowPreviewMessage({TKind::Warning, TPreviewNotice::SmallFrameWarning});
   // Equal edges are allowed; only the order is checked, and only here.
-  if (BarPositionToFreq(start.Controls.LowFreqBar) > BarPositionToFreq(start.Controls.HighFreqBar)) {
-    Refuse(PreviewMessages::ReversedBand);
+  if (settings.Band.LowHz > settings.Band.HighHz) {
+    Refuse(TPreviewNotice::ReversedBand);
     return std::nullopt;
   }
   return start.SelectedSource ? *start.SelectedSource : start.FirstSource;
@@ -39,18 +40,18 @@ bool TPreviewController::Play(const std::filesystem::path& source, const TPrevie
   if (IsPlaying()) return false;
   // Whatever way this start ends, a temporary source is not left behind.
   TemporarySource = temporarySource ? source : std::filesystem::path();
-  const int frameLength = FrameLengthFromIndex(start.FrameSizeIndex);
+  const int frameLength = start.FrameLength;
 
   auto block = std::make_unique<TPreviewBlock>(frameLength);
   bool ok = block->Open(source);
   if (!ok) {
-    Refuse(PreviewMessages::UnreadableFile);
+    Refuse(TPreviewNotice::UnreadableFile);
   } else if (block->Reader.Format.nChannels != 2) {
-    ok = Refuse(PreviewMessages::MonoSource);
+    ok = Refuse(TPreviewNotice::MonoSource);
   } else if (!TWaveOut::QueryWaveOutDevice(block->SampleRate())) {
-    ok = Refuse(PreviewMessages::FormatNotPlayable);
+    ok = Refuse(TPreviewNotice::FormatNotPlayable);
   } else if (!WaveOut.OpenWaveOutDevice(block->SampleRate())) {
-    ok = Refuse(PreviewMessages::DeviceUnusable);
+    ok = Refuse(TPreviewNotice::DeviceUnusable);
   }
   if (!ok) {
     block.reset();   // the reader lets go of the file first
@@ -83,18 +84,18 @@ void TPreviewController::TearDown() {
   Session.reset();   // closes the reader
   RemoveTemporarySource();
   View.EnablePreviewControls(true);
-  ShowPosition(PlayPosBarMin);
+  ShowPosition(0.0);
 }
 
 void TPreviewController::Stop() {
   if (IsPlaying()) TearDown();
 }
 
-void TPreviewController::PlayPosBarChange(int position) {
+void TPreviewController::SeekTo(double position) {
   if (IsPlaying() && !PositionUpdating) Session->Seek(position);
 }
 
-void TPreviewController::ShowPosition(int position) {
+void TPreviewController::ShowPosition(double position) {
   PositionUpdating = true;
   View.ShowPlayPosition(position);
   PositionUpdating = false;
@@ -102,7 +103,7 @@ void TPreviewController::ShowPosition(int position) {
 
 // The preview thread's news travels as queued calls; by the time one runs, the preview it came
 // from may have been stopped (and another started), so each names its preview.
-void TPreviewController::PreviewPosition(std::uint64_t session, int position) {
+void TPreviewController::PreviewPosition(std::uint64_t session, double position) {
   View.Post([this, session, position] {
     if (IsPlaying() && session == SessionId) ShowPosition(position);
   });

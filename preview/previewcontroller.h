@@ -8,6 +8,7 @@
 
 #include "preview/controlsmailbox.h"
 #include "preview/previewcontrols.h"
+#include "preview/previewmessages.h"
 #include "preview/previewsession.h"
 #include "preview/waveout.h"
 
@@ -15,7 +16,7 @@
 struct TPreviewMessage {
   enum class TKind { Info, Warning, Error };
   TKind Kind;
-  const char* Text;   // one of PreviewMessages
+  TPreviewNotice Notice;
 };
 
 // The window as the transport sees it. Every call comes on the GUI thread, except Post.
@@ -27,8 +28,9 @@ public:
   // Enables or disables ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar,
   // FrameSizeBox, ProcessMenu and PreviewMenu.
   virtual void EnablePreviewControls(bool enabled) = 0;
-  // Sets PlayPosBar. The slider's change event may call PlayPosBarChange; it is told apart.
-  virtual void ShowPlayPosition(int position) = 0;
+  // Shows the play position, a share of the source (0.0 … 1.0). The position control's change
+  // event may call SeekTo; it is told apart.
+  virtual void ShowPlayPosition(double position) = 0;
   // Runs call on the GUI thread later, in order of posting; called from the preview thread.
   virtual void Post(std::function<void()> call) = 0;
 };
@@ -38,7 +40,7 @@ struct TPreviewStart {
   int ListCount = 0;                                   // entries in the source list
   std::optional<std::filesystem::path> SelectedSource; // set when exactly one entry is selected
   std::filesystem::path FirstSource;                   // the list's first entry
-  int FrameSizeIndex = FrameIndexDefault;              // FrameSizeBox: 0 … 4
+  int FrameLength = 16384;                             // N for the whole preview
   TPreviewControls Controls;
 };
 
@@ -60,7 +62,7 @@ public:
   // The start in two halves, for a window that readies the source (decodes it) in between.
   // CheckStart: the notices and checks up to the choice of the source, in their order; the source,
   // or nothing when the start ends here (after its message, if any) or a preview runs or is being
-  // readied. Play: the rest of the start on `source`, with N from start.FrameSizeIndex. A temporary
+  // readied. Play: the rest of the start on `source`, with N = start.FrameLength. A temporary
   // source (a decoded copy) is removed when Play fails and when the preview it starts ends or is
   // stopped, after the reader has let go of it.
   std::optional<std::filesystem::path> CheckStart(const TPreviewStart& start);
@@ -71,8 +73,9 @@ public:
   void Stop();
   // Whenever a control a block reads changes (volume included).
   void PublishControls(const TPreviewControls& controls) { Mailbox.Publish(controls); }
-  // PlayPosBar's change event: seeks when a preview runs and the change came from the user.
-  void PlayPosBarChange(int position);
+  // The position control's change event: seeks to that share of the source (0.0 … 1.0) when a
+  // preview runs and the change came from the user.
+  void SeekTo(double position);
 
   bool IsPlaying() const { return Session != nullptr; }
   int FrameLength() const { return PreviewFrameLength; }
@@ -82,11 +85,11 @@ public:
   TPreviewListener* BlockObserver = nullptr;
 
 private:
-  void PreviewPosition(std::uint64_t session, int position) override;
+  void PreviewPosition(std::uint64_t session, double position) override;
   void PreviewEnded(std::uint64_t session) override;
   void PreviewBlockQueued(std::uint64_t session, std::uint64_t block, std::uint64_t generation) override;
-  bool Refuse(const char* text);
-  void ShowPosition(int position);
+  bool Refuse(TPreviewNotice notice);
+  void ShowPosition(double position);
   void TearDown();
   void RemoveTemporarySource();
 
@@ -96,7 +99,7 @@ private:
   std::unique_ptr<TPreviewSession> Session;
   std::uint64_t SessionId = 0;   // GUI thread; each start takes the next
   int PreviewFrameLength = 0;
-  bool PositionUpdating = false; // set while the transport moves PlayPosBar itself
+  bool PositionUpdating = false; // set while the transport moves the position control itself
   bool Readying = false;
   std::filesystem::path TemporarySource;   // removed with the preview; empty for the user's own file
 };

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "engine/messages.h"
-
-// Every text the preview's start can show, in one place; the texts it shares with the file
-// stages come from the engine's list so the two never drift apart.
-namespace PreviewMessages {
-inline constexpr const char* EmptyList = "まずソースファイルを追加して下さい。";
-inline constexpr const char* KeyOnlyNotice = "キーチェンジはプレビューに反映されません。";
-inline constexpr const char* SmallFrameWarning =
-    "小さいフレームサイズでは再生時に音飛びが発生する可能性があります。8192以上でお使い下さい。";
-inline constexpr const char* ReversedBand = Messages::ReversedBand;
-inline constexpr const char* UnreadableFile = Messages::BrokenWave;
-inline constexpr const char* MonoSource = Messages::MonoSource;
-inline constexpr const char* FormatNotPlayable = "このフォーマットは現在のサウンドデバイスでは再生できません。";
-inline constexpr const char* DeviceUnusable = "サウンドデバイスを使用できません。";
-}  // namespace PreviewMessages
+// What the start of a preview can have to tell the user. The words belong to the window.
+enum class TPreviewNotice {
+  EmptyList,          // nothing to play: the list is empty
+  KeyOnlyNotice,      // the key change is not heard in the preview
+  SmallFrameWarning,  // frames below 8192 may break up on playback
+  ReversedBand,       // the band's lower edge lies above its upper edge
+  UnreadableFile,     // the source cannot be opened as a PCM WAV file
+  MonoSource,         // the preview needs two channels
+  FormatNotPlayable,  // the sound device does not take the source's format
+  DeviceUnusable,     // the sound device cannot be opened
+};

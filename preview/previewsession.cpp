@@ -23,8 +23,8 @@ void TPreviewSession::Stop() {
 }
 
 bool TPreviewSession::Refill() {
-  const int seek = PendingSeek.exchange(-1, std::memory_order_relaxed);
-  if (seek >= 0) Block->Seek(static_cast<double>(seek) / PlayPosBarMax);
+  const double seek = PendingSeek.exchange(-1.0, std::memory_order_relaxed);
+  if (seek >= 0.0) Block->Seek(seek);
 
   std::uint64_t generation = 0;
   const TPreviewControls controls = Controls.Take(&generation);

@@ -14,8 +14,8 @@
 class TPreviewListener {
 public:
   virtual ~TPreviewListener() = default;
-  // PlayPosBar's position after each block read (0 … PlayPosBarMax).
-  virtual void PreviewPosition(std::uint64_t session, int position) = 0;
+  // The share of the source read after each block, 0.0 … 1.0.
+  virtual void PreviewPosition(std::uint64_t session, double position) = 0;
   // The last block has been played out and the device has taken it: the preview may be torn down.
   virtual void PreviewEnded(std::uint64_t session) = 0;
   // A block was handed to the device: its index in playing order and the generation of the
@@ -42,8 +42,8 @@ public:
 
   void Start();
   void Stop();
-  // PlayPosBar position 0 … PlayPosBarMax; the next block reads from there.
-  void Seek(int position) { PendingSeek.store(position, std::memory_order_relaxed); }
+  // A share of the source, 0.0 … 1.0; the next block reads from there.
+  void Seek(double position) { PendingSeek.store(position, std::memory_order_relaxed); }
 
 private:
   void Run();
@@ -57,7 +57,7 @@ private:
   TPreviewListener& Listener;
 
   std::atomic<bool> StopRequested{false};
-  std::atomic<int> PendingSeek{-1};
+  std::atomic<double> PendingSeek{-1.0};  // below 0: no seek pending
   bool LastReadGotFrames = false;   // preview thread only
   std::uint64_t BlocksQueued = 0;   // preview thread only
   std::thread Thread;
