@@ -26,6 +26,7 @@ extern "C" {
 #include <vector>
 
 #include "audio/filefailure.h"
+#include "audio/waveread.h"
 #include "audio/wavewrite.h"
 
 namespace fs = std::filesystem;
@@ -324,6 +325,11 @@ private:
 };
 
 }  // namespace
+
+bool IsPlainWave(const fs::path& path) {
+  TWaveRead reader;
+  return reader.Open(path);
+}
 
 bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& host) {
   QuietLibraries();

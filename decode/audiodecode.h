@@ -23,4 +23,7 @@
 //   name looks like) and only the container formats listed above; the system's reason for a file
 //   that cannot be opened goes with the failure. Prints nothing. Calls with separate paths may run on
 //   separate threads at once.
+// True when the WAV reader takes the file as it is, so that no decoding is needed.
+bool IsPlainWave(const std::filesystem::path& path);
+
 bool DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TStageHost& host);

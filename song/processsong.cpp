@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "audio/waveread.h"
 #include "decode/audiodecode.h"
 #include "engine/engine.h"
 #include "engine/outputnames.h"
@@ -65,11 +64,6 @@ private:
   std::optional<TStage> Current;
   int Last = 0;
 };
-
-bool IsPlainWave(const fs::path& path) {
-  TWaveRead reader;
-  return reader.Open(path);
-}
 
 }  // namespace
 

@@ -5,12 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
-#include "engine/processhost.h"
-#include "engine/processparams.h"
-#include "midi/wavetomidiparam.h"
+#include "engine/settings.h"
 
 class QLabel;
 class QProgressBar;
@@ -37,34 +36,37 @@ public:
   TBatchRun(QWidget* owner, QProgressBar* progressBar, QLabel* statusLabel, QProgressBar* batchProgressBar);
   ~TBatchRun() override;   // raises the flag and joins a worker that still runs
 
-  // Starts the worker on `jobs` into `folder`; the params are the snapshot taken for the run.
-  void Start(std::vector<TJob> jobs, const QString& folder, const TProcessParams& params,
-             const TWaveToMidiParam& midiParam, const QString& processTempPath);
+  // Starts the worker on `jobs` into `folder`; the settings are the snapshot taken for the run,
+  // and the songs' temporary files go inside tempFolder (the window's private folder).
+  void Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings, const QString& tempFolder);
   bool Running() const { return Worker.joinable(); }
 
   // The stop command: no stage goes past its next block and no further file starts.
-  void RequestBreak() { Break.store(true); }
-  void ClearBreak() { Break.store(false); }
-  bool BreakRaised() const { return Break.load(); }
+  void RequestBreak() { Break.request_stop(); }
+  void ClearBreak() {
+    if (Break.stop_requested()) Break = std::stop_source();
+  }
+  bool BreakRaised() const { return Break.stop_requested(); }
   // While the window closes, error messages are no longer shown.
   void SetClosing() { Closing.store(true); }
 
 signals:
-  void FileFinished(quint64 entryId, TBatchRun::TOutcome outcome);
+  // detail: why a file failed, in the window's words ("" when it did not).
+  void FileFinished(quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail);
   // The last file is done (or the run was stopped); the worker has been joined.
   void Finished(const QString& folder);
 
 private:
-  class THost;
-  void Work(std::vector<TJob> jobs, QString folder, TProcessParams params, TWaveToMidiParam midiParam,
-            QString processTempPath);
-  void ShowError(const std::string& text);
+  class TProgress;
+  void Work(std::vector<TJob> jobs, QString folder, TSettings settings, QString tempFolder);
+  void ShowError(const QString& message);
 
   QWidget* Owner;
   QProgressBar* ProgressBar;
   QLabel* StatusLabel;
   QProgressBar* BatchProgressBar;
-  std::atomic<bool> Break{false};
+  // The cancel flag. Replaced only by ClearBreak, before a run starts, while no worker runs.
+  std::stop_source Break;
   std::atomic<bool> Closing{false};
   std::thread Worker;
 };

@@ -36,6 +36,8 @@
 
 #include "engine/sourcelist.h"
 #include "engine/tempfolder.h"
+#include "ui/controls/controlscale.h"
+#include "ui/controls/messages.h"
 #include "ui/batchrun.h"
 #include "ui/dialogs.h"
 #include "ui/inifile.h"
@@ -90,7 +92,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
   BatchRun = std::make_unique<TBatchRun>(this, ProgressBar, StatusLabel, BatchProgressBar);
-  connect(BatchRun.get(), &TBatchRun::FileFinished, this, [this](quint64 entryId, TBatchRun::TOutcome outcome) {
+  connect(BatchRun.get(), &TBatchRun::FileFinished, this,
+          [this](quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail) {
     for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
       QTreeWidgetItem* item = SrcFileList->topLevelItem(i);
       if (item->data(NameColumn, EntryIdRole).toULongLong() != entryId) continue;
@@ -101,7 +104,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
           break;
         case TBatchRun::TOutcome::Failed:
           item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_MessageBoxCritical));
-          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeFailed));
+          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeFailed) +
+                                           (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
           break;
         case TBatchRun::TOutcome::Cancelled:
           item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_BrowserStop));
@@ -211,12 +215,12 @@ void TMainForm::CreateControls(double scale) {
   Label12 = label(GroupBox2, "抽出モードのときは逆になります", 145, 16);
   Label2 = label(GroupBox2, "効果強→", 323, 16);
   Label4 = label(GroupBox2, "振幅許容度", 10, 37);
-  AParamBar = bar(GroupBox2, 70, 35, 280, 32, ToleranceMin, ToleranceMax, 5, 5);
+  AParamBar = bar(GroupBox2, 70, 35, 280, 32, ToleranceBarMin, ToleranceBarMax, 5, 5);
   AParamBar->setValue(10);
   hint(AParamBar, "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。");
   AParamLabel = label(GroupBox2, "", 350, 37);
   Label3 = label(GroupBox2, "位相許容度", 10, 70);
-  PParamBar = bar(GroupBox2, 70, 68, 280, 32, ToleranceMin, ToleranceMax, 5, 5);
+  PParamBar = bar(GroupBox2, 70, 68, 280, 32, ToleranceBarMin, ToleranceBarMax, 5, 5);
   PParamBar->setValue(15);
   hint(PParamBar, "左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。");
   PParamLabel = label(GroupBox2, "", 350, 70);
@@ -226,7 +230,7 @@ void TMainForm::CreateControls(double scale) {
   hint(FullRangeBox, "チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。");
   Label9 = label(GroupBox2, "帯域プリセット", 176, 110);
   SetFreqRangeBox = new QComboBox(GroupBox2);
-  for (const TFreqPreset& preset : FreqRange) SetFreqRangeBox->addItem(QString::fromUtf8(preset.Name));
+  for (const char* name : Messages::FreqPresetNames) SetFreqRangeBox->addItem(QString::fromUtf8(name));
   place(SetFreqRangeBox, 247, 106, 129, 21);
   hint(SetFreqRangeBox, "音源に応じて最適な周波数帯域を設定します。");
   Label5 = label(GroupBox2, "下限周波数", 10, 142);
@@ -676,7 +680,7 @@ static void SetBandBars(TMainForm& form, double low, double high) {
 }
 
 void TMainForm::SetDefault() {
-  const auto defaults = ModeDefaults(static_cast<unsigned>(ModeSelectGroup->checkedId()));
+  const auto defaults = ModeDefaults(static_cast<TMode>(ModeSelectGroup->checkedId()));
   if (!defaults) return;
   AParamBar->setValue(defaults->AmpBar);
   PParamBar->setValue(defaults->PhaseBar);
@@ -740,20 +744,22 @@ void TMainForm::SetSMFButtonClick() {
   if (result == QDialog::Accepted) WaveToMidiDialog->GetProperty(WaveToMidiParam);
 }
 
-TProcessParams TMainForm::TakeSnapshot() const {
-  TProcessParams params;
-  params.ProcessMode = static_cast<unsigned>(ModeSelectGroup->checkedId());
-  params.FrameLength = FrameLengthFromIndex(FrameSizeBox->currentIndex());
-  params.AmpTolerance = AParamBar->value();
-  params.PhaseTolerance = PParamBar->value();
-  params.FullRange = !FullRangeBox->isChecked();
-  params.LowFreq = GetLowFreq();
-  params.HighFreq = GetHighFreq();
-  params.Balance = GetBalance(BalanceBar->value());
-  params.PhaseCorrection = GetPhase(PhaseBar->value());
-  params.NormalizeOn = NormalizeBox->isChecked();
-  params.OutputSMF = OutSMFBox->isChecked();
-  return params;
+TSettings TMainForm::TakeSnapshot() const {
+  TControlPositions positions;
+  positions.Mode = ModeSelectGroup->checkedId();
+  positions.FrameIndex = FrameSizeBox->currentIndex();
+  positions.AmpBar = AParamBar->value();
+  positions.PhaseBar = PParamBar->value();
+  positions.BandLimitChecked = FullRangeBox->isChecked();
+  positions.LowFreqBar = LowFreqBar->value();
+  positions.HighFreqBar = HighFreqBar->value();
+  positions.BalanceBar = BalanceBar->value();
+  positions.PhaseCorrectionBar = PhaseBar->value();
+  TSettings rest;
+  rest.Normalize = NormalizeBox->isChecked();
+  rest.WriteMidi = OutSMFBox->isChecked();
+  rest.Transcription = WaveToMidiParam;
+  return SettingsFromPositions(positions, rest);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,7 +804,7 @@ void TMainForm::ProcessButtonClick() {
     return;
   }
 
-  const TProcessParams params = TakeSnapshot();
+  const TSettings settings = TakeSnapshot();
   Processing = true;
   SetProcessingLocked(true);
   BatchRun->ClearBreak();
@@ -808,7 +814,7 @@ void TMainForm::ProcessButtonClick() {
     SrcFileList->topLevelItem(i)->setIcon(NameColumn, QIcon());
     SrcFileList->topLevelItem(i)->setToolTip(NameColumn, QString());
   }
-  BatchRun->Start(std::move(jobs), folder, params, WaveToMidiParam, ProcessTempPath);
+  BatchRun->Start(std::move(jobs), folder, settings, TempDir);
 }
 
 void TMainForm::BatchFinished(const QString& folder, bool confirmed) {

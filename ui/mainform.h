@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "engine/processparams.h"
+#include "engine/settings.h"
 #include "midi/wavetomidiparam.h"
 #include "ui/userset.h"
 
@@ -58,7 +58,7 @@ public:
   void SetHighFreq(double freq);
   void SetDefault();
   // The values of every parameter control, in the engine's units, as a batch run takes them.
-  TProcessParams TakeSnapshot() const;
+  TSettings TakeSnapshot() const;
 
   // --- controls (public so that the other modules of the window and the tests reach them) ---
   QGroupBox* GroupBox1 = nullptr;   // ソースファイル

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -11,11 +12,13 @@
 #include <QSlider>
 #include <QTreeWidget>
 
-#include "decode/decodemessages.h"
-#include "decode/sourcefile.h"
+#include "decode/audiodecode.h"
 #include "engine/outputnames.h"
 #include "preview/previewcontroller.h"
+#include "ui/controls/controlscale.h"
+#include "ui/controls/messages.h"
 #include "ui/dialogs.h"
+#include "ui/failuretext.h"
 #include "ui/mainform.h"
 #include "ui/previewdecode.h"
 
@@ -23,15 +26,8 @@ namespace {
 
 TPreviewControls ControlsOf(const TMainForm& form) {
   TPreviewControls c;
-  c.ModeIndex = form.ModeSelectGroup->checkedId();
-  c.AParamBar = form.AParamBar->value();
-  c.PParamBar = form.PParamBar->value();
-  c.FullRangeBoxChecked = form.FullRangeBox->isChecked();
-  c.LowFreqBar = form.LowFreqBar->value();
-  c.HighFreqBar = form.HighFreqBar->value();
-  c.BalanceBar = form.BalanceBar->value();
-  c.PhaseBar = form.PhaseBar->value();
-  c.VolumeBar = form.VolumeBar->value();
+  c.Settings = form.TakeSnapshot();
+  c.Volume = VolumeGain(form.VolumeBar->value());
   return c;
 }
 
@@ -47,7 +43,7 @@ public:
   ~TMainFormPreview() override { Detached = true; }
 
   void ShowPreviewMessage(const TPreviewMessage& message) override {
-    const QString text = QString::fromUtf8(message.Text);
+    const QString text = QCoreApplication::translate("Messages", PreviewNoticeText(message.Notice));
     switch (message.Kind) {
       case TPreviewMessage::TKind::Info: InfoDialog(text, &Form); break;
       case TPreviewMessage::TKind::Warning: WarningDialog(text, &Form); break;
@@ -57,8 +53,8 @@ public:
   void EnablePreviewControls(bool enabled) override {
     if (!Detached) Enable(enabled);
   }
-  void ShowPlayPosition(int position) override {
-    if (!Detached) ShowPosition(position);
+  void ShowPlayPosition(double position) override {
+    if (!Detached) ShowPosition(static_cast<int>(position * PlayPosBarMax));
   }
   void Post(std::function<void()> call) override {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
@@ -82,16 +78,17 @@ public:
   void DecodeThenPlay(const std::filesystem::path& source, const TPreviewStart& start) {
     // Without our private folder the reserved name would land wherever we were started.
     if (Form.TempDir.isEmpty()) {
-      ErrorDialog(QString::fromUtf8(DecodeMessages::TempWriteFailed), &Form);
+      ErrorDialog(QCoreApplication::translate("Messages", Messages::TempWriteFailed), &Form);
       return;
     }
     const std::filesystem::path decoded = Form.PreviewTempPath.toStdString();
     Controller.SetReadying(true);
     Enable(false);
-    Form.StatusLabel->setText(QString::fromStdString(DisplayName(source) + "：" + DecodeMessages::StageText));
+    Form.StatusLabel->setText(QString::fromStdString(DisplayName(source)) + QStringLiteral("：") +
+                              QCoreApplication::translate("Messages", StageText(TStage::Decode, TMode::KeyOnly)));
     Decode.Start(
         source, decoded, [this](int position) { Form.ProgressBar->setValue(position); },
-        [this, decoded, start](bool ok, const QString& message) {
+        [this, decoded, start, source](bool ok, const std::optional<TFailure>& failure) {
           Controller.SetReadying(false);
           Form.ProgressBar->setValue(0);
           Form.StatusLabel->setText(QString());
@@ -103,7 +100,7 @@ public:
             if (Controller.Play(decoded, now, true)) return;
           }
           Enable(true);
-          if (!message.isEmpty()) ErrorDialog(message, &Form);
+          if (failure) ErrorDialog(FailureText(*failure, source), &Form);
         });
   }
 
@@ -155,7 +152,7 @@ void TMainForm::RealtimePreviewButtonClick() {
   start.ListCount = SrcFileList->topLevelItemCount();
   if (SelectedCount() == 1) start.SelectedSource = std::filesystem::path(GetSelectedSrcFileName().toStdString());
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
-  start.FrameSizeIndex = FrameSizeBox->currentIndex();
+  start.FrameLength = FrameLengthFromIndex(FrameSizeBox->currentIndex());
   start.Controls = ControlsOf(*this);
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
@@ -173,7 +170,8 @@ void TMainForm::StopButtonClick() {
 }
 
 void TMainForm::PlayPosBarChange() {
-  if (Preview && !PreviewPositionUpdating) Preview->Controller.PlayPosBarChange(PlayPosBar->value());
+  if (Preview && !PreviewPositionUpdating)
+    Preview->Controller.SeekTo(static_cast<double>(PlayPosBar->value()) / PlayPosBarMax);
 }
 
 // The volume is read at every block, as the other controls are.

@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QSlider>
 
-#include "engine/processparams.h"
 #include "ui/dialogs.h"
 #include "ui/inifile.h"
+#include "ui/controls/controlscale.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 #include "ui/updatecheck.h"

@@ -7,9 +7,9 @@
 
 #include "decode/audiodecode.h"
 
-// The decoder's host on the worker thread. The decoder shows at most one message, as its last act,
-// so the message is kept and handed over with the end instead of being shown while the worker waits.
-class TPreviewDecode::THost final : public TProcessHost {
+// The decoder's host on the worker thread. The decoder reports at most one failure, as its last
+// act; it is kept and handed over with the end.
+class TPreviewDecode::THost final : public TStageHost {
 public:
   THost(TPreviewDecode& owner, std::uint64_t run) : Owner(owner), Run(run) {}
 
@@ -20,13 +20,14 @@ public:
       if (owner->Busy && owner->RunId == run && owner->Progress) owner->Progress(position);
     }, Qt::QueuedConnection);
   }
-  void SetStatus(const std::string&) override {}   // the window writes the stage's line itself
-  void PumpMessages() override {}                  // the GUI thread runs its own loop
+  void BeginStage(TStage) override {}   // the window writes the stage's line itself
+  void EndStage() override {}
   bool BreakRequested() const override { return Owner.CancelRequested.load(); }
-  void ErrorDialog(const std::string& text) override { Message = QString::fromStdString(text); }
-  void Wait(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+  void Fail(const TFailure& failure) override {
+    if (!Failure) Failure = failure;
+  }
 
-  QString Message;
+  std::optional<TFailure> Failure;
 
 private:
   TPreviewDecode& Owner;
@@ -45,13 +46,13 @@ void TPreviewDecode::Start(const std::filesystem::path& source, const std::files
   Worker = std::thread([this, source, wavPath, run = ++RunId] {
     THost host(*this, run);
     const bool ok = DecodeToWave(source, wavPath, host);
-    QMetaObject::invokeMethod(this, [this, run, ok, message = host.Message] {
-      if (Busy && RunId == run) Finish(ok, message);
+    QMetaObject::invokeMethod(this, [this, run, ok, failure = host.Failure] {
+      if (Busy && RunId == run) Finish(ok, failure);
     }, Qt::QueuedConnection);
   });
 }
 
-void TPreviewDecode::Finish(bool ok, const QString& message) {
+void TPreviewDecode::Finish(bool ok, const std::optional<TFailure>& failure) {
   if (Worker.joinable()) Worker.join();
   Busy = false;
   // A stop that came after the last packet but before this call still wins.
@@ -63,7 +64,7 @@ void TPreviewDecode::Finish(bool ok, const QString& message) {
   TDone done = std::move(Done);
   Done = nullptr;
   Progress = nullptr;
-  if (done) done(ok, message);
+  if (done) done(ok, failure);
 }
 
 void TPreviewDecode::Abandon() {

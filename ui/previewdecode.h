@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
+
+#include "engine/failure.h"
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -18,8 +21,8 @@
 class TPreviewDecode : public QObject {
 public:
   // Runs once the worker has stopped: ok when wavPath holds the decoded source. Otherwise nothing
-  // is left at wavPath and `message` is the decoder's one message, empty after a cancel.
-  using TDone = std::function<void(bool ok, const QString& message)>;
+  // is left at wavPath and `failure` says why, empty after a cancel.
+  using TDone = std::function<void(bool ok, const std::optional<TFailure>& failure)>;
 
   explicit TPreviewDecode(QObject* parent = nullptr) : QObject(parent) {}
   ~TPreviewDecode() override { Abandon(); }
@@ -37,7 +40,7 @@ public:
 
 private:
   class THost;
-  void Finish(bool ok, const QString& message);
+  void Finish(bool ok, const std::optional<TFailure>& failure);
 
   std::atomic<bool> CancelRequested{false};
   bool Busy = false;

@@ -1,5 +1,7 @@
 #include "ui/wavetomididialog.h"
 
+#include "ui/controls/messages.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -137,7 +139,7 @@ bool TWaveToMidiDialog::GetProperty(TWaveToMidiParam& param) {
   entries.programIndex = ProgramBox->currentIndex();
   entries.velocity = VelocityBox->text().toStdString();
 
-  const std::string message = ::GetProperty(entries, param);
+  const std::string message = TranscriptionProblemText(::GetProperty(entries, param));
   if (message.empty()) return true;
   ErrorDialog(QString::fromStdString(message), this);
   return false;

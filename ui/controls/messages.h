@@ -47,6 +47,11 @@ inline constexpr const char* TempoRange = "テンポは24～240の範囲で入�
 inline constexpr const char* VelocityRange = "ベロシティーは0～127の範囲で入力して下さい。";
 inline constexpr const char* NumberFormat = "数値の形式が正しくありません。";
 
+// The band presets, in the order of the scales' FreqRange.
+inline constexpr const char* FreqPresetNames[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去",
+                                                  "女性ボーカル除去", "男性ボーカル抽出", "女性ボーカル抽出",
+                                                  "ベースカット／抽出"};
+
 // The preview's start.
 inline constexpr const char* EmptyList = "まずソースファイルを追加して下さい。";
 inline constexpr const char* KeyOnlyNotice = "キーチェンジはプレビューに反映されません。";

@@ -1,0 +1,23 @@
+#include "ui/failuretext.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "audio/filefailure.h"
+#include "ui/controls/messages.h"
+
+QString ReasonText(const std::error_code& reason) {
+  if (!reason) return {};
+  if (reason == TFileFailure::NotRegularFile)
+    return QCoreApplication::translate("Messages", "通常のファイルではありません");
+  return QString::fromLocal8Bit(reason.message().c_str());
+}
+
+QString FailureText(const TFailure& failure, const std::filesystem::path& song) {
+  QString text = QCoreApplication::translate("Messages", FailureMessage(failure));
+  QStringList details;
+  if (!failure.Path.empty() && failure.Path != song) details << QFile::decodeName(failure.Path.c_str());
+  if (failure.Reason) details << ReasonText(failure.Reason);
+  if (!details.isEmpty()) text += "\n(" + details.join(QStringLiteral(": ")) + ")";
+  return text;
+}
