@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/waveread.h"
-#include "engine/messages.h"
+#include "ui/controls/messages.h"
 #include "testfiles.h"
 
 extern char** environ;
@@ -66,6 +66,11 @@ std::set<std::string> Names(const fs::path& folder) {
 }
 
 std::string Reason(std::errc e) { return std::make_error_code(e).message(); }
+// The reason as the end of an error line shows it, "(Permission denied)".
+std::string InParentheses(std::errc e) {
+  std::string text(1, '(');
+  return text.append(Reason(e)).append(")");
+}
 
 // A tmpfs of 64 KiB mounted over `folder` for the test's life: a file system that fills up.
 class TSmallFileSystem {
@@ -83,15 +88,6 @@ private:
 };
 
 // The header of a WAV file as the writer leaves it: both sizes agree with the file's length.
-void ExpectFinishedHeader(const fs::path& path) {
-  const auto bytes = ReadBytes(path);
-  ASSERT_GE(bytes.size(), 46u);
-  const auto u32 = [&](std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-  };
-  EXPECT_EQ(u32(4), bytes.size() - 8);
-  EXPECT_EQ(u32(42), bytes.size() - 46);
-}
 
 }  // namespace
 
@@ -152,7 +148,9 @@ TEST(Cli, UsageErrorsExitTwoBeforeAnyFileIsTouched) {
       {{"--balance", "0", song}, "balance"},
       {{"--amp-tolerance", "7", song}, "amp-tolerance"},
       {{"-m", "extract", "--midi", "--tempo", "241", song}, "テンポは24～240の範囲で入力して下さい。"},
-      {{"-m", "extract", "--midi", "--threshold", "abc", song}, "数値の形式が正しくありません。"},
+      {{"-m", "extract", "--midi", "--threshold", "abc", song}, "--threshold"},
+      {{"--amp-tolerance", "nan", song}, "--amp-tolerance"},
+      {{"--band", "0:30000", song}, "20～21929.6 Hz"},
       {{"-m", "extract", "--midi", "--velocity", "128", song}, "ベロシティーは0～127の範囲で入力して下さい。"},
       {{"-m", "extract", "--midi", "--program", "Kazoo", song}, "program"},
       {{"-m", "remove", "--midi", song}, "extract"},
@@ -257,20 +255,46 @@ TEST(Cli, InputsThatAreNoFilesSayWhatTheyAre) {
   }
 }
 
-TEST(Cli, AFullDiskSaysSoAndLeavesAValidFile) {
+// Results appear whole or not at all: a disk that fills up part way leaves no result and no
+// piece of one, and an earlier result of the same name stays as it was.
+TEST(Cli, AFullDiskSaysSoAndLeavesNoResult) {
   TTempDir dir;
   const auto x = Tone(30000, 0.3, 0.02);
   WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
   fs::create_directory(dir / "out");
-  // A small file system where we may mount one, else a device that is always full.
+  // A small file system where we may mount one, else a device that is always full standing in for
+  // the pipeline's temporary copy... which a link cannot reach; then the test has nothing to fill.
   TSmallFileSystem small(dir / "out");
-  if (!small.Mounted) fs::create_symlink("/dev/full", dir / "out" / "song_rem.wav");
+  if (!small.Mounted) GTEST_SKIP() << "no small file system can be mounted here";
+  WriteBytes(dir / "out" / "song_rem.wav", {'o', 'l', 'd'});
 
   const auto r = RunCli(dir, {"-o", (dir / "out").string(), (dir / "song.wav").string()}, "LC_ALL=C");
   EXPECT_EQ(r.Exit, 1);
-  EXPECT_NE(r.Err.find("song.wav: processing failed: " + Reason(std::errc::no_space_on_device)), std::string::npos)
-      << r.Err;
-  if (small.Mounted) ExpectFinishedHeader(dir / "out" / "song_rem.wav");
+  EXPECT_NE(r.Err.find("song.wav: The disk is full."), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find(InParentheses(std::errc::no_space_on_device)), std::string::npos) << r.Err;
+  EXPECT_EQ(Names(dir / "out"), std::set<std::string>{"song_rem.wav"});
+  EXPECT_EQ(ReadBytes(dir / "out" / "song_rem.wav").size(), 3u);
+}
+
+// A FIFO (or a device) standing where a result goes is refused at once: opening it would wait for
+// a reader that never comes, and the run could not even be stopped.
+TEST(Cli, AResultNameThatIsNoFileIsRefusedWithoutWaiting) {
+  TTempDir dir;
+  const auto x = Tone(10000, 0.3, 0.02);
+  WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
+  fs::create_directory(dir / "out");
+  ASSERT_EQ(::mkfifo((dir / "out" / "song_rem.wav").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "out" / "song.mid").c_str(), 0600), 0);
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-m", "extract", "--midi"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {"-o", (dir / "out").string(), (dir / "song.wav").string()});
+    // The shell's timeout turns a hang into a failure of this test rather than of the suite.
+    const auto r = RunCli(dir, args, "LC_ALL=C timeout 20");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Err.find("The output file cannot be created."), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("(not a regular file)"), std::string::npos) << r.Err;
+  }
+  EXPECT_EQ(Names(dir / "out"), (std::set<std::string>{"song.mid", "song_rem.wav"}));
 }
 
 TEST(Cli, AFolderWithoutWritePermissionSaysSo) {
@@ -292,18 +316,18 @@ TEST(Cli, AFolderWithoutWritePermissionSaysSo) {
     const auto r = RunCli(dir, {"-m", mode, "-k", "2", "-o", (dir / "locked").string(), (dir / "song.wav").string()},
                           prefix);
     EXPECT_EQ(r.Exit, 1) << mode;
-    EXPECT_NE(r.Err.find("The output file is open in another application.\n    Close it and try again. (" +
-                         Reason(std::errc::permission_denied) + ")"),
+    EXPECT_NE(r.Err.find("song.wav: The output file cannot be created. [" + (dir / "locked").string()),
               std::string::npos)
         << r.Err;
+    EXPECT_NE(r.Err.find(InParentheses(std::errc::permission_denied)), std::string::npos) << r.Err;
   }
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
-// Ctrl-C (or a SIGTERM from a service manager) stops the run at the next block; the file being
-// written stays a valid WAV file of the frames written so far, and the exit status is the
-// shell's 128 + signal number.
-TEST(Cli, StopSignalsExitWithTheShellsStatusAndLeaveAValidFile) {
+// Ctrl-C (or a SIGTERM from a service manager) stops the run at the next block; the result being
+// written is dropped, an earlier result of the same name stays as it was, and the exit status is
+// the shell's 128 + signal number.
+TEST(Cli, StopSignalsExitWithTheShellsStatusAndKeepTheEarlierResult) {
   TTempDir dir;
   constexpr std::size_t Frames = 44100 * 60;
   const auto l = Tone(Frames, 0.3, 0.02), r = Tone(Frames, 0.2, 0.03);
@@ -314,6 +338,7 @@ TEST(Cli, StopSignalsExitWithTheShellsStatusAndLeaveAValidFile) {
     const fs::path out = dir / ("out" + std::to_string(signal));
     fs::create_directory(out);
     const fs::path result = out / "song_rem.wav";
+    WriteBytes(result, {'o', 'l', 'd'});
     std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "--no-normalize", "--frame", "2048", "-o", out.string(),
                                       (dir / "song.wav").string()};
     std::vector<char*> argv;
@@ -338,9 +363,13 @@ TEST(Cli, StopSignalsExitWithTheShellsStatusAndLeaveAValidFile) {
         exited = true;
         break;
       }
-      std::error_code ec;
-      const auto size = fs::file_size(result, ec);
-      if (!ec && size > 46 + 65536) break;
+      // The result in the making: ".song_rem.wav.XXXXXX" beside the earlier one.
+      std::uintmax_t size = 0;
+      for (const auto& entry : fs::directory_iterator(out)) {
+        std::error_code ec;
+        if (entry.path().filename().string().starts_with(".song_rem.wav.")) size = fs::file_size(entry.path(), ec);
+      }
+      if (size > 46 + 65536) break;
       ::kill(pid, SIGCONT);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -351,12 +380,8 @@ TEST(Cli, StopSignalsExitWithTheShellsStatusAndLeaveAValidFile) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
 
-    ExpectFinishedHeader(result);
-    TWaveRead reader;
-    ASSERT_TRUE(reader.Open(result));
-    EXPECT_GT(reader.SampleCount, 0u);
-    EXPECT_LT(reader.SampleCount, Frames);
-    EXPECT_EQ(reader.SampleCount % 2048, 0u);  // whole blocks only
+    EXPECT_EQ(Names(out), std::set<std::string>{"song_rem.wav"});
+    EXPECT_EQ(ReadBytes(result).size(), 3u);
   }
 }
 

@@ -1,4 +1,4 @@
-// What the options turn into: the engine values the desktop program's controls would give.
+// What the options turn into: the settings the desktop program's controls would give.
 
 #include <cmath>
 #include <numbers>
@@ -39,31 +39,32 @@ protected:
 TEST_F(CommandLineTest, ModesStartFromTheirDefaults) {
   struct TCase {
     std::vector<std::string> args;
-    unsigned mode;
-    int amp, phase;
+    TMode mode;
+    int amp, phase;  // tenths of a dB, degrees
     double low, high;
   };
   // Band edges arrive rounded through the frequency bars: 150 Hz → 151.7 Hz, 10000 → 10023.7,
   // 9000 → 8933.7.
   const std::vector<TCase> cases = {
-      {{}, 0, 30, 24, 151.7155, 10023.7447},
-      {{"-m", "extract"}, 1, 3, 5, 151.7155, 8933.6718},
+      {{}, TMode::RemoveVocal, 30, 24, 151.7155, 10023.7447},
+      {{"-m", "extract"}, TMode::ExtractVocal, 3, 5, 151.7155, 8933.6718},
       // The band modes keep what the start state (vocal removal) set.
-      {{"-m", "band-remove"}, 2, 30, 24, 151.7155, 10023.7447},
-      {{"-m", "band-extract", "--band", "20:150"}, 3, 30, 24, 20.0, 151.7155},
-      {{"-m", "key"}, 4, 30, 24, 151.7155, 10023.7447},
+      {{"-m", "band-remove"}, TMode::RemoveBand, 30, 24, 151.7155, 10023.7447},
+      {{"-m", "band-extract", "--band", "20:150"}, TMode::ExtractBand, 30, 24, 20.0, 151.7155},
+      {{"-m", "key"}, TMode::KeyOnly, 30, 24, 151.7155, 10023.7447},
       {{"-m", "extract", "--amp-tolerance", "1.25", "--phase-tolerance", "60", "--band", "150:10000"},
-       1, 13, 60, 151.7155, 10023.7447},
+       TMode::ExtractVocal, 13, 60, 151.7155, 10023.7447},
   };
   for (const TCase& c : cases) {
     const TParseResult r = ParseWithSong(c.args);
     ASSERT_TRUE(r.Run) << r.Text;
-    const TProcessParams& p = r.Command.Params;
-    EXPECT_EQ(p.ProcessMode, c.mode);
-    EXPECT_EQ(p.AmpTolerance, c.amp);
-    EXPECT_EQ(p.PhaseTolerance, c.phase);
-    EXPECT_NEAR(p.LowFreq, c.low, 1e-3);
-    EXPECT_NEAR(p.HighFreq, c.high, 1e-3);
+    const TSettings& p = r.Command.Settings;
+    EXPECT_EQ(p.Mode, c.mode);
+    // Exactly the doubles the controls' scales give, so both front ends write the same files.
+    EXPECT_EQ(p.AmpToleranceDb, c.amp * 0.1);
+    EXPECT_EQ(p.PhaseToleranceDeg, c.phase);
+    EXPECT_NEAR(p.Band.LowHz, c.low, 1e-3);
+    EXPECT_NEAR(p.Band.HighHz, c.high, 1e-3);
   }
 }
 
@@ -74,30 +75,26 @@ TEST_F(CommandLineTest, ControlsAndSwitchesBecomeEngineValues) {
                                         "--program", "strings", "--velocity", "0", "--threshold", "-100"});
   ASSERT_TRUE(r.Run) << r.Text;
   const TCommandLine& c = r.Command;
-  EXPECT_DOUBLE_EQ(c.Params.Balance, 3.0);
-  EXPECT_DOUBLE_EQ(c.Params.PhaseCorrection, -std::numbers::pi / 4);
-  EXPECT_EQ(c.Params.FrameLength, 2048);
-  EXPECT_TRUE(c.Params.FullRange);
-  EXPECT_FALSE(c.Params.NormalizeOn);
-  EXPECT_TRUE(c.Params.OutputSMF);
+  EXPECT_DOUBLE_EQ(c.Settings.Balance, 3.0);
+  EXPECT_EQ(c.Settings.PhaseCorrectionDeg, -45.0);
+  EXPECT_EQ(c.Settings.FrameLength, 2048);
+  EXPECT_TRUE(c.Settings.FullRange);
+  EXPECT_FALSE(c.Settings.Normalize);
+  EXPECT_TRUE(c.Settings.WriteMidi);
   EXPECT_EQ(c.KeyShift, -7);
   EXPECT_EQ(c.Jobs, 3);
-  EXPECT_DOUBLE_EQ(c.MidiParam.tempo, 96.5);
-  EXPECT_EQ(c.MidiParam.quantize, 3);
-  EXPECT_EQ(c.MidiParam.beats, 3);
-  EXPECT_EQ(c.MidiParam.base, 3);  // 8 as a power of two
-  EXPECT_EQ(c.MidiParam.program, 48);
-  EXPECT_EQ(c.MidiParam.velocity, 0);
-  EXPECT_DOUBLE_EQ(c.MidiParam.threshold, -100.0);
+  EXPECT_DOUBLE_EQ(c.Settings.Transcription.tempo, 96.5);
+  EXPECT_EQ(c.Settings.Transcription.quantize, 3);
+  EXPECT_EQ(c.Settings.Transcription.beats, 3);
+  EXPECT_EQ(c.Settings.Transcription.base, 3);  // 8 as a power of two
+  EXPECT_EQ(c.Settings.Transcription.program, 48);
+  EXPECT_EQ(c.Settings.Transcription.velocity, 0);
+  EXPECT_DOUBLE_EQ(c.Settings.Transcription.threshold, -100.0);
 
   // Without options: centre balance, no correction, 16384-sample frames, normalisation on.
   const TParseResult plain = ParseWithSong({});
   ASSERT_TRUE(plain.Run) << plain.Text;
-  EXPECT_DOUBLE_EQ(plain.Command.Params.Balance, 1.0);
-  EXPECT_DOUBLE_EQ(plain.Command.Params.PhaseCorrection, 0.0);
-  EXPECT_EQ(plain.Command.Params.FrameLength, 16384);
-  EXPECT_TRUE(plain.Command.Params.NormalizeOn);
-  EXPECT_FALSE(plain.Command.Params.OutputSMF);
+  EXPECT_EQ(plain.Command.Settings, TSettings{});
   EXPECT_EQ(plain.Command.KeyShift, 0);
 }
 
@@ -112,7 +109,7 @@ TEST(CommandLine, HelpExitsZeroWithTheOptions) {
     EXPECT_NE(r.Text.find(shown), std::string::npos) << shown << "\n" << r.Text;
 }
 
-TEST_F(CommandLineTest, TranscriptionNumbersParseAsTheDialogReadsThem) {
+TEST_F(CommandLineTest, TranscriptionNumbersAreTakenAsGiven) {
   struct TCase {
     std::vector<std::string> args;
     double tempo, threshold;
@@ -120,7 +117,7 @@ TEST_F(CommandLineTest, TranscriptionNumbersParseAsTheDialogReadsThem) {
   };
   const std::vector<TCase> cases = {
       {{"--tempo", "96.5", "--threshold", "-0", "--velocity", "127"}, 96.5, -0.0, 127},
-      {{"--tempo", " +120 ", "--threshold", "-45.25", "--velocity", "+7"}, 120.0, -45.25, 7},
+      {{"--tempo", "120", "--threshold", "-45.25", "--velocity", "7"}, 120.0, -45.25, 7},
       {{"--tempo", "2.4e1", "--threshold", "-1e2", "--velocity", "0"}, 24.0, -100.0, 0},
   };
   for (const TCase& c : cases) {
@@ -128,18 +125,45 @@ TEST_F(CommandLineTest, TranscriptionNumbersParseAsTheDialogReadsThem) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const TParseResult r = ParseWithSong(args);
     ASSERT_TRUE(r.Run) << r.Text;
-    EXPECT_DOUBLE_EQ(r.Command.MidiParam.tempo, c.tempo);
-    EXPECT_DOUBLE_EQ(r.Command.MidiParam.threshold, c.threshold);
-    EXPECT_EQ(r.Command.MidiParam.velocity, c.velocity);
+    EXPECT_DOUBLE_EQ(r.Command.Settings.Transcription.tempo, c.tempo);
+    EXPECT_DOUBLE_EQ(r.Command.Settings.Transcription.threshold, c.threshold);
+    EXPECT_EQ(r.Command.Settings.Transcription.velocity, c.velocity);
   }
-  SetLanguage(TLanguage::Japanese);
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--tempo", "fast"}, {"--threshold", "nan"}, {"--velocity", "1.5"}, {"--tempo", "1e999"}}) {
-    std::vector<std::string> args = {"-m", "extract", "--midi"};
-    args.insert(args.end(), bad.begin(), bad.end());
-    const TParseResult r = ParseWithSong(args);
-    EXPECT_FALSE(r.Run) << bad[1];
-    EXPECT_EQ(r.ExitCode, 2);
-    EXPECT_NE(r.Text.find(WaveToMidiMessages::NumberFormat), std::string::npos) << r.Text;
+}
+
+// Every numeric option refuses what is not a finite number in its range, before any file is
+// touched: NaN slips through a plain range check (every comparison with it is false).
+TEST_F(CommandLineTest, NumbersThatAreNotFiniteOrOutOfReachAreUsageErrors) {
+  SetLanguage(TLanguage::English);
+  struct TCase {
+    std::vector<std::string> args;
+    const char* says;  // part of the message
+  };
+  const std::vector<TCase> cases = {
+      {{"--amp-tolerance", "nan"}, "finite"},
+      {{"--amp-tolerance", "inf"}, "finite"},
+      {{"--amp-tolerance", "6.01"}, "6"},
+      {{"-m", "extract", "--midi", "--tempo", "nan"}, "finite"},
+      {{"-m", "extract", "--midi", "--threshold", "-inf"}, "finite"},
+      {{"-m", "extract", "--midi", "--tempo", "fast"}, "--tempo"},
+      {{"-m", "extract", "--midi", "--velocity", "1.5"}, "--velocity"},
+      {{"-m", "extract", "--midi", "--tempo", "241"}, "tempo in the range 24 to 240"},
+      {{"-m", "extract", "--midi", "--velocity", "128"}, "velocity in the range 0 to 127"},
+      {{"--band", "1e9:2e9"}, "between 20 and 21929.6 Hz"},
+      {{"--band", "0:30000"}, "between 20 and 21929.6 Hz"},
+      {{"--band", "19.9:150"}, "between 20 and 21929.6 Hz"},
+      {{"--band", "nan:150"}, "between 20 and 21929.6 Hz"},
+      {{"--band", "150"}, "LOW:HIGH"},
+      {{"--band", "10000:150"}, "reversed"},
+  };
+  for (const TCase& c : cases) {
+    const TParseResult r = ParseWithSong(c.args);
+    EXPECT_FALSE(r.Run) << c.args.back();
+    EXPECT_EQ(r.ExitCode, 2) << c.args.back();
+    EXPECT_NE(r.Text.find(c.says), std::string::npos) << c.args.back() << ": " << r.Text;
   }
+  // The band's reachable ends themselves are fine.
+  const TParseResult ends = ParseWithSong({"--band", "20:21929.6"});
+  ASSERT_TRUE(ends.Run) << ends.Text;
+  EXPECT_EQ(ends.Command.Settings.Band.LowHz, 20.0);
 }

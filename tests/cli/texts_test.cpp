@@ -9,11 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/decodemessages.h"
-#include "engine/keychangemessages.h"
-#include "engine/messages.h"
-#include "engine/outputnames.h"
-#include "midi/wavetomidiparam.h"
+#include "ui/controls/messages.h"
 
 namespace {
 
@@ -21,20 +17,16 @@ bool IsAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Every message and stage text the engine hands its host.
-std::vector<std::string> EngineTexts() {
-  std::vector<std::string> texts = {
-      Messages::BrokenWave,           Messages::MonoSource,             Messages::OutputLocked,
-      Messages::KeyChangeNoMemory,    Messages::ReversedBand,           KeyChangeMessages::RateTooLow,
-      WaveToMidiMessages::ThresholdRange, WaveToMidiMessages::TempoRange, WaveToMidiMessages::VelocityRange,
-      WaveToMidiMessages::NumberFormat, StageText::Transcription,       StageText::KeyChange,
-      StageText::Normalize,           StageText::WritingWave,
-      DecodeMessages::StageText,      DecodeMessages::Unreadable,       DecodeMessages::NoAudio,
-      DecodeMessages::TooManyChannels, DecodeMessages::Truncated,       DecodeMessages::TooLong,
-      DecodeMessages::TempWriteFailed,
-  };
-  for (unsigned mode = 0; mode < 4; ++mode) texts.emplace_back(CancelPassText(mode));
-  return texts;
+long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// One failure of every kind, and the kinds whose message depends on the file or the reason.
+std::vector<TFailure> EveryFailure() {
+  std::vector<TFailure> failures;
+  for (int kind = 0; kind <= static_cast<int>(TFailureKind::Cancelled); ++kind)
+    failures.push_back({static_cast<TFailureKind>(kind), "song.mp3", {}});
+  failures.push_back({TFailureKind::SourceUnsupported, "song.WAV", {}});
+  failures.push_back({TFailureKind::OutputNotWritable, "out.wav", std::make_error_code(std::errc::text_file_busy)});
+  return failures;
 }
 
 class TextsTest : public testing::Test {
@@ -66,26 +58,44 @@ TEST(Language, FirstSetVariableOfLcAllLcMessagesLangDecides) {
   }
 }
 
-TEST_F(TextsTest, EveryEngineTextHasAnEnglishRenderingAndStaysJapaneseUnderJapanese) {
-  for (const std::string& text : EngineTexts()) {
+// Under Japanese the tool prints the system's own texts, those of the desktop program; under any
+// other language an English rendering with its lines broken where the Japanese has them.
+TEST_F(TextsTest, EveryFailureStageAndSettingsProblemHasBothLanguages) {
+  for (const TFailure& failure : EveryFailure()) {
     SetLanguage(TLanguage::Japanese);
-    EXPECT_EQ(Translate(text), text);
+    const std::string japanese = FailureText(failure);
+    EXPECT_EQ(japanese, FailureMessage(failure));
     SetLanguage(TLanguage::English);
-    const std::string english = Translate(text);
-    EXPECT_FALSE(english.empty()) << text;
-    EXPECT_TRUE(IsAscii(english)) << text << " → " << english;
-    // Line breaks stay where the message has them.
-    EXPECT_EQ(std::count(english.begin(), english.end(), '\n'), std::count(text.begin(), text.end(), '\n')) << text;
+    const std::string english = FailureText(failure);
+    EXPECT_FALSE(english.empty());
+    EXPECT_TRUE(IsAscii(english)) << english;
+    EXPECT_EQ(Lines(english), Lines(japanese)) << english;
   }
-}
+  // A .wav file we cannot read keeps the WAV message; other songs get the one listing the formats.
+  EXPECT_EQ(std::string(FailureMessage({TFailureKind::SourceUnsupported, "a.wav", {}})), Messages::BrokenWave);
+  EXPECT_EQ(std::string(FailureMessage({TFailureKind::SourceUnsupported, "a.mp3", {}})), Messages::AudioUnreadable);
+  EXPECT_EQ(std::string(FailureMessage({TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::permission_denied)})),
+            Messages::OutputNotWritable);
 
-TEST_F(TextsTest, StatusLinesKeepTheFileNameAndRenderTheStage) {
-  const std::string line = std::string("曲：1.wav") + "：" + StageText::KeyChange;
-  SetLanguage(TLanguage::Japanese);
-  EXPECT_EQ(Translate(line), line);
-  SetLanguage(TLanguage::English);
-  EXPECT_EQ(Translate(line), "曲：1.wav: Changing the key...");
-  EXPECT_EQ(Translate("曲.wav：unknown"), "曲.wav: unknown");  // unknown stage text passes through
+  for (int stage = 0; stage <= static_cast<int>(TStage::Normalize); ++stage) {
+    for (int mode = 0; mode <= static_cast<int>(TMode::ExtractBand); ++mode) {
+      SetLanguage(TLanguage::Japanese);
+      const std::string japanese = StageName(static_cast<TStage>(stage), static_cast<TMode>(mode));
+      EXPECT_FALSE(japanese.empty());
+      SetLanguage(TLanguage::English);
+      const std::string english = StageName(static_cast<TStage>(stage), static_cast<TMode>(mode));
+      EXPECT_FALSE(english.empty());
+      EXPECT_TRUE(IsAscii(english)) << english;
+    }
+  }
+  for (const auto problem : {TTranscriptionProblem::NumberFormat, TTranscriptionProblem::ThresholdRange,
+                             TTranscriptionProblem::TempoRange, TTranscriptionProblem::VelocityRange}) {
+    SetLanguage(TLanguage::Japanese);
+    EXPECT_EQ(TranscriptionText(problem), TranscriptionProblemText(problem));
+    SetLanguage(TLanguage::English);
+    EXPECT_TRUE(IsAscii(TranscriptionText(problem)));
+    EXPECT_FALSE(TranscriptionText(problem).empty());
+  }
 }
 
 TEST_F(TextsTest, EveryOwnTextExistsInBothLanguages) {
