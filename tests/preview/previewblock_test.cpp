@@ -28,15 +28,15 @@ constexpr int N = 2048;
 
 // Plays the file through the block processing alone, as the preview thread does: blocks until
 // the refill after the first one that reads nothing.
-std::vector<std::uint8_t> PlayBlocks(TPreviewBlock& block, const std::function<TPreviewControls(int)>& controlsFrom,
+std::vector<std::uint8_t> PlayBlocks(TPreviewBlock& block, const std::function<TTestControls(int)>& controlsFrom,
                                      std::vector<int>* positions = nullptr, std::optional<std::pair<int, int>> seekAt = {}) {
   std::vector<std::uint8_t> stream;
   std::vector<std::uint8_t> pcm(4 * block.FrameLength());
   bool previous = false;
   for (int k = 0;; ++k) {
     if (seekAt && seekAt->first == k) block.Seek(seekAt->second / 400.0);
-    const bool got = block.SetWaveOutData(pcm.data(), controlsFrom(k));
-    if (positions) positions->push_back(block.PlayPosition());
+    const bool got = block.SetWaveOutData(pcm.data(), Preview(controlsFrom(k)));
+    if (positions) positions->push_back(static_cast<int>(block.PlayPosition() * 400));
     if (!got && !previous) break;
     previous = got;
     stream.insert(stream.end(), pcm.begin(), pcm.end());
@@ -46,11 +46,11 @@ std::vector<std::uint8_t> PlayBlocks(TPreviewBlock& block, const std::function<T
 
 struct TControlsCase {
   const char* Name;
-  TPreviewControls Controls;
+  TTestControls Controls;
 };
 
-TPreviewControls With(std::function<void(TPreviewControls&)> change) {
-  TPreviewControls c;
+TTestControls With(std::function<void(TTestControls&)> change) {
+  TTestControls c;
   change(c);
   return c;
 }
@@ -67,7 +67,7 @@ TEST_P(PreviewBlockTest, PlaysTheProcessedBlocksOfTheFile) {
   MakeSong(path, 5 * N + 300);
   TPreviewBlock block(N);
   ASSERT_TRUE(block.Open(path));
-  const TPreviewControls c = GetParam().Controls;
+  const TTestControls c = GetParam().Controls;
   const auto played = PlayBlocks(block, [&](int) { return c; });
   EXPECT_EQ(played.size(), 7u * 4 * N);  // lead-in, five whole blocks, the partial one
   EXPECT_EQ(played, ExpectedPlay(path, N, c));
@@ -90,7 +90,7 @@ TEST(PreviewBlock, ControlsChangedBetweenBlocksTakeEffectInTheNextBlock) {
   TTempDir dir;
   const auto path = dir / "song.wav";
   MakeSong(path, 6 * N);
-  TPreviewControls removal, extraction;
+  TTestControls removal, extraction;
   extraction.ModeIndex = 1;
   auto from = [&](int k) { return k < 3 ? removal : extraction; };
   TPreviewBlock block(N);
@@ -109,7 +109,7 @@ TEST(PreviewBlock, SeekContinuesAtThatFractionOfTheFile) {
   TPreviewBlock block(N);
   ASSERT_TRUE(block.Open(path));
   std::vector<int> positions;
-  TPreviewControls c;
+  TTestControls c;
   const auto played = PlayBlocks(block, [&](int) { return c; }, &positions, std::pair{2, 200});
   EXPECT_EQ(played, ExpectedPlay(path, N, c, std::pair{2, 200}));
   // Blocks 0 and 1 read to 2N of 8N; the seek puts block 2's read at the middle, 4N … 5N.
@@ -128,11 +128,12 @@ TEST(PreviewBlock, ProducingBlocksAllocatesNothing) {
   TPreviewBlock block(N);
   ASSERT_TRUE(block.Open(path));
   std::vector<std::uint8_t> pcm(4 * N);
-  TPreviewControls c;
+  TTestControls c;
   c.ModeIndex = 1;
+  const TPreviewControls controls = Preview(c);
   const long before = Allocations.load();
   int blocks = 0;
-  while (block.SetWaveOutData(pcm.data(), c)) {
+  while (block.SetWaveOutData(pcm.data(), controls)) {
     block.Seek(blocks == 1 ? 0.25 : -1.0);
     ++blocks;
   }
@@ -141,15 +142,12 @@ TEST(PreviewBlock, ProducingBlocksAllocatesNothing) {
 }
 
 TEST(PreviewBlock, BandBinsOfAHeaderWithoutRateAreThoseOf44100Hz) {
-  TProcessParams atZero, at44100;
-  atZero.FrameLength = at44100.FrameLength = 16384;
-  TPreviewControls c;
-  ParamsFromControls(atZero, c, 0);
-  ParamsFromControls(at44100, c, 44100);
-  EXPECT_EQ(atZero.LowBin, at44100.LowBin);
-  EXPECT_EQ(atZero.HighBin, at44100.HighBin);
-  EXPECT_EQ(at44100.LowBin, 56);     // 151.7 Hz × 16384 / 44100 = 56.4
-  EXPECT_EQ(at44100.HighBin, 3724);  // 10023.7 Hz → 3723.9
+  const TSettings settings = BlockSettings(Preview(TTestControls{}), 16384);
+  const TBinRange atZero = BandBins(settings, 0), at44100 = BandBins(settings, 44100);
+  EXPECT_EQ(atZero.Low, at44100.Low);
+  EXPECT_EQ(atZero.High, at44100.High);
+  EXPECT_EQ(at44100.Low, 56);     // 151.7 Hz × 16384 / 44100 = 56.4
+  EXPECT_EQ(at44100.High, 3724);  // 10023.7 Hz → 3723.9
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ protected:
     View.Controller = Controller.get();
   }
 
-  TPreviewStart StartOf(const std::filesystem::path& source, int frameIndex, const TPreviewControls& controls = {}) {
+  TPreviewStart StartOf(const std::filesystem::path& source, int frameIndex, const TTestControls& controls = {}) {
     TPreviewStart start;
     start.ListCount = 1;
     start.FirstSource = source;
-    start.FrameSizeIndex = frameIndex;
-    start.Controls = controls;
+    start.FrameLength = FrameLengthFromIndex(frameIndex);
+    start.Controls = Preview(controls);
     return start;
   }
   bool PlayToEnd() {
@@ -64,7 +64,7 @@ struct TPlayCase {
   int FrameIndex;   // FrameSizeBox
   int Rate;
   int Bits;
-  TPreviewControls Controls;
+  TTestControls Controls;
 };
 
 void PrintTo(const TPlayCase& c, std::ostream* os) { *os << c.Name; }
@@ -98,13 +98,13 @@ TEST_P(PreviewPlayTest, PlaysEveryBlockOfTheFileInOrderThenEnds) {
   EXPECT_TRUE(std::is_sorted(View.Positions.begin(), View.Positions.end() - 1));
 }
 
-TPreviewControls Volume(int v) {
-  TPreviewControls c;
+TTestControls Volume(int v) {
+  TTestControls c;
   c.VolumeBar = v;
   return c;
 }
-TPreviewControls KeyOnly() {
-  TPreviewControls c;
+TTestControls KeyOnly() {
+  TTestControls c;
   c.ModeIndex = 4;
   return c;
 }
@@ -142,7 +142,7 @@ TEST_P(PreviewStartTest, ShowsItsMessagesInOrder) {
   ASSERT_EQ(View.Messages.size(), GetParam().Shown.size());
   for (std::size_t i = 0; i < View.Messages.size(); ++i) {
     EXPECT_EQ(View.Messages[i].Kind, GetParam().Shown[i].Kind) << i;
-    EXPECT_STREQ(View.Messages[i].Text, GetParam().Shown[i].Text) << i;
+    EXPECT_EQ(View.Messages[i].Notice, GetParam().Shown[i].Notice) << i;
   }
   EXPECT_EQ(View.Enables, GetParam().Starts ? std::vector<bool>{false} : std::vector<bool>{});
   Controller->Stop();
@@ -156,36 +156,35 @@ void MakeMono(const std::filesystem::path& path) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, PreviewStartTest,
     ::testing::Values(
-        TStartCase{"EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, PreviewMessages::EmptyList}}, false},
-        TStartCase{"KeyOnlyNoticeThenPlays", [](auto&, auto& s) { s.Controls.ModeIndex = 4; },
-                   {{TKind::Info, PreviewMessages::KeyOnlyNotice}}, true},
+        TStartCase{"EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, TPreviewNotice::EmptyList}}, false},
+        TStartCase{"KeyOnlyNoticeThenPlays", [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; },
+                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice}}, true},
         TStartCase{"NoticesThenReversedBand",
                    [](auto&, auto& s) {
-                     s.Controls.ModeIndex = 4;
-                     s.FrameSizeIndex = 1;
-                     s.Controls.LowFreqBar = 301;
-                     s.Controls.HighFreqBar = 300;
+                     s.Controls.Settings.Mode = TMode::KeyOnly;
+                     s.FrameLength = 4096;
+                     s.Controls.Settings.Band = {BarPositionToFreq(301), BarPositionToFreq(300)};
                    },
-                   {{TKind::Info, PreviewMessages::KeyOnlyNotice},
-                    {TKind::Warning, PreviewMessages::SmallFrameWarning},
-                    {TKind::Error, PreviewMessages::ReversedBand}},
+                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice},
+                    {TKind::Warning, TPreviewNotice::SmallFrameWarning},
+                    {TKind::Error, TPreviewNotice::ReversedBand}},
                    false},
-        TStartCase{"EqualEdgesPlay", [](auto&, auto& s) { s.Controls.LowFreqBar = s.Controls.HighFreqBar = 300; }, {}, true},
+        TStartCase{"EqualEdgesPlay", [](auto&, auto& s) { s.Controls.Settings.Band = {BarPositionToFreq(300), BarPositionToFreq(300)}; }, {}, true},
         TStartCase{"UnreadableFile", [](auto& t, auto& s) { s.FirstSource = t / "missing.wav"; },
-                   {{TKind::Error, PreviewMessages::UnreadableFile}}, false},
+                   {{TKind::Error, TPreviewNotice::UnreadableFile}}, false},
         TStartCase{"Mono",
                    [](auto& t, auto& s) {
                      MakeMono(t / "mono.wav");
                      s.FirstSource = t / "mono.wav";
                    },
-                   {{TKind::Error, PreviewMessages::MonoSource}}, false},
+                   {{TKind::Error, TPreviewNotice::MonoSource}}, false},
         TStartCase{"TheSelectedEntryRatherThanTheFirst",
                    [](auto& t, auto& s) {
                      MakeMono(t / "mono.wav");
                      s.ListCount = 2;
                      s.SelectedSource = t / "mono.wav";
                    },
-                   {{TKind::Error, PreviewMessages::MonoSource}}, false},
+                   {{TKind::Error, TPreviewNotice::MonoSource}}, false},
         TStartCase{"RateNotPlayable",
                    [](auto& t, auto& s) {
                      TRiffBuilder riff;
@@ -193,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(t / "rate0.wav", riff.Bytes());
                      s.FirstSource = t / "rate0.wav";
                    },
-                   {{TKind::Error, PreviewMessages::FormatNotPlayable}}, false},
+                   {{TKind::Error, TPreviewNotice::FormatNotPlayable}}, false},
         TStartCase{"DeviceUnusable", [](auto&, auto&) { setenv("SDL_AUDIODRIVER", "no-such-driver", 1); },
-                   {{TKind::Error, PreviewMessages::DeviceUnusable}}, false}),
+                   {{TKind::Error, TPreviewNotice::DeviceUnusable}}, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PreviewDeviceTest, ASecondStartWhileOnePlaysChangesNothing) {
@@ -243,13 +242,13 @@ TEST_F(PreviewDeviceTest, SeekTo200Of400ContinuesInTheMiddle) {
   MakeSong(song, 16 * n);
   ASSERT_TRUE(Controller->Start(StartOf(song, 1)));
   ASSERT_TRUE(View.PumpUntil([&] { return View.Positions.size() >= 3; }));
-  Controller->PlayPosBarChange(200);
+  Controller->SeekTo(0.5);
   ASSERT_TRUE(PlayToEnd());
 
   const auto capture = Captured();
   std::optional<int> seekBlock;
   for (int k = 3; k < 16 && !seekBlock; ++k) {
-    if (PlayedWhole(ExpectedPlay(song, n, TPreviewControls{}, std::pair{k, 200}))) seekBlock = k;
+    if (PlayedWhole(ExpectedPlay(song, n, TTestControls{}, std::pair{k, 200}))) seekBlock = k;
   }
   ASSERT_TRUE(seekBlock.has_value());
   // Blocks before the seek read k quarters of 16; the block after reads the ninth sixteenth.
@@ -262,12 +261,12 @@ TEST_F(PreviewDeviceTest, AControlChangeIsHeardWithinFourBlocks) {
   const auto song = Dir / "song.wav";
   const int n = 2048;
   MakeSong(song, 30 * n);
-  TPreviewControls removal, extraction;
+  TTestControls removal, extraction;
   extraction.ModeIndex = 1;
   ASSERT_TRUE(Controller->Start(StartOf(song, 0, removal)));
   ASSERT_TRUE(View.PumpUntil([&] { return Controller->Device().PlayedBlocks() >= 5; }));
   const auto playedAtChange = static_cast<int>(Controller->Device().PlayedBlocks());
-  Controller->PublishControls(extraction);
+  Controller->PublishControls(Preview(extraction));
   ASSERT_TRUE(PlayToEnd());
 
   const auto capture = Captured();
@@ -289,7 +288,7 @@ TEST_F(PreviewDeviceTest, ABusyWindowCausesNoUnderrunAt2048) {
     View.PumpFor(1ms);
   }
   EXPECT_EQ(Controller->Device().Underruns(), 0u);
-  EXPECT_EQ(FindPlay(Captured(), ExpectedPlay(song, 2048, TPreviewControls{})), std::optional<std::size_t>(0));
+  EXPECT_EQ(FindPlay(Captured(), ExpectedPlay(song, 2048, TTestControls{})), std::optional<std::size_t>(0));
 }
 
 // Destroying the transport while it plays (the window closing) stops the device for good.

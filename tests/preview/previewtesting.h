@@ -15,10 +15,38 @@
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "dsp/complexfft.h"
-#include "engine/processparams.h"
 #include "engine/vocalcore.h"
 #include "preview/previewcontroller.h"
+#include "ui/controls/controlscale.h"
 #include "testfiles.h"
+
+// The controls a block reads, as positions of the window's sliders: what a user sets, and what the
+// tests describe their cases in. Preview() turns them into what the transport takes, through the
+// window's scales.
+struct TTestControls {
+  int ModeIndex = 0;
+  int AParamBar = 30;  // tenths of a dB
+  int PParamBar = 24;  // degrees
+  bool FullRangeBoxChecked = true;
+  int LowFreqBar = 188;
+  int HighFreqBar = 370;
+  int BalanceBar = 50;
+  int PhaseBar = 0;    // degrees
+  int VolumeBar = 40;  // gain = position / 200
+};
+
+inline TPreviewControls Preview(const TTestControls& c) {
+  TControlPositions p;
+  p.Mode = c.ModeIndex;
+  p.AmpBar = c.AParamBar;
+  p.PhaseBar = c.PParamBar;
+  p.BandLimitChecked = c.FullRangeBoxChecked;
+  p.LowFreqBar = c.LowFreqBar;
+  p.HighFreqBar = c.HighFreqBar;
+  p.BalanceBar = c.BalanceBar;
+  p.PhaseCorrectionBar = c.PhaseBar;
+  return {SettingsFromPositions(p), VolumeGain(c.VolumeBar)};
+}
 
 // A stereo "song": a centre tone (the vocal), a tone on each side and a little seeded noise.
 inline void MakeSong(const std::filesystem::path& path, int frames, int rate = 44100, int bits = 16) {
@@ -38,9 +66,10 @@ inline void MakeSong(const std::filesystem::path& path, int frames, int rate = 4
 // The blocks a preview must play, worked out step by step from the file: N frames of 16-bit
 // stereo per block, the first being the lead-in before the source's first frame and the last
 // carrying the source's last frames. `controlsFrom(k)` gives the controls block k is made with,
-// `seekAt` (block index, PlayPosBar position) a seek made just before that block's read.
+// `seekAt` (block index, position slider 0 … 400) a seek made just before that block's read. The
+// settings are worked out here from the positions by the formulas themselves, not by the scales.
 inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n,
-                                              const std::function<TPreviewControls(int)>& controlsFrom,
+                                              const std::function<TTestControls(int)>& controlsFrom,
                                               std::optional<std::pair<int, int>> seekAt = std::nullopt) {
   TWaveRead reader;
   if (!reader.Open(path)) return {};
@@ -53,20 +82,18 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
   bool previousRead = false;
   for (int k = 0;; ++k) {
     if (seekAt && seekAt->first == k) reader.SetPosition(seekAt->second / 400.0);
-    const TPreviewControls c = controlsFrom(k);
-    TProcessParams p;
+    const TTestControls c = controlsFrom(k);
+    TSettings p;
     p.FrameLength = n;
-    p.ProcessMode = c.ModeIndex;
-    p.AmpTolerance = c.AParamBar;
-    p.PhaseTolerance = c.PParamBar;
+    p.Mode = static_cast<TMode>(c.ModeIndex);
+    p.AmpToleranceDb = c.AParamBar * 0.1;
+    p.PhaseToleranceDeg = c.PParamBar;
     p.FullRange = !c.FullRangeBoxChecked;
-    p.LowFreq = 2.0 * std::pow(10.0, c.LowFreqBar / 100.0);
-    p.HighFreq = 2.0 * std::pow(10.0, c.HighFreqBar / 100.0);
+    p.Band = {2.0 * std::pow(10.0, c.LowFreqBar / 100.0), 2.0 * std::pow(10.0, c.HighFreqBar / 100.0)};
     p.Balance = (100.0 - c.BalanceBar) / c.BalanceBar;
-    p.PhaseCorrection = c.PhaseBar * std::numbers::pi / 180.0;
-    SetBandBins(p, rate);
+    p.PhaseCorrectionDeg = c.PhaseBar;
     const std::uint32_t got = reader.ReadAsDoubleStereo(&inL[n], &inR[n], n);
-    ProcessTwoFrames(p, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    ProcessTwoFrames(p, BandBins(p, rate), fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     const double gain = c.VolumeBar / 200.0;
     for (int i = 0; i < n; ++i) {
       outL[i] *= gain;
@@ -85,7 +112,7 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
   return stream;
 }
 
-inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n, const TPreviewControls& c,
+inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n, const TTestControls& c,
                                               std::optional<std::pair<int, int>> seekAt = std::nullopt) {
   return ExpectedPlay(path, n, [&](int) { return c; }, seekAt);
 }
@@ -129,9 +156,10 @@ class TFakeView : public TPreviewView {
 public:
   void ShowPreviewMessage(const TPreviewMessage& message) override { Messages.push_back(message); }
   void EnablePreviewControls(bool enabled) override { Enables.push_back(enabled); }
-  void ShowPlayPosition(int position) override {
-    Positions.push_back(position);
-    if (Controller) Controller->PlayPosBarChange(position);
+  // Kept as the position slider (0 … 400) would show it.
+  void ShowPlayPosition(double position) override {
+    Positions.push_back(static_cast<int>(position * 400));
+    if (Controller) Controller->SeekTo(position);
   }
   void Post(std::function<void()> call) override {
     {
