@@ -100,6 +100,7 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   engine.TempFolder = scratch.Path();
 
   bool ok = false;
+  fs::path decoded;  // the decoded copy that stands in for the song, when one is made
   if (IsPlainWave(job.Source)) {
     ok = engine.ProcessSingleFile(job.Source, job.OutputFolder, job.KeyShift);
   } else {
@@ -109,7 +110,7 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
     const fs::path decodedFolder = scratch.Path() / "decoded";
     std::error_code ec;
     fs::create_directory(decodedFolder, ec);
-    const fs::path decoded = decodedFolder / job.Source.filename();
+    decoded = decodedFolder / job.Source.filename();
     host.BeginStage(TStage::Decode);
     const bool decodedOk = !ec && DecodeToWave(job.Source, decoded, host);
     host.EndStage();
@@ -125,6 +126,8 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   } else {
     // Every stage that fails says why; this is only the net under that rule.
     outcome.Failure = host.Failure.value_or(TFailure{TFailureKind::SourceUnsupported, job.Source, {}});
+    // What is wrong with the decoded copy is wrong with the song the user chose; the copy is gone.
+    if (!decoded.empty() && outcome.Failure->Path == decoded) outcome.Failure->Path = job.Source;
   }
   return outcome;
 }

@@ -207,11 +207,10 @@ TEST(WaveRead, OnlyRegularFilesAreOpenedAndTheReasonIsKept) {
       {"/dev/zero", TFileFailure::NotRegularFile},
   };
   for (const auto& [path, reason] : cases) {
-    ClearFileFailure();
     TWaveRead reader;
     EXPECT_FALSE(reader.Open(path)) << path;
     EXPECT_FALSE(reader.IsOpen());
-    EXPECT_EQ(LastFileFailure(), reason) << path << ": " << LastFileFailure().message();
+    EXPECT_EQ(reader.Error, reason) << path << ": " << reader.Error.message();
   }
   EXPECT_EQ(make_error_code(TFileFailure::NotRegularFile).message(), "not a regular file");
 }
@@ -225,8 +224,14 @@ TEST(WaveRead, FailedReopenDropsThePreviousFile) {
   EXPECT_FALSE(reader.Open(dir / "bad.wav"));
   EXPECT_FALSE(reader.IsOpen());
   EXPECT_EQ(reader.SampleCount, 0u);
+  // The file could be read; only its contents were refused, so the system has no reason to give.
+  EXPECT_FALSE(reader.Error) << reader.Error.message();
+  EXPECT_FALSE(reader.Open(dir / "absent.wav"));
+  EXPECT_TRUE(reader.Error);
+  // A later success does not carry the earlier reason along.
   ASSERT_TRUE(reader.Open(dir / "good.wav"));
   EXPECT_EQ(reader.SampleCount, 3u);
+  EXPECT_FALSE(reader.Error);
 }
 
 // Raw codes and what each read delivers for them.

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -327,31 +330,51 @@ TEST(WaveWrite, WritesWithoutAFileFail) {
 TEST(WaveWrite, UncreatableFileFailsWithTheSystemsReason) {
   TTempDir dir;
   std::filesystem::create_directory(dir / "taken.wav");
-  const std::pair<std::filesystem::path, std::errc> cases[] = {
-      {dir / "no-such-folder" / "x.wav", std::errc::no_such_file_or_directory},
-      {dir / "taken.wav", std::errc::is_a_directory},
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  const std::pair<std::filesystem::path, std::error_code> cases[] = {
+      {dir / "no-such-folder" / "x.wav", std::make_error_code(std::errc::no_such_file_or_directory)},
+      {dir / "taken.wav", std::make_error_code(std::errc::is_a_directory)},
+      // A FIFO nobody reads is refused at once instead of waiting for a reader.
+      {dir / "fifo.wav", std::make_error_code(std::errc::no_such_device_or_address)},
+      // A device is never written to, not even one that swallows everything.
+      {"/dev/null", TFileFailure::NotRegularFile},
   };
   for (const auto& [path, reason] : cases) {
-    ClearFileFailure();
     TWaveWrite writer;
     EXPECT_FALSE(writer.Open(path, 44100, 16, 2)) << path;
     EXPECT_FALSE(writer.IsOpen());
-    EXPECT_EQ(LastFileFailure(), std::make_error_code(reason)) << path;
+    EXPECT_EQ(writer.Error, reason) << path << ": " << writer.Error.message();
   }
 }
 
-TEST(WaveWrite, FullDeviceReportsFailure) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  ClearFileFailure();
+TEST(WaveWrite, AFifoWithAReaderIsRefusedAndGetsNothing) {
+  TTempDir dir;
+  const auto fifo = dir / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   TWaveWrite writer;
-  ASSERT_TRUE(writer.Open("/dev/full", 44100, 16, 2));
-  const std::vector<double> l(5000, 0.25), r(5000, -0.25);
-  EXPECT_FALSE(writer.WriteInDoubleStereo(l.data(), r.data(), 5000));
-  const std::vector<float> lf(3, 0.25f), rf(3, -0.25f);
-  EXPECT_FALSE(writer.WriteInFloatStereo(lf.data(), rf.data(), 3));
+  EXPECT_FALSE(writer.Open(fifo, 44100, 16, 2));
+  EXPECT_EQ(writer.Error, make_error_code(TFileFailure::NotRegularFile));
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "the header went into the FIFO";
+  ::close(reader);
+}
+
+TEST(WaveWrite, AFullDiskReportsFailure) {
+  TTinyDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system";
+  TWaveWrite writer;
+  ASSERT_TRUE(writer.Open(disk.Path() / "big.wav", 44100, 16, 2));
+  EXPECT_FALSE(writer.Error);
+  const std::vector<double> l(100000, 0.25), r(100000, -0.25);
+  EXPECT_FALSE(writer.WriteInDoubleStereo(l.data(), r.data(), 100000));
+  EXPECT_EQ(writer.Error, std::make_error_code(std::errc::no_space_on_device));
+  const std::vector<float> lf(4096, 0.25f), rf(4096, -0.25f);
+  EXPECT_FALSE(writer.WriteInFloatStereo(lf.data(), rf.data(), 4096));
+  // The header can still be fixed, but a file that lost frames is no success.
   EXPECT_FALSE(writer.Close());
   EXPECT_FALSE(writer.IsOpen());
-  EXPECT_EQ(LastFileFailure(), std::make_error_code(std::errc::no_space_on_device));
 }
 
 // With the file size limited to the header plus 1000 bytes, a 4000-byte write stops after 250

@@ -6,7 +6,6 @@
 
 #include "audio/waveread.h"
 #include "decode/audiodecode.h"
-#include "decode/decodemessages.h"
 #include "recordinghost.h"
 #include "songfiles.h"
 #include "testfiles.h"
@@ -38,7 +37,7 @@ fs::path MakeFile(const TTempDir& dir, const TCase& c, TSong& song) {
 // Decodes `file` into dir/decoded.wav and reads the result back.
 TDecoded Decode(const TTempDir& dir, const fs::path& file, TRecordingHost& host) {
   EXPECT_TRUE(DecodeToWave(file, dir / "decoded.wav", host));
-  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_TRUE(host.Failures.empty());
   return ReadDecoded(dir / "decoded.wav");
 }
 
@@ -150,22 +149,29 @@ TEST(DecodeToWaveTest, ProgressClimbsToTheEndAndReturnsToZero) {
   EXPECT_EQ(host.Progress.back(), 0);
   EXPECT_TRUE(std::is_sorted(host.Progress.begin(), host.Progress.end() - 1));
   EXPECT_EQ(host.Progress[host.Progress.size() - 2], 100);
-  EXPECT_GT(host.Pumps, 10);
+  EXPECT_GT(host.Polls, 10);  // the stop request is looked at after every packet
 }
 
-// A cancel stops the decoding at once, shows nothing and leaves no file, not even one that was
-// there before.
-TEST(DecodeToWaveTest, CancelLeavesNoFileAndNoMessage) {
+// A stop ends the decoding at the next packet, is no failure and leaves no file, not even one that
+// was there before.
+TEST(DecodeToWaveTest, AStopLeavesNoFileAndIsNoFailure) {
   TTempDir dir;
   TSong song;
   const fs::path file = MakeFile(dir, {"FLAC", 44100, 2, 16, "-c:a flac", "flac"}, song);
   const fs::path out = dir / "decoded.wav";
   WriteBytes(out, {1, 2, 3});
   TRecordingHost host;
-  host.OnPump = [&](int pumps) { host.Break = pumps >= 3; };
+  int pollsAtStop = -1;
+  host.OnProgress = [&](int) {
+    if (host.Progress.size() == 3) {
+      host.Break = true;
+      pollsAtStop = host.Polls;
+    }
+  };
   EXPECT_FALSE(DecodeToWave(file, out, host));
-  EXPECT_EQ(host.Pumps, 3);
-  EXPECT_TRUE(host.Errors.empty());
+  ASSERT_GE(pollsAtStop, 0) << "the decoding never got going";
+  EXPECT_EQ(host.Polls, pollsAtStop + 1);
+  EXPECT_TRUE(host.Failures.empty());
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(host.Progress.back(), 0);
 }

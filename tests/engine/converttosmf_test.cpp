@@ -19,7 +19,7 @@ bool Contains(const Bytes& haystack, const Bytes& needle) {
 }  // namespace
 
 // The transcription takes tempo, quantize and threshold for the analysis and the other four
-// settings for the file, and reports through its result only.
+// settings for the file. It reports no progress; a song it cannot read is its one failure.
 TEST(ConvertToSMFTest, UsesTheTranscriptionSettings) {
   TTempDir dir;
   std::vector<double> tone(44100, 0.0);
@@ -29,12 +29,12 @@ TEST(ConvertToSMFTest, UsesTheTranscriptionSettings) {
 
   TRecordingHost host;
   TEngine engine(host);
-  engine.MidiParam.tempo = 120.0;
-  engine.MidiParam.quantize = 2;  // 480 ticks a step, 4 steps a second
-  engine.MidiParam.beats = 3;
-  engine.MidiParam.base = 3;
-  engine.MidiParam.program = 0;
-  engine.MidiParam.velocity = 77;
+  engine.Settings.Transcription.tempo = 120.0;
+  engine.Settings.Transcription.quantize = 2;  // 480 ticks a step, 4 steps a second
+  engine.Settings.Transcription.beats = 3;
+  engine.Settings.Transcription.base = 3;
+  engine.Settings.Transcription.program = 0;
+  engine.Settings.Transcription.velocity = 77;
   ASSERT_TRUE(engine.ConvertToSMF(dir / "a4.wav", dir / "a4.mid"));
   const Bytes file = ReadBytes(dir / "a4.mid");
   EXPECT_TRUE(Contains(file, {0xFF, 0x04, 0x07, 'P', 'i', 'a', 'n', 'o', ' ', '1', 0x00, 0xC0, 0x00}));
@@ -44,13 +44,25 @@ TEST(ConvertToSMFTest, UsesTheTranscriptionSettings) {
   EXPECT_TRUE(Contains(file, {0x00, 0x90, 0x45, 0x4D, 0x8E, 0x7F, 0x80, 0x45, 0x00, 0x01, 0xFF, 0x2F, 0x00}));
 
   // Above the tone's level the file holds no note at all.
-  engine.MidiParam.threshold = 0.0;
+  engine.Settings.Transcription.threshold = 0.0;
   ASSERT_TRUE(engine.ConvertToSMF(dir / "a4.wav", dir / "quiet.mid"));
   EXPECT_FALSE(Contains(ReadBytes(dir / "quiet.mid"), {0x90}));
 
+  EXPECT_TRUE(host.Failures.empty());
   EXPECT_FALSE(engine.ConvertToSMF(dir / "missing.wav", dir / "missing.mid"));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.mid"));
-  EXPECT_TRUE(host.Errors.empty());
-  EXPECT_TRUE(host.Status.empty());
+  ASSERT_EQ(host.Failures.size(), 1u);
+  EXPECT_EQ(host.Failures[0].Kind, TFailureKind::SourceUnreadable);
+  EXPECT_EQ(host.Failures[0].Path, dir / "missing.wav");
   EXPECT_TRUE(host.Progress.empty());
+  EXPECT_TRUE(host.Begun.empty());
+
+  // A MIDI file that cannot be created is a failure to write it, with the system's reason.
+  host.Failures.clear();
+  std::filesystem::create_directory(dir / "taken.mid");
+  EXPECT_FALSE(engine.ConvertToSMF(dir / "a4.wav", dir / "taken.mid"));
+  ASSERT_EQ(host.Failures.size(), 1u);
+  EXPECT_EQ(host.Failures[0].Kind, TFailureKind::WriteFailed);
+  EXPECT_EQ(host.Failures[0].Path, dir / "taken.mid");
+  EXPECT_EQ(host.Failures[0].Reason, std::make_error_code(std::errc::is_a_directory));
 }

@@ -18,11 +18,9 @@
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "engine/engine.h"
-#include "engine/keychangemessages.h"
 #include "engine/keychangethread.h"
-#include "engine/keychangewholefile.h"
-#include "engine/messages.h"
 #include "engine/periodsearch.h"
+#include "keychangewholefile.h"
 #include "recordinghost.h"
 #include "testfiles.h"
 
@@ -572,9 +570,8 @@ TEST(KeyChange, ShiftZeroTouchesNoFile) {
   TEngine engine(host);
   EXPECT_TRUE(engine.KeyChange(dir / "missing.wav", dir / "out.wav", 0));
   EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
-  EXPECT_TRUE(host.Progress.empty());
-  EXPECT_TRUE(host.Status.empty());
-  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_TRUE(host.Timeline.empty());
+  EXPECT_TRUE(host.Failures.empty());
 }
 
 TEST(KeyChange, ShiftsA440HzToneByEverySemitoneWithinOneCent) {
@@ -592,7 +589,7 @@ TEST(KeyChange, ShiftsA440HzToneByEverySemitoneWithinOneCent) {
     ASSERT_EQ(w.SampleCount, n) << shift;
     const double expected = 440.0 * std::pow(2.0, shift / 12.0);
     EXPECT_NEAR(Cents(MeasureFrequency(w.L, rate, n / 4, 3 * n / 4), expected), 0.0, 1.0) << shift;
-    EXPECT_TRUE(host.Errors.empty());
+    EXPECT_TRUE(host.Failures.empty());
   }
 }
 
@@ -646,7 +643,7 @@ TEST(KeyChange, ShortAndSilentFilesComeOutSilentWithTheirLength) {
 }
 
 // Runs the streaming stage and the whole-file reference on one source; both must write the very
-// same bytes, give the same result and show the same messages.
+// same bytes, give the same result and report the same failures.
 namespace {
 void ExpectSameFiles(const TTempDir& dir, const std::filesystem::path& source, int shift, const std::string& what) {
   TRecordingHost streamingHost, wholeHost;
@@ -654,7 +651,7 @@ void ExpectSameFiles(const TTempDir& dir, const std::filesystem::path& source, i
   const bool streamed = engine.KeyChange(source, dir / "streamed.wav", shift);
   const bool whole = KeyChangeWholeFile(wholeHost, source, dir / "whole.wav", shift);
   EXPECT_EQ(streamed, whole) << what;
-  EXPECT_EQ(streamingHost.Errors, wholeHost.Errors) << what;
+  EXPECT_EQ(streamingHost.Failures, wholeHost.Failures) << what;
   EXPECT_TRUE(ReadBytes(dir / "streamed.wav") == ReadBytes(dir / "whole.wav")) << what;
 }
 }  // namespace
@@ -702,20 +699,19 @@ TEST(KeyChange, WritesTheWholeFileVersionsBytesAroundTheQueueAndForCutOffFiles) 
   for (const int shift : {3, -5}) ExpectSameFiles(dir, dir / "cut.wav", shift, "cut off, shift " + std::to_string(shift));
 }
 
-TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
+TEST(KeyChange, LooksAtTheHostOncePerPollAndEndsWithTheWritingStage) {
   TTempDir dir;
   // The left channel is silence (quick), the right one a minute of noise (about 0.2 s of work).
   const std::size_t n = 60 * 44100;
   WriteWave(dir / "in.wav", 44100, 16, 2, std::vector<double>(n, 0.0), ToDouble(Noise(n, 61, 0.2)));
-  // The recording host's Wait returns at once, as the command-line tool's does.
   TRecordingHost host;
   TEngine engine(host);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "out.wav", -3));
   const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  // One look at the host per 20 ms at most, and one before the writing status: a waiting thread
-  // that spun would pump thousands of times.
-  EXPECT_LE(host.Pumps, elapsed / 20.0 + 2.0) << elapsed << " ms";
+  // One look at the stop request per 20 ms at most: a waiting thread that spun would look
+  // thousands of times.
+  EXPECT_LE(host.Polls, elapsed / 20.0 + 2.0) << elapsed << " ms";
   ASSERT_GE(host.Progress.size(), 2u);
   EXPECT_EQ(host.Progress.front(), 0);
   EXPECT_EQ(host.Progress.back(), 0);
@@ -724,13 +720,18 @@ TEST(KeyChange, ReportsProgressOnceAndSleepsBetweenPollsWhateverTheHostsWait) {
   EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
   EXPECT_GT(running.back(), 0);
   EXPECT_LE(running.back(), 100);
-  EXPECT_EQ(host.Status, (std::vector<std::string>{"WAVファイル書き出し中...", ""}));
-  // The only pause through the host is the one that lets the status line show.
-  EXPECT_EQ(host.Waits, std::vector<int>{1});
-  EXPECT_TRUE(host.Errors.empty());
+  // The stage hands over to the writing of what the workers finished, with the bar at 0; the
+  // bracket's outer ends belong to whoever runs the stage.
+  EXPECT_EQ(host.Begun, std::vector<TStage>{TStage::WritingWave});
+  EXPECT_EQ(host.Ended, 1);
+  const auto handover = std::find(host.Timeline.begin(), host.Timeline.end(), "end");
+  ASSERT_NE(handover, host.Timeline.end());
+  EXPECT_EQ(*(handover - 1), "0");
+  EXPECT_EQ(*(handover + 1), "begin WritingWave");
+  EXPECT_TRUE(host.Failures.empty());
 }
 
-TEST(KeyChange, CancelLeavesTheFramesWrittenSoFarAsAValidWave) {
+TEST(KeyChange, AStopLeavesTheFramesWrittenSoFarAsAValidWave) {
   TTempDir dir;
   // Two minutes, so that the stage is still running at its second poll (it takes about 0.1 s here).
   const std::size_t n = 120 * 44100;
@@ -741,13 +742,14 @@ TEST(KeyChange, CancelLeavesTheFramesWrittenSoFarAsAValidWave) {
 
   TRecordingHost host;
   // Stop once the bar shows that frames have been written.
-  host.OnPump = [&](int) { host.Break = !host.Progress.empty() && host.Progress.back() > 0; };
+  host.OnProgress = [&](int position) { host.Break = host.Break || position > 0; };
   TEngine engine(host);
   EXPECT_FALSE(engine.KeyChange(dir / "in.wav", dir / "out.wav", 5));
-  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_TRUE(host.Failures.empty()) << "a stop is no failure";
   EXPECT_EQ(host.Progress.back(), 0);
-  EXPECT_EQ(host.Status.back(), "");
-  // A valid file of the frames written so far, which are those of the finished run.
+  EXPECT_TRUE(host.Begun.empty()) << "stopped before the writing stage";
+  // What the stage leaves is a valid file of the frames written so far, which are those of the
+  // finished run (the pipeline then throws it away).
   const std::uint32_t frames = ReadWave(dir / "out.wav").SampleCount;
   EXPECT_GT(frames, 0u);
   EXPECT_LT(frames, n);
@@ -762,29 +764,34 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
   WriteWave(dir / "song.wav", 44100, 16, 2, Sine(8000, 440, 44100, 0.5), Sine(8000, 440, 44100, 0.5));
   WriteWave(dir / "empty.wav", 44100, 16, 2, {}, {});
   WriteWave(dir / "slow.wav", 400, 16, 2, Sine(8000, 40, 400, 0.5), Sine(8000, 40, 400, 0.5));
+  WriteBytes(dir / "broken.wav", {'R', 'I', 'F', 'F'});
   std::filesystem::create_directory(dir / "folder.wav");
+  const auto enoent = std::make_error_code(std::errc::no_such_file_or_directory);
   struct TCase {
     const char* Name;
     std::string Source, Dest;
-    std::vector<std::string> Errors;
+    TFailure Failure;
     bool DestIsEmptyWave;
   } cases[] = {
-      {"missing source", "missing.wav", "out1.wav", {}, false},
-      {"no frames", "empty.wav", "out2.wav", {}, true},
-      {"output cannot be created", "song.wav", "folder.wav", {Messages::OutputLocked}, false},
-      {"rate below 500 Hz", "slow.wav", "out3.wav", {KeyChangeMessages::RateTooLow}, false},
+      {"missing source", "missing.wav", "out1.wav", {TFailureKind::SourceUnreadable, dir / "missing.wav", enoent}, false},
+      {"no WAV file", "broken.wav", "out1.wav", {TFailureKind::SourceUnsupported, dir / "broken.wav", {}}, false},
+      {"no frames", "empty.wav", "out2.wav", {TFailureKind::NoAudio, dir / "empty.wav", {}}, true},
+      {"output cannot be created", "song.wav", "folder.wav",
+       {TFailureKind::OutputNotWritable, dir / "folder.wav", std::make_error_code(std::errc::is_a_directory)}, false},
+      {"rate below 500 Hz", "slow.wav", "out3.wav", {TFailureKind::RateTooLow, dir / "slow.wav", {}}, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     TRecordingHost host;
     TEngine engine(host);
-    EXPECT_FALSE(engine.KeyChange(dir / c.Source, dir / c.Dest, 3)) << c.Name;
-    EXPECT_EQ(host.Errors, c.Errors) << c.Name;
-    EXPECT_TRUE(host.Progress.empty()) << c.Name;
+    EXPECT_FALSE(engine.KeyChange(dir / c.Source, dir / c.Dest, 3));
+    EXPECT_EQ(host.Failure(), c.Failure);
+    EXPECT_TRUE(host.Progress.empty());
+    EXPECT_TRUE(host.Begun.empty());
     if (c.DestIsEmptyWave) {
-      EXPECT_EQ(std::filesystem::file_size(dir / c.Dest), 46u) << c.Name;
-      EXPECT_EQ(host.Status.back(), "") << c.Name;
+      EXPECT_EQ(std::filesystem::file_size(dir / c.Dest), 46u);
     } else if (c.Dest != "folder.wav") {
-      EXPECT_FALSE(std::filesystem::exists(dir / c.Dest)) << c.Name;
+      EXPECT_FALSE(std::filesystem::exists(dir / c.Dest));
     }
   }
 }
@@ -795,7 +802,7 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
 
 // In the death test's child: allows the process 1 GB more address space than it has now, runs the
 // key change and exits with 0 when it failed exactly as a lack of memory should make it fail: one
-// message, the status cleared, the output a valid WAV file without frames.
+// failure of its kind, the output a valid WAV file without frames.
 [[noreturn]] static void KeyChangeWithLittleMemory(const std::filesystem::path& source, const std::filesystem::path& dest) {
   std::ifstream statm("/proc/self/statm");
   unsigned long pages = 0;
@@ -806,12 +813,12 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
   TRecordingHost host;
   TEngine engine(host);
   const bool result = engine.KeyChange(source, dest, 2);
-  const bool ok = !result && host.Errors == std::vector<std::string>{Messages::KeyChangeNoMemory} &&
-                  !host.Status.empty() && host.Status.back().empty() && std::filesystem::file_size(dest) == 46u;
+  const bool ok = !result && host.Failures.size() == 1 && host.Failures[0].Kind == TFailureKind::OutOfMemory &&
+                  host.Failures[0].Path == source && std::filesystem::file_size(dest) == 46u;
   std::exit(ok ? 0 : 1);
 }
 
-TEST(KeyChangeDeathTest, ShowsTheMemoryMessageWhenTheBuffersDoNotFit) {
+TEST(KeyChangeDeathTest, ReportsALackOfMemoryWhenTheBuffersDoNotFit) {
   TTempDir dir;
   // A sample rate of 1 GHz over a few real frames: the reader accepts it, and a pitch period of
   // 40 ms is 40 million samples there, so the windows of one channel alone need gigabytes.

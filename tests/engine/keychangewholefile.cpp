@@ -1,46 +1,46 @@
-#include "engine/keychangewholefile.h"
+#include "keychangewholefile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
-#include "engine/keychangemessages.h"
 #include "engine/keychangethread.h"
-#include "engine/messages.h"
-#include "engine/outputnames.h"
 #include "engine/sincresample.h"
 
 namespace {
-constexpr int PollInterval = 20;
+// Between two looks at the workers.
+constexpr std::chrono::milliseconds PollInterval{20};
 }  // namespace
 
-bool KeyChangeWholeFile(TProcessHost& host, const std::filesystem::path& source, const std::filesystem::path& dest,
+bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, const std::filesystem::path& dest,
                         int shift) {
   if (shift == 0) return true;
 
   TWaveRead reader;
-  if (!reader.Open(source)) return false;
+  if (!reader.Open(source)) {
+    host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+    return false;
+  }
   const TWaveFormat format = reader.Format;
   const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
   if (setup.MinPeriod == 0) {
-    host.ErrorDialog(KeyChangeMessages::RateTooLow);
-    host.SetStatus("");
+    host.Fail({TFailureKind::RateTooLow, source, {}});
     return false;
   }
 
   TWaveWrite writer;
   if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
-    host.ErrorDialog(Messages::OutputLocked);
-    host.SetStatus("");
+    host.Fail(CreateFailure(dest, writer.Error));
     return false;
   }
   auto fail = [&] {
     writer.Close();
     reader.Close();
-    host.SetStatus("");
     return false;
   };
 
@@ -52,7 +52,10 @@ bool KeyChangeWholeFile(TProcessHost& host, const std::filesystem::path& source,
     left.reset(new float[count]);
     right.reset(new float[count]);
     n = reader.ReadAsFloatStereo(left.get(), right.get(), count);
-    if (n == 0) return fail();
+    if (n == 0) {
+      host.Fail({TFailureKind::NoAudio, source, {}});
+      return fail();
+    }
 
     const std::uint64_t stretched = StretchedCountFor(count, setup.Ratio);
     if (stretched > 4294967295u) throw std::bad_alloc();
@@ -71,11 +74,12 @@ bool KeyChangeWholeFile(TProcessHost& host, const std::filesystem::path& source,
   } catch (const std::bad_alloc&) {
     rightWorker.reset();
     leftWorker.reset();
-    host.ErrorDialog(Messages::KeyChangeNoMemory);
+    host.Fail({TFailureKind::OutOfMemory, source, std::make_error_code(std::errc::not_enough_memory)});
     return fail();
   } catch (...) {
     rightWorker.reset();
     leftWorker.reset();
+    host.Fail({TFailureKind::OutOfMemory, source, {}});
     return fail();
   }
 
@@ -84,14 +88,13 @@ bool KeyChangeWholeFile(TProcessHost& host, const std::filesystem::path& source,
   for (;;) {
     if (leftWorker->Finished() && rightWorker->Finished()) {
       host.SetProgress(0);
-      host.SetStatus(StageText::WritingWave);
-      host.PumpMessages();
-      host.Wait(1);
+      host.EndStage();
+      host.BeginStage(TStage::WritingWave);
       result = writer.WriteInFloatStereo(left.get(), right.get(), n);
+      if (!result) host.Fail(WriteFailure(dest, writer.Error));
       break;
     }
-    host.Wait(PollInterval);
-    host.PumpMessages();
+    std::this_thread::sleep_for(PollInterval);
     if (host.BreakRequested()) {
       leftWorker->Terminate();
       leftWorker->WaitFor();
@@ -107,9 +110,11 @@ bool KeyChangeWholeFile(TProcessHost& host, const std::filesystem::path& source,
   rightWorker.reset();
   leftWorker.reset();
   host.SetProgress(0);
-  if (!writer.Close()) result = false;
+  if (!writer.Close() && result) {
+    host.Fail(WriteFailure(dest, writer.Error));
+    result = false;
+  }
   reader.Close();
-  host.SetStatus("");
   return result;
 }
 

@@ -7,14 +7,15 @@
 #include <thread>
 
 #include "engine/periodsearch.h"
-#include "engine/processhost.h"
+#include "engine/stagehost.h"
 #include "engine/simdlevel.h"
 
 // The key change as it ran before it streamed: both channels read whole into memory, spliced into
 // whole stretched arrays and resampled in place. Nothing in the program calls it; the tests keep it
 // as the reference whose files the streaming stage (TEngine::KeyChange) must match byte for byte.
 // It takes about 9 bytes of memory per frame and channel.
-bool KeyChangeWholeFile(TProcessHost& host, const std::filesystem::path& source, const std::filesystem::path& dest,
+// It reports its failures as the streaming stage does.
+bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, const std::filesystem::path& dest,
                         int shift);
 
 // One channel of KeyChangeWholeFile on a thread of its own: Splice makes Input r times longer or

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/filefailure.h"
 #include "audio/waveread.h"
 #include "engine/engine.h"
-#include "engine/messages.h"
 #include "recordinghost.h"
 #include "testfiles.h"
 
@@ -60,9 +60,9 @@ TEST(Normalize, ScalesBothChannelsByTheCommonPeakWithTheProgressRule) {
   }
   // 65536 / 150000 of the file per block: 22, 44, 50 in the first pass, 72, 94, 100 in the second.
   EXPECT_EQ(host.Progress, (std::vector<int>{0, 22, 44, 50, 72, 94, 100, 0}));
-  EXPECT_EQ(host.Pumps, 6);
-  EXPECT_EQ(host.Waits, std::vector<int>{200});
-  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_TRUE(host.Failures.empty());
+  // The stage's bracket belongs to whoever runs it.
+  EXPECT_TRUE(host.Begun.empty());
 }
 
 TEST(Normalize, KeepsTheInputFormatAndCopiesSilence) {
@@ -95,51 +95,60 @@ TEST(Normalize, KeepsTheInputFormatAndCopiesSilence) {
   }
 }
 
-TEST(Normalize, CancelLeavesWhatWasWrittenAndReturnsFalse) {
+TEST(Normalize, AStopIsSeenAfterTheBlockInHandAndIsNoFailure) {
   TTempDir dir;
   const TStereo song = QuietSong();
   WriteWave(dir / "in.wav", 44100, 16, 2, song.L, song.R);
 
-  for (int cancelAfterPump : {1, 4}) {  // in the first pass; after the first block of the second
-    SCOPED_TRACE(cancelAfterPump);
+  // Raised with the n-th report after the opening 0: in the first pass, or after the first block
+  // of the second.
+  for (std::size_t stopAfterReports : {1u, 4u}) {
+    SCOPED_TRACE(stopAfterReports);
     TRecordingHost host;
-    host.OnPump = [&](int pumps) { host.Break = pumps >= cancelAfterPump; };
+    host.OnProgress = [&](int) { host.Break = host.Progress.size() > stopAfterReports; };
     TEngine engine(host);
     EXPECT_FALSE(engine.Normalize(dir / "in.wav", dir / "out.wav"));
-    EXPECT_TRUE(host.Errors.empty());
+    EXPECT_TRUE(host.Failures.empty());
+    EXPECT_EQ(host.Progress.size(), stopAfterReports + 2);
     EXPECT_EQ(host.Progress.back(), 0);
+    // What the stage had written when it stopped; the pipeline discards it.
     const auto frames = ReadAll(dir / "out.wav").L.size();
-    if (cancelAfterPump == 1) {
-      EXPECT_EQ(ReadBytes(dir / "out.wav").size(), 46u);
-    } else {
-      EXPECT_EQ(frames, 2u * 65536u);  // the block being written when the flag was found stays
-    }
+    EXPECT_EQ(frames, stopAfterReports == 1 ? 0u : 2u * 65536u);
   }
 }
 
-TEST(Normalize, FailuresReturnFalseWithTheRightMessage) {
+TEST(Normalize, FailuresAreReportedWithTheirKindPathAndReason) {
   TTempDir dir;
   std::vector<double> x(70000, 0.5);
   WriteWave(dir / "in.wav", 44100, 16, 2, x, x);
+  WriteBytes(dir / "broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  TTinyDisk disk(64 * 1024);
 
-  {  // the input is missing: no message
+  const struct {
+    const char* what;
+    std::filesystem::path input, output;
+    TFailure failure;
+  } cases[] = {
+      {"the input is missing", dir / "missing.wav", dir / "out.wav",
+       {TFailureKind::SourceUnreadable, dir / "missing.wav", std::make_error_code(std::errc::no_such_file_or_directory)}},
+      {"the input is no WAV file", dir / "broken.wav", dir / "out.wav",
+       {TFailureKind::SourceUnsupported, dir / "broken.wav", {}}},
+      {"the output's folder is missing", dir / "in.wav", dir / "no-such-folder" / "out.wav",
+       {TFailureKind::OutputNotWritable, dir / "no-such-folder" / "out.wav",
+        std::make_error_code(std::errc::no_such_file_or_directory)}},
+      {"the output is a device", dir / "in.wav", "/dev/full",
+       {TFailureKind::OutputNotWritable, "/dev/full", make_error_code(TFileFailure::NotRegularFile)}},
+      {"the disk fills up", dir / "in.wav", disk.Path() / "out.wav",
+       {TFailureKind::DiskFull, disk.Path() / "out.wav", std::make_error_code(std::errc::no_space_on_device)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!disk.Mounted() && c.failure.Kind == TFailureKind::DiskFull) continue;
+    std::filesystem::remove(dir / "out.wav");
     TRecordingHost host;
     TEngine engine(host);
-    EXPECT_FALSE(engine.Normalize(dir / "missing.wav", dir / "out.wav"));
-    EXPECT_TRUE(host.Errors.empty());
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
-  }
-  {  // the output cannot be created
-    TRecordingHost host;
-    TEngine engine(host);
-    EXPECT_FALSE(engine.Normalize(dir / "in.wav", dir / "no-such-folder" / "out.wav"));
-    EXPECT_EQ(host.Errors, std::vector<std::string>{Messages::OutputLocked});
-  }
-  {  // every write fails: false, no crash, no message
-    TRecordingHost host;
-    TEngine engine(host);
-    EXPECT_FALSE(engine.Normalize(dir / "in.wav", "/dev/full"));
-    EXPECT_TRUE(host.Errors.empty());
-    EXPECT_EQ(host.Progress.back(), 0);
+    EXPECT_FALSE(engine.Normalize(c.input, c.output));
+    EXPECT_EQ(host.Failure(), c.failure);
+    if (!host.Progress.empty()) EXPECT_EQ(host.Progress.back(), 0);
   }
 }

@@ -1,29 +1,24 @@
-#include <cmath>
-#include <vector>
-
 #include <gtest/gtest.h>
 
-#include "audio/waveread.h"
-#include "engine/engine.h"
-#include "engine/messages.h"
 #include "engine/outputnames.h"
-#include "recordinghost.h"
-#include "testfiles.h"
 
 namespace fs = std::filesystem;
 
 TEST(PipelineNames, OutputMidiAndDisplayNames) {
   struct TCase {
     const char* source;
-    unsigned mode;
+    TMode mode;
     int shift;
     const char* output;
   };
   const TCase cases[] = {
-      {"/music/song.wav", 0, 2, "/out/song_rem_s2.wav"},   {"/music/song.wav", 3, -3, "/out/song_BPF_f3.wav"},
-      {"/music/song.wav", 4, 0, "/out/song_trs.wav"},      {"/music/a.b.wav", 0, 0, "/out/a.b_rem.wav"},
-      {"/music/song.WAV", 1, 7, "/out/song_ext_s7.wav"},   {"/music/song.wav", 2, -7, "/out/song_BRF_f7.wav"},
-      {"/music/曲 名.wav", 1, -1, "/out/曲 名_ext_f1.wav"},
+      {"/music/song.wav", TMode::RemoveVocal, 2, "/out/song_rem_s2.wav"},
+      {"/music/song.wav", TMode::ExtractBand, -3, "/out/song_BPF_f3.wav"},
+      {"/music/song.wav", TMode::KeyOnly, 0, "/out/song_trs.wav"},
+      {"/music/a.b.wav", TMode::RemoveVocal, 0, "/out/a.b_rem.wav"},
+      {"/music/song.WAV", TMode::ExtractVocal, 7, "/out/song_ext_s7.wav"},
+      {"/music/song.wav", TMode::RemoveBand, -7, "/out/song_BRF_f7.wav"},
+      {"/music/曲 名.wav", TMode::ExtractVocal, -1, "/out/曲 名_ext_f1.wav"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(OutputWavePath(c.source, "/out", c.mode, c.shift), fs::path(c.output)) << c.source;

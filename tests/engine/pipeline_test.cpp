@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "audio/waveread.h"
 #include "engine/engine.h"
 #include "engine/outputnames.h"
 #include "recordinghost.h"
@@ -25,11 +26,6 @@ void WriteSource(const fs::path& path) {
   WriteWave(path, 44100, 16, 2, l, r);
 }
 
-struct TRun {
-  TRecordingHost Host;
-  bool Result = false;
-};
-
 }  // namespace
 
 class PipelineTest : public testing::Test {
@@ -40,57 +36,58 @@ protected:
     fs::create_directory(Dir / "tmp");
   }
 
-  void Run(TRun& run, unsigned mode, int shift, bool normalize, bool smf) {
-    TEngine engine(run.Host);
-    engine.Params.ProcessMode = mode;
-    engine.Params.FrameLength = 2048;
-    engine.Params.NormalizeOn = normalize;
-    engine.Params.OutputSMF = smf;
-    engine.ProcessTempPath = Dir / "tmp" / "__Hushwave_process.wav";
-    run.Result = engine.ProcessSingleFile(Dir / "song.wav", Dir / "out", shift);
-    EXPECT_FALSE(fs::exists(engine.ProcessTempPath)) << "the temporary file must never be left behind";
+  bool Run(TMode mode, int shift, bool normalize, bool midi) {
+    TEngine engine(Host);
+    engine.Settings.Mode = mode;
+    engine.Settings.FrameLength = 2048;
+    engine.Settings.Normalize = normalize;
+    engine.Settings.WriteMidi = midi;
+    engine.TempFolder = Dir / "tmp";
+    const bool result = engine.ProcessSingleFile(Dir / "song.wav", Dir / "out", shift);
+    EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "the temporary file must never be left behind";
+    return result;
   }
 
   TTempDir Dir;
+  TRecordingHost Host;
 };
 
-TEST_F(PipelineTest, StagesAndStatusTextsPerMode) {
-  const std::string n = "song.wav：";
+TEST_F(PipelineTest, StagesPerMode) {
+  using enum TStage;
   struct TCase {
-    unsigned mode;
+    TMode mode;
     int shift;
-    bool normalize, smf;
-    std::vector<std::string> status;
-    const char* output;
-    bool midi;
+    bool normalize, midi;
+    std::vector<TStage> stages;
+    std::vector<std::string> outputs;
   };
   const std::vector<TCase> cases = {
-      {0, 0, true, true, {n + "ボーカル除去処理中...", n + "ノーマライズ処理中...", ""}, "song_rem.wav", false},
-      {1, 2, true, true,
-       {n + "ボーカル抽出処理中...", n + "MIDIファイル出力中...", n + "キーチェンジ処理中...",
-        "WAVファイル書き出し中...", "", n + "ノーマライズ処理中...", ""},
-       "song_ext_s2.wav", true},
-      {2, -3, false, false, {n + "帯域除去処理中...", n + "キーチェンジ処理中...", "WAVファイル書き出し中...", "", ""},
-       "song_BRF_f3.wav", false},
-      {3, 0, false, false, {n + "帯域抽出処理中...", ""}, "song_BPF.wav", false},
-      {4, 0, false, false, {""}, "song_trs.wav", false},
-      {4, 0, true, false, {n + "ノーマライズ処理中...", ""}, "song_trs.wav", false},
+      {TMode::RemoveVocal, 0, true, true, {SpectralPass, Normalize}, {"song_rem.wav"}},
+      {TMode::ExtractVocal, 2, true, true, {SpectralPass, Transcription, KeyChange, WritingWave, Normalize},
+       {"song.mid", "song_ext_s2.wav"}},
+      {TMode::ExtractVocal, 0, false, false, {SpectralPass}, {"song_ext.wav"}},
+      {TMode::RemoveBand, -3, false, false, {SpectralPass, KeyChange, WritingWave}, {"song_BRF_f3.wav"}},
+      {TMode::ExtractBand, 0, false, false, {SpectralPass}, {"song_BPF.wav"}},
+      {TMode::KeyOnly, 0, false, false, {}, {"song_trs.wav"}},
+      {TMode::KeyOnly, 0, true, false, {Normalize}, {"song_trs.wav"}},
+      {TMode::KeyOnly, 5, false, false, {KeyChange, WritingWave}, {"song_trs_s5.wav"}},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.output);
+    SCOPED_TRACE(c.outputs.back());
     for (const auto& entry : fs::directory_iterator(Dir / "out")) fs::remove(entry.path());
-    TRun run;
-    Run(run, c.mode, c.shift, c.normalize, c.smf);
-    EXPECT_TRUE(run.Result);
-    EXPECT_EQ(run.Host.Status, c.status);
-    EXPECT_TRUE(run.Host.Errors.empty());
-    EXPECT_TRUE(fs::exists(Dir / "out" / c.output));
-    EXPECT_EQ(fs::exists(Dir / "out" / "song.mid"), c.midi);
-    // Every stage hands the progress bar back at 0 before the next status text appears.
+    Host = TRecordingHost();
+    EXPECT_TRUE(Run(c.mode, c.shift, c.normalize, c.midi));
+    EXPECT_EQ(Host.Begun, c.stages);
+    EXPECT_EQ(Host.Ended, static_cast<int>(c.stages.size()));
+    EXPECT_TRUE(Host.Failures.empty());
+    EXPECT_EQ(FolderNames(Dir / "out"), c.outputs);
+    // Every stage hands the progress bar back at 0 before it ends.
     std::string last = "0";
-    for (const std::string& event : run.Host.Timeline) {
-      if (event.starts_with("status ")) {
-        EXPECT_EQ(last, "0") << "before " << event;
+    for (const std::string& event : Host.Timeline) {
+      if (event.starts_with("begin ")) {
+        last = "0";
+      } else if (event == "end") {
+        EXPECT_EQ(last, "0");
       } else {
         last = event;
       }
@@ -99,33 +96,40 @@ TEST_F(PipelineTest, StagesAndStatusTextsPerMode) {
 }
 
 TEST_F(PipelineTest, KeyOnlyWithoutShiftIsAByteCopy) {
-  TRun run;
-  Run(run, 4, 0, false, false);
-  ASSERT_TRUE(run.Result);
+  ASSERT_TRUE(Run(TMode::KeyOnly, 0, false, false));
   EXPECT_EQ(ReadBytes(Dir / "out" / "song_trs.wav"), ReadBytes(Dir / "song.wav"));
 }
 
-TEST_F(PipelineTest, CancelDuringTheCancelPassSkipsEveryLaterStage) {
-  TRun run;
-  run.Host.OnPump = [&](int) { run.Host.Break = true; };
-  Run(run, 1, 3, true, true);
-  EXPECT_FALSE(run.Result);
-  EXPECT_EQ(run.Host.Status, (std::vector<std::string>{"song.wav：ボーカル抽出処理中...", ""}));
-  EXPECT_FALSE(fs::exists(Dir / "out" / "song.mid"));
-  TWaveRead out;
-  ASSERT_TRUE(out.Open(Dir / "out" / "song_ext_s3.wav"));
-  EXPECT_GE(out.SampleCount, 2048u);  // the flag is first tested after the first block is written
-  EXPECT_LT(out.SampleCount, 20000u);
+TEST_F(PipelineTest, AStopDuringTheSpectralPassSkipsEveryLaterStageAndLeavesNoResult) {
+  // Earlier results of the same names stay as they were.
+  WriteBytes(Dir / "out" / "song_ext_s3.wav", {'o', 'l', 'd'});
+  WriteBytes(Dir / "out" / "song.mid", {'o', 'l', 'd', ' ', 'm', 'i', 'd'});
+  Host.OnProgress = [&](int position) { Host.Break = Host.Break || position > 0; };
+  EXPECT_FALSE(Run(TMode::ExtractVocal, 3, true, true));
+  EXPECT_EQ(Host.Begun, std::vector<TStage>{TStage::SpectralPass});
+  EXPECT_TRUE(Host.Failures.empty()) << "a stop is no failure";
+  EXPECT_EQ(FolderNames(Dir / "out"), (std::vector<std::string>{"song.mid", "song_ext_s3.wav"}));
+  EXPECT_EQ(ReadBytes(Dir / "out" / "song_ext_s3.wav"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadBytes(Dir / "out" / "song.mid").size(), 7u);
 }
 
-TEST_F(PipelineTest, AFailedStageEndsTheFile) {
+TEST_F(PipelineTest, AFailedStageEndsTheFileWithoutAResult) {
   // A mono source cannot go through the vocal modes: the pass refuses it and nothing follows.
   std::vector<double> mono(5000, 0.1);
   WriteWave(Dir / "song.wav", 44100, 16, 1, mono, mono);
-  TRun run;
-  Run(run, 0, 2, true, false);
-  EXPECT_FALSE(run.Result);
-  EXPECT_EQ(run.Host.Errors.size(), 1u);
-  EXPECT_EQ(run.Host.Status, (std::vector<std::string>{"song.wav：ボーカル除去処理中...", ""}));
-  EXPECT_FALSE(fs::exists(Dir / "out" / "song_rem_s2.wav"));
+  EXPECT_FALSE(Run(TMode::RemoveVocal, 2, true, false));
+  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::MonoSource, Dir / "song.wav", {}}));
+  EXPECT_EQ(Host.Begun, std::vector<TStage>{TStage::SpectralPass});
+  EXPECT_EQ(Host.Ended, 1);
+  EXPECT_TRUE(fs::is_empty(Dir / "out"));
+}
+
+TEST_F(PipelineTest, ANameTakenByWhatIsNoFileIsRefusedBeforeAnyStage) {
+  fs::create_directory(Dir / "out" / "song_rem.wav");
+  EXPECT_FALSE(Run(TMode::RemoveVocal, 0, true, false));
+  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::OutputNotWritable, Dir / "out" / "song_rem.wav",
+                                      std::make_error_code(std::errc::is_a_directory)}));
+  EXPECT_TRUE(Host.Begun.empty());
+  EXPECT_EQ(FolderNames(Dir / "out"), std::vector<std::string>{"song_rem.wav"});
+  EXPECT_TRUE(fs::is_empty(Dir / "out" / "song_rem.wav"));
 }

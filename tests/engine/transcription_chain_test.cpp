@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "recordinghost.h"
 #include "testfiles.h"
+#include "ui/controls/controlscale.h"
 
 namespace fs = std::filesystem;
 
@@ -131,14 +132,17 @@ TEST(TranscriptionChainTest, ExtractedVocalBecomesTheMelody) {
   fs::create_directory(dir / "out");
   TRecordingHost host;
   TEngine engine(host);
-  engine.Params.ProcessMode = 1;
-  ASSERT_TRUE(ApplyModeDefaults(engine.Params));
-  engine.Params.OutputSMF = true;
-  engine.Params.NormalizeOn = false;
-  engine.ProcessTempPath = dir / "__Hushwave_process.wav";
+  // Vocal extraction with the defaults the mode brings along.
+  TControlPositions extraction;
+  extraction.Mode = static_cast<int>(TMode::ExtractVocal);
+  ASSERT_TRUE(ApplyModeDefaults(extraction));
+  engine.Settings = SettingsFromPositions(extraction);
+  engine.Settings.WriteMidi = true;
+  engine.Settings.Normalize = false;
+  engine.TempFolder = dir.Path();
   ASSERT_TRUE(engine.ProcessSingleFile(dir / "song.wav", dir / "out", 0));
   ASSERT_TRUE(fs::exists(dir / "out" / "song.mid"));
-  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_TRUE(host.Failures.empty());
 
   const std::vector<int> got = StepNotes(ReadBytes(dir / "out" / "song.mid"), expected.size());
   std::size_t stepsRight = 0;

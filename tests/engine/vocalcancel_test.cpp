@@ -13,10 +13,10 @@
 #include "audio/waveread.h"
 #include "dsp/complexfft.h"
 #include "engine/engine.h"
-#include "engine/messages.h"
 #include "engine/vocalcore.h"
 #include "recordinghost.h"
 #include "testfiles.h"
+#include "ui/controls/controlscale.h"
 
 namespace {
 
@@ -27,9 +27,10 @@ using TSignal = std::vector<double>;
 
 // The per-bin decision of the vocal modes written out as the engine's design describes it:
 // nothing when the bin is left as it is, else the gain of its polar rewrite.
-std::optional<double> PlainRule(const TProcessParams& p, double aL, double pL, double aR, double pR) {
-  const double a = p.AmpTolerance * 0.1;
-  const double ph = p.PhaseTolerance * 0.017453292519943295;
+std::optional<double> PlainRule(const TSettings& p, double aL, double pL, double aR, double pR) {
+  const double a = p.AmpToleranceDb;
+  const double ph = p.PhaseToleranceDeg * 0.017453292519943295;
+  const double correction = p.PhaseCorrectionDeg * Pi / 180.0;
   double d;
   if (aL != 0 && aR != 0) {
     d = std::fabs(20.0 * std::log10(p.Balance * aL / aR));
@@ -38,7 +39,7 @@ std::optional<double> PlainRule(const TProcessParams& p, double aL, double pL, d
   } else {
     d = 3.4e38;
   }
-  double phi = std::fabs(pL - pR + 2 * p.PhaseCorrection);
+  double phi = std::fabs(pL - pR + 2 * correction);
   if (phi >= 2 * Pi) {
     phi -= 2 * Pi;
   } else if (phi > Pi) {
@@ -46,7 +47,7 @@ std::optional<double> PlainRule(const TProcessParams& p, double aL, double pL, d
   }
   const bool centre = d < a && phi < ph;
   double ea = 0, ep = 0;
-  if (p.ProcessMode == 0) {
+  if (p.Mode == TMode::RemoveVocal) {
     if (!centre) return std::nullopt;
     ea = 6.0 * (a - d) / a;
     ep = 6.0 * (ph - phi) / ph;
@@ -60,7 +61,7 @@ std::optional<double> PlainRule(const TProcessParams& p, double aL, double pL, d
 
 // The core written out step by step, on two separate frames through the frame's own operations.
 // The fast core must stay within rounding of it.
-void PlainTwoFrames(const TProcessParams& p, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
+void PlainTwoFrames(const TSettings& p, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
                     const double* inR, double* outL, double* outR) {
   const int n = p.FrameLength;
   const auto clear = [&](int k) {
@@ -89,8 +90,8 @@ void PlainTwoFrames(const TProcessParams& p, TComplexFFT& fftL, TComplexFFT& fft
     fftL.FFT();
     fftR.ApplyWindow();
     fftR.FFT();
-    if (p.ProcessMode <= 1) {
-      for (int k = p.LowBin; k <= p.HighBin; ++k) {
+    if (IsVocalMode(p.Mode)) {
+      for (int k = bins.Low; k <= bins.High; ++k) {
         const double aL = fftL.Amplitude(k), pL = fftL.Phase(k);
         const double aR = fftR.Amplitude(k), pR = fftR.Phase(k);
         const std::optional<double> g = PlainRule(p, aL, pL, aR, pR);
@@ -99,12 +100,12 @@ void PlainTwoFrames(const TProcessParams& p, TComplexFFT& fftL, TComplexFFT& fft
         rewrite(fftR, k, aR * *g, pR);
       }
     }
-    if (p.ProcessMode == 2) {
-      for (int k = p.LowBin; k <= p.HighBin; ++k) clear(k);
+    if (p.Mode == TMode::RemoveBand) {
+      for (int k = bins.Low; k <= bins.High; ++k) clear(k);
     }
-    if (p.ProcessMode == 1 || p.ProcessMode == 3) {
-      for (int k = 1; k < p.LowBin; ++k) clear(k);
-      for (int k = p.HighBin + 1; k <= n / 2; ++k) clear(k);
+    if (p.Mode == TMode::ExtractVocal || p.Mode == TMode::ExtractBand) {
+      for (int k = 1; k < bins.Low; ++k) clear(k);
+      for (int k = bins.High + 1; k <= n / 2; ++k) clear(k);
     }
     fftL.IFFT();
     fftR.IFFT();
@@ -137,21 +138,33 @@ void MakeMix(std::size_t length, TSignal& left, TSignal& right) {
   }
 }
 
-TProcessParams Params(unsigned mode, int frameLength) {
-  TProcessParams p;
-  p.ProcessMode = mode;
-  p.FrameLength = frameLength;
-  ApplyModeDefaults(p);
-  SetBandBins(p, 44100);
+// The settings a mode starts with in the desktop program (vocal extraction narrows the
+// tolerances and the band), at frame length N.
+TSettings ModeSettings(TMode mode, int frameLength) {
+  TControlPositions positions;
+  positions.Mode = static_cast<int>(mode);
+  ApplyModeDefaults(positions);
+  positions.FrameIndex = FrameIndexOf(frameLength).value();
+  return SettingsFromPositions(positions);
+}
+
+// A pass over audio at 44.1 kHz: the settings and the bins they give.
+struct TPass {
+  TSettings Settings;
+  TBinRange Bins;
+};
+
+TPass Params(TMode mode, int frameLength) {
+  TPass p{ModeSettings(mode, frameLength), {}};
+  p.Bins = BandBins(p.Settings, 44100);
   return p;
 }
 
 // The file pass's streaming scheme in memory, in double precision: blocks of N through arrays of
 // 2N, the output rounded up to whole blocks.
-void Stream(const TProcessParams& p, const TSignal& left, const TSignal& right, TSignal& outLeft,
-            TSignal& outRight) {
-  const std::size_t n = p.FrameLength;
-  TComplexFFT fftL(p.FrameLength), fftR(p.FrameLength);
+void Stream(const TPass& p, const TSignal& left, const TSignal& right, TSignal& outLeft, TSignal& outRight) {
+  const std::size_t n = p.Settings.FrameLength;
+  TComplexFFT fftL(p.Settings.FrameLength), fftR(p.Settings.FrameLength);
   fftL.MakeHanningWindow();
   fftR.MakeHanningWindow();
   TSignal inL(2 * n), inR(2 * n), outL(2 * n), outR(2 * n);
@@ -171,7 +184,7 @@ void Stream(const TProcessParams& p, const TSignal& left, const TSignal& right, 
     std::fill(inL.begin() + n, inL.end(), 0.0);
     std::fill(inR.begin() + n, inR.end(), 0.0);
     load(block + 1);
-    ProcessTwoFrames(p, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    ProcessTwoFrames(p.Settings, p.Bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     outLeft.insert(outLeft.end(), outL.begin(), outL.begin() + n);
     outRight.insert(outRight.end(), outR.begin(), outR.begin() + n);
     std::copy(outL.begin() + n, outL.end(), outL.begin());
@@ -211,7 +224,7 @@ double MaxDifference(const TSignal& a, const TSignal& b) {
 TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
   const struct {
     const char* what;
-    unsigned mode;
+    TMode mode;
     int n;
     int ampBar, phaseBar, balanceBar, phaseCorrectionBar;
     bool fullRange;
@@ -219,39 +232,36 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
     bool sameChannels;    // right = left
     bool changes;         // the mix must come out different from the pass-through
   } cases[] = {
-      {"removal, default band", 0, 2048, 30, 24, 50, 0, false, 0, 0, false, true},
-      {"removal, full range, balance and phase correction", 0, 4096, 40, 30, 25, 45, true, 0, 0, false, true},
-      {"removal, widest tolerances, correction the other way", 0, 2048, 60, 60, 60, -30, true, 0, 0, false, true},
-      {"extraction, default band", 1, 2048, 3, 5, 50, 0, false, 0, 0, false, true},
-      {"extraction, wide tolerances, full range", 1, 8192, 60, 60, 75, -45, true, 0, 0, false, true},
-      {"extraction, empty band", 1, 2048, 3, 5, 50, 0, false, 300, 200, false, true},
-      {"band removal", 2, 2048, 30, 24, 50, 0, false, 10, 300, false, true},
-      {"band removal up to N/2", 2, 2048, 30, 24, 50, 0, false, 700, 1024, false, true},
-      {"band extraction", 3, 4096, 30, 24, 50, 0, false, 20, 900, false, true},
-      {"band extraction, whole range", 3, 2048, 30, 24, 50, 0, false, 1, 1024, false, false},
-      {"band extraction, empty band", 3, 2048, 30, 24, 50, 0, false, 500, 100, false, true},
-      {"key change only", 4, 2048, 30, 24, 50, 0, false, 0, 0, false, false},
+      {"removal, default band", TMode::RemoveVocal, 2048, 30, 24, 50, 0, false, 0, 0, false, true},
+      {"removal, full range, balance and phase correction", TMode::RemoveVocal, 4096, 40, 30, 25, 45, true, 0, 0, false, true},
+      {"removal, widest tolerances, correction the other way", TMode::RemoveVocal, 2048, 60, 60, 60, -30, true, 0, 0, false, true},
+      {"extraction, default band", TMode::ExtractVocal, 2048, 3, 5, 50, 0, false, 0, 0, false, true},
+      {"extraction, wide tolerances, full range", TMode::ExtractVocal, 8192, 60, 60, 75, -45, true, 0, 0, false, true},
+      {"extraction, empty band", TMode::ExtractVocal, 2048, 3, 5, 50, 0, false, 300, 200, false, true},
+      {"band removal", TMode::RemoveBand, 2048, 30, 24, 50, 0, false, 10, 300, false, true},
+      {"band removal up to N/2", TMode::RemoveBand, 2048, 30, 24, 50, 0, false, 700, 1024, false, true},
+      {"band extraction", TMode::ExtractBand, 4096, 30, 24, 50, 0, false, 20, 900, false, true},
+      {"band extraction, whole range", TMode::ExtractBand, 2048, 30, 24, 50, 0, false, 1, 1024, false, false},
+      {"band extraction, empty band", TMode::ExtractBand, 2048, 30, 24, 50, 0, false, 500, 100, false, true},
+      {"key change only", TMode::KeyOnly, 2048, 30, 24, 50, 0, false, 0, 0, false, false},
       // Identical channels have identical spectra, so every bin has Φ = |2 × correction| exactly;
       // a correction of half the tolerance puts all of them on the tolerance, where they do not
       // agree and removal keeps them. A degree less and all of them are centre material.
-      {"removal, same channels, every bin on the phase tolerance", 0, 2048, 30, 20, 50, 10, true, 0, 0, true, false},
-      {"removal, same channels, every bin just inside", 0, 2048, 30, 20, 50, 9, true, 0, 0, true, true},
+      {"removal, same channels, every bin on the phase tolerance", TMode::RemoveVocal, 2048, 30, 20, 50, 10, true, 0, 0, true, false},
+      {"removal, same channels, every bin just inside", TMode::RemoveVocal, 2048, 30, 20, 50, 9, true, 0, 0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TProcessParams p;
-    p.ProcessMode = c.mode;
+    TSettings p;
+    p.Mode = c.mode;
     p.FrameLength = c.n;
-    p.AmpTolerance = c.ampBar;
-    p.PhaseTolerance = c.phaseBar;
+    p.AmpToleranceDb = c.ampBar * 0.1;
+    p.PhaseToleranceDeg = c.phaseBar;
     p.Balance = GetBalance(c.balanceBar);
-    p.PhaseCorrection = GetPhase(c.phaseCorrectionBar);
+    p.PhaseCorrectionDeg = c.phaseCorrectionBar;
     p.FullRange = c.fullRange;
-    SetBandBins(p, 44100);
-    if (c.lowBin != 0) {
-      p.LowBin = c.lowBin;
-      p.HighBin = c.highBin;
-    }
+    TBinRange bins = BandBins(p, 44100);
+    if (c.lowBin != 0) bins = {c.lowBin, c.highBin};
 
     TSignal left, right;
     MakeMix(3 * c.n / 2, left, right);
@@ -259,17 +269,17 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
     TSignal fastL(3 * c.n / 2, 0.0), fastR(3 * c.n / 2, 0.0), plainL = fastL, plainR = fastR;
     TComplexFFT f1(c.n), f2(c.n), f3(c.n), f4(c.n);
     for (TComplexFFT* f : {&f1, &f2, &f3, &f4}) f->MakeHanningWindow();
-    ProcessTwoFrames(p, f1, f2, left.data(), right.data(), fastL.data(), fastR.data());
-    PlainTwoFrames(p, f3, f4, left.data(), right.data(), plainL.data(), plainR.data());
+    ProcessTwoFrames(p, bins, f1, f2, left.data(), right.data(), fastL.data(), fastR.data());
+    PlainTwoFrames(p, bins, f3, f4, left.data(), right.data(), plainL.data(), plainR.data());
 
     // One 16-bit step is the promise; the two only differ by rounding, far below it.
     EXPECT_LT(MaxDifference(fastL, plainL), 1e-12);
     EXPECT_LT(MaxDifference(fastR, plainR), 1e-12);
     // Each case either changes the mix or is meant to pass it through.
     TSignal passL(3 * c.n / 2, 0.0), passR = passL;
-    TProcessParams through = p;
-    through.ProcessMode = 4;
-    ProcessTwoFrames(through, f1, f2, left.data(), right.data(), passL.data(), passR.data());
+    TSettings through = p;
+    through.Mode = TMode::KeyOnly;
+    ProcessTwoFrames(through, bins, f1, f2, left.data(), right.data(), passL.data(), passR.data());
     const double change = MaxDifference(plainL, passL) + MaxDifference(plainR, passR);
     if (c.changes) {
       EXPECT_GT(change, 1e-3);
@@ -284,7 +294,7 @@ TEST(ProcessTwoFrames, KeyChangeOnlyReproducesTheMiddleWithinTheWindowRipple) {
     SCOPED_TRACE(n);
     TSignal left, right, outL, outR;
     MakeMix(3 * n, left, right);
-    Stream(Params(4, n), left, right, outL, outR);
+    Stream(Params(TMode::KeyOnly, n), left, right, outL, outR);
     ASSERT_EQ(outL.size(), 3u * n);
     double peak = 0, worst = 0;
     for (int i = n / 2; i < 3 * n; ++i) {
@@ -306,10 +316,10 @@ TEST(ProcessTwoFrames, RemovalAttenuatesWhatBothChannelsShare) {
   const int n = 2048;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TProcessParams p = Params(0, n);
-    p.FullRange = true;
-    p.Balance = GetBalance(c.balanceBar);
-    SetBandBins(p, 44100);
+    TPass p = Params(TMode::RemoveVocal, n);
+    p.Settings.FullRange = true;
+    p.Settings.Balance = GetBalance(c.balanceBar);
+    p.Bins = BandBins(p.Settings, 44100);
     TSignal left, unused, right, outL, outR;
     MakeMix(5 * n / 2, left, unused);
     for (double& x : left) x = 0.3 * x + 0.2;  // a DC offset, which survives
@@ -330,16 +340,16 @@ TEST(ProcessTwoFrames, MaterialOnOneSideOnly) {
   MakeMix(2 * n + 100, left, unused);
   const TSignal right(left.size(), 0.0);
 
-  TProcessParams removal = Params(0, n);
-  removal.FullRange = true;
-  SetBandBins(removal, 44100);
+  TPass removal = Params(TMode::RemoveVocal, n);
+  removal.Settings.FullRange = true;
+  removal.Bins = BandBins(removal.Settings, 44100);
   Stream(removal, left, right, outL, outR);
-  Stream(Params(4, n), left, right, passL, passR);
+  Stream(Params(TMode::KeyOnly, n), left, right, passL, passR);
   EXPECT_LT(MaxDifference(outL, passL), 1e-12);
   EXPECT_LT(MaxDifference(outR, passR), 1e-12);
 
   // Extraction silences it down to the DC of each frame.
-  Stream(Params(1, n), left, right, outL, outR);
+  Stream(Params(TMode::ExtractVocal, n), left, right, outL, outR);
   EXPECT_LT(MaxDifference(outL, DcPlusScaled(left, n, 0.0)), 1e-12);
   EXPECT_LT(MaxDifference(outR, TSignal(outR.size(), 0.0)), 1e-12);
 }
@@ -348,14 +358,13 @@ TEST(ProcessTwoFrames, BandModesWithAReversedBand) {
   const int n = 2048;
   TSignal left, right, outL, outR, passL, passR;
   MakeMix(3 * n, left, right);
-  Stream(Params(4, n), left, right, passL, passR);
-  for (unsigned mode : {2u, 3u}) {
-    SCOPED_TRACE(mode);
-    TProcessParams p = Params(mode, n);
-    p.LowBin = 600;
-    p.HighBin = 20;
+  Stream(Params(TMode::KeyOnly, n), left, right, passL, passR);
+  for (TMode mode : {TMode::RemoveBand, TMode::ExtractBand}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TPass p = Params(mode, n);
+    p.Bins = {600, 20};
     Stream(p, left, right, outL, outR);
-    if (mode == 2) {  // nothing is removed
+    if (mode == TMode::RemoveBand) {  // nothing is removed
       EXPECT_LT(MaxDifference(outL, passL), 1e-12);
       EXPECT_LT(MaxDifference(outR, passR), 1e-12);
     } else {  // nothing but DC is kept
@@ -365,13 +374,13 @@ TEST(ProcessTwoFrames, BandModesWithAReversedBand) {
   }
 }
 
-TProcessParams RuleParams(unsigned mode, int ampBar, int phaseBar, int balanceBar = 50, int correctionBar = 0) {
-  TProcessParams p;
-  p.ProcessMode = mode;
-  p.AmpTolerance = ampBar;
-  p.PhaseTolerance = phaseBar;
+TSettings RuleParams(TMode mode, int ampBar, int phaseBar, int balanceBar = 50, int correctionDeg = 0) {
+  TSettings p;
+  p.Mode = mode;
+  p.AmpToleranceDb = ampBar * 0.1;
+  p.PhaseToleranceDeg = phaseBar;
   p.Balance = GetBalance(balanceBar);
-  p.PhaseCorrection = GetPhase(correctionBar);
+  p.PhaseCorrectionDeg = correctionDeg;
   return p;
 }
 
@@ -415,28 +424,28 @@ TEST(BinRule, DecidesByLevelAndPhase) {
   const double p24 = 24 * Pi / 180, p5 = 5 * Pi / 180;
   const struct {
     const char* what;
-    TProcessParams params;
+    TSettings params;
     TComplex left, right;
     double gain;
   } cases[] = {
-      {"identical", RuleParams(0, 30, 24), {0.3, -0.2}, {0.3, -0.2}, CentreGain},
-      {"identical, extraction keeps it", RuleParams(1, 3, 5), {0.3, -0.2}, {0.3, -0.2}, 1.0},
-      {"balance 3: left a third of right", RuleParams(0, 30, 24, 25), {1.0, 0.0}, {3.0, 0.0}, CentreGain},
-      {"same bin without balance differs by 9.5 dB", RuleParams(0, 30, 24), {1.0, 0.0}, {3.0, 0.0}, 1.0},
-      {"correction π/4: right a quarter period ahead", RuleParams(0, 30, 24, 50, 45), {1.0, 0.0}, {0.0, 1.0},
+      {"identical", RuleParams(TMode::RemoveVocal, 30, 24), {0.3, -0.2}, {0.3, -0.2}, CentreGain},
+      {"identical, extraction keeps it", RuleParams(TMode::ExtractVocal, 3, 5), {0.3, -0.2}, {0.3, -0.2}, 1.0},
+      {"balance 3: left a third of right", RuleParams(TMode::RemoveVocal, 30, 24, 25), {1.0, 0.0}, {3.0, 0.0}, CentreGain},
+      {"same bin without balance differs by 9.5 dB", RuleParams(TMode::RemoveVocal, 30, 24), {1.0, 0.0}, {3.0, 0.0}, 1.0},
+      {"correction π/4: right a quarter period ahead", RuleParams(TMode::RemoveVocal, 30, 24, 50, 45), {1.0, 0.0}, {0.0, 1.0},
        CentreGain},
-      {"correction −π/4 turns the same bin into opposition", RuleParams(1, 3, 5, 50, -45), {1.0, 0.0}, {0.0, 1.0},
+      {"correction −π/4 turns the same bin into opposition", RuleParams(TMode::ExtractVocal, 3, 5, 50, -45), {1.0, 0.0}, {0.0, 1.0},
        std::exp(-6.0)},
-      {"phases 3 and −3 rad lie 0.28 rad apart", RuleParams(0, 30, 24), Polar(1.0, 3.0), Polar(1.0, -3.0),
+      {"phases 3 and −3 rad lie 0.28 rad apart", RuleParams(TMode::RemoveVocal, 30, 24), Polar(1.0, 3.0), Polar(1.0, -3.0),
        std::exp(-6.0 - 6.0 * (p24 - (2 * Pi - 6.0)) / p24)},
-      {"difference beyond 2π folds once", RuleParams(1, 3, 5, 50, 45), Polar(1.0, 3.0), Polar(1.0, -3.0),
+      {"difference beyond 2π folds once", RuleParams(TMode::ExtractVocal, 3, 5, 50, 45), Polar(1.0, 3.0), Polar(1.0, -3.0),
        std::exp(-6.0 * ((6.0 + Pi / 2 - 2 * Pi) - p5) / (Pi - p5))},
-      {"left only: removal leaves it", RuleParams(0, 30, 24), {0.5, 0.1}, {0.0, 0.0}, 1.0},
-      {"left only: extraction silences it", RuleParams(1, 3, 5), {0.5, 0.1}, {0.0, 0.0}, 0.0},
-      {"3 dB beyond the tolerance costs one unit", RuleParams(1, 3, 5), {std::pow(10.0, 3.3 / 20), 0.0},
+      {"left only: removal leaves it", RuleParams(TMode::RemoveVocal, 30, 24), {0.5, 0.1}, {0.0, 0.0}, 1.0},
+      {"left only: extraction silences it", RuleParams(TMode::ExtractVocal, 3, 5), {0.5, 0.1}, {0.0, 0.0}, 0.0},
+      {"3 dB beyond the tolerance costs one unit", RuleParams(TMode::ExtractVocal, 3, 5), {std::pow(10.0, 3.3 / 20), 0.0},
        {1.0, 0.0}, std::exp(-1.0)},
-      {"phase opposition costs six units", RuleParams(1, 3, 5), {1.0, 0.0}, {-1.0, 0.0}, std::exp(-6.0)},
-      {"band modes never scale", RuleParams(2, 30, 24), {0.3, -0.2}, {0.3, -0.2}, 1.0},
+      {"phase opposition costs six units", RuleParams(TMode::ExtractVocal, 3, 5), {1.0, 0.0}, {-1.0, 0.0}, std::exp(-6.0)},
+      {"band modes never scale", RuleParams(TMode::RemoveBand, 30, 24), {0.3, -0.2}, {0.3, -0.2}, 1.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -481,27 +490,28 @@ TEST(BinRule, BinsOnATolerance) {
   const struct {
     const char* what;
     TEdge edge;
-    unsigned mode;
+    TMode mode;
     int ampBar, phaseBar;
     double side;  // +1: the edge at +A (or +P), −1: at −A (−P)
     TComplex left, right;
     int k;
   } cases[] = {
-      {"removal, level, default tolerances, right louder", OnLevel, 0, 30, 24, -1, l1, r1, 3},
-      {"removal, level, widest tolerances", OnLevel, 0, 60, 60, 1, l1, r1, 3},
-      {"removal, level, narrow, at N/2", OnLevel, 0, 5, 24, 1, l3, r3, 8},
-      {"extraction, level", OnLevel, 1, 24, 5, 1, l1, r1, 3},
-      {"removal, phase, default tolerances", OnPhase, 0, 30, 24, 1, l2, r2, 3},
-      {"removal, phase, narrowest, at N/2", OnPhase, 0, 30, 1, -1, l3, r3, 8},
-      {"removal, phase, widest", OnPhase, 0, 30, 60, 1, l2, r2, 3},
-      {"extraction, phase", OnPhase, 1, 3, 5, -1, l1, r1, 3},
+      {"removal, level, default tolerances, right louder", OnLevel, TMode::RemoveVocal, 30, 24, -1, l1, r1, 3},
+      {"removal, level, widest tolerances", OnLevel, TMode::RemoveVocal, 60, 60, 1, l1, r1, 3},
+      {"removal, level, narrow, at N/2", OnLevel, TMode::RemoveVocal, 5, 24, 1, l3, r3, 8},
+      {"extraction, level", OnLevel, TMode::ExtractVocal, 24, 5, 1, l1, r1, 3},
+      {"removal, phase, default tolerances", OnPhase, TMode::RemoveVocal, 30, 24, 1, l2, r2, 3},
+      {"removal, phase, narrowest, at N/2", OnPhase, TMode::RemoveVocal, 30, 1, -1, l3, r3, 8},
+      {"removal, phase, widest", OnPhase, TMode::RemoveVocal, 30, 60, 1, l2, r2, 3},
+      {"extraction, phase", OnPhase, TMode::ExtractVocal, 3, 5, -1, l1, r1, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TProcessParams p = RuleParams(c.mode, c.ampBar, c.phaseBar);
+    TSettings p = RuleParams(c.mode, c.ampBar, c.phaseBar);
     const double aL = AmplitudeOf(c.left), pL = PhaseOf(c.left);
     const double aR = AmplitudeOf(c.right), pR = PhaseOf(c.right);
-    double& knob = c.edge == OnLevel ? p.Balance : p.PhaseCorrection;
+    // The correction is set in degrees, and the core turns it into radians as the measure does.
+    double& knob = c.edge == OnLevel ? p.Balance : p.PhaseCorrectionDeg;
     std::function<double(double)> measure;
     double target;
     if (c.edge == OnLevel) {
@@ -510,12 +520,12 @@ TEST(BinRule, BinsOnATolerance) {
       p.Balance = std::pow(10.0, c.side * target / 20) * aR / aL;
     } else {
       target = c.phaseBar * 0.017453292519943295;
-      measure = [&](double x) { return std::fabs(pL - pR + 2 * x); };
-      p.PhaseCorrection = (c.side * target - (pL - pR)) / 2;
+      measure = [&](double degrees) { return std::fabs(pL - pR + 2 * (degrees * Pi / 180.0)); };
+      p.PhaseCorrectionDeg = (c.side * target - (pL - pR)) / 2 * 180.0 / Pi;
       p.Balance = aR / aL;
     }
     ASSERT_TRUE(StepOnto(knob, target, c.side > 0, measure));
-    ASSERT_LE(std::fabs(p.PhaseCorrection), Pi / 4);
+    ASSERT_LE(std::fabs(p.PhaseCorrectionDeg), SettingLimits::PhaseCorrectionMaxDeg);
     const double edge = knob;
     // The nearest settings either side that move the bin off the edge.
     const auto offEdge = [&](double towards) {
@@ -540,7 +550,7 @@ TEST(BinRule, BinsOnATolerance) {
     // On the edge the channels do not agree: removal leaves the bin and extraction's term for
     // that tolerance is 0. A step inside, removal takes the bin for centre material.
     EXPECT_EQ(gains[1], 1.0);
-    if (c.mode == 0) {
+    if (c.mode == TMode::RemoveVocal) {
       EXPECT_LT(std::min(gains[0], gains[2]), 0.01);
     }
   }
@@ -571,7 +581,7 @@ TWaveContent ReadWave(const std::filesystem::path& path) {
 class VocalCancelFile : public ::testing::Test {
 protected:
   static constexpr int N = 2048;
-  VocalCancelFile() : Engine(Host) { Engine.Params = Params(0, N); }
+  VocalCancelFile() : Engine(Host) { Engine.Settings = ModeSettings(TMode::RemoveVocal, N); }
   // A left-only tone: vocal removal passes it unchanged, so the output shows the framing itself.
   void WriteSource(std::size_t frames, int bits = 16, int rate = 44100) {
     Left.resize(frames);
@@ -588,22 +598,26 @@ protected:
 };
 
 TEST_F(VocalCancelFile, OutputLengthIsRoundedUpToWholeFrames) {
+  // A song shorter than one frame is padded with silence to one, as the last block of every song
+  // is; a song without a frame is refused.
   const struct {
     std::size_t frames;
-    bool result;
     std::size_t outFrames;
-  } cases[] = {{N - 1, false, 0}, {N, true, N}, {N + 1, true, 2 * N}, {3 * N, true, 3 * N}};
+  } cases[] = {{1, N}, {N - 1, N}, {N, N}, {N + 1, 2 * N}, {3 * N, 3 * N}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frames);
     Host = TRecordingHost();
     WriteSource(c.frames);
-    EXPECT_EQ(Engine.VocalCancel(Source, Output), c.result);
-    EXPECT_TRUE(Host.Errors.empty());
+    EXPECT_TRUE(Engine.VocalCancel(Source, Output));
+    EXPECT_TRUE(Host.Failures.empty());
     const TWaveContent out = ReadWave(Output);
     EXPECT_EQ(out.left.size(), c.outFrames);
     EXPECT_EQ(ReadBytes(Output).size(), 46 + 4 * c.outFrames);
-    EXPECT_EQ(Host.Waits, c.result ? std::vector<int>{200} : std::vector<int>{});
+    // The tone is there from the first frame on (the fade-in of the first half frame aside).
+    const std::size_t probe = std::min<std::size_t>(c.frames - 1, N / 2);
+    if (c.frames > 1) EXPECT_NEAR(out.left[probe], Left[probe], 0.001);
     ASSERT_FALSE(Host.Progress.empty());
+    EXPECT_EQ(Host.Progress.front(), 0);
     EXPECT_EQ(Host.Progress.back(), 0);
   }
 }
@@ -642,44 +656,59 @@ TEST_F(VocalCancelFile, AnyDepthComesOutAs16BitStereoAtTheSourceRate) {
 }
 
 TEST_F(VocalCancelFile, RefusesSourcesItCannotProcessBeforeCreatingTheOutput) {
-  WriteWave(Source, 44100, 16, 1, TSignal(3 * N, 0.25), TSignal(3 * N, 0.25));
-  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_EQ(Host.Errors, std::vector<std::string>{Messages::MonoSource});
-  EXPECT_FALSE(std::filesystem::exists(Output));
-
-  Host = TRecordingHost();
-  WriteBytes(Source, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
-  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_EQ(Host.Errors, std::vector<std::string>{Messages::BrokenWave});
-  EXPECT_FALSE(std::filesystem::exists(Output));
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    TFailure failure;
+  } cases[] = {
+      {"mono", [&] { WriteWave(Source, 44100, 16, 1, TSignal(3 * N, 0.25), TSignal(3 * N, 0.25)); },
+       {TFailureKind::MonoSource, Source, {}}},
+      {"no WAV file", [&] { WriteBytes(Source, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}); },
+       {TFailureKind::SourceUnsupported, Source, {}}},
+      {"no frames", [&] { WriteWave(Source, 44100, 16, 2, {}, {}); }, {TFailureKind::NoAudio, Source, {}}},
+      {"missing", [&] { std::filesystem::remove(Source); },
+       {TFailureKind::SourceUnreadable, Source, std::make_error_code(std::errc::no_such_file_or_directory)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host = TRecordingHost();
+    c.make();
+    EXPECT_FALSE(Engine.VocalCancel(Source, Output));
+    EXPECT_EQ(Host.Failure(), c.failure);
+    EXPECT_FALSE(std::filesystem::exists(Output));
+  }
 }
 
 TEST_F(VocalCancelFile, AnOutputThatCannotBeCreatedIsReported) {
   WriteSource(2 * N);
-  std::filesystem::create_directory(Output);  // a folder in the way, like a file held open elsewhere
+  std::filesystem::create_directory(Output);  // a folder in the way
   EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_EQ(Host.Errors, std::vector<std::string>{Messages::OutputLocked});
+  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::OutputNotWritable, Output,
+                                      std::make_error_code(std::errc::is_a_directory)}));
   EXPECT_EQ(Host.Progress, std::vector<int>{0});
 }
 
-TEST_F(VocalCancelFile, AFailedWriteEndsThePassWithoutAMessage) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  WriteSource(3 * N);
-  EXPECT_FALSE(Engine.VocalCancel(Source, "/dev/full"));  // opens, but every write fails
-  EXPECT_TRUE(Host.Errors.empty());
-  EXPECT_TRUE(Host.Waits.empty());
-  EXPECT_EQ(Host.Pumps, 0);
-  EXPECT_EQ(Host.Progress, (std::vector<int>{0, 0}));
+TEST_F(VocalCancelFile, AFailedWriteEndsThePassWithTheSystemsReason) {
+  TTinyDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system";
+  WriteSource(40 * N);  // 320 KiB of output
+  const auto output = disk.Path() / "song_rem.wav";
+  EXPECT_FALSE(Engine.VocalCancel(Source, output));
+  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::DiskFull, output,
+                                      std::make_error_code(std::errc::no_space_on_device)}));
+  EXPECT_EQ(Host.Progress.back(), 0);
+  // The pass ends at the block that failed: it neither reads on nor asks for the stop.
+  EXPECT_LT(Host.Progress.size(), 40u);
 }
 
-TEST_F(VocalCancelFile, CancelKeepsTheBlocksWrittenSoFar) {
+TEST_F(VocalCancelFile, AStopIsSeenAfterTheBlockInHand) {
   WriteSource(6 * N);
-  Host.OnPump = [&](int pumps) { Host.Break = pumps == 1; };
+  // Raised with the report after the first block.
+  Host.OnProgress = [&](int) { Host.Break = Host.Progress.size() == 2 || Host.Break; };
   EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_TRUE(Host.Errors.empty());
-  EXPECT_TRUE(Host.Waits.empty());
-  EXPECT_EQ(Host.Pumps, 1);
-  // The flag raised after the first block is seen after the second one is written.
+  EXPECT_TRUE(Host.Failures.empty()) << "a stop is no failure";
+  // The stop raised after the first block is seen after the second one is written.
+  EXPECT_EQ(Host.Progress.size(), 3u);
   EXPECT_EQ(ReadWave(Output).left.size(), 2u * N);
   EXPECT_EQ(Host.Progress.back(), 0);
 }
@@ -690,10 +719,33 @@ TEST_F(VocalCancelFile, ReportsProgressAfterEveryBlock) {
   ASSERT_TRUE(Engine.VocalCancel(Source, Output));
   const auto percent = [&](std::size_t read) { return static_cast<int>(100.0 * read / frames + 0.5); };
   EXPECT_EQ(Host.Progress, (std::vector<int>{0, percent(2 * N), percent(3 * N), percent(4 * N), 100, 0}));
-  EXPECT_EQ(Host.Pumps, 4);
-  // The band of this file, derived from its rate.
-  EXPECT_EQ(Engine.Params.LowBin, 7);
-  EXPECT_EQ(Engine.Params.HighBin, 466);
+  EXPECT_EQ(Host.Polls, 4);
+  // The stage's bracket belongs to whoever runs it.
+  EXPECT_TRUE(Host.Begun.empty());
+  EXPECT_EQ(Host.Ended, 0);
+}
+
+TEST_F(VocalCancelFile, TheBandFollowsTheSongsRate) {
+  // A tone of 300 Hz at 8 kHz lies inside the default band only when the bins are counted at
+  // the song's own rate: band removal silences it, band extraction keeps it.
+  const int rate = 8000;
+  TSignal tone(4 * N);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(2 * Pi * 300 * i / rate);
+  for (const TMode mode : {TMode::RemoveBand, TMode::ExtractBand}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WriteWave(Source, rate, 16, 2, tone, tone);
+    Engine.Settings.Mode = mode;
+    Engine.Settings.Band = {250.0, 350.0};  // at 44.1 kHz bins 12 … 16; at 8 kHz bins 64 … 90
+    ASSERT_TRUE(Engine.VocalCancel(Source, Output));
+    const TWaveContent out = ReadWave(Output);
+    double energy = 0, kept = 0;
+    for (std::size_t i = N; i < 3 * N; ++i) energy += tone[i] * tone[i], kept += out.left[i] * out.left[i];
+    if (mode == TMode::RemoveBand) {
+      EXPECT_LT(kept, 1e-4 * energy);
+    } else {
+      EXPECT_NEAR(kept, energy, 0.01 * energy);
+    }
+  }
 }
 
 }  // namespace

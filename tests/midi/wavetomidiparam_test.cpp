@@ -1,5 +1,6 @@
 #include "midi/wavetomidiparam.h"
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -37,18 +38,18 @@ TEST(WaveToMidiParamTest, ProgramNames) {
 }
 
 TEST(WaveToMidiParamTest, GetPropertyAcceptsAndRefuses) {
-  using namespace WaveToMidiMessages;
+  using enum TTranscriptionProblem;
   const struct {
     const char* threshold;
     const char* tempo;
     const char* velocity;
-    std::string message;
+    TTranscriptionProblem problem;
   } cases[] = {
-      {"-100", "24", "0", ""},
-      {"0", "240", "127", ""},
-      {"-45", "96.5", "96", ""},
-      {" -45 ", " 120", "96 ", ""},  // spaces around a number are fine
-      {"+0", "1.2e2", "+5", ""},
+      {"-100", "24", "0", None},
+      {"0", "240", "127", None},
+      {"-45", "96.5", "96", None},
+      {" -45 ", " 120", "96 ", None},  // spaces around a number are fine
+      {"+0", "1.2e2", "+5", None},
       {"0.5", "100", "96", ThresholdRange},
       {"-100.01", "100", "96", ThresholdRange},
       {"-45", "23.99", "96", TempoRange},
@@ -75,7 +76,7 @@ TEST(WaveToMidiParamTest, GetPropertyAcceptsAndRefuses) {
   };
   for (const auto& c : cases) {
     TWaveToMidiParam param;
-    EXPECT_EQ(GetProperty(Entries(c.threshold, c.tempo, c.velocity), param), c.message)
+    EXPECT_EQ(GetProperty(Entries(c.threshold, c.tempo, c.velocity), param), c.problem)
         << c.threshold << " | " << c.tempo << " | " << c.velocity;
   }
 }
@@ -87,7 +88,7 @@ TEST(WaveToMidiParamTest, GetPropertyFillsTheRecordAsItGoes) {
   e.beatsIndex = 2;
   e.baseIndex = 2;
   e.programIndex = 0;
-  ASSERT_EQ(GetProperty(e, param), "");
+  ASSERT_EQ(GetProperty(e, param), TTranscriptionProblem::None);
   EXPECT_EQ(param.threshold, -20.0);
   EXPECT_EQ(param.tempo, 96.5);
   EXPECT_EQ(param.quantize, 6);  // sixteenth triplets
@@ -100,7 +101,7 @@ TEST(WaveToMidiParamTest, GetPropertyFillsTheRecordAsItGoes) {
   TWaveToMidiParam out;
   TWaveToMidiEntries tooFast = Entries("-30", "300", "10");
   tooFast.programIndex = 3;
-  EXPECT_EQ(GetProperty(tooFast, out), WaveToMidiMessages::TempoRange);
+  EXPECT_EQ(GetProperty(tooFast, out), TTranscriptionProblem::TempoRange);
   EXPECT_EQ(out.threshold, -30.0);
   EXPECT_EQ(out.tempo, 300.0);
   EXPECT_EQ(out.program, 48);
@@ -111,7 +112,7 @@ TEST(WaveToMidiParamTest, GetPropertyFillsTheRecordAsItGoes) {
     TWaveToMidiParam p;
     TWaveToMidiEntries q = Entries("-45", "100", "96");
     q.quantizeIndex = i;
-    ASSERT_EQ(GetProperty(q, p), "");
+    ASSERT_EQ(GetProperty(q, p), TTranscriptionProblem::None);
     EXPECT_EQ(p.quantize, quantizeOfIndex[i]);
   }
 
@@ -123,7 +124,7 @@ TEST(WaveToMidiParamTest, GetPropertyFillsTheRecordAsItGoes) {
   none.quantizeIndex = -1;
   none.beatsIndex = 16;
   none.programIndex = 128;
-  ASSERT_EQ(GetProperty(none, p), "");
+  ASSERT_EQ(GetProperty(none, p), TTranscriptionProblem::None);
   EXPECT_EQ(p.quantize, 8);
   EXPECT_EQ(p.beats, 7);
   EXPECT_EQ(p.program, 48);
@@ -161,7 +162,7 @@ TEST(WaveToMidiParamTest, SetPropertyShowsTheRecord) {
   const TWaveToMidiEntries shown = SetProperty(p);
   EXPECT_EQ(shown.tempo, "96.5");
   TWaveToMidiParam back;
-  ASSERT_EQ(GetProperty(shown, back), "");
+  ASSERT_EQ(GetProperty(shown, back), TTranscriptionProblem::None);
   EXPECT_EQ(back.threshold, p.threshold);
   EXPECT_EQ(back.tempo, p.tempo);
   EXPECT_EQ(back.quantize, p.quantize);
@@ -169,4 +170,45 @@ TEST(WaveToMidiParamTest, SetPropertyShowsTheRecord) {
   EXPECT_EQ(back.base, p.base);
   EXPECT_EQ(back.program, p.program);
   EXPECT_EQ(back.velocity, p.velocity);
+}
+
+TEST(WaveToMidiParamTest, CheckTranscriptionFindsTheFirstSettingOutOfRange) {
+  using enum TTranscriptionProblem;
+  const auto with = [](auto change) {
+    TWaveToMidiParam p;
+    change(p);
+    return p;
+  };
+  const struct {
+    const char* what;
+    TWaveToMidiParam param;
+    TTranscriptionProblem problem;
+  } cases[] = {
+      {"defaults", {}, None},
+      {"every edge inside", with([](auto& p) { p = {-100.0, 240.0, 8, 16, 4, 127, 0}; }), None},
+      {"other edges inside", with([](auto& p) { p = {0.0, 24.0, 1, 1, 1, 0, 127}; }), None},
+      {"threshold above 0", with([](auto& p) { p.threshold = 0.5; }), ThresholdRange},
+      {"threshold below -100", with([](auto& p) { p.threshold = -100.5; }), ThresholdRange},
+      {"threshold not a number", with([](auto& p) { p.threshold = std::nan(""); }), NumberFormat},
+      {"tempo infinite", with([](auto& p) { p.tempo = HUGE_VAL; }), NumberFormat},
+      {"tempo too slow", with([](auto& p) { p.tempo = 23.9; }), TempoRange},
+      {"tempo too fast", with([](auto& p) { p.tempo = 240.1; }), TempoRange},
+      {"quantize not in the list", with([](auto& p) { p.quantize = 5; }), NumberFormat},
+      {"no beats", with([](auto& p) { p.beats = 0; }), NumberFormat},
+      {"17 beats", with([](auto& p) { p.beats = 17; }), NumberFormat},
+      {"base 32", with([](auto& p) { p.base = 5; }), NumberFormat},
+      {"programme 128", with([](auto& p) { p.program = 128; }), NumberFormat},
+      {"negative programme", with([](auto& p) { p.program = -1; }), NumberFormat},
+      {"velocity 128", with([](auto& p) { p.velocity = 128; }), VelocityRange},
+      {"negative velocity", with([](auto& p) { p.velocity = -1; }), VelocityRange},
+      // In the dialog's order: the threshold before the tempo, both before the lists and velocity.
+      {"threshold and tempo", with([](auto& p) { p.threshold = 1.0, p.tempo = 1.0; }), ThresholdRange},
+      {"tempo and velocity", with([](auto& p) { p.tempo = 1.0, p.velocity = 200; }), TempoRange},
+      {"list and velocity", with([](auto& p) { p.beats = 0, p.velocity = 200; }), NumberFormat},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckTranscription(c.param), c.problem) << c.what;
+  // What the dialog accepts, the check accepts too.
+  TWaveToMidiParam read;
+  ASSERT_EQ(GetProperty(Entries("-12.5", "180", "100"), read), None);
+  EXPECT_EQ(CheckTranscription(read), None);
 }

@@ -1,5 +1,8 @@
 #include "testfiles.h"
 
+#include <sys/mount.h>
+
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -21,6 +24,22 @@ TTempDir::TTempDir() {
 TTempDir::~TTempDir() {
   std::error_code ec;
   std::filesystem::remove_all(Dir, ec);
+}
+
+TTinyDisk::TTinyDisk(std::size_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  IsMounted = ::mount("tmpfs", Dir.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+TTinyDisk::~TTinyDisk() {
+  if (IsMounted) ::umount2(Dir.Path().c_str(), MNT_DETACH);
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

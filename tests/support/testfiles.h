@@ -20,6 +20,27 @@ private:
   std::filesystem::path Dir;
 };
 
+// A folder on a file system of its own of `bytes` bytes (a tmpfs mounted for the test), for
+// writes that fill the disk. Mounting needs the right to mount (root, as CI runs); where that is
+// missing Mounted() is false and the test says it skipped. Unmounted and removed at scope end.
+class TTinyDisk {
+public:
+  explicit TTinyDisk(std::size_t bytes);
+  ~TTinyDisk();
+  TTinyDisk(const TTinyDisk&) = delete;
+  TTinyDisk& operator=(const TTinyDisk&) = delete;
+
+  bool Mounted() const { return IsMounted; }
+  const std::filesystem::path& Path() const { return Dir.Path(); }
+
+private:
+  TTempDir Dir;
+  bool IsMounted = false;
+};
+
+// The names of what a folder holds, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
+
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

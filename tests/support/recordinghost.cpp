@@ -1,0 +1,50 @@
+#include "recordinghost.h"
+
+#include <gtest/gtest.h>
+
+std::optional<TFailure> TRecordingHost::Failure() const {
+  EXPECT_LE(Failures.size(), 1u) << "a stage reports at most one failure";
+  if (Failures.empty()) return std::nullopt;
+  return Failures.front();
+}
+
+std::string TRecordingHost::StageName(TStage stage) {
+  switch (stage) {
+    case TStage::Decode: return "Decode";
+    case TStage::SpectralPass: return "SpectralPass";
+    case TStage::Transcription: return "Transcription";
+    case TStage::KeyChange: return "KeyChange";
+    case TStage::WritingWave: return "WritingWave";
+    case TStage::Normalize: return "Normalize";
+  }
+  return "stage " + std::to_string(static_cast<int>(stage));
+}
+
+std::string FailureKindName(TFailureKind kind) {
+  switch (kind) {
+    case TFailureKind::SourceUnreadable: return "SourceUnreadable";
+    case TFailureKind::SourceUnsupported: return "SourceUnsupported";
+    case TFailureKind::MonoSource: return "MonoSource";
+    case TFailureKind::TooManyChannels: return "TooManyChannels";
+    case TFailureKind::NoAudio: return "NoAudio";
+    case TFailureKind::TooLong: return "TooLong";
+    case TFailureKind::DecodeError: return "DecodeError";
+    case TFailureKind::RateTooLow: return "RateTooLow";
+    case TFailureKind::OutputNotWritable: return "OutputNotWritable";
+    case TFailureKind::DiskFull: return "DiskFull";
+    case TFailureKind::WriteFailed: return "WriteFailed";
+    case TFailureKind::TempFolder: return "TempFolder";
+    case TFailureKind::OutOfMemory: return "OutOfMemory";
+    case TFailureKind::Cancelled: return "Cancelled";
+  }
+  return "kind " + std::to_string(static_cast<int>(kind));
+}
+
+void PrintTo(TFailureKind kind, std::ostream* out) { *out << FailureKindName(kind); }
+
+void PrintTo(const TFailure& failure, std::ostream* out) {
+  *out << FailureKindName(failure.Kind) << " " << failure.Path;
+  if (failure.Reason) *out << " (" << failure.Reason.message() << ")";
+}
+
+void PrintTo(TStage stage, std::ostream* out) { *out << TRecordingHost::StageName(stage); }
