@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/processparams.h"
+#include "ui/controls/controlscale.h"
 #include "testfiles.h"
 
 namespace {

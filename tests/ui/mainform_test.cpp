@@ -1,3 +1,5 @@
+#include "ui/controls/controlscale.h"
+#include "ui/controls/messages.h"
 #include "ui/mainform.h"
 
 #include <QAbstractButton>
@@ -380,7 +382,10 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Error);
   EXPECT_FALSE(fs::exists(dir / "out" / "notes_rem.wav"));
   EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
-  EXPECT_EQ(Form.SrcFileList->topLevelItem(0)->toolTip(0), "処理に失敗しました。");
+  // The row says why, in the words of the message.
+  const QString why = Form.SrcFileList->topLevelItem(0)->toolTip(0);
+  EXPECT_TRUE(why.startsWith("処理に失敗しました。")) << why.toStdString();
+  EXPECT_TRUE(why.contains(QString::fromUtf8(Messages::AudioUnreadable))) << why.toStdString();
   EXPECT_EQ(Form.SrcFileList->topLevelItem(1)->toolTip(0), "処理が完了しました。");
 }
 
@@ -399,8 +404,8 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   });
   Form.ProcessButtonClick();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
-  EXPECT_TRUE(fs::exists(dir / "out" / "long_rem.wav"));   // what was written stays
-  EXPECT_FALSE(fs::exists(dir / "out" / "next_rem.wav"));
+  // The stopped song leaves no result, nor any piece of one; the next was never started.
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
   EXPECT_EQ(Form.ProgressBar->value(), 0);
   EXPECT_EQ(Form.SrcFileList->topLevelItem(0)->toolTip(0), "処理を中止しました。");
   EXPECT_TRUE(Form.SrcFileList->topLevelItem(1)->toolTip(0).isEmpty());
@@ -420,7 +425,7 @@ TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   EXPECT_FALSE(form->close());   // refused for now: the stage stops first
   EXPECT_TRUE(form->BreakRequestedFlag());
   ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
-  EXPECT_TRUE(fs::exists(dir / "out" / "long_rem.wav"));
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
   form.reset();
 }
 

@@ -18,7 +18,7 @@
 #include <QProgressBar>
 
 #include "decode/audiodecode.h"
-#include "decode/decodemessages.h"
+#include "ui/controls/messages.h"
 #include "preview/previewmessages.h"
 #include "recordinghost.h"
 #include "tests/decode/songfiles.h"
@@ -33,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TPreviewControls ControlsShown(const TMainForm& form) {
-  TPreviewControls c;
+TTestControls ControlsShown(const TMainForm& form) {
+  TTestControls c;
   c.ModeIndex = form.ModeSelectGroup->checkedId();
   c.AParamBar = form.AParamBar->value();
   c.PParamBar = form.PParamBar->value();
@@ -95,7 +95,7 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   Form->PreviewMenu->trigger();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Info);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(PreviewMessages::EmptyList));
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::EmptyList));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
 }
 
@@ -108,7 +108,7 @@ TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing)
   Form->RealtimePreviewButton->click();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Warning);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(PreviewMessages::SmallFrameWarning));
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::SmallFrameWarning));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Form->StopButton->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
@@ -168,14 +168,14 @@ TEST_P(MainFormPreviewChange, IsHeardAsOneSetWithinFourBlocks) {
   const int n = 2048;
   AddSong(40 * n);
   Form->FrameSizeBox->setCurrentIndex(0);
-  const TPreviewControls before = ControlsShown(*Form);
+  const TTestControls before = ControlsShown(*Form);
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 60; }));
   // Blocks read so far, 10 slider steps each; with three blocks queued the device is playing the
   // one read three reads ago, so the next block read is heard as the fourth after the change.
   const int readAtChange = Form->PlayPosBar->value() / 10;
   GetParam().Change(*Form);
-  const TPreviewControls after = ControlsShown(*Form);
+  const TTestControls after = ControlsShown(*Form);
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
 
   const auto capture = ReadBytes(Capture);
@@ -254,7 +254,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   ASSERT_TRUE(WaitUntilIdle());
 
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(PreviewMessages::SmallFrameWarning));
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::SmallFrameWarning));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   int highest = 0;
   for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
@@ -300,7 +300,7 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(PreviewMessages::MonoSource));
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::MonoSource));
   EXPECT_TRUE(TempFolderEmpty());
 }
 
@@ -318,7 +318,7 @@ TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNo
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(DecodeMessages::Unreadable));
+  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::AudioUnreadable));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   EXPECT_EQ(Form->StatusLabel->text(), QString());
   EXPECT_TRUE(TempFolderEmpty());

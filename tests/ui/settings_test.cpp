@@ -22,7 +22,7 @@
 #include <iterator>
 #include <memory>
 
-#include "engine/processparams.h"
+#include "ui/controls/controlscale.h"
 #include "testfiles.h"
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
@@ -321,13 +321,10 @@ TEST_F(SettingsTest, EmptySlotChangesNothing) {
   TMainForm form;
   form.AParamBar->setValue(9);
   form.ModeSelectGroup->button(2)->click();
-  const TProcessParams before = form.TakeSnapshot();
+  const TSettings before = form.TakeSnapshot();
   Choose(form, 5);
-  const TProcessParams after = form.TakeSnapshot();
-  EXPECT_EQ(after.ProcessMode, before.ProcessMode);
-  EXPECT_EQ(after.AmpTolerance, before.AmpTolerance);
-  EXPECT_EQ(after.LowFreq, before.LowFreq);
-  EXPECT_EQ(after.FrameLength, before.FrameLength);
+  const TSettings after = form.TakeSnapshot();
+  EXPECT_EQ(after, before);
 }
 
 // A hand-edited mode or frame size that no control has is left out; the rest still applies.

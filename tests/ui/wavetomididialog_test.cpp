@@ -17,11 +17,6 @@
 
 #include "ui/dialogs.h"
 
-bool operator==(const TWaveToMidiParam& a, const TWaveToMidiParam& b) {
-  return a.threshold == b.threshold && a.tempo == b.tempo && a.quantize == b.quantize && a.beats == b.beats &&
-         a.base == b.base && a.program == b.program && a.velocity == b.velocity;
-}
-
 void PrintTo(const TWaveToMidiParam& p, std::ostream* os) {
   *os << "{" << p.threshold << ", " << p.tempo << ", " << p.quantize << ", " << p.beats << ", " << p.base << ", "
       << p.program << ", " << p.velocity << "}";
