@@ -46,16 +46,24 @@ private:
   qint64 Longest = 0;
 };
 
-// The engine's host of a design that runs every stage on the GUI thread.
-class TPumpingHost final : public TProcessHost {
+// The engine's host of a design that runs every stage on the GUI thread: the window's events are
+// handled when a stage reports its progress, after each block.
+class TPumpingHost final : public TStageHost {
 public:
-  void SetProgress(int) override {}
-  void SetStatus(const std::string&) override {}
-  void PumpMessages() override { QApplication::processEvents(); }
+  void BeginStage(TStage stage) override { Current = stage; }
+  // That design paused 200 ms after the spectral pass and after the normalisation, asleep.
+  void EndStage() override {
+    if (Current == TStage::SpectralPass || Current == TStage::Normalize)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  void SetProgress(int) override { QApplication::processEvents(); }
   bool BreakRequested() const override { return false; }
-  void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  // The stages' short pauses (200 ms after a pass) are plain sleeps in that design.
-  void Wait(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+  void Fail(const TFailure& failure) override {
+    std::fprintf(stderr, "failure %d: %s\n", static_cast<int>(failure.Kind), failure.Path.c_str());
+  }
+
+private:
+  TStage Current = TStage::Decode;
 };
 
 }  // namespace
@@ -105,8 +113,8 @@ int main(int argc, char** argv) {
     form.FrameSizeBox->setCurrentIndex(4);
     TPumpingHost host;
     TEngine engine(host);
-    engine.Params = form.TakeSnapshot();
-    engine.ProcessTempPath = (output + QStringLiteral("/__design_process.wav")).toStdString();
+    engine.Settings = form.TakeSnapshot();
+    engine.TempFolder = output.toStdString();
     QElapsedTimer wall;
     wall.start();
     TProbe probe;

@@ -3,7 +3,7 @@
 //   keychange_bench song OUT.wav [SECONDS]   writes the test song: 44.1 kHz 16-bit stereo, a sung-like
 //                                            line with vibrato, a bass, a chord pad and a little noise
 //   keychange_bench shift IN.wav OUT.wav N   one key change through TEngine::KeyChange, with a host
-//                                            whose Wait returns at once, as the command-line tool's
+//                                            that shows nothing and never stops it
 //   keychange_bench whole IN.wav OUT.wav N   the same through the whole-file version the stage
 //                                            replaced (KeyChangeWholeFile), for comparison
 //   keychange_bench [benchmark options]      the inner loops per instruction-set level
@@ -24,9 +24,9 @@
 #include "bench/silenthost.h"
 #include "engine/engine.h"
 #include "engine/keychangethread.h"
-#include "engine/keychangewholefile.h"
 #include "engine/periodsearch.h"
 #include "engine/sincresample.h"
+#include "tests/engine/keychangewholefile.h"
 
 namespace {
 

@@ -91,15 +91,13 @@ void BM_CoreOnly(benchmark::State& state) {
   if (!block.Open(Song())) state.SkipWithError("no song");
   std::vector<double> inL(2 * n), inR(2 * n), outL(2 * n), outR(2 * n);
   block.Reader.ReadAsDoubleStereo(inL.data(), inR.data(), 2 * n);
-  TProcessParams params;
-  ParamsFromControls(params, TPreviewControls{}, Rate);
-  params.FrameLength = n;
-  SetBandBins(params, Rate);
+  const TSettings settings = BlockSettings(TPreviewControls{}, n);
+  const TBinRange bins = BandBins(settings, Rate);
   TComplexFFT fftL(n), fftR(n);
   fftL.MakeHanningWindow();
   fftR.MakeHanningWindow();
   for (auto _ : state) {
-    ProcessTwoFrames(params, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    ProcessTwoFrames(settings, bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     benchmark::DoNotOptimize(outL.data());
   }
   state.counters["block_share"] = benchmark::Counter(
@@ -110,9 +108,11 @@ BENCHMARK(BM_CoreOnly)->RangeMultiplier(2)->Range(2048, 32768)->Unit(benchmark::
 // The window as the preview sees it: posted calls wait in a queue the "GUI thread" empties.
 class TBenchView : public TPreviewView {
 public:
-  void ShowPreviewMessage(const TPreviewMessage& m) override { std::fprintf(stderr, "message: %s\n", m.Text); }
+  void ShowPreviewMessage(const TPreviewMessage& m) override {
+    std::fprintf(stderr, "notice %d\n", static_cast<int>(m.Notice));
+  }
   void EnablePreviewControls(bool) override {}
-  void ShowPlayPosition(int) override {}
+  void ShowPlayPosition(double) override {}
   void Post(std::function<void()> call) override {
     std::lock_guard lock(Mutex);
     Queue.push_back(std::move(call));
@@ -150,7 +150,7 @@ TPreviewStart StartAt(int n) {
   TPreviewStart start;
   start.ListCount = 1;
   start.FirstSource = Song();
-  start.FrameSizeIndex = static_cast<int>(std::log2(n / 2048));
+  start.FrameLength = n;
   return start;
 }
 
@@ -199,7 +199,7 @@ std::uint64_t UnderrunsOnGuiThread(int n, double seconds) {
 // Records, for every control change, the first block made with it.
 class TBlockWatch : public TPreviewListener {
 public:
-  void PreviewPosition(std::uint64_t, int) override {}
+  void PreviewPosition(std::uint64_t, double) override {}
   void PreviewEnded(std::uint64_t) override {}
   void PreviewBlockQueued(std::uint64_t, std::uint64_t block, std::uint64_t generation) override {
     std::lock_guard lock(Mutex);
@@ -232,7 +232,7 @@ void Latency(int n, int changes) {
       view.RunPosted();
       std::this_thread::sleep_for(1ms);
     }
-    controls.ModeIndex = k % 2;
+    controls.Settings.Mode = k % 2 == 0 ? TMode::RemoveVocal : TMode::ExtractVocal;
     const std::uint64_t before = controller.Device().PlayedFrames();
     controller.PublishControls(controls);
     const std::uint64_t after = controller.Device().PlayedFrames();

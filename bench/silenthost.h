@@ -1,17 +1,18 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
-#include "engine/processhost.h"
+#include "engine/stagehost.h"
 
-// A host for benchmarks: no progress, no pauses, never cancelled; errors go to stderr.
-class TSilentHost : public TProcessHost {
+// A host for benchmarks: no progress, never stopped; a failure goes to stderr as its kind and path.
+class TSilentHost : public TStageHost {
 public:
+  void BeginStage(TStage) override {}
+  void EndStage() override {}
   void SetProgress(int) override {}
-  void SetStatus(const std::string&) override {}
-  void PumpMessages() override {}
   bool BreakRequested() const override { return false; }
-  void ErrorDialog(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void Wait(int) override {}
+  void Fail(const TFailure& failure) override {
+    std::fprintf(stderr, "failure %d: %s %s\n", static_cast<int>(failure.Kind), failure.Path.c_str(),
+                 failure.Reason.message().c_str());
+  }
 };

@@ -28,6 +28,7 @@
 #include "audio/wavewrite.h"
 #include "bench/silenthost.h"
 #include "engine/engine.h"
+#include "ui/controls/controlscale.h"
 
 namespace fs = std::filesystem;
 
@@ -147,8 +148,10 @@ int main(int argc, char** argv) {
 
   TSilentHost host;
   TEngine engine(host);
-  engine.Params.ProcessMode = 1;
-  ApplyModeDefaults(engine.Params);
+  TControlPositions extraction;
+  extraction.Mode = static_cast<int>(TMode::ExtractVocal);
+  ApplyModeDefaults(extraction);
+  engine.Settings = SettingsFromPositions(extraction);
   if (!WriteSong(song, seconds) || !engine.VocalCancel(song, Vocal)) {
     std::fprintf(stderr, "could not make the extracted vocal in %s\n", dir.c_str());
     fs::remove_all(dir);

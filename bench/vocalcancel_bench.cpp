@@ -20,6 +20,7 @@
 #include "dsp/complexfft.h"
 #include "engine/engine.h"
 #include "engine/vocalcore.h"
+#include "ui/controls/controlscale.h"
 
 namespace {
 
@@ -39,20 +40,26 @@ void MakeMix(int frames, std::vector<double>& left, std::vector<double>& right) 
   }
 }
 
+// The settings a mode starts with in the desktop program, at frame length N.
+TSettings ModeSettings(int mode, int frameLength) {
+  TControlPositions positions;
+  positions.Mode = mode;
+  ApplyModeDefaults(positions);
+  positions.FrameIndex = FrameIndexOf(frameLength).value_or(FrameIndexDefault);
+  return SettingsFromPositions(positions);
+}
+
 void BM_ProcessTwoFrames(benchmark::State& state) {
-  TProcessParams params;
-  params.FrameLength = static_cast<int>(state.range(0));
-  params.ProcessMode = static_cast<unsigned>(state.range(1));
-  ApplyModeDefaults(params);
-  SetBandBins(params, 44100);
-  const int n = params.FrameLength;
+  const TSettings settings = ModeSettings(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+  const TBinRange bins = BandBins(settings, 44100);
+  const int n = settings.FrameLength;
   std::vector<double> inL, inR, outL(2 * n), outR(2 * n);
   MakeMix(2 * n, inL, inR);
   TComplexFFT fftL(n), fftR(n);
   fftL.MakeHanningWindow();
   fftR.MakeHanningWindow();
   for (auto _ : state) {
-    ProcessTwoFrames(params, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    ProcessTwoFrames(settings, bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
@@ -67,9 +74,7 @@ BENCHMARK(BM_ProcessTwoFrames)
 int RunPass(const char* in, const char* out, const char* mode, const char* frameLength) {
   TSilentHost host;
   TEngine engine(host);
-  engine.Params.ProcessMode = static_cast<unsigned>(std::atoi(mode));
-  engine.Params.FrameLength = std::atoi(frameLength);
-  ApplyModeDefaults(engine.Params);
+  engine.Settings = ModeSettings(std::atoi(mode), std::atoi(frameLength));
   return engine.VocalCancel(in, out) ? 0 : 1;
 }
 

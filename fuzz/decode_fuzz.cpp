@@ -1,14 +1,13 @@
 // libFuzzer target: arbitrary bytes as a song file through DecodeToWave.
 //
 // Besides the sanitizers' own checks it traps on broken promises: a success must leave a 24-bit
-// WAV file of one or two channels with sound in it that the WAV reader opens, and no message; a
-// failure exactly one message and no file; a cancel no message and no file; progress stays within
-// 0 … 100 and ends at 0.
+// WAV file of one or two channels with sound in it that the WAV reader opens, and no failure; a
+// failure exactly one failure, naming the song or the output, and no file; a stop no failure and no
+// file; progress stays within 0 … 100 and ends at 0.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
@@ -33,22 +32,28 @@ bool WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std:
   return std::fclose(f) == 0 && ok;
 }
 
-class TFuzzHost : public TProcessHost {
+class TFuzzHost : public TStageHost {
 public:
   explicit TFuzzHost(int breakAfter) : BreakAfter(breakAfter) {}
+  void BeginStage(TStage) override {}
+  void EndStage() override {}
   void SetProgress(int position) override {
     Check(position >= 0 && position <= 100);
     Last = position;
   }
-  void SetStatus(const std::string&) override {}
-  void PumpMessages() override { ++Pumps; }
-  bool BreakRequested() const override { return BreakAfter >= 0 && Pumps > BreakAfter; }
-  void ErrorDialog(const std::string&) override { ++Messages; }
-  void Wait(int) override {}
+  // The stop is requested after the decoder has looked BreakAfter times, and stays requested.
+  bool BreakRequested() const override { return BreakAfter >= 0 && ++Polls > BreakAfter; }
+  bool Stopped() const { return BreakAfter >= 0 && Polls > BreakAfter; }
+  void Fail(const TFailure& failure) override {
+    ++Failures;
+    Check(failure.Kind != TFailureKind::Cancelled);
+    Failed = failure.Path;
+  }
 
   int BreakAfter;
-  int Pumps = 0;
-  int Messages = 0;
+  mutable int Polls = 0;
+  int Failures = 0;
+  std::filesystem::path Failed;
   int Last = 0;
 };
 
@@ -59,10 +64,11 @@ void DecodeOnce(const std::filesystem::path& input, int breakAfter) {
   Check(host.Last == 0);
   if (!ok) {
     Check(!std::filesystem::exists(output));
-    Check(host.Messages == (host.BreakRequested() ? 0 : 1));
+    Check(host.Failures == (host.Stopped() ? 0 : 1));
+    Check(host.Failures == 0 || host.Failed == input || host.Failed == output);
     return;
   }
-  Check(host.Messages == 0);
+  Check(host.Failures == 0);
   TWaveRead reader;
   Check(reader.Open(output));
   Check(reader.Format.wBitsPerSample == 24);
