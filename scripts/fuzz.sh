@@ -1,18 +1,63 @@
 #!/usr/bin/env bash
-# Builds the WAV reader's fuzz target with clang in build-fuzz and runs it.
-#   scripts/fuzz.sh [SECONDS] [extra libFuzzer options...]     (default 60 seconds)
-# The working corpus grows in build-fuzz/corpus/waveread, seeded from fuzz/corpus; inputs that
-# crash land in build-fuzz/artifacts/.
+# Builds the libFuzzer targets with clang in build-fuzz and runs them.
+#   scripts/fuzz.sh [--parallel] [SECONDS] [TARGET...]
+# TARGET is waveread (the WAV reader and writer) or decode (the decoder adapter); both by default,
+# one after the other, or at the same time with --parallel. SECONDS is each target's run time
+# (default 60; 0 only builds). Each target's working corpus grows in build-fuzz/corpus/TARGET,
+# seeded from its corpus under fuzz/; inputs that crash land in build-fuzz/artifacts/TARGET/, and
+# the exit status is then not 0. HUSHWAVE_FUZZ_BUILD names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+parallel=0
+if [ "${1:-}" = "--parallel" ]; then
+  parallel=1
+  shift
+fi
 seconds="${1:-60}"
 shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(waveread decode)
+build="${HUSHWAVE_FUZZ_BUILD:-build-fuzz}"
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DHUSHWAVE_BUILD_FUZZ=ON \
   -DHUSHWAVE_BUILD_TESTS=OFF -DHUSHWAVE_BUILD_GUI=OFF >/dev/null
-cmake --build build-fuzz --target waveread_fuzz
+cmake --build "$build" --parallel "$(nproc)" --target waveread_fuzz decode_fuzz
+[ "$seconds" -gt 0 ] || exit 0
 
-mkdir -p build-fuzz/corpus/waveread build-fuzz/artifacts
-exec build-fuzz/fuzz/waveread_fuzz build-fuzz/corpus/waveread fuzz/corpus \
-  -dict=fuzz/waveread.dict -max_total_time="$seconds" -max_len=4096 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 "$@"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+run() {
+  local target="$1" options
+  case "$target" in
+    waveread) options=(fuzz/corpus -dict=fuzz/waveread.dict -max_len=4096) ;;
+    # A few hundred milliseconds of each format; a decoder may take a while over a hostile file.
+    decode) options=(fuzz/decode_corpus -max_len=16384 -timeout=20 -rss_limit_mb=2048) ;;
+    *)
+      echo "fuzz.sh: no target '$target' (waveread, decode)" >&2
+      return 2
+      ;;
+  esac
+  mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+  "$build/fuzz/${target}_fuzz" "$build/corpus/$target" "${options[@]}" -max_total_time="$seconds" \
+    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1
+}
+
+status=0
+if [ "$parallel" -eq 1 ]; then
+  pids=()
+  for target in "${targets[@]}"; do
+    run "$target" >"$build/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      echo "fuzz.sh: ${targets[$i]} failed; see $build/${targets[$i]}.log" >&2
+      status=1
+    fi
+  done
+else
+  for target in "${targets[@]}"; do
+    run "$target" || status=1
+  done
+fi
+exit "$status"

@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -74,6 +72,80 @@ bool ParseWhole(std::string_view text, T& value) {
   return ec == std::errc() && ptr == end;
 }
 
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+enum class TIniFailure { NotRegularFile = 1 };
+
+class TIniCategory final : public std::error_category {
+public:
+  const char* name() const noexcept override { return "settings file"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+const std::error_category& IniCategory() {
+  static const TIniCategory category;
+  return category;
+}
+
+// Far more than any settings file holds; a bigger one is not ours.
+constexpr off_t MaxFileBytes = 16 * 1024 * 1024;
+
+// Closes a descriptor on every way out.
+class TFd {
+public:
+  explicit TFd(int fd) : Fd(fd) {}
+  ~TFd() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return Fd; }
+  // Closes now, for the close's own result (a write error can first show there).
+  bool Close() {
+    const int fd = Fd;
+    Fd = -1;
+    return ::close(fd) == 0;
+  }
+
+private:
+  int Fd;
+};
+
+// The whole file into `bytes`. A missing file, or a missing folder on its way, is no error: it
+// reads as empty.
+std::error_code ReadWhole(const std::filesystem::path& path, std::string& bytes) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer that never comes.
+  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return LastError();
+  }
+  struct stat info{};
+  if (::fstat(fd.Get(), &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(info.st_mode)) return TIniFile::NotRegularFile();
+  if (info.st_size > MaxFileBytes) return std::make_error_code(std::errc::file_too_large);
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  for (;;) {
+    // One byte more than the size, so that a file that grew meanwhile is not cut short silently.
+    if (done == text.size()) {
+      if (text.size() > static_cast<std::size_t>(MaxFileBytes)) return std::make_error_code(std::errc::file_too_large);
+      text.resize(text.size() + 4096);
+    }
+    const ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  bytes = std::move(text);
+  return {};
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -87,22 +159,37 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The file a write must replace: the target of a link, so that a settings file kept elsewhere
-// and linked into place stays where it is.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  auto target = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : target;
+// The file a write must replace: links are followed, each relative one from its own folder, so
+// that a settings file kept elsewhere (a dotfiles folder) and linked into place stays a link.
+// A dangling link gives the name it points to, which the write then creates.
+std::error_code WriteTarget(std::filesystem::path path, std::filesystem::path& target) {
+  // The kernel's own limit on links followed in one lookup.
+  constexpr int MaxLinks = 40;
+  for (int followed = 0; followed <= MaxLinks; ++followed) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) return LastError();
+      target = std::move(path);
+      return {};
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      target = std::move(path);
+      return {};
+    }
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return ec;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::make_error_code(std::errc::too_many_symbolic_link_levels);
 }
 
 }  // namespace
 
 TIniFile::TIniFile(std::filesystem::path path) : Path(std::move(path)) {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) return;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return;
+  std::string bytes;
+  ReadFailure = ReadWhole(Path, bytes);
+  if (ReadFailure) return;
   std::size_t start = 0;
   while (start < bytes.size()) {
     const auto nl = bytes.find('\n', start);
@@ -128,6 +215,8 @@ TIniFile::TIniFile(std::filesystem::path path) : Path(std::move(path)) {
     }
   }
 }
+
+std::error_code TIniFile::NotRegularFile() { return {static_cast<int>(TIniFailure::NotRegularFile), IniCategory()}; }
 
 int TIniFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < Lines.size(); ++i) {
@@ -216,7 +305,10 @@ bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double
 
 bool TIniFile::Write(std::string_view section, std::string_view key, std::string_view value) {
   // A line break inside a value would start a line of its own and could plant other keys.
-  if (value.find_first_of("\r\n") != std::string_view::npos) return false;
+  if (value.find_first_of("\r\n") != std::string_view::npos) {
+    WriteFailure = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
 
   std::vector<TLine> lines = Lines;
   auto closeLast = [&](std::size_t index) {
@@ -255,20 +347,27 @@ bool TIniFile::Write(std::string_view section, std::string_view key, std::string
     closeLast(last);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, TLine{keyLine, NewLine});
   }
-  if (!Commit(lines)) return false;
+  WriteFailure = Commit(lines);
+  if (WriteFailure) return false;
   Lines = std::move(lines);
   return true;
 }
 
-bool TIniFile::Commit(const std::vector<TLine>& lines) const {
-  const std::filesystem::path target = WriteTarget(Path);
+std::error_code TIniFile::Commit(const std::vector<TLine>& lines) const {
+  // What is in a file we could not read is unknown; writing our keys alone would lose it.
+  if (ReadFailure) return ReadFailure;
+  std::filesystem::path target;
+  if (const auto ec = WriteTarget(Path, target)) return ec;
   struct stat old{};
   const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return LastError();
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return false;
+    if (S_ISDIR(old.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (!S_ISREG(old.st_mode)) return NotRegularFile();
     // The write bits are checked as well as access(), which says yes to root for any file: a
     // file the user made read-only stays as it is.
-    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return std::make_error_code(std::errc::permission_denied);
+    if (::access(target.c_str(), W_OK) != 0) return LastError();
   }
 
   std::string bytes;
@@ -281,24 +380,36 @@ bool TIniFile::Commit(const std::vector<TLine>& lines) const {
   tempName += target.filename().string();
   tempName += ".XXXXXX";
   std::string temp = (target.parent_path() / tempName).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  if (exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.Get() < 0) return LastError();
+  auto fail = [&temp](std::error_code ec) {
     ::unlink(temp.c_str());
-    return false;
+    return ec;
+  };
+  if (exists) {
+    // The replacement is the old file's in everything but its contents: the same owner and group
+    // (root saving through a link into another user's folder must not take that file over) and
+    // the same mode. The owner first, since a change of owner clears the set-id bits.
+    struct stat made{};
+    if (::fstat(fd.Get(), &made) != 0) return fail(LastError());
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+      return fail(LastError());
+    }
+    if (::fchmod(fd.Get(), old.st_mode & 07777) != 0) return fail(LastError());
   }
+  if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) {
+    const auto ec = LastError();
+    fd.Close();
+    return fail(ec);
+  }
+  if (!fd.Close()) return fail(LastError());
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(LastError());
   // The rename itself survives a power cut only once the folder is synced; a failure here no
   // longer endangers the old contents, so it is not reported.
-  if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (const TFd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Get() >= 0) {
+    ::fsync(dir.Get());
   }
-  return true;
+  return {};
 }
 
 std::filesystem::path DefaultIniFileName() {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 
 #include "ui/mainform.h"
 #include "ui/singleinstance.h"
@@ -10,22 +11,27 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Tallowmere"));
 
   // Files named on the command line (a desktop entry's "Open with") join the list as a drop does;
-  // when another copy runs, they join its list instead and this one ends.
-  const QStringList files = QApplication::arguments().mid(1);
+  // when another copy runs, they join its list instead and this one ends. They are taken as the
+  // bytes the system gave us (QApplication has removed its own options), so that a name that is
+  // not UTF-8 reaches the running copy unchanged.
+  const TPathList files(argv + 1, argv + argc);
   TSingleInstance instance;
   if (const auto status = instance.Start(files)) return *status;
 
   TMainForm form;
   TUnixSignals unixSignals;
-  QObject::connect(&unixSignals, &TUnixSignals::terminationRequested, &form, &QWidget::close);
-  QObject::connect(&instance, &TSingleInstance::FilesReceived, &form, [&form](const QStringList& handed) {
-    if (form.AcceptingFiles()) form.AddDroppedFiles(handed);
-    form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
-    form.raise();
-    form.activateWindow();
+  // A signal ends the program whatever is open: the window closes (and saves) as its close box
+  // would, and every event loop then ends, a modal box's included.
+  QObject::connect(&unixSignals, &TUnixSignals::terminationRequested, &form, [&form] {
+    form.close();
+    QApplication::exit(0);
   });
+  QObject::connect(&instance, &TSingleInstance::FilesReceived, &form,
+                   [&form](const TPathList& handed, int refused) { AddHandedFiles(form, handed, refused); });
 
-  form.AddDroppedFiles(files);
+  QStringList names;
+  for (const std::filesystem::path& file : files) names << QFile::decodeName(QByteArray::fromStdString(file.native()));
+  form.AddDroppedFiles(names);
   form.show();
   return QApplication::exec();
 }

@@ -5,23 +5,36 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSlider>
+#include <cstdio>
 
 #include "ui/dialogs.h"
 #include "ui/inifile.h"
 #include "ui/controls/controlscale.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
+#include "ui/unixsignals.h"
 #include "ui/updatecheck.h"
 
 namespace {
 
 constexpr int ModeCount = 5;
 
+// The status line after a start whose settings file could not be read; %1 is the file, %2 the
+// system's reason.
+constexpr const char* IniUnreadable = "設定ファイル %1 を読み込めないため（%2）、初期設定で起動しました。設定は保存されません。";
+
 std::string PresetSection(int slot) { return "UserSet" + std::to_string(slot); }
 
 std::filesystem::path IniPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
+
+// A save that nobody can be asked about (the program ends because of a signal, or the file could
+// not be read, which the status line said at start) goes to the session's log instead of a box.
+void ReportNotSaved(const std::filesystem::path& file, const std::error_code& reason) {
+  std::fprintf(stderr, "hushwave: settings not saved to %s: %s\n", file.c_str(), reason.message().c_str());
+}
 
 // A compositor places a Wayland window itself; a position we set would be ignored, and the one we
 // read back would be meaningless.
@@ -49,6 +62,11 @@ bool OnSomeScreen(const QPoint& position, const QSize& size) {
 
 void TMainForm::LoadSettings() {
   const TIniFile ini(IniPath(IniFileName));
+  // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
+  if (const auto reason = ini.ReadError()) {
+    StatusLabel->setText(QString::fromUtf8(IniUnreadable)
+                             .arg(IniFileName, QString::fromLocal8Bit(reason.message().c_str())));
+  }
 
   const QSize outer = frameGeometry().size();
   const QPoint centred = CentredPosition(outer);
@@ -81,6 +99,10 @@ void TMainForm::LoadSettings() {
 
 bool TMainForm::SaveSettings() {
   TIniFile ini(IniPath(IniFileName));
+  if (const auto reason = ini.ReadError()) {
+    ReportNotSaved(ini.FileName(), reason);
+    return false;
+  }
   // Where the compositor places the window, the position read at start-up goes back unchanged.
   QPoint position = pos();
   if (!PlacesOwnWindow()) {
@@ -92,8 +114,11 @@ bool TMainForm::SaveSettings() {
                      ini.WriteString("Directories", "SourceDir", SourceDir.toStdString()) &&
                      ini.WriteString("Directories", "DestDir", DestDir.toStdString()) &&
                      ini.WriteInteger("Settings", "Volume", VolumeBar->value());
-  if (!saved) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
-  return saved;
+  if (saved) return true;
+  // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
+  if (TUnixSignals::TerminationReceived()) ReportNotSaved(ini.FileName(), ini.WriteError());
+  else ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+  return false;
 }
 
 void TMainForm::FillUserSetBox() {

@@ -1,34 +1,122 @@
 #include "ui/singleinstance.h"
 
+#include <sys/stat.h>
+
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QThread>
+#include <climits>
+#include <string_view>
+#include <unordered_set>
 
+#include "engine/sourcelist.h"
+#include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 
 namespace {
 
-// A hand-over carries file names, each ending in a NUL (the one byte no path can hold); the
-// sender's closing the connection ends the list. Anything longer than this is not a list of
-// files somebody dropped and is thrown away.
-constexpr qint64 MaxHandOverBytes = 16 * 1024 * 1024;
+// A peer that goes on sending long past the byte cap is cut off; the names it sent up to then
+// are counted as refused.
+constexpr qint64 MaxReadBytes = 4 * TSingleInstance::MaxBytes;
+
+// The longest name the system can open, its NUL included.
+constexpr std::size_t MaxNameBytes = PATH_MAX;
+
+constexpr const char* HandOverRefused =
+    "渡されたファイルのうち%1個は追加しませんでした（見つからない、曲のファイルでない、またはリストにあるもの）。";
 
 QString RuntimeFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+// The names of a message as a list takes them: the checks of the class comment, in order.
+// `stop` ends the check early (the program is ending); what is left is not reported.
+void CheckNames(const QByteArray& bytes, bool cut, std::vector<std::filesystem::path>& accepted, int& refused,
+                const std::atomic<bool>& stop) {
+  std::unordered_set<std::string> seen;
+  int count = 0;
+  qsizetype start = 0;
+  while (start < bytes.size() && !stop.load()) {
+    qsizetype end = bytes.indexOf('\0', start);
+    if (end < 0) {
+      // A name that runs past the byte cap is not whole; a last name without its NUL is.
+      if (cut) {
+        ++refused;
+        break;
+      }
+      end = bytes.size();
+    }
+    const std::string_view name(bytes.constData() + start, static_cast<std::size_t>(end - start));
+    start = end + 1;
+    if (name.empty()) continue;
+    if (++count > TSingleInstance::MaxFiles) {
+      ++refused;
+      continue;
+    }
+    if (name.front() != '/' || name.size() >= MaxNameBytes || !IsSourceFileName(name)) {
+      ++refused;
+      continue;
+    }
+    std::filesystem::path path = std::filesystem::path(name).lexically_normal();
+    struct stat info{};
+    // stat, not lstat: a link to a song is a song, a link to /dev/zero is a device.
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !seen.insert(path.native()).second) {
+      ++refused;
+      continue;
+    }
+    accepted.push_back(std::move(path));
+  }
+}
+
 }  // namespace
 
-TSingleInstance::TSingleInstance(QObject* parent) : QObject(parent) {}
+// One hand-over as it arrives: the bytes within the cap, and a count of the names beyond it.
+struct TSingleInstance::TMessage {
+  QByteArray Bytes;
+  bool Cut = false;       // the cap was reached; later bytes are only counted
+  bool InName = false;    // past the cap: the last byte counted was part of a name
+  int Beyond = 0;         // names that began past the cap
+  qint64 Read = 0;
 
-TSingleInstance::~TSingleInstance() = default;
+  void Take(const QByteArray& chunk) {
+    Read += chunk.size();
+    qsizetype from = 0;
+    if (!Cut) {
+      const qint64 room = MaxBytes - Bytes.size();
+      if (chunk.size() <= room) {
+        Bytes += chunk;
+        return;
+      }
+      Bytes += chunk.left(room);
+      Cut = true;
+      // A name cut by the cap is refused once, when the stored part is checked.
+      InName = !Bytes.isEmpty() && Bytes.back() != '\0';
+      from = room;
+    }
+    for (qsizetype i = from; i < chunk.size(); ++i) {
+      if (chunk[i] == '\0') {
+        InName = false;
+      } else if (!InName) {
+        InName = true;
+        ++Beyond;
+      }
+    }
+  }
+};
+
+TSingleInstance::TSingleInstance(QObject* parent) : QObject(parent) { Checker.setMaxThreadCount(1); }
+
+TSingleInstance::~TSingleInstance() {
+  Stopping.store(true);
+  Checker.clear();
+  Checker.waitForDone();
+}
 
 QString TSingleInstance::LockPath() {
   const QString folder = RuntimeFolder();
@@ -41,7 +129,7 @@ QString TSingleInstance::SocketPath() {
   return folder.isEmpty() ? QString() : folder + QStringLiteral("/Hushwave.socket");
 }
 
-std::optional<int> TSingleInstance::Start(const QStringList& files) {
+std::optional<int> TSingleInstance::Start(const TPathList& files) {
   const QString lockPath = LockPath();
   if (lockPath.isEmpty()) return std::nullopt;
   Lock = std::make_unique<QLockFile>(lockPath);
@@ -57,7 +145,7 @@ std::optional<int> TSingleInstance::Start(const QStringList& files) {
     return std::nullopt;
   }
   Lock.reset();
-  if (!files.isEmpty() && HandOver(files)) return 1;
+  if (!files.empty() && HandOver(files)) return 1;
   ShowAlreadyRunning();
   return 1;
 }
@@ -75,23 +163,17 @@ void TSingleInstance::Listen() {
 }
 
 void TSingleInstance::Receive(QLocalSocket* socket) {
-  auto buffer = std::make_shared<QByteArray>();
-  auto take = [socket, buffer] {
-    buffer->append(socket->readAll());
-    if (buffer->size() > MaxHandOverBytes) {
-      buffer->clear();
-      socket->abort();
-    }
+  auto message = std::make_shared<TMessage>();
+  auto take = [socket, message] {
+    if (message->Read > MaxReadBytes) return;
+    message->Take(socket->readAll());
+    if (message->Read > MaxReadBytes) socket->abort();
   };
-  auto finish = [this, socket, buffer, take] {
+  auto finish = [this, socket, message, take] {
     take();
+    socket->disconnect(this);
     socket->deleteLater();
-    QStringList files;
-    for (const QByteArray& name : buffer->split('\0')) {
-      if (!name.isEmpty()) files << QFile::decodeName(name);
-    }
-    buffer->clear();
-    if (!files.isEmpty()) emit FilesReceived(files);
+    Check(message);
   };
   connect(socket, &QLocalSocket::readyRead, this, take);
   connect(socket, &QLocalSocket::disconnected, this, finish);
@@ -99,11 +181,30 @@ void TSingleInstance::Receive(QLocalSocket* socket) {
   if (socket->state() == QLocalSocket::UnconnectedState) finish();
 }
 
-bool TSingleInstance::HandOver(const QStringList& files) {
+void TSingleInstance::Check(std::shared_ptr<TMessage> message) {
+  Checker.start([this, message] {
+    auto accepted = std::make_shared<TPathList>();
+    int refused = message->Beyond;
+    CheckNames(message->Bytes, message->Cut, *accepted, refused, Stopping);
+    if (Stopping.load()) return;
+    // The destructor waits for this task, so the object is still there to receive the call.
+    QMetaObject::invokeMethod(
+        this,
+        [this, accepted, refused] {
+          if (!accepted->empty() || refused > 0) emit FilesReceived(*accepted, refused);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool TSingleInstance::HandOver(const TPathList& files) {
   QByteArray message;
-  for (const QString& file : files) {
+  for (const std::filesystem::path& file : files) {
     // Our working folder is not the running copy's: names go over absolute.
-    message += QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    const std::string name = ec ? file.native() : absolute.lexically_normal().native();
+    message.append(name.data(), static_cast<qsizetype>(name.size()));
     message += '\0';
   }
   // The running copy may have taken the lock a moment ago and not be listening yet.
@@ -122,6 +223,48 @@ bool TSingleInstance::HandOver(const QStringList& files) {
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(3000);
   return true;
+}
+
+namespace {
+
+// An entry's full path as the file system's bytes, in whichever form the list gives it.
+[[maybe_unused]] QByteArray PathBytes(const QString& path) { return QFile::encodeName(path); }
+[[maybe_unused]] QByteArray PathBytes(const QByteArray& path) { return path; }
+
+// Adds one file as the file system's bytes where the list takes them so; a list that takes only
+// text gets the name decoded.
+template <typename TForm>
+void AddToList(TForm& form, const std::filesystem::path& file) {
+  if constexpr (requires { form.AddSrcFile(file); }) {
+    form.AddSrcFile(file);
+  } else {
+    form.AddSrcFile(QFile::decodeName(QByteArray::fromStdString(file.native())));
+  }
+}
+
+}  // namespace
+
+void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
+  if (form.AcceptingFiles()) {
+    // Compared as the bytes the file system has; the list's own names are cleaned the same way.
+    std::unordered_set<std::string> listed;
+    for (int i = 0;; ++i) {
+      const QByteArray name = PathBytes(form.GetSrcFileName(i));
+      if (name.isEmpty()) break;  // past the last entry
+      listed.insert(name.toStdString());
+    }
+    for (const std::filesystem::path& file : files) {
+      if (!listed.insert(file.native()).second) {
+        ++refused;
+        continue;
+      }
+      AddToList(form, file);
+    }
+    if (refused > 0) form.StatusLabel->setText(QString::fromUtf8(HandOverRefused).arg(refused));
+  }
+  form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+  form.raise();
+  form.activateWindow();
 }
 
 void ShowAlreadyRunning() {

@@ -73,6 +73,9 @@ void TUpdateCheck::Start(const QString& appBaseUrl, const QString& pageExt) {
   request.setHeader(QNetworkRequest::UserAgentHeader,
                     QStringLiteral("Mozilla/3.0 (compatible; Indy Library; Hushwave)"));
   request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+  // The answer comes from the address asked or not at all: a redirect elsewhere (another host, a
+  // port on this machine) is not followed.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   Reply = Network->get(request);
   Reply->setReadBufferSize(MaxAnswerBytes);
   connect(Reply, &QNetworkReply::finished, this, &TUpdateCheck::Done);
@@ -83,7 +86,11 @@ void TUpdateCheck::Done() {
   Timeout->stop();
   QNetworkReply* reply = Reply;
   Reply = nullptr;
-  const int latest = reply->error() == QNetworkReply::NoError ? ParseAnswer(reply->readAll()) : 0;
+  // Only a success counts: a redirect that was not followed has a body of its own, which is not
+  // the server's answer.
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+  const int latest = answered ? ParseAnswer(reply->readAll()) : 0;
   reply->deleteLater();
   if (latest > OwnVersion &&
       ConfirmDialog(QString::fromUtf8(MainFormTexts::NewVersion), Owner, true) == ConfirmYes) {

@@ -18,7 +18,8 @@ class QWidget;
 // at once; the window stays responsive while the answer is awaited. An answer whose body is a
 // decimal integer (blanks around it allowed) greater than 166 brings the offer, a confirm box
 // owned by `owner` with Yes as the default; Yes opens the download page in the browser. Anything
-// else — no connection, an error status, no answer within 5 seconds, a body that is not such an
+// else — no connection, a status other than 2xx, a redirect (never followed: the answer comes
+// from the address asked or not at all), no answer within 5 seconds, a body that is not such an
 // integer — counts as 0 and shows nothing. Finished reports the number once the offer is over.
 //
 // GUI thread only.

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
+#include "filerights.h"
 #include "ui/controls/controlscale.h"
 #include "testfiles.h"
 
@@ -217,6 +219,192 @@ TEST(IniWrite, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(ReadText(path), before);
   EXPECT_EQ(FileCount(dir.Path()), 1);
   EXPECT_EQ(ini.ReadString("Directories", "SourceDir", "none"), "none");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A settings path that is there and cannot be read: nothing is thrown, every key reads as its
+// default, the reason is given, and nothing is written over what is there (it is unknown).
+
+struct TUnreadableCase {
+  const char* Name;
+  std::function<void(const std::filesystem::path&)> Make;
+  std::error_code Reason;
+};
+
+class IniUnreadableTest : public ::testing::TestWithParam<TUnreadableCase> {};
+
+TEST_P(IniUnreadableTest, ReadsAsDefaultsSaysWhyAndIsNotWritten) {
+  const auto& c = GetParam();
+  TTempDir dir;
+  const auto path = dir / "Hushwave.ini";
+  c.Make(path);
+  const auto type = std::filesystem::symlink_status(path).type();
+  const std::string bytes = type == std::filesystem::file_type::regular ? ReadText(path) : std::string();
+  const int files = FileCount(dir.Path());
+  {
+    TWithoutFileRights asAnyUser;
+    std::unique_ptr<TIniFile> ini;
+    ASSERT_NO_THROW(ini = std::make_unique<TIniFile>(path));
+    EXPECT_EQ(ini->ReadError(), c.Reason) << ini->ReadError().message();
+    EXPECT_EQ(ini->ReadInteger("Settings", "Volume", 40), 40);
+    EXPECT_FALSE(ini->WriteInteger("Settings", "Volume", 41));
+    EXPECT_EQ(ini->WriteError(), c.Reason);
+  }
+  EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+  if (type == std::filesystem::file_type::regular) {
+    EXPECT_EQ(ReadText(path), bytes);
+  }
+  EXPECT_EQ(FileCount(dir.Path()), files);  // no temporary file left beside it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, IniUnreadableTest,
+    ::testing::Values(
+        TUnreadableCase{"Folder", [](const auto& p) { std::filesystem::create_directory(p); },
+                        std::make_error_code(std::errc::is_a_directory)},
+        TUnreadableCase{"FolderWithASettingsFile",
+                        [](const auto& p) {
+                          std::filesystem::create_directory(p);
+                          WriteText(p / "Hushwave.ini", "[Settings]\nVolume=80\n");
+                        },
+                        std::make_error_code(std::errc::is_a_directory)},
+        // Opening a FIFO for reading would wait for a writer that never comes.
+        TUnreadableCase{"Fifo", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, TIniFile::NotRegularFile()},
+        TUnreadableCase{"LinkToDevZero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                        TIniFile::NotRegularFile()},
+        TUnreadableCase{"LinkToDevNull", [](const auto& p) { std::filesystem::create_symlink("/dev/null", p); },
+                        TIniFile::NotRegularFile()},
+        TUnreadableCase{"NoReadPermission",
+                        [](const auto& p) {
+                          WriteText(p, "[Settings]\nVolume=80\n[UserSet0]\nMode=2\n");
+                          ::chmod(p.c_str(), 0200);
+                        },
+                        std::make_error_code(std::errc::permission_denied)},
+        TUnreadableCase{"LinkToItself", [](const auto& p) { std::filesystem::create_symlink(p.filename(), p); },
+                        std::make_error_code(std::errc::too_many_symbolic_link_levels)},
+        TUnreadableCase{"FarTooLarge",
+                        [](const auto& p) {
+                          WriteText(p, "[Settings]\nVolume=80\n");
+                          std::filesystem::resize_file(p, 16 * 1024 * 1024 + 1);
+                        },
+                        std::make_error_code(std::errc::file_too_large)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Missing is not unreadable: the first save makes the file.
+TEST(IniRead, MissingFileOrFolderIsNoError) {
+  TTempDir dir;
+  WriteText(dir / "plain", "x");
+  for (const auto& path : {dir / "Hushwave.ini", dir / "absent" / "Hushwave.ini", dir / "plain" / "Hushwave.ini"}) {
+    TIniFile ini(path);
+    EXPECT_FALSE(ini.ReadError()) << path << ": " << ini.ReadError().message();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving through links: the file a link names is written, a dangling link's target is created,
+// and every link stays a link to where it pointed.
+
+struct TLinkCase {
+  const char* Name;
+  // Makes the links from `settings` in `root` and gives the file the save is to write, or an
+  // empty path when the save must fail.
+  std::function<std::filesystem::path(const std::filesystem::path& root, const std::filesystem::path& settings)> Make;
+};
+
+class IniLinkTest : public ::testing::TestWithParam<TLinkCase> {};
+
+TEST_P(IniLinkTest, WritesTheTargetAndKeepsTheLinks) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir / "config");
+  std::filesystem::create_directories(dir / "dotfiles");
+  const auto settings = dir / "config" / "Hushwave.ini";
+  const auto target = GetParam().Make(dir.Path(), settings);
+  // Every link made, with what it points to, must be the same afterwards.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> links;
+  for (const auto& folder : {dir / "config", dir / "dotfiles"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.is_symlink()) links.emplace_back(entry.path(), std::filesystem::read_symlink(entry.path()));
+    }
+  }
+  ASSERT_FALSE(links.empty());
+
+  TIniFile ini(settings);
+  EXPECT_FALSE(ini.ReadError()) << ini.ReadError().message();
+  const bool written = ini.WriteInteger("Settings", "Volume", 90);
+  EXPECT_EQ(written, !target.empty()) << ini.WriteError().message();
+  if (!target.empty()) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+    EXPECT_EQ(ReadText(target), "[Settings]\nVolume=90\n");
+    EXPECT_EQ(TIniFile(settings).ReadInteger("Settings", "Volume", 0), 90);
+  }
+  for (const auto& [link, to] : links) {
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+    EXPECT_EQ(std::filesystem::read_symlink(link), to) << link;
+  }
+  EXPECT_EQ(FileCount(dir / "config") + FileCount(dir / "dotfiles"),
+            static_cast<int>(links.size()) + (target.empty() ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, IniLinkTest,
+    ::testing::Values(
+        TLinkCase{"DanglingAbsolute",
+                  [](const auto& root, const auto& settings) {
+                    std::filesystem::create_symlink(root / "dotfiles" / "Hushwave.ini", settings);
+                    return root / "dotfiles" / "Hushwave.ini";
+                  }},
+        TLinkCase{"DanglingRelative",
+                  [](const auto& root, const auto& settings) {
+                    std::filesystem::create_symlink("../dotfiles/Hushwave.ini", settings);
+                    return root / "dotfiles" / "Hushwave.ini";
+                  }},
+        TLinkCase{"DanglingBesideIt",
+                  [](const auto& root, const auto& settings) {
+                    std::filesystem::create_symlink("real.ini", settings);
+                    return root / "config" / "real.ini";
+                  }},
+        TLinkCase{"ChainToAFile",
+                  [](const auto& root, const auto& settings) {
+                    WriteText(root / "dotfiles" / "Hushwave.ini", "[Settings]\nVolume=80\n");
+                    std::filesystem::create_symlink("Hushwave.ini", root / "dotfiles" / "current.ini");
+                    std::filesystem::create_symlink(root / "dotfiles" / "current.ini", settings);
+                    return root / "dotfiles" / "Hushwave.ini";
+                  }},
+        TLinkCase{"ChainDangling",
+                  [](const auto& root, const auto& settings) {
+                    std::filesystem::create_symlink("Hushwave.ini", root / "dotfiles" / "current.ini");
+                    std::filesystem::create_symlink("../dotfiles/current.ini", settings);
+                    return root / "dotfiles" / "Hushwave.ini";
+                  }},
+        TLinkCase{"IntoAMissingFolder",
+                  [](const auto& root, const auto& settings) {
+                    std::filesystem::create_symlink(root / "gone" / "Hushwave.ini", settings);
+                    return std::filesystem::path();
+                  }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Root saving a file that belongs to someone else (through a link into that user's folder, or in
+// place) leaves it theirs, with its mode.
+TEST(IniWrite, KeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TTempDir dir;
+  std::filesystem::create_directory(dir / "theirs");
+  const auto real = dir / "theirs" / "Hushwave.ini";
+  WriteText(real, "[Settings]\nVolume=80\n");
+  ASSERT_EQ(::chown(real.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::filesystem::create_symlink(real, dir / "Hushwave.ini");
+  for (const auto& through : {dir / "Hushwave.ini", real}) {
+    TIniFile ini(through);
+    ASSERT_TRUE(ini.WriteInteger("Settings", "Volume", 90)) << through;
+    struct stat st{};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u) << through;
+    EXPECT_EQ(st.st_gid, 4322u) << through;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << through;
+    EXPECT_EQ(ReadText(real), "[Settings]\nVolume=90\n");
+    ASSERT_TRUE(ini.WriteInteger("Settings", "Volume", 80));
+  }
 }
 
 TEST(IniWrite, MissingFolderFails) {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -9,10 +10,14 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -21,10 +26,13 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 
+#include "filerights.h"
 #include "ui/controls/controlscale.h"
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/inifile.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 
@@ -234,6 +242,74 @@ TEST_F(SettingsTest, ClosingSavesAndDeletesTheLeftoverPreviewFile) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A settings path that is there and cannot be read
+
+// How each kind of unreadable settings path is made, and the reason the system gives for it.
+struct TUnreadableCase {
+  const char* Name;
+  std::function<void(const std::filesystem::path&)> Make;
+  std::error_code Reason;
+};
+
+const TUnreadableCase UnreadableCases[] = {
+    {"Folder", [](const auto& p) { std::filesystem::create_directories(p); },
+     std::make_error_code(std::errc::is_a_directory)},
+    {"Fifo", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, TIniFile::NotRegularFile()},
+    {"LinkToDevZero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+     TIniFile::NotRegularFile()},
+    {"NoReadPermission",
+     [](const auto& p) {
+       std::ofstream(p) << "[Settings]\nVolume=150\n";
+       ::chmod(p.c_str(), 0200);
+     },
+     std::make_error_code(std::errc::permission_denied)},
+};
+
+QString UnreadableStatus(const std::filesystem::path& file, const std::error_code& reason) {
+  return QStringLiteral("設定ファイル %1 を読み込めないため（%2）、初期設定で起動しました。設定は保存されません。")
+      .arg(QString::fromStdString(file.string()), QString::fromStdString(reason.message()));
+}
+
+// What the program says on standard error when it does not save its settings.
+std::string NotSavedLine(const std::filesystem::path& file, const std::error_code& reason) {
+  return "hushwave: settings not saved to " + file.string() + ": " + reason.message() + "\n";
+}
+
+class UnreadableSettingsTest : public SettingsTest, public ::testing::WithParamInterface<TUnreadableCase> {
+protected:
+  // Makes the case's settings path and gives what it is.
+  std::filesystem::file_type MakeSettingsPath() {
+    std::filesystem::create_directories(IniPath().parent_path());
+    GetParam().Make(IniPath());
+    return std::filesystem::symlink_status(IniPath()).type();
+  }
+};
+
+// The window comes up with the defaults and says why in its status line; no box, at start or at
+// exit, and what is at the path stays as it was.
+TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
+  const auto& c = GetParam();
+  const auto type = MakeSettingsPath();
+  {
+    TWithoutFileRights asAnyUser;
+    std::unique_ptr<TMainForm> form;
+    ASSERT_NO_THROW(form = std::make_unique<TMainForm>());
+    EXPECT_EQ(form->VolumeBar->value(), 40);
+    EXPECT_EQ(form->SourceDir, form->DocumentsDir);
+    EXPECT_EQ(form->UserSets[0].Mode, -1);
+    EXPECT_EQ(form->StatusLabel->text(), UnreadableStatus(IniPath(), c.Reason));
+    form->VolumeBar->setValue(99);
+    form->close();
+    form.reset();
+  }
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(std::filesystem::symlink_status(IniPath()).type(), type);
+  if (type == std::filesystem::file_type::regular) {
+    EXPECT_EQ(ReadText(IniPath()), "[Settings]\nVolume=150\n");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Presets
 
 // Store into ユーザー設定3 in the extraction mode with a tolerance and a band edge of its own;
@@ -353,6 +429,65 @@ bool CatchesSignal(qint64 pid, int signal) {
   return false;
 }
 
+// The desktop program with this test's settings and runtime folders. Every wait has a limit, so a
+// program that hangs fails the test instead of holding up the suite; one still running at the
+// end is killed.
+class TProgram {
+public:
+  // Exit status of the child when the rights over files could not be taken from it.
+  static constexpr int NoDrop = 125;
+
+  explicit TProgram(bool withoutFileRights = false) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Process.setProcessEnvironment(env);
+    Process.setProcessChannelMode(QProcess::ForwardedOutputChannel);  // standard error is read
+    if (withoutFileRights) {
+      Process.setChildProcessModifier([] {
+        if (!DropFileRightsForExec()) ::_exit(NoDrop);
+      });
+    }
+    Process.start(QStringLiteral(HUSHWAVE_GUI));
+  }
+  ~TProgram() {
+    if (Process.state() != QProcess::NotRunning) {
+      Process.kill();
+      Process.waitForFinished(10000);
+    }
+  }
+  // The window is up once the program catches the signal: it does so right after making it.
+  bool WaitUntilUp(int signal) {
+    if (!Process.waitForStarted(10000)) return false;
+    const QDeadlineTimer deadline(30000);
+    while (!CatchesSignal(Process.processId(), signal)) {
+      if (deadline.hasExpired() || Process.state() != QProcess::Running) return false;
+      QTest::qWait(20);  // the test's own servers go on answering meanwhile
+    }
+    return true;
+  }
+  // Sends `signal` and gives the exit status, or -1 when the program did not end normally within
+  // the limit.
+  int EndWith(int signal) {
+    ::kill(static_cast<pid_t>(Process.processId()), signal);
+    const QDeadlineTimer deadline(30000);
+    while (Process.state() != QProcess::NotRunning && !deadline.hasExpired()) Process.waitForFinished(50);
+    if (Process.state() != QProcess::NotRunning || Process.exitStatus() != QProcess::NormalExit) return -1;
+    return Process.exitCode();
+  }
+  std::string Errors() { return Process.readAllStandardError().toStdString(); }
+  // The lines of standard error that are the program's own: Qt's platform layer adds some of its own.
+  std::string OwnErrors() {
+    std::string own;
+    std::istringstream lines(Errors());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("hushwave:", 0) == 0) own += line + '\n';
+    }
+    return own;
+  }
+
+  QProcess Process;
+};
+
 TEST_F(SettingsTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
   for (const int signal : {SIGTERM, SIGINT}) {
     WriteIni("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n");
@@ -361,30 +496,103 @@ TEST_F(SettingsTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
     const auto leftover = Runtime / "Hushwave/__Hushwave_preview.wav";
     std::ofstream(leftover) << "x";
 
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);  // with this test's settings and runtime folders
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(HUSHWAVE_GUI));
-    ASSERT_TRUE(program.waitForStarted(10000));
-    // The window is up once the program catches the signal: it does so right after making it.
-    const QDeadlineTimer deadline(30000);
-    while (!CatchesSignal(program.processId(), signal) && !deadline.hasExpired() &&
-           program.state() == QProcess::Running) {
-      QThread::msleep(20);
-    }
-    ASSERT_TRUE(CatchesSignal(program.processId(), signal)) << signal;
-    ::kill(static_cast<pid_t>(program.processId()), signal);
-    ASSERT_TRUE(program.waitForFinished(30000)) << signal;
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << signal;
-    EXPECT_EQ(program.exitCode(), 0) << signal;
+    TProgram program;
+    ASSERT_TRUE(program.WaitUntilUp(signal)) << signal;
+    EXPECT_EQ(program.EndWith(signal), 0) << signal;
 
     const std::string file = ReadText(IniPath());
     EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n[Position]\nLeft=", 0), 0u) << file;
     EXPECT_NE(file.find("\n[Directories]\nSourceDir="), std::string::npos) << file;
     EXPECT_FALSE(std::filesystem::exists(leftover)) << signal;
+    EXPECT_EQ(program.OwnErrors(), "") << signal;
   }
 }
+
+// The real program starts, with nothing to say on standard error but that it will not save, and
+// ends normally on SIGTERM.
+TEST_P(UnreadableSettingsTest, ProgramStartsAndEndsOnSigterm) {
+  const auto type = MakeSettingsPath();
+  TProgram program(true);
+  ASSERT_TRUE(program.WaitUntilUp(SIGTERM)) << program.Errors() << " exit " << program.Process.exitCode();
+  EXPECT_EQ(program.EndWith(SIGTERM), 0);
+  EXPECT_EQ(program.OwnErrors(), NotSavedLine(IniPath(), GetParam().Reason));
+  EXPECT_EQ(std::filesystem::symlink_status(IniPath()).type(), type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnreadableSettingsTest, ::testing::ValuesIn(UnreadableCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A web server on 127.0.0.1 that answers every request with "167", so that the program opens its
+// offer of a newer version, a modal box.
+class TNewerVersionServer {
+public:
+  TNewerVersionServer() {
+    QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = Server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\n167");
+          socket->disconnectFromHost();
+          ++Answered;
+        });
+      }
+    });
+    Server.listen(QHostAddress::LocalHost);
+  }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Server.serverPort()) + "/hushwave/"; }
+  QTcpServer Server;
+  int Answered = 0;
+};
+
+// Settings that cannot be saved, and the program ended by a signal: the failure goes to standard
+// error, never into a box that nobody is there to close, and the program ends — also when a box
+// of its own is open at that moment.
+struct TUnsavableCase {
+  const char* Name;
+  int Signal;
+  bool Link;        // the settings file is a link to /dev/null rather than a read-only file
+  bool OfferOpen;   // the offer of a newer version is open when the signal comes
+};
+
+class UnsavableProgramTest : public SettingsTest, public ::testing::WithParamInterface<TUnsavableCase> {};
+
+TEST_P(UnsavableProgramTest, EndsOnTheSignalAndSaysWhyOnStandardError) {
+  const auto& c = GetParam();
+  TNewerVersionServer server;
+  const std::string before = c.OfferOpen ? "[Network]\nAppBaseUrl=" + server.BaseUrl() + "\n"
+                                         : std::string("[Network]\nUpdateCheck=0\n");
+  std::error_code reason;
+  if (c.Link) {
+    std::filesystem::create_directories(IniPath().parent_path());
+    std::filesystem::create_symlink("/dev/null", IniPath());
+    reason = TIniFile::NotRegularFile();
+  } else {
+    WriteIni(before);
+    ASSERT_EQ(::chmod(IniPath().c_str(), 0444), 0);
+    reason = std::make_error_code(std::errc::permission_denied);
+  }
+
+  TProgram program;
+  ASSERT_TRUE(program.WaitUntilUp(c.Signal));
+  if (c.OfferOpen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Answered > 0; }, 30000));
+    QTest::qWait(500);  // for the answer to be read and the box to open
+  }
+  EXPECT_EQ(program.EndWith(c.Signal), 0);
+  EXPECT_EQ(program.OwnErrors(), NotSavedLine(IniPath(), reason));
+  if (c.Link) {
+    EXPECT_EQ(std::filesystem::read_symlink(IniPath()), "/dev/null");
+  } else {
+    EXPECT_EQ(ReadText(IniPath()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnsavableProgramTest,
+                         ::testing::Values(TUnsavableCase{"ReadOnlySigterm", SIGTERM, false, false},
+                                           TUnsavableCase{"ReadOnlySigint", SIGINT, false, false},
+                                           TUnsavableCase{"LinkToDevNullSigterm", SIGTERM, true, false},
+                                           TUnsavableCase{"LinkToDevNullSigint", SIGINT, true, false},
+                                           TUnsavableCase{"ReadOnlyWithTheOfferOpen", SIGTERM, false, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

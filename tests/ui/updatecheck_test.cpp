@@ -151,6 +151,40 @@ INSTANTIATE_TEST_SUITE_P(
                       TAnswerCase{"NotHttp", "167", 0, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A redirect is never followed, neither to another port (here a server that would offer an
+// update) nor back to the same server: the one request asked is the only one made, and the
+// redirect's own body is not taken for the answer.
+struct TRedirectCase {
+  const char* Name;
+  int Status;
+  bool ToOtherServer;
+};
+
+class UpdateRedirectTest : public UpdateCheckTest, public ::testing::WithParamInterface<TRedirectCase> {};
+
+TEST_P(UpdateRedirectTest, IsNotFollowed) {
+  const auto& c = GetParam();
+  TTestServer other(TTestServer::Ok("167"));
+  TTestServer asked({});
+  const QString location = (c.ToOtherServer ? other.BaseUrl() : asked.BaseUrl()) + QStringLiteral("updatecheck.php");
+  asked.Reply = "HTTP/1.1 " + QByteArray::number(c.Status) + " Moved\r\nLocation: " + location.toUtf8() +
+                "\r\nContent-Length: 3\r\nConnection: close\r\n\r\n999";
+  EXPECT_EQ(Run(asked.BaseUrl()), 0);
+  EXPECT_EQ(asked.Requests, 1);
+  EXPECT_EQ(other.Requests, 0);
+  EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(Opened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirects, UpdateRedirectTest,
+                         ::testing::Values(TRedirectCase{"MovedToOtherPort", 301, true},
+                                           TRedirectCase{"FoundOnOtherPort", 302, true},
+                                           TRedirectCase{"SeeOtherOnOtherPort", 303, true},
+                                           TRedirectCase{"TemporaryToOtherPort", 307, true},
+                                           TRedirectCase{"PermanentToOtherPort", 308, true},
+                                           TRedirectCase{"FoundOnSameServer", 302, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(UpdateCheckTest, NoOnTheOfferOpensNothing) {
   Choice = ConfirmNo;
   TTestServer server(TTestServer::Ok("167"));
