@@ -170,6 +170,9 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
     if (!normalized) return false;
   }
 
+  // A stop that came during a stage which does not look for it (the transcription) or after the
+  // last look still costs the results: what the user stopped is never handed out.
+  if (Host.BreakRequested()) return false;
   for (TPartialResult* partial : {&wave, midi ? &*midi : nullptr}) {
     if (partial == nullptr) continue;
     if (const auto problem = partial->Commit()) {

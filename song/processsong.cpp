@@ -127,7 +127,15 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
     // Every stage that fails says why; this is only the net under that rule.
     outcome.Failure = host.Failure.value_or(TFailure{TFailureKind::SourceUnsupported, job.Source, {}});
     // What is wrong with the decoded copy is wrong with the song the user chose; the copy is gone.
-    if (!decoded.empty() && outcome.Failure->Path == decoded) outcome.Failure->Path = job.Source;
+    fs::path& path = outcome.Failure->Path;
+    if (!decoded.empty() && path == decoded) path = job.Source;
+    // A result is written under a temporary name beside it (".name.XXXXXX"), which is gone too: a
+    // failure to write it is one of the result.
+    for (const fs::path& result : SongOutputs(job, settings)) {
+      std::string prefix(1, '.');
+      prefix.append(result.filename().string()).push_back('.');
+      if (path.parent_path() == result.parent_path() && path.filename().string().starts_with(prefix)) path = result;
+    }
   }
   return outcome;
 }
