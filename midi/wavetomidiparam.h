@@ -14,6 +14,7 @@ struct TWaveToMidiParam {
   int base = 2;              // denominator as a power of two: 1 = 2, 2 = 4, 3 = 8, 4 = 16
   int program = 48;          // General MIDI programme, 0 … 127 (48 = "Strings")
   int velocity = 96;         // 0 … 127
+  friend bool operator==(const TWaveToMidiParam&, const TWaveToMidiParam&) = default;
 };
 
 // Inclusive bounds of the settings, for the checks below, the dialog and the command line.
