@@ -70,6 +70,7 @@ struct THeader {
   TWaveFormat Format;
   std::int64_t DataOffset = 0;
   std::uint32_t DataSize = 0;
+  std::uint32_t RiffSize = 0;
 };
 
 // Walks the chunks after "RIFF" <size> "WAVE". A later "fmt " or "data" replaces an earlier one;
@@ -78,6 +79,7 @@ bool ParseHeader(std::FILE* file, THeader& header) {
   std::uint8_t riff[12];
   if (std::fread(riff, 1, sizeof riff, file) != sizeof riff) return false;
   if (!IsChunkId(riff, "RIFF") || !IsChunkId(riff + 8, "WAVE")) return false;
+  header.RiffSize = GetU32(riff + 4);
 
   bool haveFormat = false;
   bool haveData = false;
@@ -232,6 +234,22 @@ bool TWaveRead::Open(const std::filesystem::path& fileName) {
   Format = header.Format;
   DataOffset = header.DataOffset;
   DataSize = header.DataSize;
+  CutShort = false;
+  // What the file really holds from the first data byte on.
+  struct stat info {};
+  const std::int64_t held =
+      ::fstat(::fileno(File), &info) == 0 ? std::max<std::int64_t>(0, info.st_size - DataOffset) : DataSize;
+  const auto heldBytes = static_cast<std::uint32_t>(std::min<std::int64_t>(held, 0xFFFFFFFF));
+  // A writer that streams cannot go back to fill in the sizes: it leaves the data size at
+  // 0xFFFFFFFF, or both sizes at 0. Such a file is read to its end.
+  const bool streamed = DataSize == 0xFFFFFFFF || (DataSize == 0 && (header.RiffSize == 0 || header.RiffSize == 0xFFFFFFFF));
+  if (streamed) {
+    DataSize = heldBytes;
+  } else if (held < DataSize) {
+    // A download or copy cut short: the frames that are there are read, and the caller is told.
+    DataSize = heldBytes;
+    CutShort = true;
+  }
   SampleCount = DataSize / Format.nBlockAlign;
   return true;
 }

@@ -46,6 +46,10 @@ public:
   std::int64_t DataOffset = 0;      // file offset of the first data byte
   std::uint32_t DataSize = 0;       // data chunk size as declared
   std::uint32_t SampleCount = 0;    // DataSize / nBlockAlign
+  // The data chunk declares more than the file holds; DataSize and SampleCount count only what it
+  // holds. (A data size a streaming writer left unset, 0xFFFFFFFF or 0 with a RIFF size of 0 or
+  // 0xFFFFFFFF, is read to the end of the file and is not cut short.)
+  bool CutShort = false;
   // Why the last Open or read failed, as the system reported it ("Permission denied", or
   // TFileFailure::NotRegularFile for a FIFO or device); empty when the file could be read and
   // Open refused only its contents.

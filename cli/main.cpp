@@ -66,6 +66,8 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   TTerminalProgress progress(board, line, file, cmd.Settings.Mode);
   const TSongOutcome outcome = ProcessSong({file, cmd.OutputDir, cmd.KeyShift, jobFolder}, cmd.Settings, progress, stop);
   if (outcome.Failure) board.Error(file.string(), TTerminalProgress::FailureLine(file, *outcome.Failure));
+  for (const TWarning& warning : outcome.Warnings)
+    board.Error(file.string(), std::string(Text(TText::Warning)) + ": " + WarningText(warning));
   board.Finish(line, outcome.Ok());
   return outcome.Ok();
 }

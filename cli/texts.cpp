@@ -69,6 +69,7 @@ constexpr TEntry English[] = {
     {TText::Cancelled, "cancelled"},
     {TText::Done, "done"},
     {TText::Failed, "FAILED"},
+    {TText::Warning, "warning"},
     {TText::TimeLeft, "%1:%2 left"},
     {TText::TempFolderFailed, "no temporary folder: %1"},
 };
@@ -122,6 +123,7 @@ constexpr TEntry Japanese[] = {
     {TText::Cancelled, "中止しました"},
     {TText::Done, "完了"},
     {TText::Failed, "失敗"},
+    {TText::Warning, "警告"},
     {TText::TimeLeft, "残り %1:%2"},
     {TText::TempFolderFailed, "一時フォルダーを用意できません: %1"},
 };
@@ -247,6 +249,14 @@ bool InJapanese() { return CurrentLanguage() == TLanguage::Japanese; }
 
 std::string FailureText(const TFailure& failure) {
   return InJapanese() ? FailureMessage(failure) : EnglishFailure(failure);
+}
+
+std::string WarningText(const TWarning& warning) {
+  if (InJapanese()) return WarningMessage(warning);
+  switch (warning.Kind) {
+    case TWarningKind::CutShort: return "The song is cut short; it was processed as far as it goes.";
+  }
+  return "";
 }
 
 std::string StageName(TStage stage, TMode mode) { return InJapanese() ? StageText(stage, mode) : EnglishStage(stage, mode); }

@@ -68,6 +68,7 @@ enum class TText {
   Cancelled,
   Done,
   Failed,
+  Warning,
   TimeLeft,            // %1 minutes, %2 seconds (two digits)
   TempFolderFailed,    // %1 the reason
   Count
@@ -80,6 +81,8 @@ std::string Format(const std::string& pattern, std::initializer_list<std::string
 
 // What went wrong, in the current language, without the file's name or the system's reason.
 std::string FailureText(const TFailure& failure);
+// A warning about a song that was processed all the same, in the current language.
+std::string WarningText(const TWarning& warning);
 // The running stage, in the current language ("Removing the vocal...").
 std::string StageName(TStage stage, TMode mode);
 // A problem of the transcription settings, in the current language.

@@ -45,7 +45,7 @@ constexpr std::uint64_t MaxDataBytes = 4294967256u;
 // field that says so.
 constexpr std::int64_t AdtsPriming = 1024;
 
-enum class TOutcome { Done, Cancelled, Unreadable, NoAudio, TooManyChannels, Truncated, TooLong, WriteFailed };
+enum class TOutcome { Done, Cancelled, Unreadable, NoAudio, TooManyChannels, TooLong, WriteFailed };
 
 struct TFormatClose {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
@@ -100,7 +100,8 @@ public:
     if (TOutcome o = FlushConverter(); o != TOutcome::Done) return o;
 
     if (Written == 0) return TOutcome::Unreadable;
-    if (EndsEarly()) return TOutcome::Truncated;
+    // A song cut short is kept as far as it goes, as a WAV file cut short is; the user is told.
+    if (EndsEarly()) Host.Warn({TWarningKind::CutShort, source});
     return Writer.Close() ? TOutcome::Done : TOutcome::WriteFailed;
   }
 
@@ -347,7 +348,6 @@ bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& h
         break;
       case TOutcome::NoAudio: failure = TFailure{TFailureKind::NoAudio, source, {}}; break;
       case TOutcome::TooManyChannels: failure = TFailure{TFailureKind::TooManyChannels, source, {}}; break;
-      case TOutcome::Truncated: failure = TFailure{TFailureKind::DecodeError, source, {}}; break;
       case TOutcome::TooLong: failure = TFailure{TFailureKind::TooLong, source, {}}; break;
       case TOutcome::WriteFailed: failure = WriteFailure(wavPath, run.WriteError()); break;
       case TOutcome::Cancelled:

@@ -13,7 +13,8 @@ bool TEngine::ConvertToSMF(const std::filesystem::path& wavPath, const std::file
   const TWaveToMidiParam& p = Settings.Transcription;
   TWaveToMidi transcription(wavPath, p.tempo, p.quantize, p.threshold, LowestVoiceHz, HighestVoiceHz);
   if (!transcription.HasNotes()) {
-    Host.Fail({TFailureKind::SourceUnreadable, wavPath, {}});
+    const std::error_code reason = transcription.Reader.Error;
+    Host.Fail({reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, wavPath, reason});
     return false;
   }
   errno = 0;

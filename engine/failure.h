@@ -30,6 +30,17 @@ struct TFailure {
   friend bool operator==(const TFailure&, const TFailure&) = default;
 };
 
+// Something the user should know about a song that was processed all the same.
+enum class TWarningKind {
+  CutShort,  // the song ends before its header or container says; it was processed as far as it goes
+};
+
+struct TWarning {
+  TWarningKind Kind;
+  std::filesystem::path Path;
+  friend bool operator==(const TWarning&, const TWarning&) = default;
+};
+
 // A failure to write `path` with `reason`: DiskFull for a full disk or quota, else WriteFailed.
 TFailure WriteFailure(const std::filesystem::path& path, std::error_code reason);
 // A failure to create `path`: OutputNotWritable, unless the disk is full.

@@ -22,4 +22,6 @@ public:
   virtual bool BreakRequested() const = 0;
   // Why the stage failed. A stage reports at most one failure; a stop is not a failure.
   virtual void Fail(const TFailure& failure) = 0;
+  // Something the user should know though the stage goes on (a song cut short, say).
+  virtual void Warn(const TWarning& warning) { (void)warning; }
 };

@@ -1,7 +1,9 @@
 #include "song/processsong.h"
 
+#include <algorithm>
 #include <string>
 
+#include "audio/waveread.h"
 #include "decode/audiodecode.h"
 #include "engine/engine.h"
 #include "engine/outputnames.h"
@@ -55,8 +57,12 @@ public:
   void Fail(const TFailure& failure) override {
     if (!Failure) Failure = failure;
   }
+  void Warn(const TWarning& warning) override {
+    if (std::find(Warnings.begin(), Warnings.end(), warning) == Warnings.end()) Warnings.push_back(warning);
+  }
 
   std::optional<TFailure> Failure;
+  std::vector<TWarning> Warnings;
 
 private:
   TProgressSink& Sink;
@@ -101,7 +107,9 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
 
   bool ok = false;
   fs::path decoded;  // the decoded copy that stands in for the song, when one is made
-  if (IsPlainWave(job.Source)) {
+  if (TWaveRead probe; probe.Open(job.Source)) {
+    if (probe.CutShort) host.Warn({TWarningKind::CutShort, job.Source});
+    probe.Close();
     ok = engine.ProcessSingleFile(job.Source, job.OutputFolder, job.KeyShift);
   } else {
     // The decoded copy carries the original's file name, so the results are named after the file
@@ -121,6 +129,7 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
 
   if (ok) {
     outcome.Outputs = SongOutputs(job, settings);
+    outcome.Warnings = host.Warnings;
   } else if (stop.stop_requested()) {
     outcome.Failure = TFailure{TFailureKind::Cancelled, job.Source, {}};
   } else {

@@ -106,6 +106,9 @@ void TBatchRun::Work(std::vector<TJob> jobs, QString folder, TSettings settings,
         ShowError(detail);
       }
     }
+    for (const TWarning& warning : outcome.Warnings)
+      detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) +
+                QCoreApplication::translate("Messages", WarningMessage(warning));
     emit FileFinished(jobs[i].EntryId, result, detail);
     const int share = static_cast<int>((i + 1) * 100 / jobs.size());
     QMetaObject::invokeMethod(BatchProgressBar, "setValue", Qt::QueuedConnection, Q_ARG(int, share));

@@ -100,7 +100,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
       switch (outcome) {
         case TBatchRun::TOutcome::Done:
           item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_DialogApplyButton));
-          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeDone));
+          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeDone) +
+                                           (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
           break;
         case TBatchRun::TOutcome::Failed:
           item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_MessageBoxCritical));

@@ -36,6 +36,13 @@ const char* FailureMessage(const TFailure& failure) {
   return WriteFailed;
 }
 
+const char* WarningMessage(const TWarning& warning) {
+  switch (warning.Kind) {
+    case TWarningKind::CutShort: return Messages::CutShort;
+  }
+  return "";
+}
+
 const char* StageText(TStage stage, TMode mode) {
   switch (stage) {
     case TStage::Decode: return "デコード中...";

@@ -40,6 +40,7 @@ inline constexpr const char* OutputNotWritable = "出力ファイルを作成で
 inline constexpr const char* DiskFull = "ディスクの空き容量が足りません。";
 inline constexpr const char* WriteFailed = "出力ファイルを書き込めません。";
 inline constexpr const char* Cancelled = "中止しました。";
+inline constexpr const char* CutShort = "曲が途中で切れています。あるところまで処理しました。";
 
 // The transcription settings' checks.
 inline constexpr const char* ThresholdRange = "入力感度は-100～0の範囲で入力して下さい。";
@@ -68,6 +69,8 @@ const char* FailureMessage(const TFailure& failure);
 // The two distinctions FailureMessage draws within a kind, for front ends with texts of their own.
 bool NamedWave(const std::filesystem::path& path);
 bool OutputBusy(const std::error_code& reason);
+// The message for a warning.
+const char* WarningMessage(const TWarning& warning);
 // The status text of a running stage, e.g. "ボーカル除去処理中..." for the pass of RemoveVocal.
 const char* StageText(TStage stage, TMode mode);
 // The message of a transcription-settings problem; "" for None.
