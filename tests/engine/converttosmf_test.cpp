@@ -49,16 +49,29 @@ TEST(ConvertToSMFTest, UsesTheTranscriptionSettings) {
   EXPECT_FALSE(Contains(ReadBytes(dir / "quiet.mid"), {0x90}));
 
   EXPECT_TRUE(host.Failures.empty());
-  EXPECT_FALSE(engine.ConvertToSMF(dir / "missing.wav", dir / "missing.mid"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing.mid"));
-  ASSERT_EQ(host.Failures.size(), 1u);
-  EXPECT_EQ(host.Failures[0].Kind, TFailureKind::SourceUnreadable);
-  EXPECT_EQ(host.Failures[0].Path, dir / "missing.wav");
-  EXPECT_TRUE(host.Progress.empty());
-  EXPECT_TRUE(host.Begun.empty());
+
+  // A song it cannot read is one failure, with the system's reason where there is one.
+  WriteBytes(dir / "broken.wav", {'R', 'I', 'F', 'F'});
+  const struct {
+    const char* name;
+    TFailureKind kind;
+    std::error_code reason;
+  } unreadable[] = {
+      {"missing.wav", TFailureKind::SourceUnreadable, std::make_error_code(std::errc::no_such_file_or_directory)},
+      {"broken.wav", TFailureKind::SourceUnsupported, {}},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.name);
+    TRecordingHost failing;
+    TEngine failingEngine(failing);
+    EXPECT_FALSE(failingEngine.ConvertToSMF(dir / c.name, dir / "none.mid"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.mid"));
+    EXPECT_EQ(failing.Failure(), (TFailure{c.kind, dir / c.name, c.reason}));
+    EXPECT_TRUE(failing.Progress.empty());
+    EXPECT_TRUE(failing.Begun.empty());
+  }
 
   // A MIDI file that cannot be created is a failure to write it, with the system's reason.
-  host.Failures.clear();
   std::filesystem::create_directory(dir / "taken.mid");
   EXPECT_FALSE(engine.ConvertToSMF(dir / "a4.wav", dir / "taken.mid"));
   ASSERT_EQ(host.Failures.size(), 1u);
