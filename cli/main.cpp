@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stop_token>
@@ -22,6 +23,8 @@ namespace {
 
 // Raised by SIGINT and SIGTERM; each song's stop token follows it.
 std::atomic<bool> BreakFlag{false};
+// Threads each song's spectral pass uses: the cores left over by the songs processed at once.
+int PassThreads = 1;
 // The signal that stopped the run, 0 if none: the exit status is then 128 + its number, as a
 // shell reports a command that a signal ended.
 std::atomic<int> StopSignal{0};
@@ -64,7 +67,8 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
                 std::stop_token stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
   TTerminalProgress progress(board, line, file, cmd.Settings.Mode);
-  const TSongOutcome outcome = ProcessSong({file, cmd.OutputDir, cmd.KeyShift, jobFolder}, cmd.Settings, progress, stop);
+  const TSongOutcome outcome =
+      ProcessSong({file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads}, cmd.Settings, progress, stop);
   if (outcome.Failure) board.Error(file.string(), TTerminalProgress::FailureLine(file, *outcome.Failure));
   for (const TWarning& warning : outcome.Warnings)
     board.Error(file.string(), std::string(Text(TText::Warning)) + ": " + WarningText(warning));
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
   TProgressBoard board(stderr, !cmd.Quiet && ::isatty(STDERR_FILENO));
   const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(cmd.Jobs), cmd.Files.size());
   std::atomic<std::size_t> next{0};
+  PassThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / workers), 1, 2);
   std::atomic<bool> anyFailed{false};
 
   // Signal handlers may touch nothing but lock-free atomics, so the flag is handed on to the songs'

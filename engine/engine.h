@@ -28,6 +28,9 @@ public:
   TSettings Settings;
   // A private folder for the pipeline's temporary file (__Hushwave_process.wav).
   std::filesystem::path TempFolder;
+  // Threads the spectral pass may use, 1 or 2: two split its frames between them, with results
+  // bit for bit those of one.
+  int PassThreads = 1;
 
   // The results of `source` in `destinationFolder`, or false with the failure reported. The
   // names the results are given are those of `resultSource`, which is `source` unless a decoded

@@ -104,6 +104,7 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   TEngine engine(host);
   engine.Settings = settings;
   engine.TempFolder = scratch.Path();
+  engine.PassThreads = job.Threads;
 
   bool ok = false;
   fs::path decoded;  // the decoded copy that stands in for the song, when one is made

@@ -19,6 +19,9 @@ struct TSongJob {
   // Where the temporary files go: a fresh folder is made inside it and removed at the end. Empty:
   // inside the user's private temporary folder.
   std::filesystem::path TempParent;
+  // Threads the song's spectral pass may use, 1 or 2 (results are the same either way). A batch
+  // that runs as many songs at once as there are cores gives each one.
+  int Threads = 1;
 };
 
 // A song that was processed (though perhaps with a warning) or the reason it was not.
