@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -61,12 +63,14 @@ struct THeaderCase {
   bool Opens = false;
   std::uint32_t SampleCount = 0;            // as Open reports it
   std::vector<double> Left = {};           // every frame the reads deliver, left channel
+  bool CutShort = false;                   // the data chunk declares more than the file holds
 };
 
 std::vector<THeaderCase> HeaderCases() {
   std::vector<THeaderCase> cases;
-  auto good = [&](std::string name, Bytes file, std::uint32_t count = 3, std::vector<double> left = ThreeLeft) {
-    cases.push_back({std::move(name), std::move(file), true, count, std::move(left)});
+  auto good = [&](std::string name, Bytes file, std::uint32_t count = 3, std::vector<double> left = ThreeLeft,
+                  bool cutShort = false) {
+    cases.push_back({std::move(name), std::move(file), true, count, std::move(left), cutShort});
   };
   auto bad = [&](std::string name, Bytes file) { cases.push_back({std::move(name), std::move(file)}); };
 
@@ -95,23 +99,29 @@ std::vector<THeaderCase> HeaderCases() {
   good("OddDataChunkThenList",
        TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(1, 8000, 8)).Chunk("data", {0, 128, 255}).Chunk("LIST", ListChunkBody("x!")).Bytes(),
        3, {-1.0, 0.0, 0.9921875});
-  // Declared 10 frames, the file holds 3 and half of a fourth.
-  {
+  // A data chunk of `declared` bytes of which the file holds three frames and `tail` bytes more,
+  // under a RIFF size of `riffSize`.
+  auto declaring = [](std::uint32_t declared, Bytes tail = {}, std::optional<std::uint32_t> riffSize = {}) {
     Bytes file = TRiffBuilder().Chunk("fmt ", StereoFmt16()).Bytes();
     file.insert(file.end(), {'d', 'a', 't', 'a'});
-    PutU32(file, 40);
+    PutU32(file, declared);
     file.insert(file.end(), ThreeFrames.begin(), ThreeFrames.end());
-    file.insert(file.end(), {0x11, 0x22});
-    good("TruncatedData", file, 10);
-  }
-  // A data chunk declared at 2 GiB: its frames lie beyond 32-bit signed offsets.
-  {
-    Bytes file = TRiffBuilder().Chunk("fmt ", StereoFmt16()).Bytes();
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    PutU32(file, 0x80000000u);
-    file.insert(file.end(), ThreeFrames.begin(), ThreeFrames.end());
-    good("DataChunkOf2GiB", file, 0x20000000u);
-  }
+    file.insert(file.end(), tail.begin(), tail.end());
+    if (riffSize) std::copy_n(reinterpret_cast<const std::uint8_t*>(&*riffSize), 4, file.begin() + 4);
+    return file;
+  };
+  // A file cut short (a download broken off): what it holds is read, and it says so. Declared 10
+  // frames, it holds 3 and half of a fourth.
+  good("TruncatedData", declaring(40, {0x11, 0x22}), 3, ThreeLeft, true);
+  // Declared at 2 GiB, a size whose frames would lie beyond 32-bit signed offsets.
+  good("DataChunkOf2GiB", declaring(0x80000000u), 3, ThreeLeft, true);
+  // A streaming writer leaves the sizes unset: the data runs to the end of the file, cut short by
+  // nothing.
+  good("StreamedDataSizeUnset", declaring(0xFFFFFFFFu));
+  good("StreamedSizesZero", declaring(0, {}, 0u));
+  good("StreamedSizesZeroRiffUnset", declaring(0, {}, 0xFFFFFFFFu));
+  // An empty data chunk in a file whose RIFF size was written is empty, whatever follows it.
+  good("EmptyDataChunk", declaring(0), 0, {});
 
   bad("CbSize2", TRiffBuilder().Chunk("fmt ", StereoFmt18(2)).Chunk("data", ThreeFrames).Bytes());
   {
@@ -166,6 +176,7 @@ TEST_P(WaveReadHeader, OpensAndReadsExactlyTheDataFrames) {
   if (!c.Opens) return;
 
   EXPECT_EQ(reader.SampleCount, c.SampleCount);
+  EXPECT_EQ(reader.CutShort, c.CutShort);
   const std::size_t n = c.Left.size();
   // One entry more than the data holds, so an overlong read shows, and a sentinel beyond it.
   std::vector<double> left(n + 2, 9.0), right(n + 2, 9.0);

@@ -101,9 +101,6 @@ TEST_F(ProcessSongDecodeTest, PlainWaveGoesStraightToTheEngine) {
 // nothing in the output folder, and the next song is processed as usual.
 TEST_F(ProcessSongDecodeTest, BadInputsFailWithTheirKindAndLeaveNothing) {
   const fs::path mp3 = Encode("whole.mp3", "-c:a libmp3lame");
-  std::vector<std::uint8_t> cut = ReadBytes(mp3);
-  cut.resize(cut.size() * 2 / 5);
-  WriteBytes(Dir / "cut.mp3", cut);
   const std::string text = "This is not a song.\nJust a few lines of text.\n";
   WriteBytes(Dir / "text.mp3", std::vector<std::uint8_t>(text.begin(), text.end()));
   WriteBytes(Dir / "empty.mp3", {});
@@ -134,7 +131,6 @@ TEST_F(ProcessSongDecodeTest, BadInputsFailWithTheirKindAndLeaveNothing) {
     bool KeyOnlyToo;  // the failure does not depend on the mode
   };
   const std::vector<TCase> cases = {
-      {"cut.mp3", DecodeError, {}, true},
       {"text.mp3", SourceUnsupported, {}, true},
       {"empty.mp3", SourceUnsupported, {}, true},
       {"video.mp4", NoAudio, {}, true},
@@ -163,6 +159,40 @@ TEST_F(ProcessSongDecodeTest, BadInputsFailWithTheirKindAndLeaveNothing) {
   }
   EXPECT_TRUE(Run(mp3, TMode::RemoveVocal, 0).Ok());
   EXPECT_TRUE(fs::exists(Dir / "out" / "whole_rem.wav"));
+}
+
+// A song that ends before its header or container says is processed as far as it goes, with a
+// warning that names it; a whole song comes without one.
+TEST_F(ProcessSongDecodeTest, ASongCutShortIsProcessedWithAWarning) {
+  const fs::path mp3 = Encode("whole.mp3", "-c:a libmp3lame");
+  std::vector<std::uint8_t> bytes = ReadBytes(mp3);
+  bytes.resize(bytes.size() * 2 / 5);
+  WriteBytes(Dir / "cut.mp3", bytes);
+  bytes = ReadBytes(Dir / "song.wav");
+  bytes.resize(bytes.size() / 2);
+  WriteBytes(Dir / "cut.wav", bytes);
+  const struct {
+    const char* file;
+    bool cutShort;
+    const char* result;
+  } cases[] = {
+      {"cut.mp3", true, "cut_rem.wav"},
+      {"cut.wav", true, "cut_rem.wav"},
+      {"whole.mp3", false, "whole_rem.wav"},
+      {"song.wav", false, "song_rem.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TSongOutcome outcome = Run(Dir / c.file, TMode::RemoveVocal, 0);
+    ASSERT_TRUE(outcome.Ok()) << testing::PrintToString(*outcome.Failure);
+    EXPECT_EQ(outcome.Outputs, std::vector<fs::path>{Dir / "out" / c.result});
+    if (c.cutShort) {
+      EXPECT_EQ(outcome.Warnings, (std::vector<TWarning>{{TWarningKind::CutShort, Dir / c.file}}));
+    } else {
+      EXPECT_TRUE(outcome.Warnings.empty());
+    }
+    fs::remove(Dir / "out" / c.result);
+  }
 }
 
 // A stop during the decoding or during the engine's stages ends the song as stopped, with no

@@ -679,8 +679,7 @@ TEST(KeyChange, WritesTheWholeFileVersionsBytes) {
 
 TEST(KeyChange, WritesTheWholeFileVersionsBytesAroundTheQueueAndForCutOffFiles) {
   // The queues between the workers and the file hold 65536 samples per channel. A file cut off
-  // inside its data chunk declares more frames than it has: the stretched length follows the
-  // header, the output the frames there are.
+  // inside its data chunk declares more frames than it has: both take the frames there are.
   TTempDir dir;
   const std::size_t queue = 65536;
   for (const std::size_t n : {queue - 1, queue, queue + 1, 2 * queue + 1}) {
@@ -693,9 +692,11 @@ TEST(KeyChange, WritesTheWholeFileVersionsBytesAroundTheQueueAndForCutOffFiles) 
   const std::uint32_t declared = 45000 * 3 + 1;  // half as many frames again, and a stray byte
   std::copy_n(reinterpret_cast<const std::uint8_t*>(&declared), 4, bytes.begin() + 42);
   WriteBytes(dir / "cut.wav", bytes);
-  const TWave cut = ReadWave(dir / "cut.wav");
-  ASSERT_EQ(cut.SampleCount, 45000u);
-  ASSERT_EQ(cut.L.size(), 30000u);
+  TWaveRead cut;
+  ASSERT_TRUE(cut.Open(dir / "cut.wav"));
+  ASSERT_TRUE(cut.CutShort);
+  ASSERT_EQ(cut.SampleCount, 30000u);
+  cut.Close();
   for (const int shift : {3, -5}) ExpectSameFiles(dir, dir / "cut.wav", shift, "cut off, shift " + std::to_string(shift));
 }
 
