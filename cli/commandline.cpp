@@ -105,7 +105,7 @@ std::string OutputConflict(const TCommandLine& cmd) {
   for (const auto& file : cmd.Files) inputs.emplace(fs::weakly_canonical(file, ec), &file);
 
   for (const auto& file : cmd.Files) {
-    for (const auto& result : SongOutputs({file, folder, cmd.KeyShift, {}}, cmd.Settings)) {
+    for (const auto& result : SongOutputs({file, folder, cmd.KeyShift, {}, 1}, cmd.Settings)) {
       // A result name may already exist as a link; the file it leads to is what gets written.
       const fs::path target = fs::weakly_canonical(result, ec);
       const auto [at, added] = writers.emplace(target, &file);

@@ -2,142 +2,159 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
 #include <QMetaObject>
-#include <QPointer>
-#include <QProgressBar>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <future>
-#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "engine/outputnames.h"
 #include "song/processsong.h"
 #include "ui/controls/messages.h"
-#include "ui/dialogs.h"
 #include "ui/failuretext.h"
 
 namespace {
 constexpr int WorkerNice = 5;
+
+QString ShownName(const std::filesystem::path& song) { return QFile::decodeName(song.filename().c_str()); }
 }  // namespace
 
-// A song's progress on the worker thread: everything it shows goes to the GUI thread as a queued
-// call, so the window repaints and takes clicks while a file is processed.
+// A song's progress on its worker thread, handed to the GUI thread as queued signals; only a
+// change of the percentage or of the stage is sent.
 class TBatchRun::TProgress final : public TProgressSink {
 public:
-  TProgress(TBatchRun& run, const std::filesystem::path& song, TMode mode)
-      : Run(run), Name(QString::fromStdString(DisplayName(song))), Mode(mode) {}
-  ~TProgress() override { Show(0, QString()); }
+  TProgress(TBatchRun& run, const TJob& job, TMode mode, bool pause)
+      : Run(run), Id(job.EntryId), Name(QString::fromStdString(DisplayName(job.Path))), Mode(mode), Pause(pause) {}
 
   void Progress(TStage stage, double fraction) override {
+    const int percent = static_cast<int>(std::lround(fraction * 100.0));
+    if (stage == Stage && percent == Percent) return;
+    Stage = stage;
+    Percent = percent;
     // The key change's writing step names only itself, as it always has.
     const QString text = QCoreApplication::translate("Messages", StageText(stage, Mode));
-    Show(static_cast<int>(std::lround(fraction * 100.0)),
-         stage == TStage::WritingWave ? text : Name + QStringLiteral("：") + text);
+    const QString status = stage == TStage::WritingWave ? text : Name + QStringLiteral("：") + text;
+    QMetaObject::invokeMethod(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); },
+                              Qt::QueuedConnection);
   }
-  // After a pass over the whole song the window pauses briefly, so that its full bar can be seen.
+  // After a pass over the whole song a one-at-a-time run pauses briefly, so that the full bar can
+  // be seen; songs processed side by side do not wait for each other's eyes.
   void StageEnded(TStage stage) override {
-    Show(0, Status);
-    if (stage == TStage::SpectralPass || stage == TStage::Normalize)
+    if (Pause && (stage == TStage::SpectralPass || stage == TStage::Normalize))
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 
 private:
-  void Show(int position, const QString& status) {
-    if (position != LastProgress) {
-      LastProgress = position;
-      QMetaObject::invokeMethod(Run.ProgressBar, "setValue", Qt::QueuedConnection, Q_ARG(int, position));
-    }
-    if (status != Status) {
-      Status = status;
-      QMetaObject::invokeMethod(Run.StatusLabel, "setText", Qt::QueuedConnection, Q_ARG(QString, status));
-    }
-  }
-
   TBatchRun& Run;
+  quint64 Id;
   QString Name;
   TMode Mode;
-  int LastProgress = -1;
-  QString Status;
+  bool Pause;
+  TStage Stage = TStage::Decode;
+  int Percent = -1;
 };
 
-TBatchRun::TBatchRun(QWidget* owner, QProgressBar* progressBar, QLabel* statusLabel, QProgressBar* batchProgressBar)
-    : Owner(owner), ProgressBar(progressBar), StatusLabel(statusLabel), BatchProgressBar(batchProgressBar) {
+TBatchRun::TBatchRun(QObject* parent) : QObject(parent) {
   qRegisterMetaType<TBatchRun::TOutcome>("TBatchRun::TOutcome");
+  qRegisterMetaType<TBatchRun::TSummary>("TBatchRun::TSummary");
 }
 
 TBatchRun::~TBatchRun() {
-  Closing.store(true);
-  Break.request_stop();
-  if (Worker.joinable()) Worker.join();
+  Stop.request_stop();
+  for (std::thread& worker : Workers)
+    if (worker.joinable()) worker.join();
 }
+
+int TBatchRun::DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 void TBatchRun::Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings,
-                      const QString& tempFolder) {
-  if (Worker.joinable()) Worker.join();   // a previous run that has already signalled its end
-  Worker = std::thread(&TBatchRun::Work, this, std::move(jobs), folder, settings, tempFolder);
+                      const QString& tempFolder, int jobsAtOnce, std::vector<quint64> skip) {
+  for (std::thread& worker : Workers)
+    if (worker.joinable()) worker.join();   // a previous run that has already signalled its end
+  Workers.clear();
+  Stop = std::stop_source();
+  Jobs = std::move(jobs);
+  Skip = std::move(skip);
+  Next.store(0);
+  Folder = folder;
+  Summary = {};
+  Finished_ = 0;
+
+  const int workers = std::clamp(jobsAtOnce, 1, std::max<int>(1, static_cast<int>(Jobs.size())));
+  Pause = workers == 1;
+  // The cores the songs running side by side leave over go to each song's own pass.
+  const int threadsPerSong = std::clamp(DefaultJobs() / workers, 1, 2);
+  const std::filesystem::path out = QFile::encodeName(folder).toStdString();
+  const std::filesystem::path temp = QFile::encodeName(tempFolder).toStdString();
+  WorkersLeft = workers;
+  for (int w = 0; w < workers; ++w)
+    Workers.emplace_back([this, out, settings, temp, threadsPerSong] { Work(Jobs, out, settings, temp, threadsPerSong); });
 }
 
-void TBatchRun::Work(std::vector<TJob> jobs, QString folder, TSettings settings, QString tempFolder) {
+void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path& folder, const TSettings& settings,
+                     const std::filesystem::path& tempFolder, int threadsPerSong) {
   // The run yields to the window: on a busy machine the GUI thread is served first, so the
   // window repaints and takes the stop command however hard the stages work. The key change's
   // workers inherit this from the thread that starts them.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
 
-  const std::filesystem::path destination = QFile::encodeName(folder).toStdString();
-  const std::filesystem::path temp = QFile::encodeName(tempFolder).toStdString();
-  const std::stop_token stop = Break.get_token();
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (stop.stop_requested()) break;   // after the stop command no further file is started
-    const std::filesystem::path song = QFile::encodeName(jobs[i].Path).toStdString();
+  const std::stop_token stop = Stop.get_token();
+  for (;;) {
+    const std::size_t i = Next.fetch_add(1);
+    if (i >= jobs.size()) break;
+    const TJob& job = jobs[i];
+    if (std::find(Skip.begin(), Skip.end(), job.EntryId) != Skip.end()) {
+      QMetaObject::invokeMethod(this, [this, job] { Record(job, TOutcome::Skipped, {}); }, Qt::QueuedConnection);
+      continue;
+    }
+    // After the stop command no further song is started; those left count as stopped.
+    if (stop.stop_requested()) {
+      QMetaObject::invokeMethod(this, [this, job] { Record(job, TOutcome::Cancelled, {}); }, Qt::QueuedConnection);
+      continue;
+    }
+    QMetaObject::invokeMethod(this, [this, id = job.EntryId] { emit SongStarted(id); }, Qt::QueuedConnection);
     TSongOutcome outcome;
     {
-      TProgress progress(*this, song, settings.Mode);
-      outcome = ProcessSong({song, destination, jobs[i].KeyShift, temp}, settings, progress, stop);
+      TProgress progress(*this, job, settings.Mode, Pause);
+      outcome = ProcessSong({job.Path, folder, job.KeyShift, tempFolder, threadsPerSong}, settings, progress, stop);
     }
     TOutcome result = TOutcome::Done;
     QString detail;
     if (outcome.Failure) {
       result = outcome.Failure->Kind == TFailureKind::Cancelled ? TOutcome::Cancelled : TOutcome::Failed;
-      if (result == TOutcome::Failed) {
-        detail = FailureText(*outcome.Failure, song);
-        ShowError(detail);
-      }
+      if (result == TOutcome::Failed) detail = FailureText(*outcome.Failure, job.Path);
     }
     for (const TWarning& warning : outcome.Warnings)
       detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) +
                 QCoreApplication::translate("Messages", WarningMessage(warning));
-    emit FileFinished(jobs[i].EntryId, result, detail);
-    const int share = static_cast<int>((i + 1) * 100 / jobs.size());
-    QMetaObject::invokeMethod(BatchProgressBar, "setValue", Qt::QueuedConnection, Q_ARG(int, share));
+    QMetaObject::invokeMethod(this, [this, job, result, detail] { Record(job, result, detail); }, Qt::QueuedConnection);
   }
-
-  // The window joins this thread when it handles the end of the run.
-  QMetaObject::invokeMethod(
-      this,
-      [this, folder] {
-        if (Worker.joinable()) Worker.join();
-        emit Finished(folder);
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { FinishIfLast(); }, Qt::QueuedConnection);
 }
 
-void TBatchRun::ShowError(const QString& message) {
-  if (Closing.load()) return;
-  // Shared with the queued call, which may outlive this wait when the window closes meanwhile.
-  auto closed = std::make_shared<std::promise<void>>();
-  std::future<void> answer = closed->get_future();
-  QPointer<QWidget> owner(Owner);
-  QMetaObject::invokeMethod(
-      this,
-      [this, owner, closed, message] {
-        if (!Closing.load() && owner) ::ErrorDialog(message, owner);
-        closed->set_value();
-      },
-      Qt::QueuedConnection);
-  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    if (Closing.load()) return;
+void TBatchRun::Record(const TJob& job, TOutcome outcome, const QString& detail) {
+  const QString line = ShownName(job.Path) + QStringLiteral(": ") + QString(detail).replace('\n', ' ');
+  switch (outcome) {
+    case TOutcome::Done:
+      ++Summary.Done;
+      if (!detail.isEmpty()) Summary.Warnings << line;
+      break;
+    case TOutcome::Failed:
+      ++Summary.Failed;
+      Summary.Failures << line;
+      break;
+    case TOutcome::Cancelled: ++Summary.Stopped; break;
+    case TOutcome::Skipped: ++Summary.Skipped; break;
   }
+  emit SongFinished(job.EntryId, outcome, detail);
+  emit RunProgress(++Finished_, static_cast<int>(Jobs.size()));
+}
+
+void TBatchRun::FinishIfLast() {
+  if (--WorkersLeft > 0) return;
+  for (std::thread& worker : Workers)
+    if (worker.joinable()) worker.join();
+  Workers.clear();
+  emit Finished(Folder, Summary);
 }

@@ -2,71 +2,90 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <filesystem>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "engine/settings.h"
 
-class QLabel;
-class QProgressBar;
-class QWidget;
-
-// One batch run: the per-file pipeline over a copy of the checked entries, on a worker thread.
+// One batch run: the checked songs, processed by up to `jobs` worker threads at once, each song
+// through ProcessSong. A song that fails is recorded with its reason and the run goes on.
 //
 // Threading contract: Start, RequestBreak, Running and the destructor are called on the GUI
-// thread. The worker reaches the window only through queued calls: the per-file progress bar,
-// the status line, the batch bar, each file's outcome and the end of the run. An error message
-// is shown modally on the GUI thread while the worker waits for it to be closed. The cancel flag
-// is the one value both sides touch directly, and it is atomic.
+// thread; every signal arrives there as a queued call. The stop request is the one value both
+// sides touch directly.
 class TBatchRun : public QObject {
   Q_OBJECT
 
 public:
-  enum class TOutcome { Done, Failed, Cancelled };
+  enum class TOutcome { Done, Failed, Cancelled, Skipped };
   struct TJob {
-    QString Path;
+    std::filesystem::path Path;
     int KeyShift = 0;
-    quint64 EntryId = 0;   // which list entry the outcome belongs to
+    quint64 EntryId = 0;   // which list entry the news belongs to
+  };
+  // How the run went, for the summary at its end.
+  struct TSummary {
+    int Done = 0;
+    int Failed = 0;
+    int Stopped = 0;        // stopped part way, or never started after the stop command
+    int Skipped = 0;        // left alone because their results existed
+    QStringList Failures;   // "<song>: <why>", in the order they failed
+    QStringList Warnings;   // "<song>: <what>"
   };
 
-  TBatchRun(QWidget* owner, QProgressBar* progressBar, QLabel* statusLabel, QProgressBar* batchProgressBar);
-  ~TBatchRun() override;   // raises the flag and joins a worker that still runs
+  explicit TBatchRun(QObject* parent = nullptr);
+  ~TBatchRun() override;   // raises the stop request and joins the workers
 
-  // Starts the worker on `jobs` into `folder`; the settings are the snapshot taken for the run,
-  // and the songs' temporary files go inside tempFolder (the window's private folder).
-  void Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings, const QString& tempFolder);
-  bool Running() const { return Worker.joinable(); }
+  // Starts the run of `jobs` into `folder` with the settings snapshot taken for it; the songs'
+  // temporary files go inside tempFolder (the window's private folder). `skip` lists entries whose
+  // results exist and are to be kept: they are reported as Skipped without being processed.
+  // jobsAtOnce = 1 processes the songs one after another in their order.
+  void Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings, const QString& tempFolder,
+             int jobsAtOnce, std::vector<quint64> skip = {});
+  bool Running() const { return !Workers.empty(); }
 
-  // The stop command: no stage goes past its next block and no further file starts.
-  void RequestBreak() { Break.request_stop(); }
-  void ClearBreak() {
-    if (Break.stop_requested()) Break = std::stop_source();
-  }
-  bool BreakRaised() const { return Break.stop_requested(); }
-  // While the window closes, error messages are no longer shown.
-  void SetClosing() { Closing.store(true); }
+  // The stop command: no stage goes past its next block and no further song starts.
+  void RequestBreak() { Stop.request_stop(); }
+  bool BreakRaised() const { return Stop.stop_requested(); }
+
+  // The number of songs a run processes at once by default: one per core.
+  static int DefaultJobs();
 
 signals:
-  // detail: why a file failed, in the window's words ("" when it did not).
-  void FileFinished(quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail);
-  // The last file is done (or the run was stopped); the worker has been joined.
-  void Finished(const QString& folder);
+  void SongStarted(quint64 entryId);
+  // The song's running stage in the window's words ("song.mp3：ボーカル除去処理中...") and the
+  // share of it done, 0 … 100.
+  void SongProgress(quint64 entryId, int percent, const QString& status);
+  // detail: why a song failed, or what the user should know of one that was done ("" if nothing).
+  void SongFinished(quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail);
+  // Songs finished so far, of all in the run.
+  void RunProgress(int finished, int total);
+  // The last song is done or the run was stopped; the workers have been joined.
+  void Finished(const QString& folder, const TBatchRun::TSummary& summary);
 
 private:
   class TProgress;
-  void Work(std::vector<TJob> jobs, QString folder, TSettings settings, QString tempFolder);
-  void ShowError(const QString& message);
+  void Work(const std::vector<TJob>& jobs, const std::filesystem::path& folder, const TSettings& settings,
+            const std::filesystem::path& tempFolder, int threadsPerSong);
+  void Record(const TJob& job, TOutcome outcome, const QString& detail);
+  void FinishIfLast();
 
-  QWidget* Owner;
-  QProgressBar* ProgressBar;
-  QLabel* StatusLabel;
-  QProgressBar* BatchProgressBar;
-  // The cancel flag. Replaced only by ClearBreak, before a run starts, while no worker runs.
-  std::stop_source Break;
-  std::atomic<bool> Closing{false};
-  std::thread Worker;
+  std::stop_source Stop;
+  std::vector<std::thread> Workers;
+  std::vector<TJob> Jobs;
+  std::vector<quint64> Skip;
+  std::atomic<std::size_t> Next{0};
+  QString Folder;
+  bool Pause = false;   // one song at a time: the window's short pause after each pass
+  // GUI thread only: the run's tally and how many workers have not yet ended.
+  TSummary Summary;
+  int Finished_ = 0;
+  int WorkersLeft = 0;
 };
+
+Q_DECLARE_METATYPE(TBatchRun::TOutcome)
+Q_DECLARE_METATYPE(TBatchRun::TSummary)

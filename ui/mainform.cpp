@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -38,7 +41,9 @@
 #include "engine/tempfolder.h"
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
+#include "song/processsong.h"
 #include "ui/batchrun.h"
+#include "ui/runtexts.h"
 #include "ui/dialogs.h"
 #include "ui/inifile.h"
 #include "ui/fonts.h"
@@ -91,9 +96,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreatePopupMenu();
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
-  BatchRun = std::make_unique<TBatchRun>(this, ProgressBar, StatusLabel, BatchProgressBar);
-  connect(BatchRun.get(), &TBatchRun::FileFinished, this,
+  BatchRun = std::make_unique<TBatchRun>();
+  // With several songs at once the bar and the status line follow the song that reported last.
+  connect(BatchRun.get(), &TBatchRun::SongProgress, this, [this](quint64, int percent, const QString& status) {
+    ProgressBar->setValue(percent);
+    StatusLabel->setText(status);
+  });
+  connect(BatchRun.get(), &TBatchRun::RunProgress, this, [this](int finished, int total) {
+    BatchProgressBar->setValue(total > 0 ? finished * 100 / total : 0);
+  });
+  connect(BatchRun.get(), &TBatchRun::SongFinished, this,
           [this](quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail) {
+    ProgressBar->setValue(0);
     for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
       QTreeWidgetItem* item = SrcFileList->topLevelItem(i);
       if (item->data(NameColumn, EntryIdRole).toULongLong() != entryId) continue;
@@ -112,10 +126,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
           item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_BrowserStop));
           item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeCancelled));
           break;
+        case TBatchRun::TOutcome::Skipped:
+          item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_DialogApplyButton));
+          item->setToolTip(NameColumn, QCoreApplication::translate("Messages", RunTexts::OutcomeSkipped));
+          break;
       }
     }
   });
-  connect(BatchRun.get(), &TBatchRun::Finished, this, [this](const QString& folder) { BatchFinished(folder, true); });
+  connect(BatchRun.get(), &TBatchRun::Finished, this,
+          [this](const QString& folder, const TBatchRun::TSummary& summary) {
+            BatchFinished(folder, true);
+            ShowRunSummary(folder, summary);
+          });
   FormCreate();
 }
 
@@ -513,7 +535,6 @@ void TMainForm::FormCreate() {
   connect(WAVW1, &QAction::triggered, this, &TMainForm::GetConverterButtonClick);
   connect(LogoImage, &TLogoImage::clicked, this, &TMainForm::LogoImageClick);
 
-  if (BatchRun) BatchRun->ClearBreak();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -528,10 +549,16 @@ void TMainForm::FormShow() { StartUpdateCheck(); }
 void TMainForm::closeEvent(QCloseEvent* event) {
   // Closing raises the cancel flag; a run that still works stops at its next block, and the
   // window goes once it has.
+  // The user closing the window mid-run is asked first; a close the program makes itself (the
+  // end of a session, a signal) goes ahead.
+  if (BatchRun && BatchRun->Running() && event->spontaneous() && !CloseAfterRun &&
+      ConfirmDialog(QCoreApplication::translate("Messages", RunTexts::StopAndClose), this, false) != ConfirmYes) {
+    event->ignore();
+    return;
+  }
   if (BatchRun) BatchRun->RequestBreak();
   if (BatchRun && BatchRun->Running()) {
     CloseAfterRun = true;
-    BatchRun->SetClosing();
     event->ignore();
     return;
   }
@@ -779,7 +806,8 @@ void TMainForm::ProcessButtonClick() {
   for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = SrcFileList->topLevelItem(i);
     if (item->checkState(NameColumn) != Qt::Checked) continue;
-    jobs.push_back({GetSrcFileName(i), GetKeyShift(i), item->data(NameColumn, EntryIdRole).toULongLong()});
+    jobs.push_back({QFile::encodeName(GetSrcFileName(i)).toStdString(), GetKeyShift(i),
+                    item->data(NameColumn, EntryIdRole).toULongLong()});
   }
   if (jobs.empty()) {
     InfoDialog(QString::fromUtf8(MainFormTexts::CheckSourceFirst), this);
@@ -806,16 +834,37 @@ void TMainForm::ProcessButtonClick() {
   }
 
   const TSettings settings = TakeSnapshot();
+  // Results of an earlier run in the way: one question for all of them.
+  std::vector<quint64> skip;
+  const std::filesystem::path out = QFile::encodeName(folder).toStdString();
+  int existing = 0;
+  for (const TBatchRun::TJob& job : jobs) {
+    bool any = false;
+    for (const auto& result : SongOutputs({job.Path, out, job.KeyShift, {}, 1}, settings)) {
+      std::error_code ec;
+      if (std::filesystem::exists(result, ec)) ++existing, any = true;
+    }
+    if (any) skip.push_back(job.EntryId);
+  }
+  if (existing > 0) {
+    switch (AskAboutExistingResults(existing)) {
+      case TExistingChoice::Replace: skip.clear(); break;
+      case TExistingChoice::Skip: break;
+      case TExistingChoice::Cancel:
+        BatchFinished(QString(), false);
+        return;
+    }
+  }
+
   Processing = true;
   SetProcessingLocked(true);
-  BatchRun->ClearBreak();
   BatchProgressBar->setRange(0, 100);
   BatchProgressBar->setValue(0);
   for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
     SrcFileList->topLevelItem(i)->setIcon(NameColumn, QIcon());
     SrcFileList->topLevelItem(i)->setToolTip(NameColumn, QString());
   }
-  BatchRun->Start(std::move(jobs), folder, settings, TempDir);
+  BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip));
 }
 
 void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
@@ -834,6 +883,54 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
     if (confirmed) SetProcessingLocked(false);
     Processing = false;
   });
+}
+
+TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
+  const QString text = QCoreApplication::translate("Messages", RunTexts::ExistingResults).arg(count);
+  if (ModalSeam().Message) {
+    const int answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
+    return answer == ConfirmYes ? TExistingChoice::Replace
+                                : answer == ConfirmNo ? TExistingChoice::Skip : TExistingChoice::Cancel;
+  }
+  QMessageBox box(QMessageBox::Question, MessageCaption(TMessageKind::Confirm), text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Messages", RunTexts::Replace));
+  box.button(QMessageBox::No)->setText(QCoreApplication::translate("Messages", RunTexts::SkipThose));
+  box.setDefaultButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return TExistingChoice::Replace;
+    case QMessageBox::No: return TExistingChoice::Skip;
+    default: return TExistingChoice::Cancel;
+  }
+}
+
+// How the run went: in the status line, and in a box that does not wait for an answer, with the
+// failures and their reasons and a button that opens the output folder.
+void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary) {
+  const QString line = QCoreApplication::translate("Messages", RunTexts::Summary)
+                           .arg(summary.Done)
+                           .arg(summary.Failed)
+                           .arg(summary.Stopped)
+                           .arg(summary.Skipped);
+  LastRunSummary = line;
+  QTimer::singleShot(250, this, [this, line] { StatusLabel->setText(line); });   // after the bars' pause
+  QString details;
+  if (!summary.Failures.isEmpty())
+    details += QCoreApplication::translate("Messages", RunTexts::FailuresHeading) + "\n" + summary.Failures.join("\n");
+  if (!summary.Warnings.isEmpty())
+    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+               QCoreApplication::translate("Messages", RunTexts::WarningsHeading) + "\n" + summary.Warnings.join("\n");
+  auto* box = new QMessageBox(summary.Failed > 0 ? QMessageBox::Warning : QMessageBox::Information,
+                              MessageCaption(summary.Failed > 0 ? TMessageKind::Warning : TMessageKind::Info), line,
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("RunSummary"));
+  if (!details.isEmpty()) box->setDetailedText(details);
+  QPushButton* open = box->addButton(QCoreApplication::translate("Messages", RunTexts::OpenFolder),
+                                     QMessageBox::ActionRole);
+  connect(open, &QPushButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+  box->setModal(false);
+  box->show();
 }
 
 void TMainForm::BreakButtonClick() {

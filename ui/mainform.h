@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/settings.h"
+#include "ui/batchrun.h"
 #include "midi/wavetomidiparam.h"
 #include "ui/userset.h"
 
@@ -22,7 +23,6 @@ class QRadioButton;
 class QSlider;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TBatchRun;
 class TLogoImage;
 class TWaveToMidiDialog;
 class TMainFormPreview;
@@ -160,6 +160,8 @@ public:
   QString PreviewTempPath;
   QString AppBaseUrl;
   QString PageExt;
+  int Jobs = 1;                     // songs a run processes at once ([Settings] Jobs)
+  QString LastRunSummary;           // the status line's account of the last run
   std::array<TUserSet, UserSetCount> UserSets{};
   bool PresetApplying = false;
   TWaveToMidiParam WaveToMidiParam;
@@ -232,6 +234,10 @@ private:
   void SetProcessingLocked(bool locked);
   void SetPreviewLocked(bool locked);
   void BatchFinished(const QString& folder, bool confirmed);
+
+  enum class TExistingChoice { Replace, Skip, Cancel };
+  TExistingChoice AskAboutExistingResults(int count);
+  void ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary);
 
   std::unique_ptr<TBatchRun> BatchRun;
   bool AcceptFiles = true;

@@ -1,5 +1,6 @@
 // The settings file and the user presets of the main window.
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -76,6 +77,8 @@ void TMainForm::LoadSettings() {
   SourceDir = QString::fromStdString(ini.ReadString("Directories", "SourceDir", DocumentsDir.toStdString()));
   DestDir = QString::fromStdString(ini.ReadString("Directories", "DestDir", DocumentsDir.toStdString()));
   VolumeBar->setValue(ini.ReadInteger("Settings", "Volume", 40));  // the bar keeps it within 0 … 200
+  // Songs a run processes at once: one per core unless the user says otherwise; 1 keeps the order.
+  Jobs = std::clamp(ini.ReadInteger("Settings", "Jobs", TBatchRun::DefaultJobs()), 1, 64);
 
   for (int slot = 0; slot < UserSetCount; ++slot) {
     const std::string section = PresetSection(slot);

@@ -378,8 +378,7 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   Modal.ChosenFolder = Q(dir / "out");
   Form.ProcessButtonClick();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
-  ASSERT_EQ(Modal.Messages.size(), 1u);   // the text file, in the system's words
-  EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Error);
+  EXPECT_TRUE(Modal.Messages.empty());   // no box stops the run; the row and the summary say why
   EXPECT_FALSE(fs::exists(dir / "out" / "notes_rem.wav"));
   EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
   // The row says why, in the words of the message.
@@ -396,6 +395,7 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   MakeSong(dir / "next.wav", 44100);
   Form.AddDroppedFiles({Q(dir / "long.wav"), Q(dir / "next.wav")});
   Form.ModeSelectGroup->button(0)->setChecked(true);
+  Form.Jobs = 1;   // one song after another, in the list's order
   Modal.ChosenFolder = Q(dir / "out");
   Activate();
   // The stop command's shortcut, as soon as the first file shows progress.
@@ -408,7 +408,8 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   EXPECT_TRUE(fs::is_empty(dir / "out"));
   EXPECT_EQ(Form.ProgressBar->value(), 0);
   EXPECT_EQ(Form.SrcFileList->topLevelItem(0)->toolTip(0), "処理を中止しました。");
-  EXPECT_TRUE(Form.SrcFileList->topLevelItem(1)->toolTip(0).isEmpty());
+  // The song that never started counts as stopped too, in the row as in the summary.
+  EXPECT_EQ(Form.SrcFileList->topLevelItem(1)->toolTip(0), "処理を中止しました。");
 }
 
 TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {

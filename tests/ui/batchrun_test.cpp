@@ -1,0 +1,158 @@
+// The batch run as a user meets it: a bad song among good ones does not stop the run, several songs
+// go at once with the very results of one at a time, earlier results are asked about once, and the
+// run ends with a summary.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "testfiles.h"
+#include "ui/controls/messages.h"
+#include "ui/dialogs.h"
+#include "ui/mainform.h"
+#include "uitesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every question with `Answer` and hands out `Folder` as the chosen output folder.
+class TAnswers {
+public:
+  TAnswers() {
+    TModalSeam seam;
+    seam.Message = [this](TMessageKind kind, const QString& text, QWidget*, bool) {
+      Asked.push_back({kind, text});
+      return Answer;
+    };
+    seam.Folder = [this](QString& folder, const QString&, QWidget*, const QString&) {
+      folder = Folder;
+      return !Folder.isEmpty();
+    };
+    seam.Exec = [](QWidget*) { return 0; };
+    SetModalSeam(seam);
+  }
+  ~TAnswers() { SetModalSeam({}); }
+
+  std::vector<std::pair<TMessageKind, QString>> Asked;
+  int Answer = ConfirmNo;
+  QString Folder;
+};
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+void MakeSong(const fs::path& path, int frames, double freq) {
+  std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    const double t = i / 44100.0;
+    const double centre = 0.3 * std::sin(2 * std::numbers::pi * freq * t);
+    left[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 97.0 * t);
+    right[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 1234.0 * t);
+  }
+  WriteWave(path, 44100, 16, 2, left, right);
+}
+
+// The summary box the run leaves open (it waits for nobody), closed again by the test.
+QMessageBox* TakeSummary() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == "RunSummary") return box;
+  return nullptr;
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+  void Run() {
+    Form.ProcessButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
+  }
+  void TearDown() override {
+    while (QMessageBox* box = TakeSummary()) delete box;
+  }
+  TTempDir Dir;
+  TAnswers Answers;
+  TMainForm Form;
+};
+
+}  // namespace
+
+TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
+  fs::create_directory(Dir / "out");
+  MakeSong(Dir / "one.wav", 20000, 440.0);
+  WriteBytes(Dir / "fake.mp3", {'t', 'e', 'x', 't'});
+  MakeSong(Dir / "three.wav", 20000, 330.0);
+  Form.AddDroppedFiles({Q(Dir / "one.wav"), Q(Dir / "fake.mp3"), Q(Dir / "three.wav")});
+  Answers.Folder = Q(Dir / "out");
+  Run();
+
+  EXPECT_TRUE(Answers.Asked.empty());   // no box held the run up
+  EXPECT_TRUE(fs::exists(Dir / "out" / "one_rem.wav"));
+  EXPECT_TRUE(fs::exists(Dir / "out" / "three_rem.wav"));
+  const QString why = QString::fromUtf8(Messages::AudioUnreadable);
+  EXPECT_TRUE(Form.SrcFileList->topLevelItem(1)->toolTip(0).contains(why));
+  QMessageBox* summary = TakeSummary();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(summary->text().contains("2")) << summary->text().toStdString();
+  EXPECT_TRUE(summary->detailedText().contains("fake.mp3")) << summary->detailedText().toStdString();
+  EXPECT_TRUE(summary->detailedText().contains(why.section('\n', 0, 0)));
+  // The button that opens the output folder is there.
+  bool hasOpen = false;
+  for (QAbstractButton* b : summary->buttons()) hasOpen |= summary->buttonRole(b) == QMessageBox::ActionRole;
+  EXPECT_TRUE(hasOpen);
+}
+
+// Songs processed side by side write exactly what one after another writes.
+TEST_F(BatchRun, SeveralSongsAtOnceWriteTheResultsOfOneAtATime) {
+  for (const char* folder : {"serial", "parallel"}) fs::create_directory(Dir / folder);
+  QStringList songs;
+  for (int i = 0; i < 4; ++i) {
+    const fs::path song = Dir / ("song" + std::to_string(i) + ".wav");
+    MakeSong(song, 30000 + 5000 * i, 220.0 * (i + 1));
+    songs << Q(song);
+  }
+  Form.AddDroppedFiles(songs);
+  Form.Jobs = 1;
+  Answers.Folder = Q(Dir / "serial");
+  Run();
+  Form.Jobs = 3;
+  Answers.Folder = Q(Dir / "parallel");
+  Run();
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "song" + std::to_string(i) + "_rem.wav";
+    ASSERT_TRUE(fs::exists(Dir / "parallel" / name)) << name;
+    EXPECT_EQ(ReadBytes(Dir / "parallel" / name), ReadBytes(Dir / "serial" / name)) << name;
+  }
+}
+
+// Results of an earlier run: one question; replace, skip those songs, or cancel the run.
+TEST_F(BatchRun, ExistingResultsAreReplacedSkippedOrTheRunIsCancelled) {
+  fs::create_directory(Dir / "out");
+  MakeSong(Dir / "old.wav", 20000, 440.0);
+  MakeSong(Dir / "new.wav", 20000, 330.0);
+  Form.AddDroppedFiles({Q(Dir / "old.wav"), Q(Dir / "new.wav")});
+  Answers.Folder = Q(Dir / "out");
+  const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
+  struct TCase {
+    int answer;
+    bool replaced;   // old_rem.wav is a fresh result
+    bool ran;        // new_rem.wav was written
+  };
+  const TCase cases[] = {{ConfirmYes, true, true}, {ConfirmNo, false, true}, {0, false, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    fs::remove(Dir / "out" / "new_rem.wav");
+    WriteBytes(Dir / "out" / "old_rem.wav", earlier);
+    Answers.Asked.clear();
+    Answers.Answer = c.answer;
+    Run();
+    ASSERT_EQ(Answers.Asked.size(), 1u);
+    EXPECT_EQ(Answers.Asked[0].first, TMessageKind::Confirm);
+    EXPECT_TRUE(Answers.Asked[0].second.contains("1"));
+    EXPECT_EQ(ReadBytes(Dir / "out" / "old_rem.wav") != earlier, c.replaced);
+    EXPECT_EQ(fs::exists(Dir / "out" / "new_rem.wav"), c.ran);
+  }
+}
