@@ -305,6 +305,7 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(std::filesystem::symlink_status(IniPath()).type(), type);
   if (type == std::filesystem::file_type::regular) {
+    ::chmod(IniPath().c_str(), 0600);  // for the test to read it back when not run as root
     EXPECT_EQ(ReadText(IniPath()), "[Settings]\nVolume=150\n");
   }
 }
