@@ -21,8 +21,8 @@ struct TViewPass {
 
 void CheckView(const TAnalysisView& v) {
   const int n = v.FrameLength;
-  if (n < 2048 || n > 32768 || (n & (n - 1)) != 0 || v.FrameStride < 1 || v.FrameStride > n) {
-    throw std::invalid_argument("analysis view: frame length 2048 … 32768 (a power of two), stride 1 … frame length");
+  if (n < 2048 || n > 32768 || (n & (n - 1)) != 0 || v.FrameStride < 1) {
+    throw std::invalid_argument("analysis view: frame length 2048 … 32768 (a power of two), stride 1 or more");
   }
 }
 
@@ -56,7 +56,10 @@ TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOp
   result.Overview = TWaveformOverview(result.Frames);
 
   std::vector<std::unique_ptr<TViewPass>> passes;
-  for (const auto& v : options.Views) {
+  for (TAnalysisView v : options.Views) {
+    const auto wanted = static_cast<std::uint64_t>(std::max(options.MinimumFrames, 1));
+    const auto fits = static_cast<int>(std::min<std::uint64_t>(result.Frames / wanted, static_cast<std::uint64_t>(v.FrameStride)));
+    v.FrameStride = std::max(fits, std::min(v.FrameStride, v.FrameLength / 2));
     result.Histograms.push_back({v, BandBins(options.LowFreq, options.HighFreq, v.FrameLength, result.SampleRate),
                                  TStereoHistogram(v.FrameLength)});
     passes.push_back(std::make_unique<TViewPass>(v.FrameLength));

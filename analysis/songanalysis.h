@@ -19,12 +19,12 @@
 // analysis itself opens nothing else.
 
 // One short-time view of the song: frames of FrameLength samples (Hann window) starting every
-// FrameStride samples. A stride of the whole frame looks at every other frame the vocal modes
-// judge (they step by half a frame), which halves the cost and leaves the statistics of a song of
-// minutes as they are.
+// FrameStride samples. The vocal modes step by half a frame; a stride of two frames looks at one
+// in four of their frames, which quarters the cost and leaves the statistics of a song of
+// minutes as they are (a 4-minute song still gives 323 frames of 16384).
 struct TAnalysisView {
   int FrameLength;  // 2048 … 32768, a power of two
-  int FrameStride;  // 1 … FrameLength
+  int FrameStride;  // ≥ 1: the stride for a long song (see TAnalysisOptions::MinimumFrames)
 };
 
 struct TAnalysisOptions {
@@ -34,7 +34,11 @@ struct TAnalysisOptions {
   double HighFreq = 10023.74467254545;
   // The frame lengths analysed, each into its own histogram. The suggestion weighs the frame
   // lengths it finds here against each other.
-  std::vector<TAnalysisView> Views = {{4096, 4096}, {16384, 16384}};
+  std::vector<TAnalysisView> Views = {{4096, 8192}, {16384, 32768}};
+  // A song too short to give a view this many frames at its stride is analysed at a shorter
+  // stride, down to half a frame (the vocal modes' own step): the stride used is
+  // clamp(song frames / MinimumFrames, min(FrameStride, FrameLength / 2), FrameStride).
+  int MinimumFrames = 200;
 };
 
 enum class TAnalysisOutcome {
@@ -45,7 +49,7 @@ enum class TAnalysisOutcome {
 };
 
 struct TViewHistogram {
-  TAnalysisView View;
+  TAnalysisView View;             // as analysed: the stride is the one used for this song
   TBinRange Band;                 // the bins of the band at this frame length
   TStereoHistogram Histogram;
 };
@@ -75,7 +79,7 @@ struct TSongAnalysis {
 // Outcome Stopped with the partial results.
 //
 // Never throws for file problems (they are outcomes); an invalid view (a frame length that is not
-// a power of two from 2048 to 32768, or a stride outside 1 … FrameLength) is a programming error
-// and throws std::invalid_argument.
+// a power of two from 2048 to 32768, or a stride below 1) is a programming error and throws
+// std::invalid_argument.
 TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOptions& options,
                           std::stop_token stop = {}, const std::function<void(double)>& progress = {});

@@ -44,13 +44,18 @@ TEST_F(SongAnalysis, OneReadGivesEveryViewTheFramesItWouldTakeAlone) {
     const TSong song = WriteSong(Song, frames, 2.0, 20.0);
     TAnalysisOptions options;
     options.Views = views;
+    options.MinimumFrames = 1;  // the strides as given, unless the song is shorter than one
     const TSongAnalysis a = AnalyseSong(Song, options);
     ASSERT_EQ(a.Outcome, TAnalysisOutcome::Done);
     EXPECT_EQ(a.Frames, frames);
     EXPECT_EQ(a.SampleRate, Rate);
     ASSERT_EQ(a.Histograms.size(), views.size());
     for (std::size_t v = 0; v < views.size(); ++v) {
-      const int n = views[v].FrameLength, stride = views[v].FrameStride;
+      // A song shorter than a stride is taken at a shorter one (still one frame).
+      const int n = views[v].FrameLength, stride = a.Histograms[v].View.FrameStride;
+      EXPECT_EQ(stride, frames >= static_cast<std::size_t>(views[v].FrameStride)
+                            ? views[v].FrameStride
+                            : std::max(static_cast<int>(frames), std::min(views[v].FrameStride, n / 2)));
       SCOPED_TRACE(testing::Message() << "frame " << n << ", stride " << stride);
       EXPECT_EQ(a.Histograms[v].View.FrameLength, n);
       const TBinRange band = BandBins(options.LowFreq, options.HighFreq, n, Rate);
@@ -76,6 +81,27 @@ TEST_F(SongAnalysis, OneReadGivesEveryViewTheFramesItWouldTakeAlone) {
     EXPECT_EQ(a.Overview.FramesAdded(), frames);
     EXPECT_EQ(fine.MaxLeft[0], static_cast<float>(*std::max_element(
                                    song.Left.begin(), song.Left.begin() + static_cast<long>(a.Overview.ColumnStart(4096, 1)))));
+  }
+}
+
+TEST_F(SongAnalysis, AShortSongIsAnalysedAtAShorterStride) {
+  // Long songs get the views' strides; shorter ones enough frames for MinimumFrames, down to
+  // half a frame.
+  const struct {
+    std::size_t frames;
+    int stride4096, stride16384;
+  } cases[] = {{200 * 32768 + 5, 8192, 32768}, {200 * 10000, 8192, 10000}, {200 * 5000, 5000, 8192},
+               {200 * 1000, 2048, 8192}, {3000, 2048, 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames");
+    WriteWave(Song, Rate, 16, 2, std::vector<double>(c.frames, 0.0), std::vector<double>(c.frames, 0.0));
+    const TSongAnalysis a = AnalyseSong(Song, TAnalysisOptions{});
+    ASSERT_EQ(a.Histograms.size(), 2u);
+    EXPECT_EQ(a.Histograms[0].View.FrameStride, c.stride4096);
+    EXPECT_EQ(a.Histograms[1].View.FrameStride, c.stride16384);
+    const auto expectedSpectra = [&](int stride) { return static_cast<long long>((c.frames + stride - 1) / stride); };
+    EXPECT_EQ(a.Histograms[0].Histogram.Spectra, expectedSpectra(c.stride4096));
+    EXPECT_EQ(a.Histograms[1].Histogram.Spectra, expectedSpectra(c.stride16384));
   }
 }
 
@@ -139,7 +165,7 @@ TEST_F(SongAnalysis, FilesItCannotTakeAreOutcomesWithTheirReason) {
 TEST_F(SongAnalysis, AViewTheFramingCannotTakeIsRefused) {
   WriteSong(Song, 20000, 0, 0);
   for (const TAnalysisView bad : {TAnalysisView{3000, 3000}, TAnalysisView{1024, 1024}, TAnalysisView{65536, 65536},
-                                  TAnalysisView{4096, 0}, TAnalysisView{4096, 8192}}) {
+                                  TAnalysisView{4096, 0}, TAnalysisView{4096, -4096}}) {
     TAnalysisOptions options;
     options.Views = {bad};
     EXPECT_THROW(AnalyseSong(Song, options), std::invalid_argument);
