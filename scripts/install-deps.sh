@@ -18,6 +18,8 @@ packages=(
   xvfb xauth imagemagick xdotool
   # benchmarks and their peers
   libbenchmark-dev libfftw3-dev sox soundstretch rubberband-cli aubio-tools time
+  # the vocal-position quality benchmark: speech, and real recordings to mix a voice into
+  espeak-ng drascula-music asc-music
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -23,9 +23,9 @@ namespace {
 
 constexpr int ModeCount = 5;
 
-// The status line after a start whose settings file could not be read; %1 is the file, %2 the
-// system's reason.
-constexpr const char* IniUnreadable = "設定ファイル %1 を読み込めないため（%2）、初期設定で起動しました。設定は保存されません。";
+// The status line after a start whose settings file could not be read; %1 is the system's
+// reason, %2 the file, last since a long path may not fit the line.
+constexpr const char* IniUnreadable = "設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2";
 
 std::string PresetSection(int slot) { return "UserSet" + std::to_string(slot); }
 
@@ -66,7 +66,7 @@ void TMainForm::LoadSettings() {
   // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
   if (const auto reason = ini.ReadError()) {
     StatusLabel->setText(QString::fromUtf8(IniUnreadable)
-                             .arg(IniFileName, QString::fromLocal8Bit(reason.message().c_str())));
+                             .arg(QString::fromLocal8Bit(reason.message().c_str()), IniFileName));
   }
 
   const QSize outer = frameGeometry().size();

@@ -29,7 +29,7 @@ constexpr qint64 MaxReadBytes = 4 * TSingleInstance::MaxBytes;
 constexpr std::size_t MaxNameBytes = PATH_MAX;
 
 constexpr const char* HandOverRefused =
-    "渡されたファイルのうち%1個は追加しませんでした（見つからない、曲のファイルでない、またはリストにあるもの）。";
+    "渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。";
 
 QString RuntimeFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

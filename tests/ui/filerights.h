@@ -49,15 +49,18 @@ private:
 
 // For a child between fork and exec (QProcess's child process modifier): takes the rights out of
 // the bounding and inheritable sets, so that the program it runs does not get them even as root.
-// Only async-signal-safe calls. False when they could not be taken (no right to change the
-// bounding set) while the process still has them.
+// Only async-signal-safe calls. False when root's program would still get them (no right to
+// change the bounding set).
 inline bool DropFileRightsForExec() {
   ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
   ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
   filerights::TCaps caps;
-  if (!caps.Get()) return false;
-  caps.Data[0].inheritable &= ~filerights::Rights;
-  caps.Set();
+  if (caps.Get()) {
+    caps.Data[0].inheritable &= ~filerights::Rights;
+    caps.Set();
+  }
+  // Only a program run as root is given the bounding set's rights by exec.
+  if (::getuid() != 0 && ::geteuid() != 0) return true;
   return ::prctl(PR_CAPBSET_READ, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
          ::prctl(PR_CAPBSET_READ, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
 }

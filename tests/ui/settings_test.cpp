@@ -266,8 +266,8 @@ const TUnreadableCase UnreadableCases[] = {
 };
 
 QString UnreadableStatus(const std::filesystem::path& file, const std::error_code& reason) {
-  return QStringLiteral("設定ファイル %1 を読み込めないため（%2）、初期設定で起動しました。設定は保存されません。")
-      .arg(QString::fromStdString(file.string()), QString::fromStdString(reason.message()));
+  return QStringLiteral("設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2")
+      .arg(QString::fromStdString(reason.message()), QString::fromStdString(file.string()));
 }
 
 // What the program says on standard error when it does not save its settings.
@@ -305,6 +305,7 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(std::filesystem::symlink_status(IniPath()).type(), type);
   if (type == std::filesystem::file_type::regular) {
+    ::chmod(IniPath().c_str(), 0600);  // for the test to read it back when not run as root
     EXPECT_EQ(ReadText(IniPath()), "[Settings]\nVolume=150\n");
   }
 }

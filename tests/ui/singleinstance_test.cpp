@@ -167,7 +167,7 @@ private:
 // The status line after a hand-over of which `refused` names were not taken.
 QByteArray RefusedStatus(int refused) {
   return "status|" +
-         QStringLiteral("渡されたファイルのうち%1個は追加しませんでした（見つからない、曲のファイルでない、またはリストにあるもの）。")
+         QStringLiteral("渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。")
              .arg(refused)
              .toUtf8();
 }

@@ -1,0 +1,456 @@
+#include "analysis/voicesettings.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+// How the voice is found and the settings chosen.
+//
+// Two-channel demixing by spatial cues rests on one observation: in a short-time spectrum most
+// bins are dominated by one source, so a bin shows that source's level difference and phase
+// difference between the channels, and an energy-weighted histogram of those two differences has
+// a peak for each source, with a width set by how much the other sources leak into its bins.
+// Histogram-based demixing finds its sources as those peaks and gives each bin to the nearest
+// one; panning-based separation does the same along the level axis alone and keeps a band of
+// directions around the chosen peak, whose width trades the leakage of neighbours against the
+// loss of the source's own bins. A vocal mode here is that band: a rectangle of half-widths A
+// (dB) and P (degrees) around the point that balance and phase correction move to the centre,
+// with a gain inside it that is deepest in the middle.
+//
+// 1. The histogram is smoothed a little (±0.2 dB, ±2°) and a background is drawn under it:
+//    repeated wide smoothing of the smaller of the histogram and the previous background, which
+//    sinks under narrow peaks and follows broad spreads. Diffuse accompaniment (reverberation,
+//    wide pads, decorrelated parts) lands in the background; a panned source stands out as excess.
+// 2. The voice is the highest excess within reach of the controls (phase difference within ±90°,
+//    level difference within ±20 dB), weighed by a mild preference for the centre (a source 12 dB
+//    or 60° off counts half), which settles near ties in favour of where voices are mixed. Its
+//    centre is the excess-weighted mean of the cells around the peak.
+// 3. The voice's part of each cell: the excess, cut so that it never rises on the way out from
+//    the peak (the cluster reconstructed from its peak), and none in cells nearer another
+//    standing-out peak of the excess than the voice's (the nearest-peak rule of histogram
+//    demixing), so an instrument beside the voice stays accompaniment. The rest of each cell is
+//    accompaniment.
+// 4. For candidate settings the model scores the result as the accompaniment's signal-to-
+//    distortion ratio (scale-invariant): each cell keeps g times its voice and its rest, g being
+//    the gain the vocal-removal rule gives the cell's middle, so the voice left behind and the
+//    accompaniment taken with it both count; a candidate scores what it gains over the song as
+//    it is. The candidates are balance positions and
+//    corrections within two steps of the aim at the voice's centre, plus the controls' centre,
+//    each with every amplitude tolerance (0.1 dB steps) and phase tolerance (1° steps), at every
+//    analysed frame length (longer frames resolve a voice's harmonics, shorter ones follow it
+//    through fast changes). The cells are first folded onto their distance from the aim, so a
+//    pair of tolerances is summed over 60 × 60 folded cells rather than the whole histogram.
+// 5. How far the voice spreads cannot be told from its surroundings for sure: the far skirts of a
+//    voice over diffuse accompaniment and a broad accompaniment hump around a voice look alike.
+//    So the model is built twice, with a narrow background (±1.5 dB, ±15°; it keeps broad humps
+//    as accompaniment and gives the voice too little skirt) and a wide one (±3 dB, ±30°; the
+//    other way round), and the suggestion is the candidate whose shortfall from each model's own
+//    best (its regret) is smallest in the worse of the two: robust to either being wrong. The
+//    defaults are among the candidates.
+//
+// Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
+// Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
+// the left; a cluster at phase difference δ wants the correction −δ/2.
+
+namespace {
+
+constexpr int Columns = TStereoHistogram::Columns;
+constexpr int Rows = TStereoHistogram::Rows;
+using TGrid = std::vector<double>;  // Rows × Columns, row by row as the histogram
+
+constexpr double StepDb = TStereoHistogram::LevelStepDb;
+constexpr int MaxTenths = 60;    // amplitude tolerance 0.1 … 6.0 dB
+constexpr int MaxDegrees = 60;   // phase tolerance 1 … 60°
+constexpr int FoldColumns = MaxTenths;  // folded distance in 0.1 dB cells
+constexpr int FoldRows = MaxDegrees;    // folded distance in 1° cells
+static_assert(StepDb == 0.1 && TStereoHistogram::PhaseStepDegrees == 1.0,
+              "the folding assumes cells of 0.1 dB and 1°, the steps of the tolerances");
+
+// A cluster whose share of the band's energy is below this is taken for noise in the histogram.
+constexpr double MinimumShare = 0.01;
+// Half-widths of the smoothing that draws the background, in cells (0.1 dB and 1° each); see
+// step 5 above.
+constexpr int NarrowBackground = 15;
+constexpr int WideBackground = 30;
+// Balance positions and corrections tried on either side of the cluster's centre.
+constexpr long AimReach = 2;
+constexpr std::size_t Splits = 2;  // the narrow and the wide background
+
+std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
+int WrapRow(int row) { return ((row % Rows) + Rows) % Rows; }
+// Rows apart on the circle of phases.
+int RowDistance(int a, int b) {
+  const int d = std::abs(a - b) % Rows;
+  return std::min(d, Rows - d);
+}
+// The phase difference δ folded into −180 … 180.
+double WrapDegrees(double degrees) { return std::remainder(degrees, 360.0); }
+
+// One pass of a moving average of 2h + 1 cells along the level axis (the edges average what they
+// have) and then along the phase axis (which is a circle).
+void BoxBlur(TGrid& grid, TGrid& scratch, int hColumns, int hRows) {
+  for (int r = 0; r < Rows; ++r) {
+    const double* in = grid.data() + At(0, r);
+    double* out = scratch.data() + At(0, r);
+    double sum = 0.0;
+    int lo = 0, hi = -1;
+    for (int c = 0; c < Columns; ++c) {
+      while (hi < std::min(Columns - 1, c + hColumns)) sum += in[++hi];
+      while (lo < c - hColumns) sum -= in[lo++];
+      out[c] = sum / (hi - lo + 1);
+    }
+  }
+  const double width = 2.0 * hRows + 1.0;
+  std::vector<double> column(Rows);
+  for (int c = 0; c < Columns; ++c) {
+    for (int r = 0; r < Rows; ++r) column[r] = scratch[At(c, r)];
+    double sum = 0.0;
+    for (int k = -hRows; k <= hRows; ++k) sum += column[WrapRow(k)];
+    for (int r = 0; r < Rows; ++r) {
+      grid[At(c, r)] = sum / width;
+      sum += column[WrapRow(r + hRows + 1)] - column[WrapRow(r - hRows)];
+    }
+  }
+}
+
+void Smooth(TGrid& grid, TGrid& scratch, int hColumns, int hRows, int passes) {
+  for (int i = 0; i < passes; ++i) BoxBlur(grid, scratch, hColumns, hRows);
+}
+
+// The cluster and each cell's voice share, from one histogram.
+struct TModel {
+  TVoiceCluster Cluster;
+  int PeakColumn = 0, PeakRow = 0;
+  TGrid Voice;  // the voice's energy of each cell (of the raw histogram)
+  double VoiceEnergy = 0.0;
+  double Total = 0.0;
+};
+
+// Local maxima of the excess, other than the voice's peak, that stand out: the largest within
+// ±1 dB and ±10° and at least 2 % of the voice peak's height (at a ±0.5 dB, ±5° smoothing).
+std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn, int peakRow, TGrid& scratch) {
+  TGrid wide = excess;
+  Smooth(wide, scratch, 5, 5, 2);
+  const double floor = 0.02 * wide[At(peakColumn, peakRow)];
+  std::vector<std::pair<int, int>> peaks;
+  for (int r = 0; r < Rows; ++r) {
+    for (int c = 0; c < Columns; ++c) {
+      const double x = wide[At(c, r)];
+      if (!(x >= floor) || (std::abs(c - peakColumn) <= 10 && RowDistance(r, peakRow) <= 10)) continue;
+      bool top = true;
+      for (int dc = -10; dc <= 10 && top; ++dc) {
+        const int cc = c + dc;
+        if (cc < 0 || cc >= Columns) continue;
+        for (int dr = -10; dr <= 10 && top; ++dr) top = !(wide[At(cc, WrapRow(r + dr))] > x);
+      }
+      if (top) peaks.emplace_back(c, r);
+    }
+  }
+  return peaks;
+}
+
+// Steps 1 to 3 above, with the background drawn at half-width `backgroundWidth` cells.
+TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
+  TModel m;
+  m.Total = histogram.TotalEnergy();
+  m.Voice.assign(static_cast<std::size_t>(Columns) * Rows, 0.0);
+  if (!(m.Total > 0.0)) return m;
+
+  // 1. Smoothing, background, excess.
+  const TGrid& raw = histogram.AllCells();
+  TGrid scratch(raw.size());
+  TGrid smooth = raw;
+  Smooth(smooth, scratch, 2, 2, 2);
+  TGrid background = smooth;
+  Smooth(background, scratch, backgroundWidth, backgroundWidth, 3);
+  for (int i = 0; i < 5; ++i) {
+    for (std::size_t k = 0; k < background.size(); ++k) background[k] = std::min(background[k], smooth[k]);
+    Smooth(background, scratch, backgroundWidth, backgroundWidth, 3);
+  }
+  TGrid excess(raw.size());
+  for (std::size_t k = 0; k < excess.size(); ++k) excess[k] = std::max(0.0, smooth[k] - background[k]);
+
+  // 2. The peak within reach, with the mild preference for the centre, and the centre itself.
+  double best = 0.0;
+  for (int r = 0; r < Rows; ++r) {
+    const double phase = TStereoHistogram::RowPhase(r);
+    if (std::fabs(phase) > 90.0) continue;
+    for (int c = 0; c < Columns; ++c) {
+      const double level = TStereoHistogram::ColumnLevel(c);
+      if (std::fabs(level) > 20.0) continue;
+      const double score = excess[At(c, r)] / (1.0 + (level / 12.0) * (level / 12.0) + (phase / 60.0) * (phase / 60.0));
+      if (score > best) {
+        best = score;
+        m.PeakColumn = c;
+        m.PeakRow = r;
+      }
+    }
+  }
+  if (!(best > 0.0)) return m;
+  double sumW = 0.0, sumL = 0.0, sumP = 0.0;
+  for (int dc = -5; dc <= 5; ++dc) {
+    const int c = m.PeakColumn + dc;
+    if (c < 0 || c >= Columns) continue;
+    for (int dr = -5; dr <= 5; ++dr) {
+      const double w = excess[At(c, WrapRow(m.PeakRow + dr))];
+      sumW += w;
+      sumL += w * TStereoHistogram::ColumnLevel(c);
+      sumP += w * (TStereoHistogram::RowPhase(m.PeakRow) + dr * TStereoHistogram::PhaseStepDegrees);
+    }
+  }
+  TVoiceCluster& v = m.Cluster;
+  v.LevelDb = sumL / sumW;
+  v.PhaseDegrees = WrapDegrees(sumP / sumW);
+
+  // 3. The cluster, grown out from the peak through the four quadrants: a cell takes the smaller
+  // of its excess and the largest value of its inward neighbours, so it never rises outward.
+  constexpr int ReachColumns = 80;  // 8 dB
+  constexpr int ReachRows = 90;     // 90°
+  TGrid cluster(raw.size(), 0.0);
+  cluster[At(m.PeakColumn, m.PeakRow)] = excess[At(m.PeakColumn, m.PeakRow)];
+  for (const int sc : {-1, 1}) {
+    for (const int sr : {-1, 1}) {
+      for (int dc = 0; dc <= ReachColumns; ++dc) {
+        const int c = m.PeakColumn + sc * dc;
+        if (c < 0 || c >= Columns) break;
+        for (int dr = 0; dr <= ReachRows; ++dr) {
+          if (dc == 0 && dr == 0) continue;
+          const int r = WrapRow(m.PeakRow + sr * dr);
+          double inward = 0.0;
+          if (dc > 0) inward = std::max(inward, cluster[At(c - sc, r)]);
+          if (dr > 0) inward = std::max(inward, cluster[At(c, WrapRow(r - sr))]);
+          if (dc > 0 && dr > 0) inward = std::max(inward, cluster[At(c - sc, WrapRow(r - sr))]);
+          cluster[At(c, r)] = std::max(cluster[At(c, r)], std::min(excess[At(c, r)], inward));
+        }
+      }
+    }
+  }
+  // Cells nearer another source's peak than the voice's are that source's (1 dB counted as 10°).
+  const auto distance = [](int c1, int r1, int c2, int r2) {
+    const double dl = (c1 - c2) * StepDb, dp = RowDistance(r1, r2) / 10.0;
+    return dl * dl + dp * dp;
+  };
+  const auto others = OtherPeaks(excess, m.PeakColumn, m.PeakRow, scratch);
+  for (int r = 0; r < Rows && !others.empty(); ++r) {
+    for (int c = 0; c < Columns; ++c) {
+      const double mine = distance(c, r, m.PeakColumn, m.PeakRow);
+      for (const auto& [oc, orow] : others) {
+        if (distance(c, r, oc, orow) < mine) {
+          cluster[At(c, r)] = 0.0;
+          break;
+        }
+      }
+    }
+  }
+
+  // Each cell's voice energy: its share of the smoothed cell applied to the raw one.
+  double l2 = 0.0, p2 = 0.0;
+  for (int r = 0; r < Rows; ++r) {
+    const double dp = WrapDegrees(TStereoHistogram::RowPhase(r) - v.PhaseDegrees);
+    for (int c = 0; c < Columns; ++c) {
+      const std::size_t k = At(c, r);
+      if (!(cluster[k] > 0.0) || !(smooth[k] > 0.0)) continue;
+      const double e = raw[k] * std::min(1.0, cluster[k] / smooth[k]);
+      m.Voice[k] = e;
+      m.VoiceEnergy += e;
+      const double dl = TStereoHistogram::ColumnLevel(c) - v.LevelDb;
+      l2 += e * dl * dl;
+      p2 += e * dp * dp;
+    }
+  }
+  if (m.VoiceEnergy > 0.0) {
+    v.LevelSpreadDb = std::sqrt(l2 / m.VoiceEnergy);
+    v.PhaseSpreadDegrees = std::sqrt(p2 / m.VoiceEnergy);
+  }
+  v.Share = m.VoiceEnergy / m.Total;
+  v.Found = v.Share >= MinimumShare;
+  return m;
+}
+
+// The two factors of the removal gain, exp(−6(1 − D/A)) and exp(−6(1 − Φ/P)), at the middle of
+// each folded cell inside each tolerance.
+struct TGainTables {
+  std::array<double, MaxTenths * FoldColumns> Level{};
+  std::array<double, MaxDegrees * FoldRows> Phase{};
+};
+const TGainTables& Gains() {
+  static const TGainTables tables = [] {
+    TGainTables t;
+    for (int a = 1; a <= MaxTenths; ++a) {
+      for (int d = 0; d < a; ++d) t.Level[static_cast<std::size_t>((a - 1) * FoldColumns + d)] = std::exp(-6.0 * (1.0 - (d + 0.5) / a));
+    }
+    for (int p = 1; p <= MaxDegrees; ++p) {
+      for (int f = 0; f < p; ++f) t.Phase[static_cast<std::size_t>((p - 1) * FoldRows + f)] = std::exp(-6.0 * (1.0 - (f + 0.5) / p));
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// What the model expects every pair of tolerances to gain in the accompaniment's SI-SDR over the
+// song as it is (dB), at [(tenths − 1) · MaxDegrees + degrees − 1].
+using TScores = std::array<double, MaxTenths * MaxDegrees>;
+
+// Folds voice and rest onto the distance from the centre that (position, correction) aims at:
+// folded cell (d, f) holds the cells with D in [d, d + 1) tenths of a dB and Φ in [f, f + 1)°,
+// exactly the cells a tolerance of more than d tenths and more than f degrees takes in. Then
+// every pair of tolerances is scored, using each folded cell's middle for its gain g.
+//
+// The score is the accompaniment's SI-SDR in the result as the model sees it: with the rest R
+// and the voice V of each cell, the result holds g·R + g·V; its best fit to the accompaniment is
+// α = ΣgR / ΣR, and what is left over, voice and misfit together, has the energy
+// Σg²V + Σg²R − (ΣgR)²/ΣR, against a target of α²ΣR = (ΣgR)²/ΣR. Cells outside the rectangle
+// keep g = 1. Scores are counted from the song's own, so that histograms of different frame
+// lengths, which may see more or less of the voice, compare by what the settings change.
+TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int position, int correction) {
+  std::array<double, FoldColumns * FoldRows> voice{}, rest{};
+  const double offset = 20.0 * std::log10((100.0 - position) / position);  // D = |ΔL + offset|
+  const double turn = 2.0 * correction;                                      // Φ = |δ + turn|, folded
+  const TGrid& raw = histogram.AllCells();
+  for (int r = 0; r < Rows; ++r) {
+    const double phi = std::fabs(WrapDegrees(TStereoHistogram::RowPhase(r) + turn));
+    const int f = static_cast<int>(phi);
+    if (f >= FoldRows) continue;
+    for (int c = 0; c < Columns; ++c) {
+      const double d = std::fabs(TStereoHistogram::ColumnLevel(c) + offset) / StepDb;
+      if (d >= FoldColumns) continue;
+      const auto k = static_cast<std::size_t>(static_cast<int>(d) * FoldRows + f);
+      voice[k] += m.Voice[At(c, r)];
+      rest[k] += raw[At(c, r)] - m.Voice[At(c, r)];
+    }
+  }
+  const double totalVoice = m.VoiceEnergy, totalRest = m.Total - m.VoiceEnergy;
+  // The score of the song as it is (g = 1 everywhere), which every score is counted from.
+  const double untouched = 10.0 * std::log10(totalRest / totalVoice);
+
+  TScores scores{};
+  // Per folded level distance, over the phases inside: R, V, R·gp, R·gp², V·gp².
+  std::array<double, FoldColumns> r0{}, v0{}, r1{}, r2{}, v2{};
+  for (int degrees = 1; degrees <= MaxDegrees; ++degrees) {
+    for (int d = 0; d < FoldColumns; ++d) {
+      double sr0 = 0.0, sv0 = 0.0, sr1 = 0.0, sr2 = 0.0, sv2 = 0.0;
+      for (int f = 0; f < degrees; ++f) {
+        const double gp = Gains().Phase[static_cast<std::size_t>((degrees - 1) * FoldRows + f)];
+        const auto k = static_cast<std::size_t>(d * FoldRows + f);
+        sr0 += rest[k];
+        sv0 += voice[k];
+        sr1 += rest[k] * gp;
+        sr2 += rest[k] * gp * gp;
+        sv2 += voice[k] * gp * gp;
+      }
+      const auto at = static_cast<std::size_t>(d);
+      r0[at] = sr0, v0[at] = sv0, r1[at] = sr1, r2[at] = sr2, v2[at] = sv2;
+    }
+    for (int tenths = 1; tenths <= MaxTenths; ++tenths) {
+      // Σg·R, Σg²·R and Σg²·V, starting from everything at g = 1 and replacing the inside.
+      double rg = totalRest, rg2 = totalRest, vg2 = totalVoice;
+      for (int d = 0; d < tenths; ++d) {
+        const double ga = Gains().Level[static_cast<std::size_t>((tenths - 1) * FoldColumns + d)];
+        const auto at = static_cast<std::size_t>(d);
+        rg += ga * r1[at] - r0[at];
+        rg2 += ga * ga * r2[at] - r0[at];
+        vg2 += ga * ga * v2[at] - v0[at];
+      }
+      const double target = rg * rg / totalRest;
+      const double residue = std::max(vg2 + rg2 - target, 1e-300 * m.Total);
+      scores[static_cast<std::size_t>((tenths - 1) * MaxDegrees + degrees - 1)] =
+          10.0 * std::log10(target / residue) - untouched;
+    }
+  }
+  return scores;
+}
+
+int ClampPosition(long p) { return static_cast<int>(std::clamp(p, 1L, 99L)); }
+int ClampCorrection(long c) { return static_cast<int>(std::clamp(c, -45L, 45L)); }
+
+}  // namespace
+
+TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return BuildModel(histogram, NarrowBackground).Cluster; }
+
+TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms) {
+  const TVoiceSettings defaults = VoiceRemovalDefaults;
+  const auto defaultsAt = static_cast<std::size_t>((std::lround(defaults.AmpToleranceDb * 10) - 1) * MaxDegrees +
+                                                   defaults.PhaseToleranceDegrees - 1);
+  // The view nearest the defaults' frame length stands for the defaults.
+  const TViewHistogram* defaultsView = nullptr;
+  const auto gap = [&](const TViewHistogram* v) {
+    return std::abs(std::log2(static_cast<double>(v->View.FrameLength) / defaults.FrameLength));
+  };
+  for (const auto& h : histograms) {
+    if (!defaultsView || gap(&h) < gap(defaultsView)) defaultsView = &h;
+  }
+
+  // Every candidate's score under each split: per view and aim, a table of tolerances.
+  struct TCandidates {
+    const TViewHistogram* View;
+    TVoiceCluster Voice;
+    int Position, Correction;
+    std::array<TScores, Splits> Scores;
+  };
+  std::vector<TCandidates> candidates;
+  for (const auto& h : histograms) {
+    const std::array<TModel, Splits> models = {BuildModel(h.Histogram, NarrowBackground),
+                                               BuildModel(h.Histogram, WideBackground)};
+    if (!models[0].Cluster.Found || !models[1].Cluster.Found) continue;
+    // Positions and corrections around the aim at the cluster's centre, and the controls' centre.
+    const TVoiceCluster& voice = models[0].Cluster;
+    const double position = 100.0 / (1.0 + std::pow(10.0, -voice.LevelDb / 20.0));
+    const double correction = -voice.PhaseDegrees / 2.0;
+    std::vector<std::pair<int, int>> aims = {{defaults.BalancePosition, defaults.PhaseCorrectionDegrees}};
+    for (long p = std::lround(position) - AimReach; p <= std::lround(position) + AimReach; ++p) {
+      for (long c = std::lround(correction) - AimReach; c <= std::lround(correction) + AimReach; ++c) {
+        aims.emplace_back(ClampPosition(p), ClampCorrection(c));
+      }
+    }
+    std::sort(aims.begin(), aims.end());
+    aims.erase(std::unique(aims.begin(), aims.end()), aims.end());
+    for (const auto& [p, c] : aims) {
+      TCandidates& t = candidates.emplace_back(TCandidates{&h, voice, p, c, {}});
+      for (std::size_t k = 0; k < Splits; ++k) t.Scores[k] = ScoreTolerances(models[k], h.Histogram, p, c);
+    }
+  }
+  if (candidates.empty()) {
+    TVoiceSuggestion none;
+    if (!histograms.empty()) none.Voice = LocateVoice(histograms.front().Histogram);
+    return none;
+  }
+
+  // Each split's best score over all candidates; then the candidate whose largest shortfall from
+  // those (its regret) is smallest (step 5 above).
+  std::array<double, Splits> bestOf;
+  bestOf.fill(-std::numeric_limits<double>::infinity());
+  for (const auto& t : candidates) {
+    for (std::size_t k = 0; k < Splits; ++k) bestOf[k] = std::max(bestOf[k], *std::max_element(t.Scores[k].begin(), t.Scores[k].end()));
+  }
+  const auto regret = [&](const TCandidates& t, std::size_t at) {
+    double worst = 0.0;
+    for (std::size_t k = 0; k < Splits; ++k) worst = std::max(worst, bestOf[k] - t.Scores[k][at]);
+    return worst;
+  };
+  const auto expected = [&](const TCandidates& t, std::size_t at) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < Splits; ++k) sum += t.Scores[k][at];
+    return sum / Splits;
+  };
+  TVoiceSuggestion best;
+  double leastRegret = std::numeric_limits<double>::infinity();
+  for (const auto& t : candidates) {
+    for (std::size_t at = 0; at < t.Scores[0].size(); ++at) {
+      const double r = regret(t, at);
+      if (r < leastRegret) {
+        leastRegret = r;
+        best.Voice = t.Voice;
+        best.Settings = {t.Position, t.Correction, static_cast<double>(at / MaxDegrees + 1) / 10.0,
+                         static_cast<int>(at % MaxDegrees) + 1, t.View->View.FrameLength};
+        best.ExpectedGainDb = expected(t, at);
+      }
+      if (t.View == defaultsView && t.Position == defaults.BalancePosition &&
+          t.Correction == defaults.PhaseCorrectionDegrees && at == defaultsAt) {
+        best.DefaultsGainDb = expected(t, at);
+        best.DefaultsRegret = r;
+      }
+    }
+  }
+  return best;
+}

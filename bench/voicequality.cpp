@@ -1,0 +1,423 @@
+// How well the suggested vocal-removal settings do, against the defaults and against a grid
+// search over the settings, on a mix made here: an accompaniment plus a voice placed at a known
+// level and phase difference between the channels.
+//
+//   voicequality ACCOMPANIMENT VOICE PAN_DB TURN_DEG [VOICE_DB [SECONDS]]
+//     ACCOMPANIMENT  a stereo 44.1 kHz WAV file, or wide:SEED for the synthetic wide accompaniment
+//     VOICE          a WAV file (its left or only channel), or sung:SEED for the synthetic singer
+//     PAN_DB         the voice's level difference, left louder > 0
+//     TURN_DEG       the voice's right channel turned ahead by this many degrees
+//     VOICE_DB       the voice's RMS against the accompaniment's, dB (default 0)
+//     SECONDS        length of the mix (default 40; the accompaniment's length if shorter)
+//
+// With HUSHWAVE_TRY="p c A P N;…" in the environment it scores those settings (balance position,
+// correction, tolerances, frame length) and the suggestion instead, without the grid search.
+//
+// Prints one line of fields separated by tabs, for bench/run-voicequality.sh:
+//   defaults: accompaniment SI-SDR dB, voice suppression dB; suggested: the same and the settings;
+//   grid: the same and the settings; where the suggestion found the voice; the largest difference
+//   between this program's split of the result and the engine's own output (a check that the
+//   figures are those of the real engine).
+//
+// The result of a setting is split exactly into what became of the voice and of the accompaniment:
+// the removal gains of each bin are decided on the mix, by the engine's own rule, and applied to
+// the voice's and the accompaniment's spectra separately (the pass is linear once the gains are
+// fixed). Accompaniment SI-SDR compares voice-free accompaniment with the whole result, so voice
+// left behind and accompaniment lost both count; voice suppression is the voice's energy before
+// over after. Both are measured from 0.37 s in to 0.37 s before the end, clear of the fade-in.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include "analysis/songanalysis.h"
+#include "analysis/voicesettings.h"
+#include "audio/waveread.h"
+#include "audio/wavewrite.h"
+#include "dsp/complexfft.h"
+#include "tests/analysis/synthmix.h"
+#include "tests/analysis/voiceengine.h"
+
+namespace {
+
+constexpr int Rate = 44100;
+constexpr double Pi = 3.141592653589793;
+constexpr std::size_t Margin = 16384;  // the measured stretch starts and ends this far in
+
+TStereoSignal ReadStereo(const std::string& path) {
+  TWaveRead reader;
+  if (!reader.Open(path)) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  TStereoSignal s{std::vector<double>(reader.SampleCount), std::vector<double>(reader.SampleCount)};
+  const std::uint32_t got = reader.ReadAsDoubleStereo(s.Left.data(), s.Right.data(), reader.SampleCount);
+  s.Left.resize(got);
+  s.Right.resize(got);
+  return s;
+}
+
+std::string Describe(const TVoiceSettings& s) {
+  char text[96];
+  std::snprintf(text, sizeof text, "p%d c%+d A%.1f P%d N%d", s.BalancePosition, s.PhaseCorrectionDegrees,
+                s.AmpToleranceDb, s.PhaseToleranceDegrees, s.FrameLength);
+  return text;
+}
+
+struct TScore {
+  double SiSdr = 0.0;
+  double Suppression = 0.0;
+};
+
+// The mix, its two parts and, per frame length, their short-time spectra, so that a setting costs
+// only the gains and two inverse transforms per frame.
+class TSplitter {
+public:
+  TSplitter(TStereoSignal mix, TStereoSignal voice, TStereoSignal accompaniment)
+      : Mix(std::move(mix)), Voice(std::move(voice)), Accompaniment(std::move(accompaniment)) {}
+
+  // The result of removal with s, split: voice part and accompaniment part. The gains come from
+  // the engine's own rule, or with `quick` from the rule restated on differences worked out once
+  // per frame length (equal to rounding; the search runs on these, every reported figure on the
+  // engine's rule).
+  void Split(const TVoiceSettings& s, bool quick, TStereoSignal& voiceOut, TStereoSignal& accompanimentOut) {
+    const TFrames& f = FramesOf(s.FrameLength);
+    const int n = s.FrameLength;
+    const std::size_t frames = Mix.Frames();
+    const TRemovalRule rule(s, Rate);
+    const int lo = rule.LowBin(), hi = rule.HighBin();
+    const double offset = 20 * std::log10(s.Balance()), turn = 2 * s.PhaseCorrectionDegrees * Pi / 180;
+    const double a = s.AmpToleranceDb, p = s.PhaseToleranceDegrees * Pi / 180;
+    const auto quickGain = [&](double level, double phase) {
+      const double d = std::fabs(level + offset);
+      double phi = std::fabs(phase + turn);
+      phi = phi >= 2 * Pi ? phi - 2 * Pi : phi > Pi ? 2 * Pi - phi : phi;
+      return d < a && phi < p ? std::exp(-(6.0 * (a - d) / a + 6.0 * (p - phi) / p)) : 1.0;
+    };
+    for (auto* out : {&voiceOut, &accompanimentOut}) {
+      out->Left.assign(frames + static_cast<std::size_t>(n), 0.0);
+      out->Right.assign(frames + static_cast<std::size_t>(n), 0.0);
+    }
+    std::vector<double> gains(static_cast<std::size_t>(hi - lo + 1));
+    for (std::size_t j = 0; j < f.Count; ++j) {
+      const TComplex* l = f.MixL.data() + j * f.Band;
+      const TComplex* r = f.MixR.data() + j * f.Band;
+      for (int k = lo; k <= hi; ++k) {
+        const std::size_t b = j * f.Band + static_cast<std::size_t>(k - f.Lo);
+        gains[static_cast<std::size_t>(k - lo)] =
+            quick ? quickGain(f.Level[b], f.Phase[b]) : rule.Gain(l[k - f.Lo], r[k - f.Lo]);
+      }
+      const std::size_t start = j * static_cast<std::size_t>(n / 2);
+      for (const auto& [spectra, out] : {std::pair{&f.Voice, &voiceOut}, std::pair{&f.Accompaniment, &accompanimentOut}}) {
+        std::copy(spectra->begin() + static_cast<std::ptrdiff_t>(j * n),
+                  spectra->begin() + static_cast<std::ptrdiff_t>((j + 1) * n), Fft->Data.begin());
+        for (int k = lo; k <= hi; ++k) {
+          const double g = gains[static_cast<std::size_t>(k - lo)];
+          Fft->Data[static_cast<std::size_t>(k)].re *= g;
+          Fft->Data[static_cast<std::size_t>(k)].im *= g;
+          if (k < n / 2) {
+            Fft->Data[static_cast<std::size_t>(n - k)].re *= g;
+            Fft->Data[static_cast<std::size_t>(n - k)].im *= g;
+          }
+        }
+        Fft->IFFT();
+        for (int i = 0; i < n; ++i) {
+          out->Left[start + static_cast<std::size_t>(i)] += Fft->Data[static_cast<std::size_t>(i)].re;
+          out->Right[start + static_cast<std::size_t>(i)] += Fft->Data[static_cast<std::size_t>(i)].im;
+        }
+      }
+    }
+    for (auto* out : {&voiceOut, &accompanimentOut}) {
+      out->Left.resize(frames);
+      out->Right.resize(frames);
+    }
+  }
+
+  TScore Score(const TVoiceSettings& s, bool quick = false) {
+    const auto key = std::make_tuple(s.BalancePosition, s.PhaseCorrectionDegrees,
+                                     static_cast<int>(std::lround(s.AmpToleranceDb * 10)), s.PhaseToleranceDegrees,
+                                     s.FrameLength, quick);
+    if (const auto found = Memo.find(key); found != Memo.end()) return found->second;
+    TStereoSignal v, a;
+    Split(s, quick, v, a);
+    const std::size_t from = Margin, to = Mix.Frames() - Margin;
+    double voiceIn = 0, voiceOut = 0, refRef = 0, estRef = 0, estEst = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const double vin = ch ? Voice.Right[i] : Voice.Left[i];
+        const double vout = ch ? v.Right[i] : v.Left[i];
+        const double ref = ch ? Accompaniment.Right[i] : Accompaniment.Left[i];
+        const double est = vout + (ch ? a.Right[i] : a.Left[i]);
+        voiceIn += vin * vin;
+        voiceOut += vout * vout;
+        refRef += ref * ref;
+        estRef += est * ref;
+        estEst += est * est;
+      }
+    }
+    // est = αref + e with α = <est, ref> / <ref, ref>; |e|² = |est|² − α²|ref|².
+    const double alpha = estRef / refRef;
+    const double target = alpha * alpha * refRef;
+    const TScore score{10 * std::log10(target / std::max(estEst - target, 1e-300)),
+                       10 * std::log10(voiceIn / std::max(voiceOut, 1e-300))};
+    Memo[key] = score;
+    return score;
+  }
+
+  // The largest difference between the split's sum and the engine's own pass over the mix.
+  double CheckAgainstEngine(const TVoiceSettings& s) {
+    TStereoSignal v, a, y;
+    Split(s, false, v, a);
+    RemoveVoice(s, Rate, Mix.Left, Mix.Right, y.Left, y.Right);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < Mix.Frames(); ++i) {
+      worst = std::max(worst, std::fabs(v.Left[i] + a.Left[i] - y.Left[i]));
+      worst = std::max(worst, std::fabs(v.Right[i] + a.Right[i] - y.Right[i]));
+    }
+    return worst;
+  }
+
+private:
+  struct TFrames {
+    int N = 0;
+    std::size_t Count = 0;
+    int Lo = 0;
+    std::size_t Band = 0;
+    std::vector<TComplex> MixL, MixR;               // the band's bins of each frame, per channel
+    std::vector<double> Level, Phase;               // their 20 log10(|L| / |R|) and arg L − arg R
+    std::vector<TComplex> Voice, Accompaniment;     // joint spectra FFT(left + i·right), N per frame
+  };
+
+  // The frames of the engine's framing: Hann, N long, every N/2 from sample 0, zeros past the end.
+  const TFrames& FramesOf(int n) {
+    if (Frames && Frames->N == n) return *Frames;
+    Frames = std::make_unique<TFrames>();
+    Fft = std::make_unique<TComplexFFT>(n);
+    Fft->MakeHanningWindow();
+    TFrames& f = *Frames;
+    f.N = n;
+    const std::size_t frames = Mix.Frames();
+    f.Count = (frames + static_cast<std::size_t>(n / 2) - 1) / static_cast<std::size_t>(n / 2) + 1;
+    // Every setting works on the default band; the engine's rule must agree on its bins.
+    const TBinRange band = BandBins(151.71551500583672, 10023.74467254545, n, Rate);
+    const TRemovalRule rule(TVoiceSettings{50, 0, 3.0, 24, n}, Rate);
+    if (rule.LowBin() != band.First || rule.HighBin() != band.Last) {
+      std::fprintf(stderr, "band bins differ from the engine's\n");
+      std::exit(1);
+    }
+    f.Lo = band.First;
+    f.Band = static_cast<std::size_t>(band.Last - band.First + 1);
+    f.MixL.resize(f.Count * f.Band);
+    f.MixR.resize(f.Count * f.Band);
+    f.Level.resize(f.Count * f.Band);
+    f.Phase.resize(f.Count * f.Band);
+    f.Voice.resize(f.Count * static_cast<std::size_t>(n));
+    f.Accompaniment.resize(f.Count * static_cast<std::size_t>(n));
+    const auto load = [&](const TStereoSignal& s, std::size_t start) {
+      for (int i = 0; i < n; ++i) {
+        const std::size_t at = start + static_cast<std::size_t>(i);
+        const double w = Fft->Window[static_cast<std::size_t>(i)];
+        Fft->Data[static_cast<std::size_t>(i)] = at < frames ? TComplex(s.Left[at] * w, s.Right[at] * w) : TComplex();
+      }
+      Fft->FFT();
+    };
+    for (std::size_t j = 0; j < f.Count; ++j) {
+      const std::size_t start = j * static_cast<std::size_t>(n / 2);
+      load(Mix, start);
+      for (std::size_t b = 0; b < f.Band; ++b) {
+        const auto k = static_cast<std::size_t>(f.Lo) + b;
+        const TComplex z = Fft->Data[k], m = Fft->Data[static_cast<std::size_t>(n) - k];
+        const TComplex l((z.re + m.re) * 0.5, (z.im - m.im) * 0.5), r((z.im + m.im) * 0.5, (m.re - z.re) * 0.5);
+        f.MixL[j * f.Band + b] = l;
+        f.MixR[j * f.Band + b] = r;
+        // As the rule reads them: a silent channel is at an infinite level difference, two are
+        // level; the phase of a silent channel is 0.
+        const double al = std::sqrt(l.Power()), ar = std::sqrt(r.Power());
+        f.Level[j * f.Band + b] = al != 0 && ar != 0 ? 20 * std::log10(al / ar) : al == ar ? 0.0 : INFINITY;
+        f.Phase[j * f.Band + b] = (al == 0 ? 0.0 : std::atan2(l.im, l.re)) - (ar == 0 ? 0.0 : std::atan2(r.im, r.re));
+      }
+      load(Voice, start);
+      std::copy(Fft->Data.begin(), Fft->Data.end(), f.Voice.begin() + static_cast<std::ptrdiff_t>(j * n));
+      load(Accompaniment, start);
+      std::copy(Fft->Data.begin(), Fft->Data.end(), f.Accompaniment.begin() + static_cast<std::ptrdiff_t>(j * n));
+    }
+    return f;
+  }
+
+  TStereoSignal Mix, Voice, Accompaniment;
+  std::unique_ptr<TFrames> Frames;
+  std::unique_ptr<TComplexFFT> Fft;
+  std::map<std::tuple<int, int, int, int, int, bool>, TScore> Memo;
+};
+
+// The grid: for each frame length, the aims around where the voice was put (±2 balance positions,
+// ±2° of correction), the centre and the suggestion's aim, at middling tolerances; then every
+// pair of tolerances from a coarse grid at the best aim; then single steps of every setting while
+// one improves. The best of all frame lengths.
+TVoiceSettings GridSearch(TSplitter& splitter, double panDb, double turnDegrees, const TVoiceSettings& suggested) {
+  const int truthP = static_cast<int>(std::lround(100.0 / (1.0 + std::pow(10.0, -panDb / 20.0))));
+  const int truthC = static_cast<int>(std::lround(turnDegrees / 2.0));
+  const auto better = [&](const TVoiceSettings& a, const TVoiceSettings& b) {
+    return splitter.Score(a, true).SiSdr > splitter.Score(b, true).SiSdr;
+  };
+  const auto valid = [](const TVoiceSettings& s) {
+    return s.BalancePosition >= 1 && s.BalancePosition <= 99 && std::abs(s.PhaseCorrectionDegrees) <= 45 &&
+           s.AmpToleranceDb >= 0.05 && s.AmpToleranceDb <= 6.05 && s.PhaseToleranceDegrees >= 1 &&
+           s.PhaseToleranceDegrees <= 60;
+  };
+  TVoiceSettings overall = VoiceRemovalDefaults;
+  for (const int n : {2048, 4096, 8192, 16384, 32768}) {
+    std::vector<std::pair<int, int>> aims = {{50, 0}, {suggested.BalancePosition, suggested.PhaseCorrectionDegrees}};
+    for (int dp = -2; dp <= 2; ++dp) {
+      for (int dc = -2; dc <= 2; ++dc) aims.emplace_back(truthP + dp, truthC + dc);
+    }
+    TVoiceSettings best{50, 0, 2.0, 20, n};
+    for (const auto& [p, c] : aims) {
+      const TVoiceSettings s{p, c, 2.0, 20, n};
+      if (valid(s) && better(s, best)) best = s;
+    }
+    for (const double a : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0}) {
+      for (const int ph : {5, 10, 15, 20, 30, 45, 60}) {
+        const TVoiceSettings s{best.BalancePosition, best.PhaseCorrectionDegrees, a, ph, n};
+        if (better(s, best)) best = s;
+      }
+    }
+    for (bool moved = true; moved;) {
+      moved = false;
+      const TVoiceSettings from = best;
+      for (const int step : {-1, 1}) {
+        TVoiceSettings options[] = {from, from, from, from, from, from, from, from};
+        options[0].BalancePosition += step;
+        options[1].PhaseCorrectionDegrees += step;
+        options[2].AmpToleranceDb = std::round((from.AmpToleranceDb + 0.1 * step) * 10) / 10;
+        options[3].AmpToleranceDb = std::round((from.AmpToleranceDb + 0.3 * step) * 10) / 10;
+        options[4].PhaseToleranceDegrees += step;
+        options[5].PhaseToleranceDegrees += 3 * step;
+        options[6].BalancePosition += step;
+        options[6].PhaseCorrectionDegrees += step;
+        options[7].BalancePosition += step;
+        options[7].PhaseCorrectionDegrees -= step;
+        for (const auto& s : options) {
+          if (valid(s) && better(s, best)) {
+            best = s;
+            moved = true;
+          }
+        }
+      }
+    }
+    if (better(best, overall)) overall = best;
+  }
+  return overall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: voicequality ACCOMPANIMENT VOICE PAN_DB TURN_DEG [VOICE_DB [SECONDS]]\n");
+    return 2;
+  }
+  const std::string accompanimentSource = argv[1], voiceSource = argv[2];
+  const double panDb = std::atof(argv[3]), turnDegrees = std::atof(argv[4]);
+  const double voiceDb = argc > 5 ? std::atof(argv[5]) : 0.0;
+  const double seconds = argc > 6 ? std::atof(argv[6]) : 40.0;
+  auto frames = static_cast<std::size_t>(seconds * Rate);
+
+  TStereoSignal accompaniment;
+  if (accompanimentSource.rfind("wide:", 0) == 0) {
+    accompaniment = WideAccompaniment(static_cast<unsigned>(std::atoi(accompanimentSource.c_str() + 5)), frames, Rate);
+  } else {
+    accompaniment = ReadStereo(accompanimentSource);
+  }
+  frames = std::min(frames, accompaniment.Frames());
+  accompaniment.Left.resize(frames);
+  accompaniment.Right.resize(frames);
+
+  std::vector<double> voice;
+  if (voiceSource.rfind("sung:", 0) == 0) {
+    voice = SungVoice(static_cast<unsigned>(std::atoi(voiceSource.c_str() + 5)), frames, Rate);
+  } else {
+    const TStereoSignal read = ReadStereo(voiceSource);
+    voice.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) voice[i] = read.Left.empty() ? 0.0 : read.Left[i % read.Frames()];
+  }
+  const double level = std::sqrt((Rms(accompaniment.Left) * Rms(accompaniment.Left) +
+                                  Rms(accompaniment.Right) * Rms(accompaniment.Right)) / 2) *
+                       std::pow(10.0, voiceDb / 20.0) / Rms(voice);
+  for (auto& x : voice) x *= level;
+  TStereoSignal placed = PlaceVoice(voice, panDb, turnDegrees);
+
+  // The mix as a 16-bit file, the way a song reaches the analysis and the engine; the
+  // accompaniment's reference is what the file holds besides the voice, so that the parts add up
+  // to the engine's input exactly.
+  const auto dir = std::filesystem::temp_directory_path() / ("hushwave-voicequality-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto mixPath = dir / "mix.wav";
+  {
+    TStereoSignal mix{accompaniment.Left, accompaniment.Right};
+    for (std::size_t i = 0; i < frames; ++i) {
+      mix.Left[i] += placed.Left[i];
+      mix.Right[i] += placed.Right[i];
+    }
+    TWaveWrite writer;
+    if (!writer.Open(mixPath, Rate, 16, 2) ||
+        !writer.WriteInDoubleStereo(mix.Left.data(), mix.Right.data(), static_cast<std::uint32_t>(frames)) ||
+        !writer.Close()) {
+      std::fprintf(stderr, "cannot write %s\n", mixPath.c_str());
+      return 1;
+    }
+  }
+  TStereoSignal mix = ReadStereo(mixPath.string());
+  for (std::size_t i = 0; i < frames; ++i) {
+    accompaniment.Left[i] = mix.Left[i] - placed.Left[i];
+    accompaniment.Right[i] = mix.Right[i] - placed.Right[i];
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  const TSongAnalysis analysis = AnalyseSong(mixPath, TAnalysisOptions{});
+  const TVoiceSuggestion suggestion = SuggestVoiceSettings(analysis.Histograms);
+  const double suggestSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::filesystem::remove_all(dir);
+
+  TSplitter splitter(mix, placed, accompaniment);
+  // With HUSHWAVE_TRY="p c A P N;…" in the environment: the scores of those settings alone.
+  if (const char* tries = std::getenv("HUSHWAVE_TRY")) {
+    for (const char* at = tries; *at;) {
+      TVoiceSettings s;
+      int used = 0;
+      if (std::sscanf(at, " %d %d %lf %d %d%n", &s.BalancePosition, &s.PhaseCorrectionDegrees, &s.AmpToleranceDb,
+                      &s.PhaseToleranceDegrees, &s.FrameLength, &used) != 5) {
+        break;
+      }
+      const TScore score = splitter.Score(s);
+      std::printf("%s\t%.2f\t%.2f\n", Describe(s).c_str(), score.SiSdr, score.Suppression);
+      at += used;
+      while (*at == ';' || *at == ' ') ++at;
+    }
+    const TScore score = splitter.Score(suggestion.Settings);
+    std::printf("suggested %s\t%.2f\t%.2f\texpected %.2f, defaults expected %.2f regret %.2f\n", Describe(suggestion.Settings).c_str(),
+                score.SiSdr, score.Suppression, suggestion.ExpectedGainDb, suggestion.DefaultsGainDb, suggestion.DefaultsRegret);
+    return 0;
+  }
+  const TScore defaults = splitter.Score(VoiceRemovalDefaults);
+  const TScore suggested = splitter.Score(suggestion.Settings);
+  const TVoiceSettings gridSettings = GridSearch(splitter, panDb, turnDegrees, suggestion.Settings);
+  const TScore grid = splitter.Score(gridSettings);
+  const double check = std::max(splitter.CheckAgainstEngine(VoiceRemovalDefaults),
+                                splitter.CheckAgainstEngine(suggestion.Settings));
+
+  std::printf("%.2f\t%.2f\t%.2f\t%.2f\t%s\t%.2f\t%.2f\t%s\t%+.2f dB %+.1f° share %.2f\t%.1e\t%.2f\n", defaults.SiSdr,
+              defaults.Suppression, suggested.SiSdr, suggested.Suppression, Describe(suggestion.Settings).c_str(),
+              grid.SiSdr, grid.Suppression, Describe(gridSettings).c_str(), suggestion.Voice.LevelDb,
+              suggestion.Voice.PhaseDegrees, suggestion.Voice.Share, check, suggestSeconds);
+  return 0;
+}

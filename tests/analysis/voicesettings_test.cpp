@@ -1,0 +1,207 @@
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/songanalysis.h"
+#include "analysis/voicesettings.h"
+#include "synthmix.h"
+#include "testfiles.h"
+#include "voiceengine.h"
+
+namespace {
+
+constexpr int Rate = 44100;
+// A quarter tone above A3: the accompaniment's tones are equal-tempered on A, so the partials of
+// the two stay in different bins even at 4096 points (10.8 Hz).
+constexpr double F0 = 226.45;
+constexpr int Harmonics = 12;
+
+// A held harmonic "voice": 12 partials of F0 falling off as 1/h.
+std::vector<double> HeldVoice(std::size_t frames) {
+  std::vector<double> v(frames, 0.0);
+  for (std::size_t i = 0; i < frames; ++i) {
+    for (int h = 1; h <= Harmonics; ++h) v[i] += 0.1 / h * std::sin(2 * std::numbers::pi * F0 * h * i / Rate);
+  }
+  return v;
+}
+
+// The voice's energy left in x between `from` and `to`: a least-squares fit of a sine and a
+// cosine at each partial's frequency (over whole seconds the partials and the accompaniment's
+// tones are orthogonal enough that the fit sees the voice alone).
+double VoiceEnergy(const std::vector<double>& x, std::size_t from, std::size_t to) {
+  double energy = 0.0;
+  const double n = static_cast<double>(to - from);
+  for (int h = 1; h <= Harmonics; ++h) {
+    double s = 0.0, c = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+      const double w = 2 * std::numbers::pi * F0 * h * i / Rate;
+      s += x[i] * std::sin(w);
+      c += x[i] * std::cos(w);
+    }
+    energy += (s * s + c * c) * 2 / (n * n);  // amplitude² of the partial
+  }
+  return energy;
+}
+
+struct TMix {
+  TStereoSignal Mix;
+  TStereoSignal Voice;
+};
+
+// The held voice placed at (pan, turn) over the wide accompaniment, voice and accompaniment of
+// equal RMS.
+TMix MakeMix(double pan, double turn, unsigned seed, std::size_t frames, const std::vector<double>& voice) {
+  const TStereoSignal accompaniment = WideAccompaniment(seed, frames, Rate);
+  const double level = (Rms(accompaniment.Left) + Rms(accompaniment.Right)) / 2 / Rms(voice);
+  std::vector<double> v = voice;
+  for (double& x : v) x *= level;
+  TMix m{accompaniment, PlaceVoice(v, pan, turn)};
+  for (std::size_t i = 0; i < frames; ++i) {
+    m.Mix.Left[i] += m.Voice.Left[i];
+    m.Mix.Right[i] += m.Voice.Right[i];
+  }
+  return m;
+}
+
+TVoiceSuggestion SuggestFor(const TStereoSignal& mix) {
+  TTempDir dir;
+  WriteWave(dir / "mix.wav", Rate, 16, 2, mix.Left, mix.Right);
+  const TSongAnalysis analysis = AnalyseSong(dir / "mix.wav", TAnalysisOptions{});
+  EXPECT_EQ(analysis.Outcome, TAnalysisOutcome::Done);
+  return SuggestVoiceSettings(analysis.Histograms);
+}
+
+// The voice's level in the result of removal with s against its level in the mix, dB (positive:
+// removed), both channels together, clear of the fade-in and the tail.
+double Removal(const TVoiceSettings& s, const TMix& m) {
+  std::vector<double> l, r;
+  RemoveVoice(s, Rate, m.Mix.Left, m.Mix.Right, l, r);
+  const std::size_t from = 32768, to = m.Mix.Frames() - 32768;
+  const double before = VoiceEnergy(m.Voice.Left, from, to) + VoiceEnergy(m.Voice.Right, from, to);
+  const double after = VoiceEnergy(l, from, to) + VoiceEnergy(r, from, to);
+  return 10 * std::log10(before / after);
+}
+
+TEST(VoiceSettings, TheClusterIsFoundWhereTheVoiceWasPlaced) {
+  // A sung line over wide accompaniment, at places within reach of the controls.
+  const struct {
+    double pan, turn;
+  } cases[] = {{0, 0}, {3, 30}, {-3, 30}, {3, -30}, {-4.5, -50}, {1.5, 75}, {8, 10}, {-0.5, -5}};
+  const std::size_t frames = 8 * Rate;
+  const std::vector<double> voice = SungVoice(4, frames, Rate);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pan " << c.pan << " dB, turn " << c.turn << "°");
+    const TMix m = MakeMix(c.pan, c.turn, 5, frames, voice);
+    TStereoHistogram h(4096);
+    TComplexFFT frame(4096);
+    frame.MakeHanningWindow();
+    const TBinRange band = BandBins(151.7, 10023.7, 4096, Rate);
+    for (std::size_t at = 0; at + 4096 <= frames; at += 4096) {
+      AddFrame(h, frame, m.Mix.Left.data() + at, m.Mix.Right.data() + at, band);
+    }
+    const TVoiceCluster v = LocateVoice(h);
+    EXPECT_TRUE(v.Found);
+    // Within a step of the balance bar near the centre (0.35 dB) and two of the correction's:
+    // the singer's notes share bins with the accompaniment's tones now and then.
+    EXPECT_NEAR(v.LevelDb, c.pan, 0.7);
+    EXPECT_NEAR(std::remainder(v.PhaseDegrees + c.turn, 360.0), 0.0, 4.0);
+    EXPECT_GT(v.Share, 0.2);
+    EXPECT_LT(v.Share, 0.9);
+    EXPECT_GT(v.LevelSpreadDb, 0.0);
+    EXPECT_GT(v.PhaseSpreadDegrees, 0.0);
+  }
+}
+
+TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
+  // A held voice 3 dB to one side with one channel turned by 30° (and other placements the
+  // defaults miss: a level difference at or beyond their 3 dB, a phase difference beyond their
+  // 24°), over wide accompaniment. The engine itself removes it with the suggested settings.
+  const struct {
+    double pan, turn;
+  } cases[] = {{3, 30}, {-3, 30}, {3, -30}, {-4, -40}, {1, 60}, {-5, 0}};
+  const std::size_t frames = 6 * Rate;
+  const std::vector<double> voice = HeldVoice(frames);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pan " << c.pan << " dB, turn " << c.turn << "°");
+    const TMix m = MakeMix(c.pan, c.turn, 6, frames, voice);
+    const TVoiceSuggestion s = SuggestFor(m.Mix);
+    ASSERT_TRUE(s.Voice.Found);
+
+    // Aimed at the voice: the balance's level offset and twice the correction cancel where it
+    // sits, to within the two steps either side that the search may prefer.
+    const TVoiceSettings& got = s.Settings;
+    const double aimLevel = 20 * std::log10(1.0 / got.Balance());
+    EXPECT_NEAR(aimLevel, c.pan, 1.0);
+    EXPECT_NEAR(got.PhaseCorrectionDegrees, c.turn / 2, 2.0);
+    if (c.pan != 0) {
+      EXPECT_EQ(got.BalancePosition > 50, c.pan > 0);
+    }
+    if (c.turn != 0) {
+      EXPECT_EQ(got.PhaseCorrectionDegrees > 0, c.turn > 0);
+    }
+
+    const double suggested = Removal(got, m);
+    const double defaults = Removal(VoiceRemovalDefaults, m);
+    EXPECT_GE(suggested, 15.0);
+    EXPECT_LT(defaults, 3.0);
+    EXPECT_GT(s.ExpectedGainDb, s.DefaultsGainDb);
+  }
+}
+
+TEST(VoiceSettings, SuggestionsLieOnTheControlsScales) {
+  const std::size_t frames = 5 * Rate;
+  const std::vector<double> voice = SungVoice(7, frames, Rate);
+  for (const auto& [pan, turn] : {std::pair{2.0, 20.0}, std::pair{-7.0, -70.0}, std::pair{0.0, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << "pan " << pan << " dB, turn " << turn << "°");
+    const TVoiceSettings s = SuggestFor(MakeMix(pan, turn, 8, frames, voice).Mix).Settings;
+    EXPECT_GE(s.BalancePosition, 1);
+    EXPECT_LE(s.BalancePosition, 99);
+    EXPECT_GE(s.PhaseCorrectionDegrees, -45);
+    EXPECT_LE(s.PhaseCorrectionDegrees, 45);
+    EXPECT_GE(s.AmpToleranceDb, 0.1);
+    EXPECT_LE(s.AmpToleranceDb, 6.0);
+    EXPECT_DOUBLE_EQ(s.AmpToleranceDb, std::round(s.AmpToleranceDb * 10) / 10);
+    EXPECT_GE(s.PhaseToleranceDegrees, 1);
+    EXPECT_LE(s.PhaseToleranceDegrees, 60);
+    // Only the analysed frame lengths are suggested.
+    EXPECT_TRUE(s.FrameLength == 4096 || s.FrameLength == 16384) << s.FrameLength;
+  }
+}
+
+TEST(VoiceSettings, NothingToGoOnGivesTheDefaults) {
+  // No histograms at all, an empty one, and a song of decorrelated noise alone.
+  EXPECT_EQ(SuggestVoiceSettings({}).Settings, VoiceRemovalDefaults);
+  EXPECT_FALSE(SuggestVoiceSettings({}).Voice.Found);
+
+  std::vector<TViewHistogram> empty;
+  empty.push_back({{4096, 4096}, {14, 931}, TStereoHistogram(4096)});
+  EXPECT_EQ(SuggestVoiceSettings(empty).Settings, VoiceRemovalDefaults);
+
+  std::mt19937 rng(9);
+  std::normal_distribution<double> noise(0.0, 0.1);
+  TStereoSignal decorrelated{std::vector<double>(5 * Rate), std::vector<double>(5 * Rate)};
+  for (std::size_t i = 0; i < decorrelated.Frames(); ++i) {
+    decorrelated.Left[i] = noise(rng);
+    decorrelated.Right[i] = noise(rng);
+  }
+  const TVoiceSuggestion s = SuggestFor(decorrelated);
+  EXPECT_FALSE(s.Voice.Found);
+  EXPECT_EQ(s.Settings, VoiceRemovalDefaults);
+}
+
+TEST(VoiceSettings, BalanceAndItsBarPosition) {
+  EXPECT_DOUBLE_EQ(TVoiceSettings{50}.Balance(), 1.0);
+  EXPECT_DOUBLE_EQ(TVoiceSettings{25}.Balance(), 3.0);
+  EXPECT_DOUBLE_EQ(TVoiceSettings{99}.Balance(), 1.0 / 99);
+  const TVoiceSettings d = VoiceRemovalDefaults;
+  EXPECT_EQ(d.BalancePosition, 50);
+  EXPECT_EQ(d.PhaseCorrectionDegrees, 0);
+  EXPECT_DOUBLE_EQ(d.AmpToleranceDb, 3.0);
+  EXPECT_EQ(d.PhaseToleranceDegrees, 24);
+  EXPECT_EQ(d.FrameLength, 16384);
+}
+
+}  // namespace
