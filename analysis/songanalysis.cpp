@@ -4,7 +4,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "audio/filefailure.h"
 #include "audio/waveread.h"
 #include "dsp/complexfft.h"
 
@@ -39,10 +38,9 @@ TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOp
   TSongAnalysis result;
   result.Path = source;
   TWaveRead reader;
-  ClearFileFailure();
   if (!reader.Open(source)) {
     result.Outcome = TAnalysisOutcome::Unreadable;
-    result.Reason = LastFileFailure();
+    result.Reason = reader.Error;
     return result;
   }
   if (reader.Format.nChannels != 2) {

@@ -193,14 +193,11 @@ void TStereoHistogram::Add(const TStereoHistogram& other) {
 }
 
 TBinRange BandBins(double lowHz, double highHz, int frameLength, int sampleRate) {
-  const double binsPerHz = static_cast<double>(frameLength) / (sampleRate > 0 ? sampleRate : 44100);
-  const int half = frameLength / 2;
-  // Clamped before the conversion, so that no edge (NaN included) can overflow an int.
-  const auto bin = [&](double hz) {
-    const double at = hz * binsPerHz + 0.5;
-    return at >= half ? half : at >= 1.0 ? static_cast<int>(at) : 1;
-  };
-  return {bin(lowHz), bin(highHz)};
+  TSettings band;
+  band.Mode = TMode::ExtractBand;  // the band as given, whatever the band-limit switch says
+  band.FrameLength = frameLength;
+  band.Band = {lowHz, highHz};
+  return BandBins(band, sampleRate);
 }
 
 void AddFrame(TStereoHistogram& histogram, TComplexFFT& frame, const double* left, const double* right,
@@ -210,5 +207,5 @@ void AddFrame(TStereoHistogram& histogram, TComplexFFT& frame, const double* lef
   const double* window = frame.Window.data();
   for (int i = 0; i < n; ++i) bins[i] = TComplex(left[i] * window[i], right[i] * window[i]);
   frame.FFT();
-  histogram.AddJointSpectrum(bins, n, band.First, band.Last);
+  histogram.AddJointSpectrum(bins, n, band.Low, band.High);
 }

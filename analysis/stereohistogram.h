@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dsp/complex.h"
+#include "engine/settings.h"
 
 class TComplexFFT;
 
@@ -85,17 +86,12 @@ private:
 };
 
 // The FFT bins the band lowHz … highHz covers at N = frameLength points and sampleRate Hz (44100
-// when 0 or negative), the way the vocal modes round it: each edge to the nearest bin, kept
-// within 1 … N/2 (DC is never in the band). first > last means an empty band.
-struct TBinRange {
-  int First;
-  int Last;
-};
+// when 0 or negative), the way the vocal modes round it (engine/settings.h's BandBins).
 TBinRange BandBins(double lowHz, double highHz, int frameLength, int sampleRate);
 
 // One frame for the live preview, which holds the block's samples but not their spectrum before
 // processing: windows left[0 … N−1] and right[0 … N−1] with frame's window, transforms them
-// jointly in frame (its bins are overwritten) and adds bins band.First … band.Last to histogram.
+// jointly in frame (its bins are overwritten) and adds bins band.Low … band.High to histogram.
 // N = frame.Points. Allocates nothing.
 void AddFrame(TStereoHistogram& histogram, TComplexFFT& frame, const double* left, const double* right,
               TBinRange band);

@@ -210,12 +210,12 @@ private:
     // Every setting works on the default band; the engine's rule must agree on its bins.
     const TBinRange band = BandBins(151.71551500583672, 10023.74467254545, n, Rate);
     const TRemovalRule rule(TVoiceSettings{50, 0, 3.0, 24, n}, Rate);
-    if (rule.LowBin() != band.First || rule.HighBin() != band.Last) {
+    if (rule.LowBin() != band.Low || rule.HighBin() != band.High) {
       std::fprintf(stderr, "band bins differ from the engine's\n");
       std::exit(1);
     }
-    f.Lo = band.First;
-    f.Band = static_cast<std::size_t>(band.Last - band.First + 1);
+    f.Lo = band.Low;
+    f.Band = static_cast<std::size_t>(band.High - band.Low + 1);
     f.MixL.resize(f.Count * f.Band);
     f.MixR.resize(f.Count * f.Band);
     f.Level.resize(f.Count * f.Band);

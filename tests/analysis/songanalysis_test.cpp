@@ -59,8 +59,8 @@ TEST_F(SongAnalysis, OneReadGivesEveryViewTheFramesItWouldTakeAlone) {
       SCOPED_TRACE(testing::Message() << "frame " << n << ", stride " << stride);
       EXPECT_EQ(a.Histograms[v].View.FrameLength, n);
       const TBinRange band = BandBins(options.LowFreq, options.HighFreq, n, Rate);
-      EXPECT_EQ(a.Histograms[v].Band.First, band.First);
-      EXPECT_EQ(a.Histograms[v].Band.Last, band.Last);
+      EXPECT_EQ(a.Histograms[v].Band.Low, band.Low);
+      EXPECT_EQ(a.Histograms[v].Band.High, band.High);
       TStereoHistogram want(n);
       TComplexFFT frame(n);
       frame.MakeHanningWindow();

@@ -217,8 +217,8 @@ TEST(StereoHistogram, BandEdgesBecomeBinsAsTheVocalModesRoundThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.low << " … " << c.high << " Hz, N " << c.n << ", " << c.rate << " Hz");
     const TBinRange band = BandBins(c.low, c.high, c.n, c.rate);
-    EXPECT_EQ(band.First, c.first);
-    EXPECT_EQ(band.Last, c.last);
+    EXPECT_EQ(band.Low, c.first);
+    EXPECT_EQ(band.High, c.last);
   }
 }
 

@@ -10,21 +10,19 @@
 
 #include "analysis/voicesettings.h"
 #include "dsp/complexfft.h"
-#include "engine/processparams.h"
+#include "engine/settings.h"
+#include "ui/controls/controlscale.h"
 #include "engine/vocalcore.h"
 
-// Vocal removal with `s` over the default band, for audio at `sampleRate`.
-inline TProcessParams RemovalParams(const TVoiceSettings& s, int sampleRate) {
-  TProcessParams p;
-  p.ProcessMode = 0;
-  p.FrameLength = s.FrameLength;
-  ApplyModeDefaults(p);
-  p.AmpTolerance = static_cast<int>(std::lround(s.AmpToleranceDb * 10.0));
-  p.PhaseTolerance = s.PhaseToleranceDegrees;
-  p.Balance = GetBalance(s.BalancePosition);
-  p.PhaseCorrection = GetPhase(s.PhaseCorrectionDegrees);
-  SetBandBins(p, sampleRate);
-  return p;
+// Vocal removal with `s` over the default band, as the controls would set it.
+inline TSettings RemovalParams(const TVoiceSettings& s) {
+  TControlPositions p;
+  p.AmpBar = DbToAmpBar(s.AmpToleranceDb);
+  p.PhaseBar = s.PhaseToleranceDegrees;
+  p.BalanceBar = s.BalancePosition;
+  p.PhaseCorrectionBar = s.PhaseCorrectionDegrees;
+  p.FrameIndex = FrameIndexOf(s.FrameLength).value_or(FrameIndexDefault);
+  return SettingsFromPositions(p);
 }
 
 // Vocal removal of a stereo signal as the file pass does it, block by block of N frames through
@@ -32,7 +30,8 @@ inline TProcessParams RemovalParams(const TVoiceSettings& s, int sampleRate) {
 inline void RemoveVoice(const TVoiceSettings& s, int sampleRate, const std::vector<double>& left,
                         const std::vector<double>& right, std::vector<double>& outLeft,
                         std::vector<double>& outRight) {
-  const TProcessParams params = RemovalParams(s, sampleRate);
+  const TSettings params = RemovalParams(s);
+  const TBinRange bins = BandBins(params, sampleRate);
   const auto n = static_cast<std::size_t>(params.FrameLength);
   TComplexFFT fftL(params.FrameLength), fftR(params.FrameLength);
   fftL.MakeHanningWindow();
@@ -49,7 +48,7 @@ inline void RemoveVoice(const TVoiceSettings& s, int sampleRate, const std::vect
   for (std::size_t done = 0; done < frames; done += n) {
     fill(inL, left, n, done + n);
     fill(inR, right, n, done + n);
-    ProcessTwoFrames(params, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    ProcessTwoFrames(params, bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     for (std::size_t i = 0; i < n && done + i < frames; ++i) {
       outLeft[done + i] = outL[i];
       outRight[done + i] = outR[i];
@@ -65,12 +64,14 @@ inline void RemoveVoice(const TVoiceSettings& s, int sampleRate, const std::vect
 // parts of a mix itself (the quality benchmark splits the result into voice and accompaniment).
 class TRemovalRule {
 public:
-  TRemovalRule(const TVoiceSettings& s, int sampleRate) : Params(RemovalParams(s, sampleRate)), Rule(Params) {}
+  TRemovalRule(const TVoiceSettings& s, int sampleRate)
+      : Params(RemovalParams(s)), Bins(BandBins(Params, sampleRate)), Rule(Params) {}
   double Gain(const TComplex& left, const TComplex& right) const { return Rule.Gain(left, right); }
-  int LowBin() const { return Params.LowBin; }
-  int HighBin() const { return Params.HighBin; }
+  int LowBin() const { return Bins.Low; }
+  int HighBin() const { return Bins.High; }
 
 private:
-  TProcessParams Params;
+  TSettings Params;
+  TBinRange Bins;
   TBinRule Rule;
 };
