@@ -182,6 +182,9 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup);
   app.add_option("-j,--jobs", cmd.Jobs, Text(TText::JobsOption))->check(CLI::Range(1, 64))->capture_default_str();
   app.add_flag("-q,--quiet", cmd.Quiet, Text(TText::QuietOption));
+  app.add_flag("--skip-existing", cmd.SkipExisting, Text(TText::SkipExistingOption));
+  auto* suggest = app.add_flag("--suggest", cmd.Suggest, Text(TText::SuggestOption));
+  app.add_flag("--auto", cmd.Auto, Text(TText::AutoOption))->excludes(suggest);
 
   try {
     app.parse(argc, argv);
@@ -242,6 +245,7 @@ TParseResult ParseCommandLine(int argc, char** argv) {
 
   if (p.Band.LowHz > p.Band.HighHz) return Usage(ReversedBandText());
   if (raw.Midi && p.Mode != TMode::ExtractVocal) return Usage(Text(TText::MidiNeedsExtract));
+  if ((cmd.Suggest || cmd.Auto) && !IsVocalMode(p.Mode)) return Usage(Text(TText::SuggestNeedsVocal));
   if (const auto problem = CheckTranscription(midi); problem != TTranscriptionProblem::None)
     return Usage(TranscriptionText(problem));
 

@@ -15,6 +15,9 @@ struct TCommandLine {
   int KeyShift = 0;
   int Jobs = 1;
   bool Quiet = false;
+  bool SkipExisting = false;  // a song whose results all exist is left alone and counts as done
+  bool Suggest = false;       // print each song's suggested vocal settings as options, and stop
+  bool Auto = false;          // process each song with its suggested vocal settings
 };
 
 // The outcome of reading argv: run with `Command`, or exit at once with `ExitCode` after `Text`

@@ -8,6 +8,8 @@
 #include <stop_token>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "cli/terminalprogress.h"
 #include "cli/texts.h"
 #include "engine/tempfolder.h"
+#include "engine/outputnames.h"
+#include "song/analysesong.h"
 #include "song/processsong.h"
 
 namespace {
@@ -63,12 +67,77 @@ private:
   std::filesystem::path Dir;
 };
 
+std::mutex StdoutLock;
+
+bool AllExist(const std::vector<std::filesystem::path>& results) {
+  std::error_code ec;
+  return std::all_of(results.begin(), results.end(), [&](const auto& r) { return std::filesystem::exists(r, ec); });
+}
+
+// The options that apply a suggestion, as --auto would apply it in `mode`.
+std::string SuggestedOptions(const TVoiceSuggestion& suggestion, TMode mode) {
+  const TVoiceSettings& v = suggestion.Settings;
+  char text[160];
+  if (mode == TMode::RemoveVocal) {
+    std::snprintf(text, sizeof text, "--balance %d --phase-correction %d --amp-tolerance %.1f --phase-tolerance %d --frame %d",
+                  v.BalancePosition, v.PhaseCorrectionDegrees, v.AmpToleranceDb, v.PhaseToleranceDegrees, v.FrameLength);
+  } else {
+    std::snprintf(text, sizeof text, "--balance %d --phase-correction %d", v.BalancePosition, v.PhaseCorrectionDegrees);
+  }
+  return text;
+}
+
+// The suggestion for one song, or the reason there is none (printed on the board).
+std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const std::filesystem::path& jobFolder,
+                                        std::stop_token stop, TProgressBoard& board, int line) {
+  const std::string label = DisplayName(file) + ": " + Text(TText::Analysing);
+  const TSongAnalysis analysis = AnalyseAnySong(file, TAnalysisOptions{}, stop, [&](double f) {
+    board.Update(line, static_cast<int>(f * 100.0 + 0.5), label);
+  }, jobFolder);
+  std::optional<TFailure> failure;
+  switch (analysis.Outcome) {
+    case TAnalysisOutcome::Done: return SuggestVoiceSettings(analysis.Histograms);
+    case TAnalysisOutcome::Stopped: failure = TFailure{TFailureKind::Cancelled, file, {}}; break;
+    case TAnalysisOutcome::MonoSource: failure = TFailure{TFailureKind::MonoSource, file, {}}; break;
+    case TAnalysisOutcome::Unreadable:
+      failure = TFailure{analysis.Reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, file,
+                         analysis.Reason};
+      break;
+  }
+  board.Error(file.string(), TTerminalProgress::FailureLine(file, *failure));
+  return std::nullopt;
+}
+
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
                 std::stop_token stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
-  TTerminalProgress progress(board, line, file, cmd.Settings.Mode);
-  const TSongOutcome outcome =
-      ProcessSong({file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads}, cmd.Settings, progress, stop);
+  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads};
+  // A resumed run: the songs a stopped run finished are done already.
+  if (cmd.SkipExisting && !cmd.Suggest && AllExist(SongOutputs(job, cmd.Settings))) {
+    board.Update(line, 100, Format(Text(TText::Skipped), {DisplayName(file)}));
+    board.Finish(line, true);
+    return true;
+  }
+  TSettings settings = cmd.Settings;
+  if (cmd.Suggest || cmd.Auto) {
+    const auto suggestion = Suggest(file, jobFolder, stop, board, line);
+    if (!suggestion) {
+      board.Finish(line, false);
+      return false;
+    }
+    if (cmd.Suggest) {
+      {
+        std::lock_guard lock(StdoutLock);
+        std::printf("%s: %s\n", file.c_str(), SuggestedOptions(*suggestion, settings.Mode).c_str());
+        std::fflush(stdout);
+      }
+      board.Finish(line, true);
+      return true;
+    }
+    settings = ApplySuggestion(settings, *suggestion);
+  }
+  TTerminalProgress progress(board, line, file, settings.Mode);
+  const TSongOutcome outcome = ProcessSong(job, settings, progress, stop);
   if (outcome.Failure) board.Error(file.string(), TTerminalProgress::FailureLine(file, *outcome.Failure));
   for (const TWarning& warning : outcome.Warnings)
     board.Error(file.string(), std::string(Text(TText::Warning)) + ": " + WarningText(warning));

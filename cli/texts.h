@@ -48,6 +48,12 @@ enum class TText {
   VelocityOption,
   JobsOption,
   QuietOption,
+  SkipExistingOption,
+  SuggestOption,
+  AutoOption,
+  SuggestNeedsVocal,
+  Analysing,
+  Skipped,            // %1 the song
   HelpOption,
   HelpHint,
   UsageLabel,

@@ -32,7 +32,15 @@ namespace {
 struct TCliResult {
   int Exit = -1;
   std::string Err;
+  std::string Out;
 };
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 
 // `prefix` goes before the program on the shell's line: the locale's variables (the tool speaks
@@ -41,15 +49,16 @@ TCliResult RunCli(const TTempDir& dir, const std::vector<std::string>& args,
                   const std::string& prefix = "LC_ALL=ja_JP.UTF-8") {
   std::string command = prefix + " " + ShellQuote(HUSHWAVE_CLI);
   for (const auto& a : args) command.append(" ").append(ShellQuote(a));
-  const fs::path err = dir / "stderr.txt";
-  command.append(" >/dev/null 2>").append(ShellQuote(err.string())).append(" </dev/null");
+  const fs::path err = dir / "stderr.txt", out = dir / "stdout.txt";
+  command.append(" >").append(ShellQuote(out.string())).append(" 2>").append(ShellQuote(err.string()));
+  command.append(" </dev/null");
   const int status = std::system(command.c_str());
   TCliResult r;
   r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(err);
-  std::stringstream text;
-  text << in.rdbuf();
-  r.Err = text.str();
+  r.Err = ReadText(err);
+  r.Out = ReadText(out);
+  fs::remove(err);
+  fs::remove(out);
   return r;
 }
 
@@ -404,4 +413,99 @@ TEST(Cli, TheLocaleChoosesTheLanguage) {
     EXPECT_EQ(r.Exit, 2);
     EXPECT_NE(r.Err.find(message), std::string::npos) << locale << "\n" << r.Err;
   }
+}
+
+// A long batch stopped part way is taken up again with --skip-existing: the songs finished before
+// the stop are left as they are and count as done, the rest are processed.
+TEST(Cli, SkipExistingResumesAStoppedRun) {
+  TTempDir dir;
+  const auto x = Tone(20000, 0.3, 0.02);
+  WriteWave(dir / "first.wav", 44100, 16, 2, x, x);
+  constexpr std::size_t Frames = 44100 * 60;
+  const auto l = Tone(Frames, 0.3, 0.02), r = Tone(Frames, 0.2, 0.03);
+  WriteWave(dir / "second.wav", 44100, 16, 2, l, r);
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+
+  std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "-j", "1", "--frame", "2048", "-o", out.string(),
+                                    (dir / "first.wav").string(), (dir / "second.wav").string()};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, HUSHWAVE_CLI, nullptr, nullptr, argv.data(), environ), 0);
+  // Stopped once the second song is under way, that is once its result is being written.
+  const auto secondStarted = [&] {
+    for (const auto& entry : fs::directory_iterator(out))
+      if (entry.path().filename().string().starts_with(".second_rem.wav.")) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!secondStarted() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) != 130) GTEST_SKIP() << "the run ended before it could be stopped";
+  ASSERT_EQ(Names(out), std::set<std::string>{"first_rem.wav"});
+  const auto firstResult = ReadBytes(out / "first_rem.wav");
+  WriteBytes(out / "first_rem.wav", {'k', 'e', 'p', 't'});   // marks the file: it must stay untouched
+
+  const auto resumed = RunCli(dir, {"-q", "--skip-existing", "--frame", "2048", "-o", out.string(),
+                                    (dir / "first.wav").string(), (dir / "second.wav").string()});
+  EXPECT_EQ(resumed.Exit, 0) << resumed.Err;
+  EXPECT_EQ(ReadBytes(out / "first_rem.wav"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+  EXPECT_TRUE(fs::exists(out / "second_rem.wav"));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"first_rem.wav", "second_rem.wav"}));
+
+  // Without the option, as before, earlier results are replaced.
+  const auto again = RunCli(dir, {"-q", "--frame", "2048", "-o", out.string(), (dir / "first.wav").string()});
+  EXPECT_EQ(again.Exit, 0) << again.Err;
+  EXPECT_EQ(ReadBytes(out / "first_rem.wav"), firstResult);
+}
+
+// --suggest prints the options that apply each song's suggestion and writes nothing; --auto
+// processes with them, as giving those options by hand would.
+TEST(Cli, SuggestPrintsTheOptionsThatAutoApplies) {
+  TTempDir dir;
+  // A "voice" 3 dB louder on the left over a wide accompaniment.
+  constexpr std::size_t Frames = 44100 * 4;
+  std::vector<double> l(Frames), r(Frames);
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < Frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double a = (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) * 0.2;
+    seed = seed * 1664525u + 1013904223u;
+    const double b = (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) * 0.2;
+    const double voice = 0.3 * std::sin(0.05 * static_cast<double>(i)) * (1.0 + 0.3 * std::sin(0.0003 * i));
+    l[i] = voice * 1.4125 + a;
+    r[i] = voice + b;
+  }
+  WriteWave(dir / "song.wav", 44100, 16, 2, l, r);
+  for (const char* folder : {"auto", "byhand"}) fs::create_directory(dir / folder);
+
+  const auto suggested = RunCli(dir, {"--suggest", (dir / "song.wav").string()}, "LC_ALL=C");
+  ASSERT_EQ(suggested.Exit, 0) << suggested.Err;
+  const std::string prefix = (dir / "song.wav").string() + ": ";
+  ASSERT_EQ(suggested.Out.rfind(prefix, 0), 0u) << suggested.Out;
+  EXPECT_TRUE(fs::is_empty(dir / "auto"));
+  std::vector<std::string> options;
+  std::istringstream words(suggested.Out.substr(prefix.size()));
+  for (std::string w; words >> w;) options.push_back(w);
+  ASSERT_EQ(options.size(), 10u) << suggested.Out;
+  EXPECT_EQ(options[0], "--balance");
+  // Balance p multiplies |L| / |R| by (100 − p) / p: a voice 3 dB louder on the left wants
+  // p = 100 / (1 + 10^(−3/20)) = 58.5.
+  EXPECT_NEAR(std::stoi(options[1]), 58.5, 2.0) << suggested.Out;
+
+  const auto automatic = RunCli(dir, {"-q", "--auto", "-o", (dir / "auto").string(), (dir / "song.wav").string()});
+  ASSERT_EQ(automatic.Exit, 0) << automatic.Err;
+  options.insert(options.end(), {"-q", "-o", (dir / "byhand").string(), (dir / "song.wav").string()});
+  const auto byHand = RunCli(dir, options);
+  ASSERT_EQ(byHand.Exit, 0) << byHand.Err;
+  EXPECT_EQ(ReadBytes(dir / "auto" / "song_rem.wav"), ReadBytes(dir / "byhand" / "song_rem.wav"));
+
+  const auto refused = RunCli(dir, {"--auto", "-m", "key", (dir / "song.wav").string()}, "LC_ALL=C");
+  EXPECT_EQ(refused.Exit, 2);
 }

@@ -1,0 +1,81 @@
+#include "song/analysesong.h"
+
+#include <string>
+#include <system_error>
+
+#include "decode/audiodecode.h"
+#include "engine/stagehost.h"
+#include "engine/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The decoder's host: its progress is the first half of the whole.
+class TDecodeHost final : public TStageHost {
+public:
+  TDecodeHost(const std::function<void(double)>& progress, std::stop_token stop)
+      : ProgressOut(progress), Stop(std::move(stop)) {}
+  void BeginStage(TStage) override {}
+  void EndStage() override {}
+  void SetProgress(int position) override {
+    if (ProgressOut) ProgressOut(position / 200.0);
+  }
+  bool BreakRequested() const override { return Stop.stop_requested(); }
+  void Fail(const TFailure& failure) override {
+    if (!Failure) Failure = failure;
+  }
+  std::optional<TFailure> Failure;
+
+private:
+  const std::function<void(double)>& ProgressOut;
+  std::stop_token Stop;
+};
+
+}  // namespace
+
+TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& options, std::stop_token stop,
+                             const std::function<void(double)>& progress, const fs::path& tempParent) {
+  if (IsPlainWave(source)) return AnalyseSong(source, options, stop, progress);
+
+  TSongAnalysis refused;
+  refused.Path = source;
+  refused.Outcome = TAnalysisOutcome::Unreadable;
+  fs::path parent = tempParent;
+  if (parent.empty()) {
+    std::string error;
+    const auto base = PrivateTempFolder(error);
+    if (!base) return refused;
+    parent = *base;
+  }
+  const auto dir = MakeUniqueFolder(parent, "analyse-");
+  if (!dir) return refused;
+  const fs::path decoded = *dir / "song.wav";
+  TDecodeHost host(progress, stop);
+  TSongAnalysis result;
+  if (DecodeToWave(source, decoded, host)) {
+    result = AnalyseSong(decoded, options, stop, [&](double f) {
+      if (progress) progress(0.5 + f / 2.0);
+    });
+    result.Path = source;
+  } else {
+    result = refused;
+    if (stop.stop_requested()) result.Outcome = TAnalysisOutcome::Stopped;
+    if (host.Failure) result.Reason = host.Failure->Reason;
+  }
+  std::error_code ec;
+  fs::remove_all(*dir, ec);
+  return result;
+}
+
+TSettings ApplySuggestion(TSettings settings, const TVoiceSuggestion& suggestion) {
+  const TVoiceSettings& v = suggestion.Settings;
+  settings.Balance = v.Balance();
+  settings.PhaseCorrectionDeg = v.PhaseCorrectionDegrees;
+  if (settings.Mode == TMode::RemoveVocal) {
+    settings.AmpToleranceDb = std::round(v.AmpToleranceDb * 10.0) * 0.1;
+    settings.PhaseToleranceDeg = v.PhaseToleranceDegrees;
+    settings.FrameLength = v.FrameLength;
+  }
+  return settings;
+}
