@@ -101,15 +101,20 @@ void BoxBlur(TGrid& grid, TGrid& scratch, int hColumns, int hRows) {
       out[c] = sum / (hi - lo + 1);
     }
   }
+  // Along the phase axis row by row, a whole row of running sums at a time.
   const double width = 2.0 * hRows + 1.0;
-  std::vector<double> column(Rows);
-  for (int c = 0; c < Columns; ++c) {
-    for (int r = 0; r < Rows; ++r) column[r] = scratch[At(c, r)];
-    double sum = 0.0;
-    for (int k = -hRows; k <= hRows; ++k) sum += column[WrapRow(k)];
-    for (int r = 0; r < Rows; ++r) {
-      grid[At(c, r)] = sum / width;
-      sum += column[WrapRow(r + hRows + 1)] - column[WrapRow(r - hRows)];
+  std::vector<double> sum(Columns, 0.0);
+  for (int k = -hRows; k <= hRows; ++k) {
+    const double* row = scratch.data() + At(0, WrapRow(k));
+    for (int c = 0; c < Columns; ++c) sum[static_cast<std::size_t>(c)] += row[c];
+  }
+  for (int r = 0; r < Rows; ++r) {
+    double* out = grid.data() + At(0, r);
+    const double* in = scratch.data() + At(0, WrapRow(r + hRows + 1));
+    const double* gone = scratch.data() + At(0, WrapRow(r - hRows));
+    for (int c = 0; c < Columns; ++c) {
+      out[c] = sum[static_cast<std::size_t>(c)] / width;
+      sum[static_cast<std::size_t>(c)] += in[c] - gone[c];
     }
   }
 }
@@ -129,22 +134,36 @@ struct TModel {
 
 // Local maxima of the excess, other than the voice's peak, that stand out: the largest within
 // ±1 dB and ±10° and at least 2 % of the voice peak's height (at a ±0.5 dB, ±5° smoothing).
+// Uses scratch.
 std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn, int peakRow, TGrid& scratch) {
   TGrid wide = excess;
   Smooth(wide, scratch, 5, 5, 2);
   const double floor = 0.02 * wide[At(peakColumn, peakRow)];
+  // The largest value within ±10 cells of each cell, along the level axis and then the phase axis.
+  constexpr int Reach = 10;
+  TGrid largest(wide.size());
+  for (int r = 0; r < Rows; ++r) {
+    for (int c = 0; c < Columns; ++c) {
+      double m = 0.0;
+      for (int cc = std::max(0, c - Reach); cc <= std::min(Columns - 1, c + Reach); ++cc) m = std::max(m, wide[At(cc, r)]);
+      scratch[At(c, r)] = m;
+    }
+  }
+  for (int r = 0; r < Rows; ++r) {
+    double* out = largest.data() + At(0, r);
+    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r)), scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r + 1)), out);
+    for (int dr = -Reach; dr <= Reach; ++dr) {
+      const double* in = scratch.data() + At(0, WrapRow(r + dr));
+      for (int c = 0; c < Columns; ++c) out[c] = std::max(out[c], in[c]);
+    }
+  }
   std::vector<std::pair<int, int>> peaks;
   for (int r = 0; r < Rows; ++r) {
     for (int c = 0; c < Columns; ++c) {
       const double x = wide[At(c, r)];
-      if (!(x >= floor) || (std::abs(c - peakColumn) <= 10 && RowDistance(r, peakRow) <= 10)) continue;
-      bool top = true;
-      for (int dc = -10; dc <= 10 && top; ++dc) {
-        const int cc = c + dc;
-        if (cc < 0 || cc >= Columns) continue;
-        for (int dr = -10; dr <= 10 && top; ++dr) top = !(wide[At(cc, WrapRow(r + dr))] > x);
-      }
-      if (top) peaks.emplace_back(c, r);
+      if (!(x >= floor) || x < largest[At(c, r)]) continue;
+      if (std::abs(c - peakColumn) <= Reach && RowDistance(r, peakRow) <= Reach) continue;
+      peaks.emplace_back(c, r);
     }
   }
   return peaks;
@@ -308,11 +327,17 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
   const double offset = 20.0 * std::log10((100.0 - position) / position);  // D = |ΔL + offset|
   const double turn = 2.0 * correction;                                      // Φ = |δ + turn|, folded
   const TGrid& raw = histogram.AllCells();
-  for (int r = 0; r < Rows; ++r) {
+  // Only the cells within the largest tolerances of the aim: rows within 60° of it, columns within
+  // 6 dB (one more on each side for the cell edges).
+  const int aimRow = TStereoHistogram::PhaseRow(-turn), aimColumn = TStereoHistogram::LevelColumn(-offset);
+  const int firstColumn = std::max(0, aimColumn - FoldColumns - 1);
+  const int lastColumn = std::min(Columns - 1, aimColumn + FoldColumns + 1);
+  for (int dr = -FoldRows - 1; dr <= FoldRows + 1; ++dr) {
+    const int r = WrapRow(aimRow + dr);
     const double phi = std::fabs(WrapDegrees(TStereoHistogram::RowPhase(r) + turn));
     const int f = static_cast<int>(phi);
     if (f >= FoldRows) continue;
-    for (int c = 0; c < Columns; ++c) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
       const double d = std::fabs(TStereoHistogram::ColumnLevel(c) + offset) / StepDb;
       if (d >= FoldColumns) continue;
       const auto k = static_cast<std::size_t>(static_cast<int>(d) * FoldRows + f);

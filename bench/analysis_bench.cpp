@@ -4,6 +4,7 @@
 //                                        live preview would per block
 //   analysis_bench --analyse IN          one AnalyseSong of IN with the default views, for timing
 //                                        from outside against a removal pass (bench/run-analysis.sh)
+//   analysis_bench --suggest IN          the same and SuggestVoiceSettings, printing the suggestion
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,9 +41,11 @@ BENCHMARK(BM_AddFrame)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384)->Arg(32768);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--analyse") == 0) {
+  const bool suggest = argc == 3 && std::strcmp(argv[1], "--suggest") == 0;
+  if (suggest || (argc == 3 && std::strcmp(argv[1], "--analyse") == 0)) {
     const TSongAnalysis analysis = AnalyseSong(argv[2], TAnalysisOptions{});
     if (analysis.Outcome != TAnalysisOutcome::Done) return 1;
+    if (!suggest) return 0;
     const TVoiceSuggestion s = SuggestVoiceSettings(analysis.Histograms);
     std::printf("voice at %+.2f dB %+.1f deg; p%d c%+d A%.1f P%d N%d\n", s.Voice.LevelDb, s.Voice.PhaseDegrees,
                 s.Settings.BalancePosition, s.Settings.PhaseCorrectionDegrees, s.Settings.AmpToleranceDb,

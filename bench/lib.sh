@@ -41,3 +41,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else
 need_binary() {
   [ -x "$1" ] || { echo "no $1: build with -DHUSHWAVE_BUILD_BENCH=ON (see README)" >&2; exit 1; }
 }
+
+# run KEY CMD...: one run of CMD; appends its wall and CPU (user + system) seconds to $work/KEY
+# (the caller's folder $work).
+run() {
+  local key=$1 start end; shift
+  start=$(date +%s%N)
+  /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" >/dev/null
+  end=$(date +%s%N)
+  awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f\n", (b - a) / 1e9, $1 + $2 }' "$work/cpu" >>"$work/$key"
+}
+# median COLUMN KEY: the median of column 1 (wall) or 2 (CPU) of the runs recorded under KEY.
+median() { sort -g -k"$1" "$work/$2" | awk -v c="$1" '{ a[NR] = $c } END { print a[int((NR + 1) / 2)] }'; }

@@ -20,17 +20,6 @@ make_song "$song" 240
 modes=(remove extract band-remove band-extract)
 frames=(2048 4096 8192 16384 32768)
 
-# run KEY CMD...: one run; appends wall and CPU (user + system) seconds to $work/KEY.
-run() {
-  local key=$1 start end; shift
-  start=$(date +%s%N)
-  /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" >/dev/null
-  end=$(date +%s%N)
-  awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f\n", (b - a) / 1e9, $1 + $2 }' "$work/cpu" >>"$work/$key"
-}
-# median COLUMN KEY
-median() { sort -g -k"$1" "$work/$2" | awk -v c="$1" '{ a[NR] = $c } END { print a[int((NR + 1) / 2)] }'; }
-
 # Rounds interleave the peer and every configuration, so a slow patch of a busy machine hits all.
 for ((r = 0; r < runs; r++)); do
   run sox sox "$song" "$work/sox.wav" oops

@@ -38,11 +38,16 @@ enum class TTranscriptionProblem { None, NumberFormat, ThresholdRange, TempoRang
 // as NumberFormat, since no entry can produce them), or None.
 TTranscriptionProblem CheckTranscription(const TWaveToMidiParam& param);
 
-// General MIDI programme names, indexed by programme number; the instrument name of a MIDI file.
+// General MIDI programme names, indexed by programme number, in the system's own short forms; the
+// instrument name of a MIDI file, and the names the dialog lists under Japanese.
 extern const std::array<const char*, 128> ProgramNames;
+// The same programmes by the names the General MIDI standard gives them ("String Ensemble 1" for
+// 48), which the dialog lists under English.
+extern const std::array<const char*, 128> GeneralMidiNames;
 
-// The programme whose name is `name`: an exact match first, then one that differs only in the case
-// of ASCII letters ("strings" finds 48). -1 when there is none.
+// The programme whose name is `name` in either list: an exact match first, then one that differs
+// only in the case of ASCII letters ("strings" and "string ensemble 1" find 48). -1 when there is
+// none.
 int FindProgramByName(std::string_view name);
 
 // What the settings dialog's controls hold.

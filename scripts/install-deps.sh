@@ -10,12 +10,14 @@ packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # desktop program and command-line tool
   qt6-base-dev libsdl2-dev libcli11-dev fonts-noto-cjk
+  # the desktop program's translations: lupdate and lrelease, CMake's qt_add_translations, Qt's own texts
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   # compressed input: FFmpeg's libraries, and ffmpeg to make the test files
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   # install checks: desktop entry and AppStream validators, dpkg-shlibdeps for the Debian package
   desktop-file-utils appstream dpkg-dev
   # headless GUI checks and screenshots
-  xvfb xauth imagemagick xdotool
+  xvfb xauth imagemagick xdotool openbox x11-utils
   # benchmarks and their peers
   libbenchmark-dev libfftw3-dev sox soundstretch rubberband-cli aubio-tools time
   # the vocal-position quality benchmark: speech, and real recordings to mix a voice into

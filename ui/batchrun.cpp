@@ -1,3 +1,4 @@
+#include "ui/systemtext.h"
 #include "ui/batchrun.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ QString ShownName(const std::filesystem::path& song) { return QFile::decodeName(
 class TBatchRun::TProgress final : public TProgressSink {
 public:
   TProgress(TBatchRun& run, const TJob& job, TMode mode, bool pause)
-      : Run(run), Id(job.EntryId), Name(QString::fromStdString(DisplayName(job.Path))), Mode(mode), Pause(pause) {}
+      : Run(run), Id(job.EntryId), Name(DisplayName(job.Path)), Mode(mode), Pause(pause) {}
 
   void Progress(TStage stage, double fraction) override {
     const int percent = static_cast<int>(std::lround(fraction * 100.0));
@@ -33,8 +34,8 @@ public:
     Stage = stage;
     Percent = percent;
     // The key change's writing step names only itself, as it always has.
-    const QString text = QCoreApplication::translate("Messages", StageText(stage, Mode));
-    const QString status = stage == TStage::WritingWave ? text : Name + QStringLiteral("：") + text;
+    const char* text = StageText(stage, Mode);
+    const QString status = stage == TStage::WritingWave ? SystemText(QString::fromUtf8(text)) : StatusText(Name, text);
     QMetaObject::invokeMethod(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); },
                               Qt::QueuedConnection);
   }
@@ -48,7 +49,7 @@ public:
 private:
   TBatchRun& Run;
   quint64 Id;
-  QString Name;
+  std::string Name;
   TMode Mode;
   bool Pause;
   TStage Stage = TStage::Decode;
@@ -127,7 +128,7 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
     }
     for (const TWarning& warning : outcome.Warnings)
       detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) +
-                QCoreApplication::translate("Messages", WarningMessage(warning));
+                SystemText(QString::fromUtf8(WarningMessage(warning)));
     QMetaObject::invokeMethod(this, [this, job, result, detail] { Record(job, result, detail); }, Qt::QueuedConnection);
   }
   QMetaObject::invokeMethod(this, [this] { FinishIfLast(); }, Qt::QueuedConnection);

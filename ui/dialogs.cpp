@@ -1,6 +1,9 @@
 #include "ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+
+#include "ui/systemtext.h"
 
 namespace {
 
@@ -9,7 +12,8 @@ TModalSeam& Seam() {
   return seam;
 }
 
-int Show(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes) {
+int Show(TMessageKind kind, const QString& systemText, QWidget* owner, bool defaultYes) {
+  const QString text = SystemText(systemText);
   if (Seam().Message) return Seam().Message(kind, text, owner, defaultYes);
 
   QMessageBox box(owner);
@@ -36,10 +40,10 @@ int Show(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes
 
 QString MessageCaption(TMessageKind kind) {
   switch (kind) {
-    case TMessageKind::Error: return QStringLiteral("エラー");
-    case TMessageKind::Warning: return QStringLiteral("警告");
-    case TMessageKind::Info: return QStringLiteral("情報");
-    case TMessageKind::Confirm: return QStringLiteral("確認");
+    case TMessageKind::Error: return QCoreApplication::translate("Dialogs", "エラー");
+    case TMessageKind::Warning: return QCoreApplication::translate("Dialogs", "警告");
+    case TMessageKind::Info: return QCoreApplication::translate("Dialogs", "情報");
+    case TMessageKind::Confirm: return QCoreApplication::translate("Dialogs", "確認");
   }
   return {};
 }

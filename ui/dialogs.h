@@ -7,6 +7,8 @@ class QWidget;
 
 // The four message boxes every command of the window shows its messages with, and the modal
 // choosers the window opens. Each helper blocks (modal to `owner`) until the user has answered.
+// A message is given in the system's words and shown in the window's language (SystemText), as
+// are the captions.
 //
 // Tests replace every modal interaction through one seam, TModalSeam, so that no test ever
 // leaves a box open: with a seam installed, nothing is shown and the seam answers instead.
@@ -17,7 +19,7 @@ inline constexpr int ConfirmNo = 7;
 
 enum class TMessageKind { Error, Warning, Info, Confirm };
 
-// Captions of the four kinds: "エラー", "警告", "情報", "確認".
+// Captions of the four kinds: "エラー", "警告", "情報", "確認" (in the window's language).
 QString MessageCaption(TMessageKind kind);
 
 void ErrorDialog(const QString& text, QWidget* owner);
@@ -29,7 +31,8 @@ int ConfirmDialog(const QString& text, QWidget* owner, bool defaultYes);
 // Part of the seam: the message boxes, the folder chooser, the file-open dialog and any modal
 // dialog the window runs with exec(). An unset member means "show the real thing".
 struct TModalSeam {
-  // Returns the ConfirmDialog result for Confirm, anything for the others.
+  // Gets the text as it would be shown; returns the ConfirmDialog result for Confirm, anything
+  // for the others.
   std::function<int(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes)> Message;
   // Returns true and sets `folder` when the user confirms; false on cancel.
   std::function<bool(QString& folder, const QString& title, QWidget* owner, const QString& initialFolder)> Folder;

@@ -1,3 +1,4 @@
+#include "ui/systemtext.h"
 #include "ui/failuretext.h"
 
 #include <QCoreApplication>
@@ -9,12 +10,12 @@
 QString ReasonText(const std::error_code& reason) {
   if (!reason) return {};
   if (reason == TFileFailure::NotRegularFile)
-    return QCoreApplication::translate("Messages", "通常のファイルではありません");
+    return SystemText(QString::fromUtf8("通常のファイルではありません"));
   return QString::fromLocal8Bit(reason.message().c_str());
 }
 
 QString FailureText(const TFailure& failure, const std::filesystem::path& song) {
-  QString text = QCoreApplication::translate("Messages", FailureMessage(failure));
+  QString text = SystemText(QString::fromUtf8(FailureMessage(failure)));
   QStringList details;
   if (!failure.Path.empty() && failure.Path != song) details << QFile::decodeName(failure.Path.c_str());
   if (failure.Reason) details << ReasonText(failure.Reason);

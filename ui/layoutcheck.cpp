@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace {
@@ -13,31 +15,35 @@ QString NameOf(const QWidget* w) {
   if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty()) return b->text();
   if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty()) return l->text();
   if (const auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  if (!w->accessibleName().isEmpty()) return w->accessibleName();
   return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
-bool IsControl(const QObject* o) {
-  const auto* w = qobject_cast<const QWidget*>(o);
-  return w && !w->isWindow() && !w->isHidden();
-}
+// A control shown in the root's window; the pop-ups of combo boxes are windows of their own.
+bool IsControl(const QWidget* w, const QWidget* root) { return w->window() == root->window() && !w->isHidden(); }
 
 }  // namespace
 
 QStringList LayoutProblems(const QWidget* root) {
   QStringList problems;
-  const QList<const QWidget*> all = [&] {
-    QList<const QWidget*> list;
-    for (const QWidget* w : root->findChildren<const QWidget*>()) {
-      if (IsControl(w)) list << w;
-    }
-    return list;
-  }();
+  QList<const QWidget*> all;
+  for (const QWidget* w : root->findChildren<const QWidget*>()) {
+    if (IsControl(w, root)) all << w;
+  }
   for (const QWidget* w : all) {
-    // Item views, sliders and the like draw inside whatever they are given.
-    if (NeededSize(w).width() > w->width()) problems << QStringLiteral("clipped: %1").arg(NameOf(w));
+    const QSize needed = NeededSize(w);
+    if (needed.width() > w->width() || needed.height() > w->height()) {
+      problems << QStringLiteral("clipped: %1 (%2×%3 in %4×%5)")
+                      .arg(NameOf(w))
+                      .arg(needed.width())
+                      .arg(needed.height())
+                      .arg(w->width())
+                      .arg(w->height());
+    }
     const QWidget* parent = w->parentWidget();
     if (!parent) continue;
-    if (w->geometry().right() >= parent->width() || w->geometry().bottom() >= parent->height()) {
+    if (w->geometry().left() < 0 || w->geometry().top() < 0 || w->geometry().right() >= parent->width() ||
+        w->geometry().bottom() >= parent->height()) {
       problems << QStringLiteral("outside its frame: %1").arg(NameOf(w));
     }
   }
@@ -57,24 +63,44 @@ QStringList LayoutProblems(const QWidget* root) {
   return problems;
 }
 
+QRect ButtonContents(const QPushButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+  if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+}
+
+int CaptionRoom(const QPushButton* button) {
+  const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;   // QPushButton's icon gap
+  return ButtonContents(button).width() - icon;
+}
+
 QSize NeededSize(const QWidget* w) {
   const QFontMetrics metrics(w->font());
   if (const auto* button = qobject_cast<const QPushButton*>(w)) {
     QString text = button->text();
     text.remove(QLatin1Char('&'));
-    int width = metrics.horizontalAdvance(text) + 12;
-    if (!button->icon().isNull()) width += button->iconSize().width() + 4;
-    return {width, metrics.height() + 6};
+    return {button->width() - CaptionRoom(button) + metrics.horizontalAdvance(text),
+            button->height() - ButtonContents(button).height() + metrics.height()};
   }
   if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {   // check boxes, radio buttons
     return b->text().isEmpty() ? QSize() : b->sizeHint();
   }
-  if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text().isEmpty() ? QSize() : l->sizeHint();
+  if (const auto* l = qobject_cast<const QLabel*>(w)) {
+    if (l->text().isEmpty()) return {};
+    // A wrapped label may take any width; it needs the height its text takes at the width it has.
+    if (l->wordWrap()) return {0, l->heightForWidth(l->width())};
+    return l->minimumSizeHint().expandedTo(l->sizeHint());
+  }
   if (const auto* g = qobject_cast<const QGroupBox*>(w)) return {metrics.horizontalAdvance(g->title()) + 16, 0};
   if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
     int widest = 0;
     for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
-    return {widest + 28, metrics.height() + 6};
+    return {widest + 28, metrics.height() + 4};
   }
   return {0, 0};
 }

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/singleinstance.h"
 #include "ui/unixsignals.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Hushwave"));
   QApplication::setOrganizationName(QStringLiteral("Tallowmere"));
+  // The language is fixed for the run before any text is shown, the refusal box's included.
+  InstallTranslations(StartupLanguage());
 
   // Files named on the command line (a desktop entry's "Open with") join the list as a drop does;
   // when another copy runs, they join its list instead and this one ends. They are taken as the
@@ -29,8 +32,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &TSingleInstance::FilesReceived, &form,
                    [&form](const TPathList& handed, int refused) { AddHandedFiles(form, handed, refused); });
 
-  QStringList names;
-  for (const std::filesystem::path& file : files) names << QFile::decodeName(QByteArray::fromStdString(file.native()));
+  QList<QByteArray> names;
+  for (const std::filesystem::path& file : files) names << QByteArray::fromStdString(file.native());
   form.AddDroppedFiles(names);
   form.show();
   return QApplication::exec();

@@ -1,14 +1,15 @@
 #include "ui/mainform.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QAbstractButton>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
+#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -18,56 +19,52 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "engine/sourcelist.h"
 #include "engine/tempfolder.h"
-#include "ui/controls/controlscale.h"
-#include "ui/controls/messages.h"
 #include "song/processsong.h"
 #include "ui/batchrun.h"
+#include "ui/controls/controlscale.h"
+#include "ui/controls/messages.h"
 #include "ui/runtexts.h"
 #include "ui/dialogs.h"
-#include "ui/inifile.h"
 #include "ui/fonts.h"
-#include "ui/layoutcheck.h"
+#include "ui/freqscale.h"
+#include "ui/inifile.h"
+#include "ui/language.h"
 #include "ui/logoimage.h"
 #include "ui/mainformtexts.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/sliderthumb.h"
+#include "ui/sourcelistview.h"
+#include "ui/nativepath.h"
+#include "ui/systemtext.h"
 #include "ui/wavetomididialog.h"
 
 namespace {
-
-// The window's layout is drawn for an 11-pixel UI font (8 points at 96 dpi). With the desktop's
-// font, which is usually larger and carries Noto Sans CJK for the kana, every coordinate grows by
-// the ratio of the widths of a Japanese glyph, so no caption is clipped.
-double LayoutScale(const QFont& font) {
-  const QFontMetricsF metrics(font);
-  const double glyph = metrics.horizontalAdvance(QStringLiteral("処理中")) / 3.0;
-  return std::max(1.0, glyph / 11.0);
-}
-
-// Role ids of the source list's items.
-constexpr int EntryIdRole = Qt::UserRole + 1;
-
-enum TListColumn { NameColumn = 0, FolderColumn = 1, KeyColumn = 2 };
-
 
 // Tooltips appear 200 ms after the mouse comes to rest; their display time is set per control.
 class TToolTipTimingStyle : public QProxyStyle {
@@ -79,6 +76,68 @@ public:
   }
 };
 
+void Hint(QWidget* w, const QString& text) {
+  w->setToolTip(text);
+  w->setToolTipDuration(10000);
+}
+
+// A control without a caption of its own is named for a screen reader by the caption beside it;
+// the caption's mnemonic, if any, moves the focus to it.
+void NameBy(QWidget* control, QLabel* caption) {
+  control->setAccessibleName(caption->text());
+  caption->setBuddy(control);
+}
+
+QSlider* MakeBar(QWidget* parent, int min, int max, int page, int tick) {
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  s->setRange(min, max);
+  s->setPageStep(page);
+  s->setSingleStep(1);
+  if (tick > 0) {
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setTickInterval(tick);
+  }
+  return s;
+}
+
+// Return on a focused button presses it, as in a dialog; a button never starts a run otherwise.
+QPushButton* MakeButton(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setAutoDefault(true);
+  return b;
+}
+
+// A drop-down list is never narrower than its longest entry: a layout may squeeze a combo box
+// below that otherwise.
+void KeepEntriesWhole(QComboBox* box) {
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  box->setMinimumWidth(box->sizeHint().width());
+}
+
+// A value label keeps the width of its widest text, so the bar beside it does not move when the
+// value changes.
+void ReserveWidth(QLabel* label, const QString& widest) {
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2);
+}
+
+// The tooltip that shows a bar's position above its thumb while it is dragged.
+void ShowPositionWhileDragged(QSlider* s) {
+  QObject::connect(s, &QSlider::sliderMoved, s, [s](int value) {
+    const QRect thumb = SliderThumb(s, value);
+    QToolTip::showText(s->mapToGlobal(QPoint(thumb.center().x(), thumb.top() - 24)), QString::number(value), s);
+  });
+}
+
+TSourceListModel::TOutcome ListOutcome(TBatchRun::TOutcome outcome) {
+  switch (outcome) {
+    case TBatchRun::TOutcome::Done: return TSourceListModel::TOutcome::Done;
+    case TBatchRun::TOutcome::Failed: return TSourceListModel::TOutcome::Failed;
+    case TBatchRun::TOutcome::Cancelled: return TSourceListModel::TOutcome::Cancelled;
+    case TBatchRun::TOutcome::Skipped: return TSourceListModel::TOutcome::Skipped;
+  }
+  return TSourceListModel::TOutcome::None;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -87,13 +146,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Hushwave"));
   if (!dynamic_cast<TToolTipTimingStyle*>(QApplication::style())) QApplication::setStyle(new TToolTipTimingStyle);
   setFont(DesktopFontWithJapanese());
-  // The layout starts at the scale of the desktop's font and grows until every caption shows
-  // whole; a few steps at most with the usual fonts.
-  for (double scale = LayoutScale(font());; scale += 0.05) {
-    CreateControls(scale);
-    if (scale >= 2.5 || LayoutProblems(centralWidget()).isEmpty()) break;
-  }
-  CreatePopupMenu();
+  SourceList = new TSourceListModel(this);
+  CreateControls();
+  CreateMenus();
+  SetTabOrder();
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
   BatchRun = std::make_unique<TBatchRun>();
@@ -107,32 +163,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   });
   connect(BatchRun.get(), &TBatchRun::SongFinished, this,
           [this](quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail) {
-    ProgressBar->setValue(0);
-    for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = SrcFileList->topLevelItem(i);
-      if (item->data(NameColumn, EntryIdRole).toULongLong() != entryId) continue;
-      switch (outcome) {
-        case TBatchRun::TOutcome::Done:
-          item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_DialogApplyButton));
-          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeDone) +
-                                           (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
-          break;
-        case TBatchRun::TOutcome::Failed:
-          item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_MessageBoxCritical));
-          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeFailed) +
-                                           (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
-          break;
-        case TBatchRun::TOutcome::Cancelled:
-          item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_BrowserStop));
-          item->setToolTip(NameColumn, QString::fromUtf8(MainFormTexts::OutcomeCancelled));
-          break;
-        case TBatchRun::TOutcome::Skipped:
-          item->setIcon(NameColumn, style()->standardIcon(QStyle::SP_DialogApplyButton));
-          item->setToolTip(NameColumn, QCoreApplication::translate("Messages", RunTexts::OutcomeSkipped));
-          break;
-      }
-    }
-  });
+            ProgressBar->setValue(0);
+            SourceList->SetOutcome(entryId, ListOutcome(outcome), detail);
+          });
   connect(BatchRun.get(), &TBatchRun::Finished, this,
           [this](const QString& folder, const TBatchRun::TSummary& summary) {
             BatchFinished(folder, true);
@@ -147,306 +180,449 @@ TMainForm::~TMainForm() {
 
 // ---------------------------------------------------------------------------------------------
 // Layout
+//
+// Sources top left, then the mode and key change, the options and presets, and the run; the
+// advanced settings top right with the preview below them and the maker's corner under that.
+// The source list takes whatever room the window gains. Below the least size the layout allows,
+// which fits a 1280 × 720 work area in either language, the content scrolls.
 
-void TMainForm::CreateControls(double scale) {
-  auto* client = new QWidget(this);
-  setCentralWidget(client);   // deletes the controls of an earlier, smaller try
-  auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-  // Places a control at its design position; a control whose caption would not fit its design
-  // size with the desktop's fonts grows until it does.
-  auto place = [&](QWidget* w, int x, int y, int width = -1, int height = -1) {
-    if (width < 0) {
-      w->adjustSize();
-      w->move(px(x), px(y));
-      return;
-    }
-    const QSize needed = NeededSize(w);
-    w->setGeometry(px(x), px(y), std::max(px(width), needed.width()), std::max(px(height), needed.height()));
-  };
-  auto group = [&](const char* caption, int x, int y, int w, int h) {
-    auto* box = new QGroupBox(QString::fromUtf8(caption), client);
-    place(box, x, y, w, h);
-    return box;
-  };
-  auto label = [&](QWidget* parent, const char* text, int x, int y) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    place(l, x, y);
-    return l;
-  };
-  auto button = [&](QWidget* parent, const char* text, int x, int y, int w, int h) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setAutoDefault(false);
-    place(b, x, y, w, h);
-    return b;
-  };
-  auto bar = [&](QWidget* parent, int x, int y, int w, int h, int min, int max, int page, int tick) {
-    auto* s = new QSlider(Qt::Horizontal, parent);
-    s->setRange(min, max);
-    s->setPageStep(page);
-    s->setSingleStep(1);
-    if (tick > 0) {
-      s->setTickPosition(QSlider::TicksBelow);
-      s->setTickInterval(tick);
-    }
-    place(s, x, y, w, h);
-    return s;
-  };
-  auto hint = [](QWidget* w, const char* text) {
-    w->setToolTip(QString::fromUtf8(text));
-    w->setToolTipDuration(10000);
-  };
+void TMainForm::CreateControls() {
+  Scroll = new QScrollArea(this);
+  Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setWidgetResizable(true);
+  ContentWidget = new QWidget;
+  ContentWidget->setObjectName(QStringLiteral("Content"));
+  Scroll->setWidget(ContentWidget);
+  setCentralWidget(Scroll);
+  ContentWidget->installEventFilter(this);
+  const QFontMetrics metrics(font());
+  // The least length of a bar: room for its ticks to be told apart and its thumb to be aimed.
+  const int barMinimum = metrics.height() * 10;
 
-  // Source files.
-  GroupBox1 = group("ソースファイル", 8, 8, 566, 225);
-  SrcFileList = new QTreeWidget(GroupBox1);
-  place(SrcFileList, 7, 22, 550, 163);
-  SrcFileList->setColumnCount(3);
-  SrcFileList->setHeaderLabels({QStringLiteral("ファイル名"), QStringLiteral("フォルダ"), QStringLiteral("ｷｰﾁｪﾝｼﾞ")});
-  SrcFileList->setRootIsDecorated(false);
-  SrcFileList->setUniformRowHeights(true);
-  SrcFileList->setSelectionMode(QAbstractItemView::SingleSelection);
-  SrcFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  SrcFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  SrcFileList->setAllColumnsShowFocus(true);
-  SrcFileList->header()->setSectionsClickable(false);
-  SrcFileList->header()->setSectionsMovable(false);
-  SrcFileList->header()->setStretchLastSection(false);
-  SrcFileList->setColumnWidth(NameColumn, px(240));
-  SrcFileList->setColumnWidth(FolderColumn, px(225));
-  SrcFileList->setColumnWidth(KeyColumn, px(60));
-  SrcFileList->headerItem()->setTextAlignment(KeyColumn, Qt::AlignCenter);
-  SrcFileList->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                            "border-bottom: 1px solid palette(midlight); }"));
-  hint(SrcFileList, "処理したいWAVファイルをここに登録します。");
-  CheckAllBox = new QCheckBox(GroupBox1);
-  place(CheckAllBox, 11, 195, 15, 17);
+  // --- Source files ---
+  SourceGroup = new QGroupBox(tr("ソースファイル"), ContentWidget);
+  SrcFileList = new TSourceListView(SourceGroup);
+  SrcFileList->setModel(SourceList);
+  SrcFileList->header()->setSectionResizeMode(TSourceListModel::NameColumn, QHeaderView::Stretch);
+  SrcFileList->header()->setSectionResizeMode(TSourceListModel::FolderColumn, QHeaderView::Stretch);
+  SrcFileList->header()->setSectionResizeMode(TSourceListModel::KeyColumn, QHeaderView::ResizeToContents);
+  SrcFileList->setMinimumHeight(metrics.height() * 7);
+  SrcFileList->setAccessibleName(tr("ソースファイルの一覧"));
+  SrcFileList->header()->setAccessibleName(tr("一覧の見出し"));
+  Hint(SrcFileList, tr("処理したいWAVファイルをここに登録します。"));
+  CheckAllBox = new QCheckBox(SourceGroup);
   CheckAllBox->setChecked(true);
-  hint(CheckAllBox, "すべての項目にチェックを付け外しします。");
-  AddSrcFileButton = button(GroupBox1, "ファイルを追加...", 32, 191, 99, 25);
-  hint(AddSrcFileButton, "ダイアログからファイルを選んでリストに追加します。");
-  DeleteSrcFileButton = button(GroupBox1, "リストから削除", 137, 191, 90, 25);
-  hint(DeleteSrcFileButton, "選択したファイルをリストから削除します。");
-  ClearSrcListButton = button(GroupBox1, "クリア", 233, 191, 43, 25);
-  hint(ClearSrcListButton, "リストに登録されているファイルをすべてクリアします。");
-  Label7 = label(GroupBox1, "ドラッグ&ドロップでもファイルを追加できます。", 347, 197);
-  // Japanese glyphs are wider than the design font's; the hint ends at the frame's right margin.
-  Label7->move(std::min(Label7->x(), GroupBox1->width() - px(9) - Label7->width()), Label7->y());
-
-  // Advanced settings.
-  GroupBox2 = group("詳細設定", 580, 8, 414, 289);
-  Label1 = label(GroupBox2, "←効果弱", 64, 16);
-  Label12 = label(GroupBox2, "抽出モードのときは逆になります", 145, 16);
-  Label2 = label(GroupBox2, "効果強→", 323, 16);
-  Label4 = label(GroupBox2, "振幅許容度", 10, 37);
-  AParamBar = bar(GroupBox2, 70, 35, 280, 32, ToleranceBarMin, ToleranceBarMax, 5, 5);
-  AParamBar->setValue(10);
-  hint(AParamBar, "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。");
-  AParamLabel = label(GroupBox2, "", 350, 37);
-  Label3 = label(GroupBox2, "位相許容度", 10, 70);
-  PParamBar = bar(GroupBox2, 70, 68, 280, 32, ToleranceBarMin, ToleranceBarMax, 5, 5);
-  PParamBar->setValue(15);
-  hint(PParamBar, "左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。");
-  PParamLabel = label(GroupBox2, "", 350, 70);
-  FullRangeBox = new QCheckBox(QStringLiteral("帯域制限する"), GroupBox2);
-  place(FullRangeBox, 45, 108, 93, 17);
-  FullRangeBox->setChecked(true);
-  hint(FullRangeBox, "チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。");
-  Label9 = label(GroupBox2, "帯域プリセット", 176, 110);
-  SetFreqRangeBox = new QComboBox(GroupBox2);
-  for (const char* name : Messages::FreqPresetNames) SetFreqRangeBox->addItem(QString::fromUtf8(name));
-  place(SetFreqRangeBox, 247, 106, 129, 21);
-  hint(SetFreqRangeBox, "音源に応じて最適な周波数帯域を設定します。");
-  Label5 = label(GroupBox2, "下限周波数", 10, 142);
-  LowFreqBar = bar(GroupBox2, 70, 140, 280, 32, FreqBarMin, FreqBarMax, 10, 100);
-  LowFreqBar->setValue(FreqBarMin);
-  hint(LowFreqBar, "処理を行う周波数帯域の下限を設定します。下限周波数は上限周波数より小さくなければなりません。");
-  const QFont fixed = [&] {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSizeF(font().pointSizeF());
-    return f;
-  }();
-  LowFreqLabel = label(GroupBox2, "", 350, 142);
-  LowFreqLabel->setFont(fixed);
-  Label13 = label(GroupBox2, "20", 76, 170);
-  Label14 = label(GroupBox2, "200", 158, 170);
-  Label15 = label(GroupBox2, "2000", 239, 170);
-  Label16 = label(GroupBox2, "20000", 321, 170);
-  Label6 = label(GroupBox2, "上限周波数", 10, 189);
-  HighFreqBar = bar(GroupBox2, 70, 187, 280, 32, FreqBarMin, FreqBarMax, 10, 100);
-  HighFreqBar->setValue(FreqBarMax);
-  hint(HighFreqBar, "処理を行う周波数帯域の上限を設定します。上限周波数は下限周波数より大きくなければなりません。");
-  HighFreqLabel = label(GroupBox2, "", 350, 189);
-  HighFreqLabel->setFont(fixed);
-  Label8 = label(GroupBox2, "フレームサイズ", 10, 229);
-  FrameSizeBox = new QComboBox(GroupBox2);
-  FrameSizeBox->addItems({QStringLiteral("2048"), QStringLiteral("4096"), QStringLiteral("8192"),
-                          QStringLiteral("16384"), QStringLiteral("32768")});
-  FrameSizeBox->setCurrentIndex(FrameIndexDefault);
-  place(FrameSizeBox, 82, 225, 55, 21);
-  hint(FrameSizeBox, "FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。");
-  Label17 = label(GroupBox2, "定位補正", 151, 226);
-  BalanceBar = bar(GroupBox2, 197, 223, 153, 25, BalanceBarMin, BalanceBarMax, 5, 49);
-  BalanceBar->setValue(BalanceBarCentre);
-  hint(BalanceBar, "ボーカルの定位を補正します。ボーカルの定位が中央からずれている場合に有効です。");
-  BalanceResetButton = button(GroupBox2, "中央", 356, 223, 45, 25);
-  hint(BalanceResetButton, "定位補正を中央に戻します。");
-  Label19 = label(GroupBox2, "位相補正", 151, 257);
-  PhaseBar = bar(GroupBox2, 197, 254, 153, 25, PhaseBarMin, PhaseBarMax, 5, 15);
-  PhaseBar->setValue(0);
-  hint(PhaseBar, "ボーカルの位相を補正します。ボーカルの位相が左右にずれている場合に有効です。");
-  PhaseResetButton = button(GroupBox2, "±0", 356, 254, 45, 25);
-  hint(PhaseResetButton, "位相補正を0に戻します。");
-
-  // Processing mode: five items in three columns, filled column by column.
-  ModeSelectButton = group("処理モード", 8, 239, 361, 66);
-  ModeSelectGroup = new QButtonGroup(client);
-  const char* modeNames[] = {"ボーカル除去", "ボーカル抽出", "帯域除去", "帯域抽出", "キーチェンジのみ"};
-  for (int i = 0; i < 5; ++i) {
-    auto* radio = new QRadioButton(QString::fromUtf8(modeNames[i]), ModeSelectButton);
-    place(radio, 10 + (i / 2) * 117, 18 + (i % 2) * 22, 112, 20);
-    ModeSelectGroup->addButton(radio, i);
+  CheckAllBox->setAccessibleName(tr("すべてにチェック"));
+  Hint(CheckAllBox, tr("すべての項目にチェックを付け外しします。"));
+  AddSrcFileButton = MakeButton(tr("ファイルを追加..."), SourceGroup);
+  Hint(AddSrcFileButton, tr("ダイアログからファイルを選んでリストに追加します。"));
+  DeleteSrcFileButton = MakeButton(tr("リストから削除"), SourceGroup);
+  Hint(DeleteSrcFileButton, tr("選択したファイルをリストから削除します。"));
+  ClearSrcListButton = MakeButton(tr("クリア"), SourceGroup);
+  Hint(ClearSrcListButton, tr("リストに登録されているファイルをすべてクリアします。"));
+  DropHintLabel = new QLabel(SourceGroup);
+  DropHintLabel->setTextFormat(Qt::PlainText);
+  DropHintLabel->setText(tr("ドラッグ&ドロップでもファイルを追加できます。"));
+  DropHintLabel->setWordWrap(true);
+  DropHintLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  {
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckAllBox);
+    buttons->addWidget(AddSrcFileButton);
+    buttons->addWidget(DeleteSrcFileButton);
+    buttons->addWidget(ClearSrcListButton);
+    buttons->addSpacing(metrics.height());
+    buttons->addWidget(DropHintLabel, 1);
+    auto* box = new QVBoxLayout(SourceGroup);
+    box->addWidget(SrcFileList, 1);
+    box->addLayout(buttons);
   }
-  ModeSelectGroup->button(0)->setChecked(true);
-  hint(ModeSelectButton,
-       "ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。");
 
-  // Key change of the selected file.
-  GroupBox4 = group("キーチェンジ", 376, 239, 197, 66);
-  Label11 = label(GroupBox4, "♭", 11, 29);
-  KeyShiftBar = bar(GroupBox4, 24, 26, 150, 26, -7, 7, 1, 1);
+  // --- Processing mode: five items in three columns, filled column by column ---
+  ModeSelectButton = new QGroupBox(tr("処理モード"), ContentWidget);
+  ModeSelectGroup = new QButtonGroup(ModeSelectButton);
+  {
+    const QString modeNames[] = {tr("ボーカル除去"), tr("ボーカル抽出"), tr("帯域除去"), tr("帯域抽出"),
+                                 tr("キーチェンジのみ")};
+    auto* grid = new QGridLayout(ModeSelectButton);
+    for (int i = 0; i < 5; ++i) {
+      auto* radio = new QRadioButton(modeNames[i], ModeSelectButton);
+      grid->addWidget(radio, i % 2, i / 2);
+      ModeSelectGroup->addButton(radio, i);
+    }
+    ModeSelectGroup->button(0)->setChecked(true);
+  }
+  Hint(ModeSelectButton, tr("ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。"
+                            "周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。"));
+  for (QAbstractButton* radio : ModeSelectGroup->buttons()) Hint(radio, ModeSelectButton->toolTip());
+
+  // --- Key change of the selected file ---
+  KeyChangeGroup = new QGroupBox(tr("キーチェンジ"), ContentWidget);
+  FlatLabel = new QLabel(QStringLiteral("♭"), KeyChangeGroup);
+  KeyShiftBar = MakeBar(KeyChangeGroup, -7, 7, 1, 1);
   KeyShiftBar->setValue(0);
-  hint(KeyShiftBar,
-       "ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。");
-  Label10 = label(GroupBox4, "＃", 174, 29);
+  KeyShiftBar->setMinimumWidth(metrics.height() * 8);
+  KeyShiftBar->setAccessibleName(tr("選択した曲のキー（半音）"));
+  Hint(KeyShiftBar, tr("ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。"));
+  SharpLabel = new QLabel(QStringLiteral("＃"), KeyChangeGroup);
+  {
+    auto* row = new QHBoxLayout(KeyChangeGroup);
+    row->addWidget(FlatLabel);
+    row->addWidget(KeyShiftBar, 1);
+    row->addWidget(SharpLabel);
+  }
 
-  // Options.
-  GroupBox5 = group("オプション", 8, 311, 368, 57);
-  NormalizeBox = new QCheckBox(QStringLiteral("ノーマライズする"), GroupBox5);
-  place(NormalizeBox, 14, 23);
+  // --- Options ---
+  OptionsGroup = new QGroupBox(tr("オプション"), ContentWidget);
+  NormalizeBox = new QCheckBox(tr("ノーマライズする"), OptionsGroup);
   NormalizeBox->setChecked(true);
-  hint(NormalizeBox, "処理後の音量を歪まない範囲で最大まで引き上げます。");
-  OutSMFBox = new QCheckBox(QStringLiteral("MIDIファイルを出力する"), GroupBox5);
-  place(OutSMFBox, 113, 23);
-  hint(OutSMFBox, "ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。");
-  SetSMFButton = button(GroupBox5, "自動採譜の設定...", 247, 19, 114, 25);
-  hint(SetSMFButton, "自動採譜の詳細な設定を行います。");
+  Hint(NormalizeBox, tr("処理後の音量を歪まない範囲で最大まで引き上げます。"));
+  OutSMFBox = new QCheckBox(tr("MIDIファイルを出力する"), OptionsGroup);
+  Hint(OutSMFBox, tr("ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。"));
+  SetSMFButton = MakeButton(tr("自動採譜の設定..."), OptionsGroup);
+  Hint(SetSMFButton, tr("自動採譜の詳細な設定を行います。"));
+  {
+    auto* row = new QHBoxLayout(OptionsGroup);
+    row->addWidget(NormalizeBox);
+    row->addWidget(OutSMFBox);
+    row->addStretch(1);
+    row->addWidget(SetSMFButton);
+  }
 
-  // User presets.
-  GroupBox6 = group("ユーザー設定", 383, 311, 191, 57);
-  UserSetBox = new QComboBox(GroupBox6);
-  place(UserSetBox, 11, 21, 103, 21);
-  hint(UserSetBox, "あらかじめ登録したユーザー設定を呼び出します。");
-  UserSetButton = button(GroupBox6, "登録", 120, 19, 59, 25);
-  hint(UserSetButton, "現在の設定を選択したユーザー設定に登録します。");
+  // --- User presets ---
+  UserSetGroup = new QGroupBox(tr("ユーザー設定"), ContentWidget);
+  UserSetBox = new QComboBox(UserSetGroup);
+  UserSetBox->setAccessibleName(tr("呼び出すユーザー設定"));
+  Hint(UserSetBox, tr("あらかじめ登録したユーザー設定を呼び出します。"));
+  UserSetButton = MakeButton(tr("登録"), UserSetGroup);
+  Hint(UserSetButton, tr("現在の設定を選択したユーザー設定に登録します。"));
+  {
+    auto* row = new QHBoxLayout(UserSetGroup);
+    row->addWidget(UserSetBox, 1);
+    row->addWidget(UserSetButton);
+  }
 
-  // File output: the run's commands, its two bars and the status line.
-  GroupBox3 = group("ファイル出力", 8, 374, 566, 75);
-  ProcessButton = button(GroupBox3, "処理開始...", 10, 18, 92, 25);
+  // --- File output: the run's commands, its two bars and the status line ---
+  OutputGroup = new QGroupBox(tr("ファイル出力"), ContentWidget);
+  ProcessButton = MakeButton(tr("処理開始..."), OutputGroup);
   ProcessButton->setDefault(true);
-  hint(ProcessButton, "出力先フォルダを指定して処理を開始します。");
-  BreakButton = button(GroupBox3, "中止", 10, 45, 92, 25);
-  hint(BreakButton, "処理を中断します。");
-  BatchProgressBar = new QProgressBar(GroupBox3);
-  place(BatchProgressBar, 110, 20, 446, 14);
-  ProgressBar = new QProgressBar(GroupBox3);
-  place(ProgressBar, 110, 38, 446, 14);
+  Hint(ProcessButton, tr("出力先フォルダを指定して処理を開始します。"));
+  BreakButton = MakeButton(tr("中止"), OutputGroup);
+  Hint(BreakButton, tr("処理を中断します。"));
+  BatchProgressBar = new QProgressBar(OutputGroup);
+  BatchProgressBar->setAccessibleName(tr("処理済みのファイル"));
+  ProgressBar = new QProgressBar(OutputGroup);
+  ProgressBar->setAccessibleName(tr("処理中のファイルの進み具合"));
   for (QProgressBar* p : {BatchProgressBar, ProgressBar}) {
     p->setRange(0, 100);
     p->setValue(0);
     p->setTextVisible(false);
   }
-  StatusLabel = new QLabel(GroupBox3);
-  place(StatusLabel, 110, 54, 446, 17);
-
-  // Real-time preview.
-  GroupBox7 = group("リアルタイムプレビュー", 580, 303, 414, 89);
-  RealtimePreviewButton = button(GroupBox7, "再生", 10, 22, 75, 27);
-  RealtimePreviewButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  hint(RealtimePreviewButton, "選択中のファイルを再生しながら処理の効果を確認します。");
-  StopButton = button(GroupBox7, "停止", 10, 54, 75, 27);
-  StopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  hint(StopButton, "再生を停止して先頭に戻します。");
-  VolumeLabel = label(GroupBox7, "音量", 96, 28);
-  VolumeBar = bar(GroupBox7, 150, 22, 256, 28, 0, 200, 10, 20);
-  VolumeBar->setValue(40);
-  hint(VolumeBar, "再生音量を調整します。");
-  PlayPosLabel = label(GroupBox7, "再生位置", 96, 58);
-  PlayPosBar = bar(GroupBox7, 150, 54, 256, 24, 0, 400, 10, 0);
-  hint(PlayPosBar, "現在の再生位置を表示・変更します。");
-
-  // The maker's logo, the version, help and the converter page.
-  LogoImage = new TLogoImage(client);
-  place(LogoImage, 580, 398, 200, 48);
-  VersionLabel = new QLabel(client);
-  QFont versionFont = font();
-  versionFont.setPixelSize(px(13));
-  VersionLabel->setFont(versionFont);
-  place(VersionLabel, 793, 403, 110, 20);
-  HelpButton = button(client, "ヘルプ(&H)", 915, 410, 79, 25);
-  HelpButton->setIcon(QIcon::fromTheme(QStringLiteral("help-browser")));
-  hint(HelpButton, "オンラインマニュアルを開きます。");
-  GetConverterButton = button(client, "WAV変換ツールを入手(&W)", 847, 455, 147, 25);
-
-  // The tooltip that shows a bar's position above its thumb while it is dragged.
-  for (QSlider* s : {KeyShiftBar, BalanceBar, PhaseBar}) {
-    connect(s, &QSlider::sliderMoved, s, [s](int value) {
-      QStyleOptionSlider option;
-      option.initFrom(s);
-      option.orientation = s->orientation();
-      option.minimum = s->minimum();
-      option.maximum = s->maximum();
-      option.sliderPosition = value;
-      option.sliderValue = value;
-      const QRect thumb = s->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, s);
-      QToolTip::showText(s->mapToGlobal(QPoint(thumb.center().x(), thumb.top() - 24)), QString::number(value), s);
-    });
+  StatusLabel = new TStatusLabel(OutputGroup);
+  StatusLabel->setAccessibleName(tr("状態"));
+  StatusLabel->setMinimumHeight(metrics.height());
+  {
+    auto* grid = new QGridLayout(OutputGroup);
+    grid->addWidget(ProcessButton, 0, 0);
+    grid->addWidget(BreakButton, 1, 0);
+    auto* bars = new QVBoxLayout;
+    bars->addWidget(BatchProgressBar);
+    bars->addWidget(ProgressBar);
+    bars->addWidget(StatusLabel);
+    grid->addLayout(bars, 0, 1, 2, 1);
+    grid->setColumnStretch(1, 1);
   }
 
-  // The value labels hold their widest texts while the layout is checked.
-  AParamLabel->setText(QStringLiteral("6.0dB"));
-  PParamLabel->setText(QStringLiteral("60°"));
-  LowFreqLabel->setText(QStringLiteral("21929.6Hz"));
-  HighFreqLabel->setText(QStringLiteral("21929.6Hz"));
-  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
-  for (QLabel* l : {AParamLabel, PParamLabel, LowFreqLabel, HighFreqLabel}) l->adjustSize();
+  // --- Advanced settings ---
+  AdvancedGroup = new QGroupBox(tr("詳細設定"), ContentWidget);
+  WeakEffectLabel = new QLabel(tr("←効果弱"), AdvancedGroup);
+  ExtractReversedLabel = new QLabel(tr("抽出モードのときは逆になります"), AdvancedGroup);
+  ExtractReversedLabel->setAlignment(Qt::AlignCenter);
+  StrongEffectLabel = new QLabel(tr("効果強→"), AdvancedGroup);
+  AParamCaption = new QLabel(tr("振幅許容度"), AdvancedGroup);
+  AParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
+  AParamBar->setValue(10);
+  Hint(AParamBar, tr("左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
+  AParamLabel = new QLabel(AdvancedGroup);
+  PParamCaption = new QLabel(tr("位相許容度"), AdvancedGroup);
+  PParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
+  PParamBar->setValue(15);
+  Hint(PParamBar, tr("左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
+  PParamLabel = new QLabel(AdvancedGroup);
+  FullRangeBox = new QCheckBox(tr("帯域制限する"), AdvancedGroup);
+  FullRangeBox->setChecked(true);
+  Hint(FullRangeBox, tr("チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。"));
+  FreqPresetCaption = new QLabel(tr("帯域プリセット"), AdvancedGroup);
+  SetFreqRangeBox = new QComboBox(AdvancedGroup);
+  {
+    // The names of the band presets, in the order of FreqRange.
+    const QString presetNames[] = {tr("標準のボーカル除去"), tr("標準のボーカル抽出"), tr("男性ボーカル除去"),
+                                   tr("女性ボーカル除去"),   tr("男性ボーカル抽出"),   tr("女性ボーカル抽出"),
+                                   tr("ベースカット／抽出")};
+    static_assert(std::size(presetNames) == std::tuple_size_v<decltype(FreqRange)>);
+    for (const QString& name : presetNames) SetFreqRangeBox->addItem(name);
+  }
+  KeepEntriesWhole(SetFreqRangeBox);
+  Hint(SetFreqRangeBox, tr("音源に応じて最適な周波数帯域を設定します。"));
+  LowFreqCaption = new QLabel(tr("下限周波数"), AdvancedGroup);
+  LowFreqBar = MakeBar(AdvancedGroup, FreqBarMin, FreqBarMax, 10, 100);
+  LowFreqBar->setValue(FreqBarMin);
+  Hint(LowFreqBar, tr("処理を行う周波数帯域の下限を設定します。下限周波数は上限周波数より小さくなければなりません。"));
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(font().pointSizeF());
+  LowFreqLabel = new QLabel(AdvancedGroup);
+  LowFreqLabel->setFont(fixed);
+  FreqScale = new TFreqScale(LowFreqBar, AdvancedGroup);
+  HighFreqCaption = new QLabel(tr("上限周波数"), AdvancedGroup);
+  HighFreqBar = MakeBar(AdvancedGroup, FreqBarMin, FreqBarMax, 10, 100);
+  HighFreqBar->setValue(FreqBarMax);
+  Hint(HighFreqBar, tr("処理を行う周波数帯域の上限を設定します。上限周波数は下限周波数より大きくなければなりません。"));
+  HighFreqLabel = new QLabel(AdvancedGroup);
+  HighFreqLabel->setFont(fixed);
+  FrameSizeCaption = new QLabel(tr("フレームサイズ"), AdvancedGroup);
+  FrameSizeBox = new QComboBox(AdvancedGroup);
+  FrameSizeBox->addItems({QStringLiteral("2048"), QStringLiteral("4096"), QStringLiteral("8192"),
+                          QStringLiteral("16384"), QStringLiteral("32768")});
+  FrameSizeBox->setCurrentIndex(FrameIndexDefault);
+  KeepEntriesWhole(FrameSizeBox);
+  Hint(FrameSizeBox, tr("FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。"));
+  BalanceCaption = new QLabel(tr("定位補正"), AdvancedGroup);
+  BalanceBar = MakeBar(AdvancedGroup, BalanceBarMin, BalanceBarMax, 5, 49);
+  BalanceBar->setValue(BalanceBarCentre);
+  Hint(BalanceBar, tr("ボーカルの定位を補正します。ボーカルの定位が中央からずれている場合に有効です。"));
+  BalanceResetButton = MakeButton(tr("中央"), AdvancedGroup);
+  BalanceResetButton->setAccessibleName(tr("定位補正を中央に戻す"));
+  Hint(BalanceResetButton, tr("定位補正を中央に戻します。"));
+  PhaseCaption = new QLabel(tr("位相補正"), AdvancedGroup);
+  PhaseBar = MakeBar(AdvancedGroup, PhaseBarMin, PhaseBarMax, 5, 15);
+  PhaseBar->setValue(0);
+  Hint(PhaseBar, tr("ボーカルの位相を補正します。ボーカルの位相が左右にずれている場合に有効です。"));
+  PhaseResetButton = MakeButton(QStringLiteral("±0"), AdvancedGroup);
+  PhaseResetButton->setAccessibleName(tr("位相補正を0に戻す"));
+  Hint(PhaseResetButton, tr("位相補正を0に戻します。"));
+  for (QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar}) bar->setMinimumWidth(barMinimum);
+  for (QSlider* bar : {BalanceBar, PhaseBar}) bar->setMinimumWidth(barMinimum / 2);
+  NameBy(AParamBar, AParamCaption);
+  NameBy(PParamBar, PParamCaption);
+  NameBy(SetFreqRangeBox, FreqPresetCaption);
+  NameBy(LowFreqBar, LowFreqCaption);
+  NameBy(HighFreqBar, HighFreqCaption);
+  NameBy(FrameSizeBox, FrameSizeCaption);
+  NameBy(BalanceBar, BalanceCaption);
+  NameBy(PhaseBar, PhaseCaption);
+  // The value labels hold their widest texts' room.
+  ReserveWidth(AParamLabel, QStringLiteral("6.0dB"));
+  ReserveWidth(PParamLabel, QStringLiteral("60°"));
+  ReserveWidth(LowFreqLabel, QStringLiteral("21929.6Hz"));
+  ReserveWidth(HighFreqLabel, QStringLiteral("21929.6Hz"));
+  AParamLabel->setAccessibleName(AParamCaption->text());
+  PParamLabel->setAccessibleName(PParamCaption->text());
+  LowFreqLabel->setAccessibleName(LowFreqCaption->text());
+  HighFreqLabel->setAccessibleName(HighFreqCaption->text());
+  {
+    auto* grid = new QGridLayout(AdvancedGroup);
+    auto* head = new QHBoxLayout;
+    head->addWidget(WeakEffectLabel);
+    head->addWidget(ExtractReversedLabel, 1);
+    head->addWidget(StrongEffectLabel);
+    grid->addLayout(head, 0, 1, 1, 2);
+    grid->addWidget(AParamCaption, 1, 0);
+    grid->addWidget(AParamBar, 1, 1);
+    grid->addWidget(AParamLabel, 1, 2);
+    grid->addWidget(PParamCaption, 2, 0);
+    grid->addWidget(PParamBar, 2, 1);
+    grid->addWidget(PParamLabel, 2, 2);
+    auto* band = new QHBoxLayout;
+    band->addWidget(FullRangeBox);
+    band->addStretch(1);
+    band->addWidget(FreqPresetCaption);
+    band->addWidget(SetFreqRangeBox);
+    grid->addLayout(band, 3, 0, 1, 3);
+    grid->addWidget(LowFreqCaption, 4, 0);
+    grid->addWidget(LowFreqBar, 4, 1);
+    grid->addWidget(LowFreqLabel, 4, 2);
+    grid->addWidget(FreqScale, 5, 1);
+    grid->addWidget(HighFreqCaption, 6, 0);
+    grid->addWidget(HighFreqBar, 6, 1);
+    grid->addWidget(HighFreqLabel, 6, 2);
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(FrameSizeCaption, 0, 0);
+    bottom->addWidget(FrameSizeBox, 0, 1);
+    bottom->addItem(new QSpacerItem(metrics.height(), 0), 0, 2);
+    bottom->addWidget(BalanceCaption, 0, 3);
+    bottom->addWidget(BalanceBar, 0, 4);
+    bottom->addWidget(BalanceResetButton, 0, 5);
+    bottom->addWidget(PhaseCaption, 1, 3);
+    bottom->addWidget(PhaseBar, 1, 4);
+    bottom->addWidget(PhaseResetButton, 1, 5);
+    bottom->setColumnStretch(4, 1);
+    grid->addLayout(bottom, 7, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(8, 1);
+  }
 
-  client->setFixedSize(px(1002), px(489));
-  setFixedSize(px(1002), px(489));
+  // --- Real-time preview ---
+  PreviewGroup = new QGroupBox(tr("リアルタイムプレビュー"), ContentWidget);
+  RealtimePreviewButton = MakeButton(tr("再生"), PreviewGroup);
+  RealtimePreviewButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  Hint(RealtimePreviewButton, tr("選択中のファイルを再生しながら処理の効果を確認します。"));
+  StopButton = MakeButton(tr("停止"), PreviewGroup);
+  StopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  Hint(StopButton, tr("再生を停止して先頭に戻します。"));
+  VolumeLabel = new QLabel(tr("音量"), PreviewGroup);
+  VolumeBar = MakeBar(PreviewGroup, 0, 200, 10, 20);
+  VolumeBar->setValue(40);
+  Hint(VolumeBar, tr("再生音量を調整します。"));
+  PlayPosLabel = new QLabel(tr("再生位置"), PreviewGroup);
+  PlayPosBar = MakeBar(PreviewGroup, 0, 400, 10, 0);
+  Hint(PlayPosBar, tr("現在の再生位置を表示・変更します。"));
+  NameBy(VolumeBar, VolumeLabel);
+  NameBy(PlayPosBar, PlayPosLabel);
+  for (QSlider* bar : {VolumeBar, PlayPosBar}) bar->setMinimumWidth(barMinimum);
+  {
+    auto* grid = new QGridLayout(PreviewGroup);
+    grid->addWidget(RealtimePreviewButton, 0, 0);
+    grid->addWidget(StopButton, 1, 0);
+    grid->addWidget(VolumeLabel, 0, 1);
+    grid->addWidget(VolumeBar, 0, 2);
+    grid->addWidget(PlayPosLabel, 1, 1);
+    grid->addWidget(PlayPosBar, 1, 2);
+    grid->setColumnStretch(2, 1);
+  }
+
+  // --- The maker's logo, the version, help and the converter page ---
+  LogoImage = new TLogoImage(ContentWidget);
+  LogoImage->setFixedSize(200, 48);
+  LogoImage->setAccessibleName(QStringLiteral("Tallowmere"));
+  VersionLabel = new QLabel(ContentWidget);
+  QFont versionFont = font();
+  versionFont.setPointSizeF(font().pointSizeF() * 13.0 / 11.0);   // 13 pixels beside the 11 of the design
+  VersionLabel->setFont(versionFont);
+  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
+  HelpButton = MakeButton(tr("ヘルプ(&H)"), ContentWidget);
+  HelpButton->setIcon(QIcon::fromTheme(QStringLiteral("help-browser")));
+  Hint(HelpButton, tr("マニュアルを開きます。"));
+  GetConverterButton = MakeButton(tr("WAV変換ツールを入手(&W)"), ContentWidget);
+  Hint(GetConverterButton, tr("あらゆるフォーマットをWAV形式に変換するツールのご案内です。"));
+
+  for (QSlider* s : {KeyShiftBar, BalanceBar, PhaseBar}) ShowPositionWhileDragged(s);
+
+  // --- The two columns ---
+  auto* left = new QWidget;
+  {
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(ModeSelectButton, 1);
+    modeRow->addWidget(KeyChangeGroup);
+    auto* optionsRow = new QHBoxLayout;
+    optionsRow->addWidget(OptionsGroup, 1);
+    optionsRow->addWidget(UserSetGroup);
+    column->addWidget(SourceGroup, 1);
+    column->addLayout(modeRow);
+    column->addLayout(optionsRow);
+    column->addWidget(OutputGroup);
+  }
+  auto* right = new QWidget;
+  {
+    auto* column = new QVBoxLayout(right);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(AdvancedGroup);
+    column->addWidget(PreviewGroup);
+    auto* corner = new QGridLayout;
+    corner->addWidget(LogoImage, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    corner->addWidget(VersionLabel, 0, 1, Qt::AlignCenter);
+    corner->addWidget(HelpButton, 0, 2);
+    corner->addWidget(GetConverterButton, 1, 1, 1, 2, Qt::AlignRight);
+    corner->setColumnStretch(1, 1);
+    column->addLayout(corner);
+    column->addStretch(1);
+  }
+  // Each column keeps the least width its controls need; the left one, with the list, takes
+  // what the window gains.
+  auto* splitter = new QSplitter(Qt::Horizontal, ContentWidget);
+  splitter->setChildrenCollapsible(false);
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  auto* content = new QVBoxLayout(ContentWidget);
+  content->addWidget(splitter);
   setAcceptDrops(true);
 }
 
-void TMainForm::CreatePopupMenu() {
-  // "処理開始..." is the window's default button: Enter starts a run wherever the focus is.
-  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* enter = new QAction(this);
-    enter->setShortcut(QKeySequence(key));
-    connect(enter, &QAction::triggered, this, [this] {
-      if (ProcessButton->isEnabled()) ProcessButton->animateClick();
-    });
-    addAction(enter);
-  }
-
-  MainPopupMenu = new QMenu(this);
-  auto item = [this](const char* caption, const QKeySequence& shortcut) {
-    auto* action = new QAction(QString::fromUtf8(caption), this);
+void TMainForm::CreateMenus() {
+  // Every command has one action: the pop-up menu and the menu bar show the same ones, and their
+  // shortcuts work while the window has the focus, whichever menu is open.
+  auto command = [this](const QString& caption, const QKeySequence& shortcut) {
+    auto* action = new QAction(caption, this);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);   // shortcuts work while the window has the focus, menu open or not
-    MainPopupMenu->addAction(action);
+    addAction(action);
     return action;
   };
-  AddSrcFileMenu = item("ファイルを追加...", QKeySequence(Qt::CTRL | Qt::Key_O));
-  DeleteSrcFileMenu = item("リストから削除", QKeySequence(Qt::Key_Delete));
-  ClearSrcListMenu = item("リストをクリア", QKeySequence(Qt::CTRL | Qt::Key_L));
+  AddSrcFileMenu = command(tr("ファイルを追加..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+  DeleteSrcFileMenu = command(tr("リストから削除"), QKeySequence(Qt::Key_Delete));
+  ClearSrcListMenu = command(tr("リストをクリア"), QKeySequence(Qt::CTRL | Qt::Key_L));
+  ProcessMenu = command(tr("処理開始..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+  BreakMenu = command(tr("中止"), QKeySequence(Qt::CTRL | Qt::Key_C));
+  PreviewMenu = command(tr("リアルタイム再生"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  N2 = command(tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  GetConverterMenu = command(tr("WAV変換ツールを入手(&W)"), QKeySequence());
+  HelpMenu = command(tr("ヘルプ(&H)"), QKeySequence(Qt::Key_F1));
+  QuitMenu = command(tr("終了(&Q)"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QuitMenu->setMenuRole(QAction::QuitRole);
+  UpdateCheckMenu = new QAction(tr("起動時に更新を確認する(&U)"), this);
+  UpdateCheckMenu->setCheckable(true);
+
+  MainPopupMenu = new QMenu(this);
+  MainPopupMenu->addActions({AddSrcFileMenu, DeleteSrcFileMenu, ClearSrcListMenu});
   MainPopupMenu->addSeparator();
-  ProcessMenu = item("処理開始...", QKeySequence(Qt::CTRL | Qt::Key_P));
-  BreakMenu = item("中止", QKeySequence(Qt::CTRL | Qt::Key_C));
+  MainPopupMenu->addActions({ProcessMenu, BreakMenu});
   MainPopupMenu->addSeparator();
-  PreviewMenu = item("リアルタイム再生", QKeySequence(Qt::CTRL | Qt::Key_T));
-  N2 = item("停止", QKeySequence(Qt::CTRL | Qt::Key_S));
+  MainPopupMenu->addActions({PreviewMenu, N2});
   MainPopupMenu->addSeparator();
-  WAVW1 = item("WAV変換ツールを入手(&W)", QKeySequence());
-  HelpMenu = item("ヘルプ(&H)", QKeySequence());
+  MainPopupMenu->addActions({GetConverterMenu, HelpMenu});
+
+  MainMenuBar = menuBar();
+  QMenu* file = MainMenuBar->addMenu(tr("ファイル(&F)"));
+  file->addActions({AddSrcFileMenu, DeleteSrcFileMenu, ClearSrcListMenu});
+  file->addSeparator();
+  file->addAction(QuitMenu);
+  QMenu* run = MainMenuBar->addMenu(tr("処理(&P)"));
+  run->addActions({ProcessMenu, BreakMenu});
+  QMenu* preview = MainMenuBar->addMenu(tr("プレビュー(&V)"));
+  preview->addActions({PreviewMenu, N2});
+  QMenu* settings = MainMenuBar->addMenu(tr("設定(&S)"));
+  settings->addAction(UpdateCheckMenu);
+  QMenu* language = settings->addMenu(tr("表示言語(&L)"));
+  LanguageMenuGroup = new QActionGroup(this);
+  // The names of the languages are written in their own language, as a user looks for them.
+  const std::pair<QString, QString> languages[] = {{tr("自動（ロケールに従う）"), QStringLiteral("auto")},
+                                                   {QStringLiteral("日本語"), QStringLiteral("ja")},
+                                                   {QStringLiteral("English"), QStringLiteral("en")}};
+  for (const auto& [name, setting] : languages) {
+    QAction* choice = language->addAction(name);
+    choice->setCheckable(true);
+    choice->setData(setting);
+    LanguageMenuGroup->addAction(choice);
+  }
+  QMenu* help = MainMenuBar->addMenu(tr("ヘルプ(&H)"));
+  help->addActions({HelpMenu, GetConverterMenu});
+}
+
+void TMainForm::SetTabOrder() {
+  // The order a user works in: sources, mode, key change, options, presets, run; then the
+  // advanced settings, the preview and the links.
+  QList<QWidget*> chain{SrcFileList, CheckAllBox, AddSrcFileButton, DeleteSrcFileButton, ClearSrcListButton};
+  for (QAbstractButton* radio : ModeSelectGroup->buttons()) chain << radio;
+  chain << QList<QWidget*>{KeyShiftBar,   NormalizeBox,       OutSMFBox,       SetSMFButton,  UserSetBox,
+                           UserSetButton, ProcessButton,      BreakButton,     AParamBar,     PParamBar,
+                           FullRangeBox,  SetFreqRangeBox,    LowFreqBar,      HighFreqBar,   FrameSizeBox,
+                           BalanceBar,    BalanceResetButton, PhaseBar,        PhaseResetButton,
+                           RealtimePreviewButton, StopButton, VolumeBar,      PlayPosBar,    HelpButton,
+                           GetConverterButton};
+  for (int i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -460,16 +636,16 @@ void TMainForm::ConnectHandlers() {
   connect(SrcFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             for (const QModelIndex& index : deselected.indexes()) {
-              if (index.column() == NameColumn && index.isValid()) {
-                SrcFileListSelectItem(SrcFileList->topLevelItem(index.row()), false);
-              }
+              if (index.column() == TSourceListModel::NameColumn) SrcFileListSelectItem(index.row(), false);
             }
             for (const QModelIndex& index : selected.indexes()) {
-              if (index.column() == NameColumn && index.isValid()) {
-                SrcFileListSelectItem(SrcFileList->topLevelItem(index.row()), true);
-              }
+              if (index.column() == TSourceListModel::NameColumn) SrcFileListSelectItem(index.row(), true);
             }
           });
+  // Return in the list starts a run, as the run's button would.
+  connect(SrcFileList, &TSourceListView::returnPressed, this, [this] {
+    if (ProcessButton->isEnabled()) ProcessButton->animateClick();
+  });
   connect(KeyShiftBar, &QSlider::valueChanged, this, &TMainForm::KeyShiftBarChange);
   connect(AParamBar, &QSlider::valueChanged, this, &TMainForm::AParamBarChange);
   connect(PParamBar, &QSlider::valueChanged, this, &TMainForm::PParamBarChange);
@@ -487,6 +663,10 @@ void TMainForm::ConnectHandlers() {
   connect(ProcessMenu, &QAction::triggered, this, &TMainForm::ProcessButtonClick);
   connect(BreakButton, &QPushButton::clicked, this, &TMainForm::BreakButtonClick);
   connect(BreakMenu, &QAction::triggered, this, &TMainForm::BreakButtonClick);
+  connect(QuitMenu, &QAction::triggered, this, &QWidget::close);
+  connect(UpdateCheckMenu, &QAction::toggled, this, &TMainForm::UpdateCheckMenuClick);
+  connect(LanguageMenuGroup, &QActionGroup::triggered, this,
+          [this](QAction* choice) { LanguageMenuClick(choice->data().toString()); });
   ConnectPreviewHandlers();
 }
 
@@ -524,15 +704,30 @@ void TMainForm::FormCreate() {
   std::error_code ignored;
   std::filesystem::create_directories(iniFile.parent_path(), ignored);
   IniFileName = QString::fromStdString(iniFile.string());
+  // The window starts at the size its layout prefers, within the screen, before the settings
+  // place it; FitToScreen then keeps a stored position that no longer fits within the screen.
+  FitToScreen();
   LoadSettings();
   FillUserSetBox();
+  KeepEntriesWhole(UserSetBox);
+  FitToScreen();
+  {
+    const TIniFile ini(IniFileName.toStdString());
+    const QSignalBlocker quiet(UpdateCheckMenu);
+    UpdateCheckMenu->setChecked(ini.ReadBool("Network", "UpdateCheck", true));
+    const QString language = QString::fromStdString(ini.ReadString("Settings", "Language", "auto")).trimmed().toLower();
+    for (QAction* choice : LanguageMenuGroup->actions()) {
+      if (choice->data().toString() == language) choice->setChecked(true);
+    }
+    if (!LanguageMenuGroup->checkedAction()) LanguageMenuGroup->actions().front()->setChecked(true);
+  }
   // Only the user's choice applies a preset; the selection made above does not.
   connect(UserSetBox, &QComboBox::activated, this, &TMainForm::UserSetBoxChange);
   connect(UserSetButton, &QPushButton::clicked, this, &TMainForm::UserSetButtonClick);
   connect(HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
   connect(HelpMenu, &QAction::triggered, this, &TMainForm::HelpButtonClick);
   connect(GetConverterButton, &QPushButton::clicked, this, &TMainForm::GetConverterButtonClick);
-  connect(WAVW1, &QAction::triggered, this, &TMainForm::GetConverterButtonClick);
+  connect(GetConverterMenu, &QAction::triggered, this, &TMainForm::GetConverterButtonClick);
   connect(LogoImage, &TLogoImage::clicked, this, &TMainForm::LogoImageClick);
 
 }
@@ -544,7 +739,59 @@ void TMainForm::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TMainForm::FormShow() { StartUpdateCheck(); }
+void TMainForm::FormShow() {
+  FitToScreen();
+  Settling = true;
+  QTimer::singleShot(1000, this, [this] {
+    Settling = false;
+    FitToScreen();
+  });
+  StartUpdateCheck();
+}
+
+void TMainForm::FitToScreen() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen || !ContentWidget) return;
+  const QRect area = screen->availableGeometry();
+  // What the frame adds around the client area. Until the window manager has framed the window it
+  // is not known; a title bar and borders of the style's size stand in for it.
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isNull()) {
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+  }
+  const QSize room = area.size() - frame;
+  // The content's least and preferred sizes, with the menu bar above it.
+  const QSize menu(0, MainMenuBar->sizeHint().height());
+  const QSize least = ContentWidget->minimumSizeHint() + menu;
+  setMinimumSize(least.boundedTo(room));
+  if (!Shown) {
+    resize((ContentWidget->sizeHint() + menu).expandedTo(least).boundedTo(room));
+  } else if (width() > room.width() || height() > room.height()) {
+    resize(size().boundedTo(room));
+  }
+  // Within the work area, as far as it goes.
+  const QRect outer(pos(), size() + frame);
+  const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+  const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+  if (QPoint(x, y) != outer.topLeft()) move(x, y);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // The content's least size changes when its texts or fonts do (a style's polish at the first
+  // show, a longer entry); the window's least size follows.
+  if (watched == ContentWidget && event->type() == QEvent::LayoutRequest) {
+    QTimer::singleShot(0, this, &TMainForm::FitToScreen);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window manager frames the window a moment after it is shown and may move it; until it has
+  // settled the window is kept within the screen. Later moves are the user's.
+  if (Settling) QTimer::singleShot(0, this, &TMainForm::FitToScreen);
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // Closing raises the cancel flag; a run that still works stops at its next block, and the
@@ -552,7 +799,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // The user closing the window mid-run is asked first; a close the program makes itself (the
   // end of a session, a signal) goes ahead.
   if (BatchRun && BatchRun->Running() && event->spontaneous() && !CloseAfterRun &&
-      ConfirmDialog(QCoreApplication::translate("Messages", RunTexts::StopAndClose), this, false) != ConfirmYes) {
+      ConfirmDialog(SystemText(QString::fromUtf8(RunTexts::StopAndClose)), this, false) != ConfirmYes) {
     event->ignore();
     return;
   }
@@ -579,50 +826,44 @@ void TMainForm::FormDestroy() {
 // ---------------------------------------------------------------------------------------------
 // Source file list
 
-QString TMainForm::GetSrcFileName(int index) const {
-  if (index < 0 || index >= SrcFileList->topLevelItemCount()) return {};
-  const QTreeWidgetItem* item = SrcFileList->topLevelItem(index);
-  return QString::fromStdString(
-      JoinListPath(item->text(FolderColumn).toStdString(), item->text(NameColumn).toStdString()));
+QByteArray TMainForm::GetSrcFileName(int index) const {
+  return QByteArray::fromStdString(SourceList->Path(index).native());
 }
 
-int TMainForm::GetKeyShift(int index) const {
-  if (index < 0 || index >= SrcFileList->topLevelItemCount()) return 0;
-  return SrcFileList->topLevelItem(index)->text(KeyColumn).toInt();
-}
+int TMainForm::GetKeyShift(int index) const { return SourceList->KeyShift(index); }
 
 int TMainForm::SelectedCount() const {
-  return static_cast<int>(SrcFileList->selectedItems().size());
+  return static_cast<int>(SrcFileList->selectionModel()->selectedRows().size());
 }
 
-QString TMainForm::GetSelectedSrcFileName() const {
-  const QList<QTreeWidgetItem*> selected = SrcFileList->selectedItems();
+QByteArray TMainForm::GetSelectedSrcFileName() const {
+  const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
   if (selected.size() != 1) return {};
-  return GetSrcFileName(SrcFileList->indexOfTopLevelItem(selected.front()));
+  return GetSrcFileName(selected.front().row());
 }
 
-void TMainForm::AddSrcFile(const QString& path) {
-  static quint64 nextEntryId = 1;
-  const TListPath split = SplitListPath(QDir::cleanPath(path).toStdString());
-  auto* item = new QTreeWidgetItem;
-  item->setText(NameColumn, QString::fromStdString(split.Name));
-  item->setText(FolderColumn, QString::fromStdString(split.Folder));
-  item->setText(KeyColumn, QStringLiteral("0"));
-  item->setTextAlignment(KeyColumn, Qt::AlignCenter);
-  item->setCheckState(NameColumn, Qt::Checked);
-  item->setData(NameColumn, EntryIdRole, nextEntryId++);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  SrcFileList->addTopLevelItem(item);
-  SourceDir = QString::fromStdString(split.Folder);
+void TMainForm::AddSrcFile(const std::filesystem::path& path) {
+  const std::filesystem::path clean = path.lexically_normal();
+  SourceList->Append(clean);
+  SourceDir = QFile::decodeName(QByteArray::fromStdString(SplitListPath(clean.native()).Folder));
+}
+
+void TMainForm::AddSrcFile(const QString& path) { AddSrcFile(NativePath(path)); }
+
+void TMainForm::AddDroppedFiles(const QList<QByteArray>& paths) {
+  for (const QByteArray& bytes : paths) {
+    const std::filesystem::path path(bytes.toStdString());
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) continue;
+    if (!IsSourceFileName(path.native())) continue;
+    AddSrcFile(std::filesystem::absolute(path, error));
+  }
 }
 
 void TMainForm::AddDroppedFiles(const QStringList& paths) {
-  for (const QString& path : paths) {
-    const QFileInfo info(path);
-    if (info.isDir()) continue;
-    if (!IsSourceFileName(path.toStdString())) continue;
-    AddSrcFile(info.absoluteFilePath());
-  }
+  QList<QByteArray> bytes;
+  for (const QString& path : paths) bytes << QByteArray::fromStdString(NativePath(path).native());
+  AddDroppedFiles(bytes);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -631,16 +872,18 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 
 void TMainForm::dropEvent(QDropEvent* event) {
   if (!AcceptFiles) return;
-  QStringList paths;
+  // A file URL carries the name's bytes percent-encoded; decoding them to text first would lose
+  // the bytes of a name that is not UTF-8.
+  QList<QByteArray> paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile()) paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
   }
   AddDroppedFiles(paths);
   event->acceptProposedAction();
 }
 
 void TMainForm::AddSrcFileButtonClick() {
-  const QStringList filters{QString::fromUtf8(MainFormTexts::OpenFilter), QString::fromUtf8(MainFormTexts::OpenFilterAudio)};
+  const QStringList filters{tr("WAVファイル(*.wav)"), tr("音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)")};
   QStringList files;
   if (ModalSeam().OpenFiles) {
     files = ModalSeam().OpenFiles(this, SourceDir, filters.join(QStringLiteral(";;")));
@@ -650,6 +893,7 @@ void TMainForm::AddSrcFileButtonClick() {
     dialog.setDirectory(SourceDir);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !NativeDialogsSpeakUiLanguage());
     if (dialog.exec() != QDialog::Accepted) return;
     files = dialog.selectedFiles();
   }
@@ -657,33 +901,26 @@ void TMainForm::AddSrcFileButtonClick() {
 }
 
 void TMainForm::DeleteSrcFileButtonClick() {
-  const QList<QTreeWidgetItem*> selected = SrcFileList->selectedItems();
+  const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
   if (selected.size() != 1) return;
-  delete selected.front();
+  SourceList->Remove(selected.front().row());
 }
 
-void TMainForm::ClearSrcListButtonClick() {
-  SrcFileList->clear();
-}
+void TMainForm::ClearSrcListButtonClick() { SourceList->Clear(); }
 
 void TMainForm::CheckAllBoxClick() {
-  const Qt::CheckState state = CheckAllBox->isChecked() ? Qt::Checked : Qt::Unchecked;
-  for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) SrcFileList->topLevelItem(i)->setCheckState(NameColumn, state);
+  for (int row = 0; row < SourceList->rowCount(); ++row) SourceList->SetChecked(row, CheckAllBox->isChecked());
 }
 
-void TMainForm::SrcFileListSelectItem(QTreeWidgetItem* item, bool) {
-  if (item) KeyShiftBar->setValue(item->text(KeyColumn).toInt());
-}
+void TMainForm::SrcFileListSelectItem(int row, bool) { KeyShiftBar->setValue(SourceList->KeyShift(row)); }
 
 void TMainForm::KeyShiftBarChange() {
-  QTreeWidgetItem* target = nullptr;
-  const QList<QTreeWidgetItem*> selected = SrcFileList->selectedItems();
+  const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
   if (selected.size() == 1) {
-    target = selected.front();
-  } else if (SrcFileList->topLevelItemCount() == 1) {
-    target = SrcFileList->topLevelItem(0);
+    SourceList->SetKeyShift(selected.front().row(), KeyShiftBar->value());
+  } else if (SourceList->rowCount() == 1) {
+    SourceList->SetKeyShift(0, KeyShiftBar->value());
   }
-  if (target) target->setText(KeyColumn, QString::number(KeyShiftBar->value()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,16 +1035,14 @@ bool TMainForm::BreakRequestedFlag() const { return BatchRun && BatchRun->BreakR
 
 void TMainForm::ProcessButtonClick() {
   if (Processing || !ProcessButton->isEnabled()) return;   // a run or a preview is on
-  if (SrcFileList->topLevelItemCount() == 0) {
+  if (SourceList->rowCount() == 0) {
     InfoDialog(QString::fromUtf8(MainFormTexts::AddSourceFirst), this);
     return;
   }
   std::vector<TBatchRun::TJob> jobs;
-  for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = SrcFileList->topLevelItem(i);
-    if (item->checkState(NameColumn) != Qt::Checked) continue;
-    jobs.push_back({QFile::encodeName(GetSrcFileName(i)).toStdString(), GetKeyShift(i),
-                    item->data(NameColumn, EntryIdRole).toULongLong()});
+  for (int row = 0; row < SourceList->rowCount(); ++row) {
+    if (!SourceList->Checked(row)) continue;
+    jobs.push_back({SourceList->Path(row), GetKeyShift(row), SourceList->Id(row)});
   }
   if (jobs.empty()) {
     InfoDialog(QString::fromUtf8(MainFormTexts::CheckSourceFirst), this);
@@ -819,12 +1054,14 @@ void TMainForm::ProcessButtonClick() {
   }
 
   QString folder;
-  const QString title = QString::fromUtf8(MainFormTexts::ChooseOutputFolder);
+  const QString title = SystemText(QString::fromUtf8(MainFormTexts::ChooseOutputFolder));
   bool confirmed = false;
   if (ModalSeam().Folder) {
     confirmed = ModalSeam().Folder(folder, title, this, DestDir);
   } else {
-    const QString chosen = QFileDialog::getExistingDirectory(this, title, DestDir);
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    if (!NativeDialogsSpeakUiLanguage()) options |= QFileDialog::DontUseNativeDialog;
+    const QString chosen = QFileDialog::getExistingDirectory(this, title, DestDir, options);
     confirmed = !chosen.isEmpty();
     if (confirmed) folder = chosen;
   }
@@ -860,10 +1097,7 @@ void TMainForm::ProcessButtonClick() {
   SetProcessingLocked(true);
   BatchProgressBar->setRange(0, 100);
   BatchProgressBar->setValue(0);
-  for (int i = 0; i < SrcFileList->topLevelItemCount(); ++i) {
-    SrcFileList->topLevelItem(i)->setIcon(NameColumn, QIcon());
-    SrcFileList->topLevelItem(i)->setToolTip(NameColumn, QString());
-  }
+  SourceList->ClearOutcomes();
   BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip));
 }
 
@@ -886,7 +1120,7 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
 }
 
 TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
-  const QString text = QCoreApplication::translate("Messages", RunTexts::ExistingResults).arg(count);
+  const QString text = SystemText(QString::fromUtf8(RunTexts::ExistingResults)).arg(count);
   if (ModalSeam().Message) {
     const int answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
     return answer == ConfirmYes ? TExistingChoice::Replace
@@ -894,8 +1128,8 @@ TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
   }
   QMessageBox box(QMessageBox::Question, MessageCaption(TMessageKind::Confirm), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-  box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Messages", RunTexts::Replace));
-  box.button(QMessageBox::No)->setText(QCoreApplication::translate("Messages", RunTexts::SkipThose));
+  box.button(QMessageBox::Yes)->setText(SystemText(QString::fromUtf8(RunTexts::Replace)));
+  box.button(QMessageBox::No)->setText(SystemText(QString::fromUtf8(RunTexts::SkipThose)));
   box.setDefaultButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes: return TExistingChoice::Replace;
@@ -907,7 +1141,7 @@ TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
 // How the run went: in the status line, and in a box that does not wait for an answer, with the
 // failures and their reasons and a button that opens the output folder.
 void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary) {
-  const QString line = QCoreApplication::translate("Messages", RunTexts::Summary)
+  const QString line = SystemText(QString::fromUtf8(RunTexts::Summary))
                            .arg(summary.Done)
                            .arg(summary.Failed)
                            .arg(summary.Stopped)
@@ -916,17 +1150,17 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   QTimer::singleShot(250, this, [this, line] { StatusLabel->setText(line); });   // after the bars' pause
   QString details;
   if (!summary.Failures.isEmpty())
-    details += QCoreApplication::translate("Messages", RunTexts::FailuresHeading) + "\n" + summary.Failures.join("\n");
+    details += SystemText(QString::fromUtf8(RunTexts::FailuresHeading)) + "\n" + summary.Failures.join("\n");
   if (!summary.Warnings.isEmpty())
     details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
-               QCoreApplication::translate("Messages", RunTexts::WarningsHeading) + "\n" + summary.Warnings.join("\n");
+               SystemText(QString::fromUtf8(RunTexts::WarningsHeading)) + "\n" + summary.Warnings.join("\n");
   auto* box = new QMessageBox(summary.Failed > 0 ? QMessageBox::Warning : QMessageBox::Information,
                               MessageCaption(summary.Failed > 0 ? TMessageKind::Warning : TMessageKind::Info), line,
                               QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setObjectName(QStringLiteral("RunSummary"));
   if (!details.isEmpty()) box->setDetailedText(details);
-  QPushButton* open = box->addButton(QCoreApplication::translate("Messages", RunTexts::OpenFolder),
+  QPushButton* open = box->addButton(SystemText(QString::fromUtf8(RunTexts::OpenFolder)),
                                      QMessageBox::ActionRole);
   connect(open, &QPushButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
   box->setModal(false);

@@ -3,26 +3,33 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "engine/settings.h"
 #include "ui/batchrun.h"
 #include "midi/wavetomidiparam.h"
+#include "ui/sourcelistview.h"
+#include "ui/statuslabel.h"
 #include "ui/userset.h"
 
 class QAction;
+class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QScrollArea;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TFreqScale;
+class TSourceListModel;
+class TStatusLabel;
 class TLogoImage;
 class TWaveToMidiDialog;
 class TMainFormPreview;
@@ -41,14 +48,19 @@ public:
   ~TMainForm() override;
 
   // --- the source file list ---
-  QString GetSrcFileName(int index) const;      // full path, "" outside the list
+  // The file system's bytes of an entry's full path (QByteArray::toStdString gives them back
+  // unchanged); empty outside the list.
+  QByteArray GetSrcFileName(int index) const;
   int GetKeyShift(int index) const;             // key shift, 0 outside the list
-  QString GetSelectedSrcFileName() const;       // requires exactly one selected entry
+  QByteArray GetSelectedSrcFileName() const;    // requires exactly one selected entry
   int SelectedCount() const;
-  // Appends one entry (name, folder, "0", checked) and makes its folder SourceDir.
+  // Appends one entry (checked, key shift 0) and makes its folder SourceDir. The path is taken as
+  // the file system's bytes; the QString form is for names that came in as text (QFile::encodeName).
+  void AddSrcFile(const std::filesystem::path& path);
   void AddSrcFile(const QString& path);
   // Adds the files among `paths` that the list takes (by extension, any case); others and
-  // folders are skipped without a message. What a drop and the command line do.
+  // folders are skipped without a message. What a drop, the command line and a hand-over do.
+  void AddDroppedFiles(const QList<QByteArray>& paths);
   void AddDroppedFiles(const QStringList& paths);
 
   // --- processing parameters from the controls ---
@@ -61,54 +73,53 @@ public:
   TSettings TakeSnapshot() const;
 
   // --- controls (public so that the other modules of the window and the tests reach them) ---
-  QGroupBox* GroupBox1 = nullptr;   // ソースファイル
-  QGroupBox* GroupBox2 = nullptr;   // 詳細設定
-  QGroupBox* GroupBox3 = nullptr;   // ファイル出力
-  QGroupBox* GroupBox4 = nullptr;   // キーチェンジ
-  QGroupBox* GroupBox5 = nullptr;   // オプション
-  QGroupBox* GroupBox6 = nullptr;   // ユーザー設定
-  QGroupBox* GroupBox7 = nullptr;   // リアルタイムプレビュー
+  QMenuBar* MainMenuBar = nullptr;
+  QGroupBox* SourceGroup = nullptr;     // ソースファイル
+  QGroupBox* AdvancedGroup = nullptr;   // 詳細設定
+  QGroupBox* OutputGroup = nullptr;     // ファイル出力
+  QGroupBox* KeyChangeGroup = nullptr;  // キーチェンジ
+  QGroupBox* OptionsGroup = nullptr;    // オプション
+  QGroupBox* UserSetGroup = nullptr;    // ユーザー設定
+  QGroupBox* PreviewGroup = nullptr;    // リアルタイムプレビュー
   QGroupBox* ModeSelectButton = nullptr;
   QButtonGroup* ModeSelectGroup = nullptr;
 
-  QTreeWidget* SrcFileList = nullptr;
+  TSourceListModel* SourceList = nullptr;
+  TSourceListView* SrcFileList = nullptr;
   QCheckBox* CheckAllBox = nullptr;
   QPushButton* AddSrcFileButton = nullptr;
   QPushButton* DeleteSrcFileButton = nullptr;
   QPushButton* ClearSrcListButton = nullptr;
-  QLabel* Label7 = nullptr;
+  QLabel* DropHintLabel = nullptr;
   QSlider* KeyShiftBar = nullptr;
-  QLabel* Label10 = nullptr;
-  QLabel* Label11 = nullptr;
+  QLabel* SharpLabel = nullptr;
+  QLabel* FlatLabel = nullptr;
 
-  QLabel* Label1 = nullptr;
-  QLabel* Label12 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label4 = nullptr;
+  QLabel* WeakEffectLabel = nullptr;
+  QLabel* ExtractReversedLabel = nullptr;
+  QLabel* StrongEffectLabel = nullptr;
+  QLabel* AParamCaption = nullptr;
   QSlider* AParamBar = nullptr;
   QLabel* AParamLabel = nullptr;
-  QLabel* Label3 = nullptr;
+  QLabel* PParamCaption = nullptr;
   QSlider* PParamBar = nullptr;
   QLabel* PParamLabel = nullptr;
   QCheckBox* FullRangeBox = nullptr;
-  QLabel* Label9 = nullptr;
+  QLabel* FreqPresetCaption = nullptr;
   QComboBox* SetFreqRangeBox = nullptr;
-  QLabel* Label5 = nullptr;
+  QLabel* LowFreqCaption = nullptr;
   QSlider* LowFreqBar = nullptr;
   QLabel* LowFreqLabel = nullptr;
-  QLabel* Label13 = nullptr;
-  QLabel* Label14 = nullptr;
-  QLabel* Label15 = nullptr;
-  QLabel* Label16 = nullptr;
-  QLabel* Label6 = nullptr;
+  TFreqScale* FreqScale = nullptr;
+  QLabel* HighFreqCaption = nullptr;
   QSlider* HighFreqBar = nullptr;
   QLabel* HighFreqLabel = nullptr;
-  QLabel* Label8 = nullptr;
+  QLabel* FrameSizeCaption = nullptr;
   QComboBox* FrameSizeBox = nullptr;
-  QLabel* Label17 = nullptr;
+  QLabel* BalanceCaption = nullptr;
   QSlider* BalanceBar = nullptr;
   QPushButton* BalanceResetButton = nullptr;
-  QLabel* Label19 = nullptr;
+  QLabel* PhaseCaption = nullptr;
   QSlider* PhaseBar = nullptr;
   QPushButton* PhaseResetButton = nullptr;
 
@@ -123,7 +134,7 @@ public:
   QPushButton* BreakButton = nullptr;
   QProgressBar* BatchProgressBar = nullptr;
   QProgressBar* ProgressBar = nullptr;
-  QLabel* StatusLabel = nullptr;
+  TStatusLabel* StatusLabel = nullptr;
 
   QPushButton* RealtimePreviewButton = nullptr;
   QPushButton* StopButton = nullptr;
@@ -144,9 +155,12 @@ public:
   QAction* ProcessMenu = nullptr;
   QAction* BreakMenu = nullptr;
   QAction* PreviewMenu = nullptr;
-  QAction* N2 = nullptr;
-  QAction* WAVW1 = nullptr;
+  QAction* N2 = nullptr;                 // 停止
+  QAction* GetConverterMenu = nullptr;
   QAction* HelpMenu = nullptr;
+  QAction* QuitMenu = nullptr;
+  QAction* UpdateCheckMenu = nullptr;    // checkable: [Network] UpdateCheck
+  QActionGroup* LanguageMenuGroup = nullptr;   // auto, 日本語, English: [Settings] Language
 
   TWaveToMidiDialog* WaveToMidiDialog = nullptr;
 
@@ -176,7 +190,7 @@ public:
   void DeleteSrcFileButtonClick();
   void ClearSrcListButtonClick();
   void CheckAllBoxClick();
-  void SrcFileListSelectItem(QTreeWidgetItem* item, bool selected);
+  void SrcFileListSelectItem(int row, bool selected);
   void KeyShiftBarChange();
   void AParamBarChange();
   void PParamBarChange();
@@ -205,16 +219,27 @@ public:
   void UserSetBoxChange();
   void UserSetButtonClick();
 
-  // Web links and the update check (ui/mainformweb.cpp).
-  void HelpButtonClick();
+  // Web links, the manual and the update check (ui/mainformweb.cpp).
+  void HelpButtonClick();         // the manual that ships with the program, in the window's language
   void GetConverterButtonClick();
   void LogoImageClick();
   void StartUpdateCheck();
+  // The menu's "check for updates at start": writes [Network] UpdateCheck at once.
+  void UpdateCheckMenuClick(bool checked);
+  // The menu's language choice: writes [Settings] Language ("auto", "ja" or "en") at once; it
+  // applies from the next start.
+  void LanguageMenuClick(const QString& setting);
 
   // The start-up sequence's steps that the constructor runs once the controls exist.
   void FormCreate();
   void FormShow();
   void FormDestroy();
+
+  // The window's content, in its scroll area; what the layout check looks at.
+  QWidget* Content() const { return ContentWidget; }
+  // Sets the least size the layout allows, bounded by the screen's work area (the scroll area
+  // takes over below that), and brings the window within the work area.
+  void FitToScreen();
 
   // While a run works, drops and the command-line hand-over are not taken.
   bool AcceptingFiles() const { return AcceptFiles; }
@@ -225,10 +250,13 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void CreateControls(double scale);
-  void CreatePopupMenu();
+  void CreateControls();
+  void CreateMenus();
+  void SetTabOrder();
   void ConnectHandlers();
   void WriteParamLabels();
   void SetProcessingLocked(bool locked);
@@ -245,6 +273,9 @@ private:
   bool CloseAfterRun = false;
   bool Destroyed = false;
   bool Shown = false;
+  bool Settling = false;     // the first second after the first show (FormShow)
   bool PreviewPositionUpdating = false;
   TMainFormPreview* Preview = nullptr;   // the transport, a child of the window
+  QScrollArea* Scroll = nullptr;
+  QWidget* ContentWidget = nullptr;
 };

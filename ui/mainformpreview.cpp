@@ -15,6 +15,7 @@
 #include "decode/audiodecode.h"
 #include "engine/outputnames.h"
 #include "preview/previewcontroller.h"
+#include "ui/systemtext.h"
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
 #include "ui/dialogs.h"
@@ -43,7 +44,7 @@ public:
   ~TMainFormPreview() override { Detached = true; }
 
   void ShowPreviewMessage(const TPreviewMessage& message) override {
-    const QString text = QCoreApplication::translate("Messages", PreviewNoticeText(message.Notice));
+    const QString text = SystemText(QString::fromUtf8(PreviewNoticeText(message.Notice)));
     switch (message.Kind) {
       case TPreviewMessage::TKind::Info: InfoDialog(text, &Form); break;
       case TPreviewMessage::TKind::Warning: WarningDialog(text, &Form); break;
@@ -78,14 +79,13 @@ public:
   void DecodeThenPlay(const std::filesystem::path& source, const TPreviewStart& start) {
     // Without our private folder the reserved name would land wherever we were started.
     if (Form.TempDir.isEmpty()) {
-      ErrorDialog(QCoreApplication::translate("Messages", Messages::TempWriteFailed), &Form);
+      ErrorDialog(SystemText(QString::fromUtf8(Messages::TempWriteFailed)), &Form);
       return;
     }
     const std::filesystem::path decoded = Form.PreviewTempPath.toStdString();
     Controller.SetReadying(true);
     Enable(false);
-    Form.StatusLabel->setText(QString::fromStdString(DisplayName(source)) + QStringLiteral("：") +
-                              QCoreApplication::translate("Messages", StageText(TStage::Decode, TMode::KeyOnly)));
+    Form.StatusLabel->setText(StatusText(DisplayName(source), StageText(TStage::Decode, TMode::KeyOnly)));
     Decode.Start(
         source, decoded, [this](int position) { Form.ProgressBar->setValue(position); },
         [this, decoded, start, source](bool ok, const std::optional<TFailure>& failure) {

@@ -126,8 +126,8 @@ bool TMainForm::SaveSettings() {
 
 void TMainForm::FillUserSetBox() {
   UserSetBox->clear();
-  UserSetBox->addItem(QStringLiteral("初期設定"));
-  for (int slot = 0; slot < UserSetCount; ++slot) UserSetBox->addItem(QStringLiteral("ユーザー設定%1").arg(slot + 1));
+  UserSetBox->addItem(tr("初期設定"));
+  for (int slot = 0; slot < UserSetCount; ++slot) UserSetBox->addItem(tr("ユーザー設定%1").arg(slot + 1));
   UserSetBox->setCurrentIndex(0);
 }
 

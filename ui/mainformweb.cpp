@@ -1,10 +1,25 @@
-// The main window's web links and its update check.
+// The main window's web links, its manual, the update check and the settings its menu writes.
 
+#include <QFileInfo>
+
+#include "ui/dialogs.h"
+#include "ui/inifile.h"
+#include "ui/language.h"
 #include "ui/mainform.h"
+#include "ui/mainformtexts.h"
+#include "ui/systemtext.h"
 #include "ui/updatecheck.h"
 #include "ui/weblinks.h"
 
-void TMainForm::HelpButtonClick() { OpenWebPage(PageUrl(AppBaseUrl, QStringLiteral("manual"), PageExt)); }
+// The manual ships with the program, so help works without a network.
+void TMainForm::HelpButtonClick() {
+  const QString manual = ManualPath(UiLanguage());
+  if (!QFileInfo::exists(manual)) {
+    ErrorDialog(SystemText(QString::fromUtf8(MainFormTexts::ManualMissing)).arg(manual), this);
+    return;
+  }
+  OpenWebPage(QUrl::fromLocalFile(manual));
+}
 
 void TMainForm::GetConverterButtonClick() {
   OpenWebPage(PageUrl(AppBaseUrl, QStringLiteral("wavconverter_manual"), PageExt));
@@ -18,4 +33,18 @@ void TMainForm::StartUpdateCheck() {
     connect(check, &TUpdateCheck::Finished, check, &QObject::deleteLater);
     check->Start(AppBaseUrl, PageExt);
   }
+}
+
+void TMainForm::UpdateCheckMenuClick(bool checked) {
+  TIniFile ini(IniFileName.toStdString());
+  if (!ini.WriteBool("Network", "UpdateCheck", checked)) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+}
+
+void TMainForm::LanguageMenuClick(const QString& setting) {
+  TIniFile ini(IniFileName.toStdString());
+  if (!ini.WriteString("Settings", "Language", setting.toStdString())) {
+    ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+    return;
+  }
+  InfoDialog(QString::fromUtf8(MainFormTexts::LanguageAtNextStart), this);
 }

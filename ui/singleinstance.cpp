@@ -17,7 +17,9 @@
 
 #include "engine/sourcelist.h"
 #include "ui/mainform.h"
+#include "ui/dialogs.h"
 #include "ui/mainformtexts.h"
+#include "ui/systemtext.h"
 
 namespace {
 
@@ -268,8 +270,8 @@ void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
 }
 
 void ShowAlreadyRunning() {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("確認"), QString::fromUtf8(MainFormTexts::AnotherCopyRunning),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, MessageCaption(TMessageKind::Confirm),
+                  SystemText(QString::fromUtf8(MainFormTexts::AnotherCopyRunning)), QMessageBox::Ok);
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
 }

@@ -15,6 +15,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
+#include "ui/language.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& hint) {
 }  // namespace
 
 TWaveToMidiDialog::TWaveToMidiDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("自動採譜の設定"));
+  setWindowTitle(tr("自動採譜の設定"));
   setFont(DesktopFontWithJapanese());
   CreateControls();
   FormCreate();
@@ -47,27 +48,26 @@ TWaveToMidiDialog::TWaveToMidiDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void TWaveToMidiDialog::CreateControls() {
-  ThresholdBox = MakeEdit(this, QStringLiteral("これより低い入力レベルを無音とみなします。-100～0dBの範囲で設定します。"
-                                               "余計な音を拾ってしまうときは高めに設定して下さい。"));
+  ThresholdBox = MakeEdit(this, tr("これより低い入力レベルを無音とみなします。-100～0dBの範囲で設定します。"
+                                   "余計な音を拾ってしまうときは高めに設定して下さい。"));
   ThresholdBox->setText(QStringLiteral("-45"));
-  TempoBox = MakeEdit(this, QStringLiteral("曲のテンポを1分間あたりの4分音符の数で指定します。"));
+  TempoBox = MakeEdit(this, tr("曲のテンポを1分間あたりの4分音符の数で指定します。"));
   TempoBox->setText(QStringLiteral("96"));
   QuantizeBox = MakeList(this,
-                         {QStringLiteral("4分音符"), QStringLiteral("8分音符"), QStringLiteral("16分音符"),
-                          QStringLiteral("32分音符"), QStringLiteral("3連8分音符"), QStringLiteral("3連16分音符")},
-                         QStringLiteral("出力するノートの最も短い音符の長さを指定します。"));
+                         {tr("4分音符"), tr("8分音符"), tr("16分音符"), tr("32分音符"), tr("3連8分音符"), tr("3連16分音符")},
+                         tr("出力するノートの最も短い音符の長さを指定します。"));
   QuantizeBox->setCurrentIndex(2);
 
   QStringList beats;
   for (int i = 1; i <= WaveToMidiLimits::BeatsMax; ++i) beats << QString::number(i);
-  BeatsBox = MakeList(this, beats, QStringLiteral("1小節あたりの拍数を指定します。"));
+  BeatsBox = MakeList(this, beats, tr("1小節あたりの拍数を指定します。"));
   BeatsBox->setCurrentIndex(3);
   BaseBox = MakeList(this, {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16")},
-                     QStringLiteral("拍子の基準となる音価を指定します。"));
+                     tr("拍子の基準となる音価を指定します。"));
   BaseBox->setCurrentIndex(1);
-  ProgramBox = MakeList(this, {}, QStringLiteral("GMで定義された128音色から選択します。"));
+  ProgramBox = MakeList(this, {}, tr("GMで定義された128音色から選択します。"));
 
-  VelocityBox = MakeEdit(this, QStringLiteral("出力するノートのベロシティーを0～127の範囲で入力します。"));
+  VelocityBox = MakeEdit(this, tr("出力するノートのベロシティーを0～127の範囲で入力します。"));
   VelocityBox->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), VelocityBox));
   VelocityBox->setText(QStringLiteral("96"));
@@ -79,7 +79,7 @@ void TWaveToMidiDialog::CreateControls() {
   OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
   OkButton->setDefault(true);
   CancelButton =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("キャンセル"), this);
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("キャンセル"), this);
   connect(OkButton, &QPushButton::clicked, this, &TWaveToMidiDialog::OkButtonClick);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -89,8 +89,12 @@ void TWaveToMidiDialog::CreateControls() {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(6);
   int row = 0;
+  // A row's name is its first control's accessible name; the others are named for what they hold.
   const auto addRow = [&](const QString& name, std::initializer_list<QWidget*> controls) {
-    grid->addWidget(new QLabel(name, this), row, 0);
+    auto* caption = new QLabel(name, this);
+    caption->setBuddy(*controls.begin());
+    (*controls.begin())->setAccessibleName(name);
+    grid->addWidget(caption, row, 0);
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
     for (QWidget* control : controls) line->addWidget(control);
@@ -98,12 +102,13 @@ void TWaveToMidiDialog::CreateControls() {
     grid->addLayout(line, row, 1);
     ++row;
   };
-  addRow(QStringLiteral("入力感度"), {ThresholdBox, new QLabel(QStringLiteral("dB"), this)});
-  addRow(QStringLiteral("テンポ"), {TempoBox, new QLabel(QStringLiteral("BPM"), this)});
-  addRow(QStringLiteral("クオンタイズ"), {QuantizeBox});
-  addRow(QStringLiteral("拍子"), {BeatsBox, new QLabel(QStringLiteral("／"), this), BaseBox});
-  addRow(QStringLiteral("音色"), {ProgramBox});
-  addRow(QStringLiteral("ベロシティー"), {VelocityBox});
+  addRow(tr("入力感度"), {ThresholdBox, new QLabel(QStringLiteral("dB"), this)});
+  addRow(tr("テンポ"), {TempoBox, new QLabel(QStringLiteral("BPM"), this)});
+  addRow(tr("クオンタイズ"), {QuantizeBox});
+  addRow(tr("拍子"), {BeatsBox, new QLabel(QStringLiteral("／"), this), BaseBox});
+  BaseBox->setAccessibleName(tr("拍子の基準となる音価"));
+  addRow(tr("音色"), {ProgramBox});
+  addRow(tr("ベロシティー"), {VelocityBox});
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -115,7 +120,10 @@ void TWaveToMidiDialog::CreateControls() {
 }
 
 void TWaveToMidiDialog::FormCreate() {
-  for (const char* name : ProgramNames) ProgramBox->addItem(QString::fromLatin1(name));
+  // The names of the system's own list under Japanese, their General MIDI names under English;
+  // either way the entry's index is the programme number.
+  const auto& names = UiLanguage() == TUiLanguage::Japanese ? ProgramNames : GeneralMidiNames;
+  for (const char* name : names) ProgramBox->addItem(QString::fromLatin1(name));
 }
 
 void TWaveToMidiDialog::SetProperty(const TWaveToMidiParam& param) {

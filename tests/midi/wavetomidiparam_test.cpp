@@ -35,6 +35,14 @@ TEST(WaveToMidiParamTest, ProgramNames) {
   EXPECT_EQ(FindProgramByName("Strings "), -1);
   EXPECT_EQ(FindProgramByName(""), -1);
   EXPECT_EQ(FindProgramByName("Kazoo"), -1);
+  // The General MIDI names find the same programmes, in any case; a name both lists hold means
+  // the same programme in both.
+  for (std::size_t i = 0; i < GeneralMidiNames.size(); ++i) {
+    EXPECT_EQ(FindProgramByName(GeneralMidiNames[i]), static_cast<int>(i)) << GeneralMidiNames[i];
+  }
+  EXPECT_EQ(FindProgramByName("string ensemble 1"), 48);
+  EXPECT_EQ(FindProgramByName("ACOUSTIC GRAND PIANO"), 0);
+  EXPECT_EQ(FindProgramByName("Lead 8 (bass + lead)"), 87);
 }
 
 TEST(WaveToMidiParamTest, GetPropertyAcceptsAndRefuses) {

@@ -15,6 +15,8 @@
 #include "ui/controls/messages.h"
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/systemtext.h"
 #include "uitesting.h"
 
 namespace fs = std::filesystem;
@@ -92,8 +94,8 @@ TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(Answers.Asked.empty());   // no box held the run up
   EXPECT_TRUE(fs::exists(Dir / "out" / "one_rem.wav"));
   EXPECT_TRUE(fs::exists(Dir / "out" / "three_rem.wav"));
-  const QString why = QString::fromUtf8(Messages::AudioUnreadable);
-  EXPECT_TRUE(Form.SrcFileList->topLevelItem(1)->toolTip(0).contains(why));
+  const QString why = SystemText(QString::fromUtf8(Messages::AudioUnreadable));
+  EXPECT_TRUE(Form.SourceList->data(Form.SourceList->index(1, 0), Qt::ToolTipRole).toString().contains(why));
   QMessageBox* summary = TakeSummary();
   ASSERT_NE(summary, nullptr);
   EXPECT_TRUE(summary->text().contains("2")) << summary->text().toStdString();

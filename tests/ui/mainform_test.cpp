@@ -13,23 +13,33 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
-#include <QTreeWidget>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QStyleFactory>
+#include <QUrl>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
-#include "uitesting.h"
+#include "ui/language.h"
 #include "ui/layoutcheck.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/systemtext.h"
+#include "ui/weblinks.h"
+#include "uitesting.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +82,21 @@ public:
 };
 
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+QByteArray B(const fs::path& p) { return QByteArray::fromStdString(p.native()); }
+
+// A text of the window as the language under test shows it: the Japanese as written, or its
+// English. The tests run once under each language.
+QString Shown(const char* context, const char* japanese) { return QCoreApplication::translate(context, japanese); }
+QString Message(const char* japanese) { return SystemText(QString::fromUtf8(japanese)); }
+QString ListText(const TMainForm& form, int row, int column) {
+  return form.SourceList->data(form.SourceList->index(row, column), Qt::DisplayRole).toString();
+}
+QString Outcome(const TMainForm& form, int row) {
+  return form.SourceList->data(form.SourceList->index(row, 0), Qt::ToolTipRole).toString();
+}
+void Select(TMainForm& form, int row) {
+  form.SrcFileList->setCurrentIndex(form.SourceList->index(row, 0));
+}
 
 void MakeSong(const fs::path& path, int frames, double freq = 440.0) {
   std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
@@ -108,24 +133,66 @@ TEST_F(MainForm, DropsTakeSongFilesInAnyCaseAndSkipOthersAndFolders) {
 
   Form.AddDroppedFiles({Q(dir / "A.WAV"), Q(dir / "sub" / "d.wav"), Q(dir / "c.mp4"), Q(dir / "folder.wav"),
                         Q(dir / "e.MP3"), Q(dir / "b.wav")});
-  ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 4);
+  ASSERT_EQ(Form.SourceList->rowCount(), 4);
   const QStringList names{"A.WAV", "d.wav", "e.MP3", "b.wav"};
   for (int i = 0; i < 4; ++i) {
-    const QTreeWidgetItem* item = Form.SrcFileList->topLevelItem(i);
-    EXPECT_EQ(item->text(0), names[i]);
-    EXPECT_EQ(item->text(2), "0");
-    EXPECT_EQ(item->checkState(0), Qt::Checked);
+    EXPECT_EQ(ListText(Form, i, 0), names[i]);
+    EXPECT_EQ(ListText(Form, i, 2), "0");
+    EXPECT_TRUE(Form.SourceList->Checked(i));
   }
-  EXPECT_EQ(Form.GetSrcFileName(1), Q(dir / "sub" / "d.wav"));
+  EXPECT_EQ(Form.GetSrcFileName(1), B(dir / "sub" / "d.wav"));
   EXPECT_EQ(Form.SourceDir, Q(dir.Path()));   // the folder of the last file taken
   EXPECT_EQ(Form.GetSrcFileName(-1), "");
   EXPECT_EQ(Form.GetSrcFileName(4), "");
   EXPECT_EQ(Form.GetKeyShift(4), 0);
 }
 
+// A name that is not UTF-8 is the file system's bytes all the way: on the list, in what the
+// preview and the engine are given, and in the file the engine writes next to it; only the
+// screen shows U+FFFD for the byte that does not decode.
+TEST_F(MainForm, NameThatIsNotUtf8KeepsItsBytesFromEveryWayIn) {
+  TTempDir dir;
+  const fs::path song = dir / "caf\xe9.wav";
+  MakeSong(song, 4410);
+  ASSERT_TRUE(fs::exists(song));
+
+  struct TWayIn {
+    const char* name;
+    std::function<void()> add;
+  };
+  const TWayIn ways[] = {
+      {"command line or hand-over", [&] { Form.AddDroppedFiles(QList<QByteArray>{B(song)}); }},
+      {"drop", [&] {
+         // A file manager sends the name's bytes percent-encoded in a file URL.
+         QMimeData data;
+         data.setUrls({QUrl::fromEncoded(QByteArray("file://") + B(song).toPercentEncoding("/"))});
+         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(&Form, &enter);
+         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(&Form, &drop);
+       }},
+      {"file dialog", [&] {
+         Modal.FilesToOpen = {QFile::decodeName(B(song))};   // what a dialog hands back: text
+         Form.AddSrcFileButtonClick();
+       }},
+  };
+  Form.show();
+  for (const TWayIn& way : ways) {
+    SCOPED_TRACE(way.name);
+    Form.ClearSrcListButtonClick();
+    way.add();
+    ASSERT_EQ(Form.SourceList->rowCount(), 1);
+    EXPECT_EQ(Form.GetSrcFileName(0), B(song));
+    EXPECT_EQ(ListText(Form, 0, 0), QStringLiteral("caf\uFFFD.wav"));
+    EXPECT_EQ(ListText(Form, 0, 1), Q(dir.Path()));
+    Select(Form, 0);
+    EXPECT_EQ(fs::path(Form.GetSelectedSrcFileName().toStdString()), song);
+  }
+}
+
 TEST_F(MainForm, FileInTheRootFolderShowsTheRootAndNoDoubledSeparator) {
-  Form.AddSrcFile("/song.wav");
-  EXPECT_EQ(Form.SrcFileList->topLevelItem(0)->text(1), "/");
+  Form.AddSrcFile(QStringLiteral("/song.wav"));
+  EXPECT_EQ(ListText(Form, 0, 1), "/");
   EXPECT_EQ(Form.GetSrcFileName(0), "/song.wav");
 }
 
@@ -134,57 +201,93 @@ TEST_F(MainForm, AddDialogStartsInSourceDirWithTheWavFilterAndAppendsInOrder) {
   Modal.FilesToOpen = {"/a/one.wav", "/b/two.txt", "/a/one.wav"};
   Form.AddSrcFileButtonClick();
   EXPECT_EQ(Modal.OpenInitial, QStringList{"/music"});
-  EXPECT_EQ(Modal.OpenFilters,
-            QStringList{"WAVファイル(*.wav);;音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)"});
-  ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 3);
+  EXPECT_EQ(Modal.OpenFilters, QStringList{Shown("TMainForm", "WAVファイル(*.wav)") + ";;" +
+                                           Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)")});
+  ASSERT_EQ(Form.SourceList->rowCount(), 3);
   EXPECT_EQ(Form.GetSrcFileName(1), "/b/two.txt");   // the dialog's choice is taken as it comes
   EXPECT_EQ(Form.SourceDir, "/a");
 }
 
 TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
-  Form.AddSrcFile("/m/a.wav");
+  Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.KeyShiftBar->setValue(3);
   EXPECT_EQ(Form.GetKeyShift(0), 3);   // one entry, none selected
 
-  Form.AddSrcFile("/m/b.wav");
+  Form.AddSrcFile(QStringLiteral("/m/b.wav"));
   Form.KeyShiftBar->setValue(-2);
   EXPECT_EQ(Form.GetKeyShift(0), 3);   // several entries, none selected: nobody records it
   EXPECT_EQ(Form.GetKeyShift(1), 0);
 
-  Form.SrcFileList->setCurrentItem(Form.SrcFileList->topLevelItem(1));   // selecting moves the bar
+  Select(Form, 1);   // selecting moves the bar
   EXPECT_EQ(Form.KeyShiftBar->value(), 0);
   Form.KeyShiftBar->setValue(-5);
   EXPECT_EQ(Form.GetKeyShift(1), -5);
-  Form.SrcFileList->setCurrentItem(Form.SrcFileList->topLevelItem(0));
+  EXPECT_EQ(ListText(Form, 1, 2), "-5");
+  Select(Form, 0);
   EXPECT_EQ(Form.KeyShiftBar->value(), 3);
   EXPECT_EQ(Form.GetKeyShift(1), -5);
   EXPECT_EQ(Form.GetSelectedSrcFileName(), "/m/a.wav");
 
   Form.ClearSrcListButtonClick();   // clearing leaves the bar where it was
-  EXPECT_EQ(Form.SrcFileList->topLevelItemCount(), 0);
+  EXPECT_EQ(Form.SourceList->rowCount(), 0);
   EXPECT_EQ(Form.KeyShiftBar->value(), 3);
 }
 
 TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
-  Form.AddSrcFile("/m/a.wav");
-  Form.AddSrcFile("/m/b.wav");
+  Form.AddSrcFile(QStringLiteral("/m/a.wav"));
+  Form.AddSrcFile(QStringLiteral("/m/b.wav"));
   Form.DeleteSrcFileButtonClick();
-  EXPECT_EQ(Form.SrcFileList->topLevelItemCount(), 2);
-  Form.SrcFileList->topLevelItem(0)->setSelected(true);
+  EXPECT_EQ(Form.SourceList->rowCount(), 2);
+  Select(Form, 0);
   Form.DeleteSrcFileButtonClick();
-  ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 1);
+  ASSERT_EQ(Form.SourceList->rowCount(), 1);
   EXPECT_EQ(Form.GetSrcFileName(0), "/m/b.wav");
 }
 
 TEST_F(MainForm, CheckAllSetsEveryEntryAndSingleChecksLeaveTheBox) {
-  for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(p);
-  QTest::mouseClick(Form.CheckAllBox, Qt::LeftButton);
+  for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
+  Form.CheckAllBox->click();
   ASSERT_FALSE(Form.CheckAllBox->isChecked());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Form.SrcFileList->topLevelItem(i)->checkState(0), Qt::Unchecked);
-  Form.SrcFileList->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Form.SourceList->Checked(i));
+  Form.SourceList->setData(Form.SourceList->index(1, 0), Qt::Checked, Qt::CheckStateRole);
   EXPECT_FALSE(Form.CheckAllBox->isChecked());
-  QTest::mouseClick(Form.CheckAllBox, Qt::LeftButton);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Form.SrcFileList->topLevelItem(i)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(Form.SourceList->Checked(1));
+  Form.CheckAllBox->click();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Form.SourceList->Checked(i));
+}
+
+// The selected row keeps its texts in every style: nothing paints over the cells' text.
+TEST_F(MainForm, SelectedRowShowsItsTextInEveryStyle) {
+  Form.AddSrcFile(QStringLiteral("/m/WWWWWWWW.wav"));
+  Form.AddSrcFile(QStringLiteral("/m/other.wav"));
+  Form.resize(1200, 700);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  for (const QString& styleName : QStringList{"Fusion", "Windows"}) {
+    SCOPED_TRACE(styleName.toStdString());
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    ASSERT_TRUE(style);
+    Form.SrcFileList->setStyle(style.get());
+    Select(Form, 0);
+    Form.SrcFileList->setFocus();
+    QApplication::processEvents();
+    const QRect cell = Form.SrcFileList->visualRect(Form.SourceList->index(0, 0));
+    const QImage shot = Form.SrcFileList->viewport()->grab(cell).toImage();
+    // The text is drawn in the highlighted-text colour over the highlight; count its pixels.
+    const QColor text = Form.SrcFileList->palette().color(QPalette::Active, QPalette::HighlightedText);
+    const QColor back = Form.SrcFileList->palette().color(QPalette::Active, QPalette::Highlight);
+    int textPixels = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        const int fromText = std::abs(c.lightness() - text.lightness());
+        const int fromBack = std::abs(c.lightness() - back.lightness());
+        if (fromText < fromBack / 2) ++textPixels;
+      }
+    }
+    EXPECT_GT(textPixels, 20);
+    Form.SrcFileList->setStyle(nullptr);
+  }
 }
 
 TEST_F(MainForm, BandBarPushedPastTheOtherStopsAtItsPosition) {
@@ -296,8 +399,8 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
     TModalRecorder modal;
     TMainForm form;
     const std::string setup = c.setup;
-    if (setup != "empty") form.AddSrcFile("/m/a.wav");
-    if (setup == "unchecked") form.SrcFileList->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    if (setup != "empty") form.AddSrcFile(QStringLiteral("/m/a.wav"));
+    if (setup == "unchecked") form.SourceList->SetChecked(0, false);
     if (setup == "reversed") {
       // The bars' handlers keep the band in order; only a program can put it upside down.
       const QSignalBlocker block(form.LowFreqBar);
@@ -306,16 +409,16 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
     form.ProcessMenu->trigger();
     ASSERT_EQ(modal.Messages.size(), 1u) << c.setup;
     EXPECT_EQ(modal.Messages[0].Kind, c.kind) << c.setup;
-    EXPECT_EQ(modal.Messages[0].Text, QString::fromUtf8(c.text)) << c.setup;
+    EXPECT_EQ(modal.Messages[0].Text, Message(c.text)) << c.setup;
     EXPECT_TRUE(modal.FolderTitles.isEmpty()) << c.setup;
   }
 }
 
 TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
-  Form.AddSrcFile("/m/a.wav");
+  Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.DestDir = "/out";
   Form.ProcessButtonClick();
-  EXPECT_EQ(Modal.FolderTitles, QStringList{"出力先フォルダを選択して下さい。"});
+  EXPECT_EQ(Modal.FolderTitles, QStringList{Message("出力先フォルダを選択して下さい。")});
   EXPECT_EQ(Modal.FolderInitial, QStringList{"/out"});
   EXPECT_EQ(Form.DestDir, "/out");
   EXPECT_TRUE(Form.ProcessButton->isEnabled());
@@ -330,7 +433,7 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   MakeSong(dir / "one.wav", 44100, 440.0);
   MakeSong(dir / "two.wav", 30000, 660.0);
   Form.AddDroppedFiles({Q(dir / "one.wav"), Q(dir / "two.wav")});
-  Form.SrcFileList->topLevelItem(1)->setSelected(true);
+  Select(Form, 1);
   Form.KeyShiftBar->setValue(2);
   Form.ModeSelectGroup->button(1)->setChecked(true);
   Form.FrameSizeBox->setCurrentIndex(1);
@@ -350,7 +453,7 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   EXPECT_EQ(Form.DestDir, Q(dir / "gui"));
   EXPECT_GT(progress.count(), 2);
   EXPECT_TRUE(Modal.Messages.empty());
-  EXPECT_FALSE(Form.SrcFileList->topLevelItem(0)->toolTip(0).isEmpty());   // the outcome is shown
+  EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理が完了しました。"));   // the outcome is shown
 
   // Each file as the command-line tool runs it, with its own key shift.
   for (const auto& [name, key] : {std::pair{"one", 0}, std::pair{"two", 2}}) {
@@ -382,10 +485,10 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   EXPECT_FALSE(fs::exists(dir / "out" / "notes_rem.wav"));
   EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
   // The row says why, in the words of the message.
-  const QString why = Form.SrcFileList->topLevelItem(0)->toolTip(0);
-  EXPECT_TRUE(why.startsWith("処理に失敗しました。")) << why.toStdString();
-  EXPECT_TRUE(why.contains(QString::fromUtf8(Messages::AudioUnreadable))) << why.toStdString();
-  EXPECT_EQ(Form.SrcFileList->topLevelItem(1)->toolTip(0), "処理が完了しました。");
+  const QString why = Outcome(Form, 0);
+  EXPECT_TRUE(why.startsWith(Shown("TSourceListModel", "処理に失敗しました。"))) << why.toStdString();
+  EXPECT_TRUE(why.contains(Message(Messages::AudioUnreadable))) << why.toStdString();
+  EXPECT_EQ(Outcome(Form, 1), Shown("TSourceListModel", "処理が完了しました。"));
 }
 
 TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
@@ -407,9 +510,9 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   // The stopped song leaves no result, nor any piece of one; the next was never started.
   EXPECT_TRUE(fs::is_empty(dir / "out"));
   EXPECT_EQ(Form.ProgressBar->value(), 0);
-  EXPECT_EQ(Form.SrcFileList->topLevelItem(0)->toolTip(0), "処理を中止しました。");
+  EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理を中止しました。"));
   // The song that never started counts as stopped too, in the row as in the summary.
-  EXPECT_EQ(Form.SrcFileList->topLevelItem(1)->toolTip(0), "処理を中止しました。");
+  EXPECT_EQ(Outcome(Form, 1), Shown("TSourceListModel", "処理を中止しました。"));
 }
 
 TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
@@ -434,29 +537,126 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
   Activate();
   Modal.FilesToOpen = {"/m/a.wav", "/m/b.wav"};
   QTest::keyClick(&Form, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(Form.SrcFileList->topLevelItemCount(), 2);
-  Form.SrcFileList->topLevelItem(0)->setSelected(true);
+  ASSERT_EQ(Form.SourceList->rowCount(), 2);
+  Select(Form, 0);
   Form.DeleteSrcFileMenu->trigger();
-  EXPECT_EQ(Form.SrcFileList->topLevelItemCount(), 1);
+  EXPECT_EQ(Form.SourceList->rowCount(), 1);
   QTest::keyClick(&Form, Qt::Key_L, Qt::ControlModifier);
-  EXPECT_EQ(Form.SrcFileList->topLevelItemCount(), 0);
+  EXPECT_EQ(Form.SourceList->rowCount(), 0);
   QTest::keyClick(&Form, Qt::Key_P, Qt::ControlModifier);
   ASSERT_EQ(Modal.Messages.size(), 1u);
-  EXPECT_EQ(Modal.Messages[0].Text, "まずソースファイルを追加して下さい。");
+  EXPECT_EQ(Modal.Messages[0].Text, Message("まずソースファイルを追加して下さい。"));
 
-  const QStringList expected{"ファイルを追加...", "リストから削除", "リストをクリア", "", "処理開始...", "中止", "",
-                             "リアルタイム再生", "停止", "", "WAV変換ツールを入手(&W)", "ヘルプ(&H)"};
+  QStringList expected;
+  for (const char* caption : {"ファイルを追加...", "リストから削除", "リストをクリア", "", "処理開始...", "中止", "",
+                              "リアルタイム再生", "停止", "", "WAV変換ツールを入手(&W)", "ヘルプ(&H)"}) {
+    expected << (*caption ? Shown("TMainForm", caption) : QString());
+  }
   QStringList captions;
   for (const QAction* a : Form.MainPopupMenu->actions()) captions << (a->isSeparator() ? QString() : a->text());
   EXPECT_EQ(captions, expected);
+
+  // The menu bar holds the same commands, with Quit, Help and the settings beside them.
+  QStringList inMenuBar;
+  for (const QAction* menu : Form.MainMenuBar->actions()) {
+    for (const QAction* a : menu->menu()->actions()) {
+      if (!a->isSeparator()) inMenuBar << a->text();
+    }
+  }
+  for (const QAction* a : Form.MainPopupMenu->actions()) {
+    if (!a->isSeparator()) EXPECT_TRUE(inMenuBar.contains(a->text())) << a->text().toStdString();
+  }
+  EXPECT_EQ(Form.HelpMenu->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(Form.QuitMenu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  std::vector<QUrl> opened;
+  SetOpenWebPageSeam([&](const QUrl& url) { opened.push_back(url); });
+  QTest::keyClick(&Form, Qt::Key_F1);
+  SetOpenWebPageSeam({});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(ManualPath(UiLanguage())));
+  EXPECT_TRUE(QFileInfo::exists(opened[0].toLocalFile())) << opened[0].toLocalFile().toStdString();
+  QTest::keyClick(&Form, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(Form.isVisible());
 }
 
-TEST_F(MainForm, EveryTextShowsWholeAndNoControlCoversAnother) {
+TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   Form.show();
-  EXPECT_EQ(LayoutProblems(Form.centralWidget()), QStringList());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
   EXPECT_EQ(Form.windowTitle(), "Hushwave");
-  EXPECT_EQ(Form.minimumSize(), Form.maximumSize());   // fixed size
+  EXPECT_NE(Form.minimumSize(), Form.maximumSize());   // resizable
+  // The window at the least size its layout allows, and larger.
+  const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.MainMenuBar->sizeHint().height());
+  const auto sizeTo = [&](QSize size) {
+    Form.setMinimumSize(0, 0);
+    Form.resize(size);
+    QApplication::processEvents();
+  };
+  for (const QSize size : {least, least + QSize(400, 300)}) {
+    sizeTo(size);
+    EXPECT_EQ(LayoutProblems(Form.Content()), QStringList()) << size.width() << "×" << size.height();
+    EXPECT_LE(Form.Content()->minimumSizeHint().width(), Form.Content()->width());   // nothing to scroll
+    EXPECT_LE(Form.Content()->minimumSizeHint().height(), Form.Content()->height());
+  }
+  // The list takes most of what the window gains.
+  sizeTo(least);
+  const QSize list = Form.SrcFileList->size();
+  sizeTo(least + QSize(400, 300));
+  EXPECT_GE(Form.SrcFileList->width(), list.width() + 300);
+  EXPECT_GE(Form.SrcFileList->height(), list.height() + 200);
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
   EXPECT_EQ(Form.AParamBar->toolTipDuration(), 10000);
-  EXPECT_EQ(Form.AParamBar->toolTip(), "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。");
+  EXPECT_EQ(Form.AParamBar->toolTip(),
+            Shown("TMainForm", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
+}
+
+// Tab goes the way a user works: the sources, the mode, the key change, the options and presets,
+// the run, then the advanced settings and the preview.
+TEST_F(MainForm, TabFollowsTheOrderAUserWorksIn) {
+  Activate();
+  Form.SrcFileList->setFocus();
+  QList<QWidget*> visited;
+  for (int i = 0; i < 40 && (visited.isEmpty() || QApplication::focusWidget() != Form.SrcFileList); ++i) {
+    visited << QApplication::focusWidget();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  const auto at = [&](QWidget* w) { return visited.indexOf(w); };
+  const QList<QWidget*> order{Form.SrcFileList,   Form.AddSrcFileButton, Form.ModeSelectGroup->checkedButton(),
+                              Form.KeyShiftBar,   Form.NormalizeBox,     Form.UserSetBox,
+                              Form.ProcessButton, Form.BreakButton,      Form.AParamBar,
+                              Form.FrameSizeBox,  Form.PhaseResetButton, Form.RealtimePreviewButton,
+                              Form.PlayPosBar,    Form.HelpButton};
+  for (int i = 0; i + 1 < order.size(); ++i) {
+    ASSERT_GE(at(order[i]), 0) << i;
+    EXPECT_LT(at(order[i]), at(order[i + 1])) << i;
+  }
+}
+
+// Return presses a focused button and starts a run from the list; on a combo box or a slider it
+// does nothing of the kind.
+TEST_F(MainForm, ReturnStartsARunOnlyFromAButtonOrTheList) {
+  Activate();
+  Form.AddSrcFile(QStringLiteral("/m/a.wav"));
+  struct Case {
+    const char* name;
+    QWidget* widget;
+    bool startsRun;
+  };
+  const Case cases[] = {{"preset box", Form.UserSetBox, false},  {"band preset box", Form.SetFreqRangeBox, false},
+                        {"frame size box", Form.FrameSizeBox, false}, {"tolerance bar", Form.AParamBar, false},
+                        {"key bar", Form.KeyShiftBar, false},      {"normalize box", Form.NormalizeBox, false},
+                        {"list", Form.SrcFileList, true},          {"run button", Form.ProcessButton, true}};
+  for (const Case& c : cases) {
+    Modal.FolderTitles.clear();
+    c.widget->setFocus();
+    QTest::keyClick(c.widget, Qt::Key_Return);
+    QTest::qWait(300);   // a button's animated click lands after a moment
+    EXPECT_EQ(Modal.FolderTitles.size(), c.startsRun ? 1 : 0) << c.name;
+  }
+  // Return on another button presses that button, not the run's.
+  Modal.FolderTitles.clear();
+  Form.BalanceBar->setValue(10);
+  Form.BalanceResetButton->setFocus();
+  QTest::keyClick(Form.BalanceResetButton, Qt::Key_Return);
+  EXPECT_EQ(Form.BalanceBar->value(), 50);
+  EXPECT_TRUE(Modal.FolderTitles.isEmpty());
 }

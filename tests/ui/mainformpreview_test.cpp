@@ -1,4 +1,5 @@
 #include "ui/mainform.h"
+#include "ui/systemtext.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -95,7 +96,7 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   Form->PreviewMenu->trigger();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Info);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::EmptyList));
+  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::EmptyList)));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
 }
 
@@ -108,7 +109,7 @@ TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing)
   Form->RealtimePreviewButton->click();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Warning);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::SmallFrameWarning));
+  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Form->StopButton->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
@@ -244,7 +245,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   Form->FrameSizeBox->setCurrentIndex(0);
   QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
   Form->RealtimePreviewButton->click();
-  EXPECT_EQ(Form->StatusLabel->text(), QString::fromUtf8("my song.mp3：デコード中..."));
+  EXPECT_EQ(Form->StatusLabel->text(), SystemText(QString::fromUtf8("my song.mp3：デコード中...")));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Form->StopButton->isEnabled());
 
@@ -254,7 +255,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   ASSERT_TRUE(WaitUntilIdle());
 
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::SmallFrameWarning));
+  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   int highest = 0;
   for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
@@ -300,7 +301,7 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::MonoSource));
+  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::MonoSource)));
   EXPECT_TRUE(TempFolderEmpty());
 }
 
@@ -318,7 +319,7 @@ TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNo
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
-  EXPECT_EQ(Messages[0].second, QString::fromUtf8(Messages::AudioUnreadable));
+  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::AudioUnreadable)));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   EXPECT_EQ(Form->StatusLabel->text(), QString());
   EXPECT_TRUE(TempFolderEmpty());

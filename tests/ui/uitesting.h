@@ -14,3 +14,9 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
   }
   return true;
 }
+
+#include <QString>
+#include <ostream>
+
+// Lets GoogleTest print Qt's strings (and lists of them) as text in its failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

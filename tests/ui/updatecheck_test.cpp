@@ -21,6 +21,7 @@
 #include "testfiles.h"
 #include "ui/dialogs.h"
 #include "ui/logoimage.h"
+#include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 #include "ui/weblinks.h"
@@ -290,8 +291,8 @@ TEST_F(WindowWebTest, SwitchedOffSendsNothing) {
   QTest::qWait(300);
   EXPECT_EQ(server.Requests, 0);
   EXPECT_TRUE(Boxes.isEmpty());
-  form->HelpButton->click();  // the links still follow the address from the file
-  EXPECT_EQ(Opened, QStringList{server.BaseUrl() + QStringLiteral("manual.php")});
+  form->GetConverterButton->click();  // the links still follow the address from the file
+  EXPECT_EQ(Opened, QStringList{server.BaseUrl() + QStringLiteral("wavconverter_manual.php")});
 }
 
 TEST_F(WindowWebTest, WindowKeepsAnsweringWhileTheServerIsSilent) {
@@ -319,11 +320,12 @@ TEST_F(WindowWebTest, LinksOpenTheirPages) {
   form->HelpButton->click();
   form->HelpMenu->trigger();
   form->GetConverterButton->click();
-  form->WAVW1->trigger();
+  form->GetConverterMenu->trigger();
   QTest::mouseClick(form->LogoImage, Qt::LeftButton);
   QTest::mouseClick(form->LogoImage, Qt::RightButton);
-  EXPECT_EQ(Opened, (QStringList{base + QStringLiteral("manual.php"), base + QStringLiteral("manual.php"),
-                                 base + QStringLiteral("wavconverter_manual.php"),
+  // Help opens the manual that ships with the program, not a web page.
+  const QString manual = QUrl::fromLocalFile(ManualPath(UiLanguage())).toString();
+  EXPECT_EQ(Opened, (QStringList{manual, manual, base + QStringLiteral("wavconverter_manual.php"),
                                  base + QStringLiteral("wavconverter_manual.php"), QString::fromUtf8(MakerHomePage)}));
   EXPECT_EQ(form->LogoImage->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(QString::fromUtf8(MakerHomePage).startsWith(QLatin1String("https://")));

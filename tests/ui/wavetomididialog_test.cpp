@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "ui/dialogs.h"
+#include "ui/language.h"
+#include "ui/layoutcheck.h"
+#include "ui/systemtext.h"
 
 void PrintTo(const TWaveToMidiParam& p, std::ostream* os) {
   *os << "{" << p.threshold << ", " << p.tempo << ", " << p.quantize << ", " << p.beats << ", " << p.base << ", "
@@ -24,12 +27,18 @@ void PrintTo(const TWaveToMidiParam& p, std::ostream* os) {
 
 namespace {
 
+// The programme names the dialog lists in the language under test.
+const std::array<const char*, 128>& Names() {
+  return UiLanguage() == TUiLanguage::Japanese ? ProgramNames : GeneralMidiNames;
+}
+
 struct TShownMessage {
   TMessageKind kind;
   QString text;
   QWidget* owner;
 };
 
+// The messages in the system's words; the dialog shows them in the language under test.
 const QString ThresholdMessage = QStringLiteral("入力感度は-100～0の範囲で入力して下さい。");
 const QString TempoMessage = QStringLiteral("テンポは24～240の範囲で入力して下さい。");
 const QString VelocityMessage = QStringLiteral("ベロシティーは0～127の範囲で入力して下さい。");
@@ -118,7 +127,7 @@ TEST_F(WaveToMidiDialogTest, EntriesAreCheckedInOrderAndTheFirstProblemIsTheOneM
       EXPECT_EQ(param.velocity, c.velocityValue);
     } else {
       ASSERT_EQ(Shown.size(), 1u);
-      EXPECT_EQ(Shown[0].text, c.message);
+      EXPECT_EQ(Shown[0].text, SystemText(c.message));
       EXPECT_EQ(Shown[0].kind, TMessageKind::Error);
       EXPECT_EQ(Shown[0].owner, Dialog);
     }
@@ -137,7 +146,7 @@ TEST_F(WaveToMidiDialogTest, ListIndicesBecomeTheirValues) {
 
   Dialog->BeatsBox->setCurrentText(QStringLiteral("16"));
   Dialog->BaseBox->setCurrentText(QStringLiteral("8"));
-  Dialog->ProgramBox->setCurrentText(QStringLiteral("Gun Shot"));
+  Dialog->ProgramBox->setCurrentText(QString::fromLatin1(Names()[127]));
   TWaveToMidiParam param;
   ASSERT_TRUE(Dialog->GetProperty(param));
   EXPECT_EQ(param.beats, 16);
@@ -159,7 +168,7 @@ TEST_F(WaveToMidiDialogTest, SetPropertyShowsTheRecord) {
     TWaveToMidiParam param;
     param.quantize = c.quantize;
     Dialog->SetProperty(param);
-    EXPECT_EQ(Dialog->QuantizeBox->currentText(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(Dialog->QuantizeBox->currentText(), QCoreApplication::translate("TWaveToMidiDialog", c.shown));
   }
 
   TWaveToMidiParam defaults;
@@ -168,7 +177,7 @@ TEST_F(WaveToMidiDialogTest, SetPropertyShowsTheRecord) {
   EXPECT_EQ(Dialog->TempoBox->text(), QStringLiteral("100"));
   EXPECT_EQ(Dialog->BeatsBox->currentText(), QStringLiteral("4"));
   EXPECT_EQ(Dialog->BaseBox->currentText(), QStringLiteral("4"));
-  EXPECT_EQ(Dialog->ProgramBox->currentText(), QStringLiteral("Strings"));
+  EXPECT_EQ(Dialog->ProgramBox->currentText(), QString::fromLatin1(Names()[48]));
   EXPECT_EQ(Dialog->VelocityBox->text(), QStringLiteral("96"));
 
   // Every value the dialog can produce comes back unchanged through its controls.
@@ -181,12 +190,23 @@ TEST_F(WaveToMidiDialogTest, SetPropertyShowsTheRecord) {
   EXPECT_EQ(back, other);
 }
 
-TEST_F(WaveToMidiDialogTest, ProgramBoxListsTheGeneralMidiNamesInOrder) {
+// The system's own names under Japanese, the General MIDI names under English, by number.
+TEST_F(WaveToMidiDialogTest, ProgramBoxListsTheProgrammesInOrderInTheWindowsLanguage) {
   ASSERT_EQ(Dialog->ProgramBox->count(), 128);
-  const char* spotChecks[][2] = {{"0", "Piano 1"}, {"48", "Strings"}, {"87", "Bass & Lead"}, {"127", "Gun Shot"}};
-  for (const auto& check : spotChecks)
-    EXPECT_EQ(Dialog->ProgramBox->itemText(QString(check[0]).toInt()), QString::fromLatin1(check[1]));
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(Dialog->ProgramBox->itemText(i), QString::fromLatin1(ProgramNames[i]));
+  const bool japanese = UiLanguage() == TUiLanguage::Japanese;
+  struct Check {
+    int program;
+    const char* japanese;
+    const char* english;
+  };
+  const Check checks[] = {{0, "Piano 1", "Acoustic Grand Piano"},
+                          {48, "Strings", "String Ensemble 1"},
+                          {87, "Bass & Lead", "Lead 8 (bass + lead)"},
+                          {127, "Gun Shot", "Gunshot"}};
+  for (const Check& check : checks) {
+    EXPECT_EQ(Dialog->ProgramBox->itemText(check.program), QString::fromLatin1(japanese ? check.japanese : check.english));
+  }
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(Dialog->ProgramBox->itemText(i), QString::fromLatin1(Names()[i]));
 }
 
 TEST_F(WaveToMidiDialogTest, OkWithAnInvalidEntryStaysOpenWithTheEntries) {
@@ -202,7 +222,7 @@ TEST_F(WaveToMidiDialogTest, OkWithAnInvalidEntryStaysOpenWithTheEntries) {
   EXPECT_EQ(Dialog->TempoBox->text(), QStringLiteral("300"));
   EXPECT_EQ(Dialog->QuantizeBox->currentIndex(), 0);
   ASSERT_EQ(Shown.size(), 1u);
-  EXPECT_EQ(Shown[0].text, TempoMessage);
+  EXPECT_EQ(Shown[0].text, SystemText(TempoMessage));
   EXPECT_EQ(Shown[0].owner, Dialog);
   EXPECT_EQ(record, before);
 
@@ -265,7 +285,7 @@ TEST_F(WaveToMidiDialogTest, FixedSizeAndCentredOnItsOwner) {
   EXPECT_EQ(Dialog->minimumSize(), Dialog->maximumSize());
   EXPECT_GE(Dialog->width(), TWaveToMidiDialog::DesignWidth);
   EXPECT_GE(Dialog->height(), TWaveToMidiDialog::DesignHeight);
-  EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("自動採譜の設定"));
+  EXPECT_EQ(Dialog->windowTitle(), QCoreApplication::translate("TWaveToMidiDialog", "自動採譜の設定"));
   EXPECT_TRUE(Dialog->OkButton->isDefault());
 
   for (const QPoint& ownerAt : {QPoint(60, 40), QPoint(200, 120)}) {
@@ -293,17 +313,7 @@ int TextRoom(QWidget* widget) {
     option.frame = true;
     return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
   }
-  if (auto* button = qobject_cast<QPushButton*>(widget)) {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
-    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;  // QPushButton's icon gap
-    return contents.width() - icon;
-  }
+  if (auto* button = qobject_cast<QPushButton*>(widget)) return CaptionRoom(button);
   return -1;
 }
 

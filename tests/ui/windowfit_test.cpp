@@ -1,0 +1,273 @@
+// The window on the screens people have, in either language: it opens within the screen, its
+// layout shows every text whole at its least size and at a larger one, every control has a name a
+// screen reader can say, and under Japanese every caption is the system's own text.
+//
+// Each case runs once per screen and language (tests/ui/CMakeLists.txt): 1280 × 720 at scale 1,
+// 1920 × 1080 at 1.5 and 2560 × 1440 at 2, each a 1280 × 720 work area in the window's pixels.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "testfiles.h"
+#include "ui/freqscale.h"
+#include "ui/language.h"
+#include "ui/layoutcheck.h"
+#include "ui/mainform.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/wavetomididialog.h"
+#include "uitesting.h"
+
+namespace {
+
+class WindowFit : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    QTest::qWait(1200);   // as long as the window keeps itself within the screen after its first show
+    Area = Form.screen()->availableGeometry();
+  }
+  void SizeTo(QSize size) {
+    Form.resize(size);
+    QApplication::processEvents();
+  }
+
+  TMainForm Form;
+  QRect Area;
+};
+
+// The group box a control sits in, if any.
+const QGroupBox* GroupOf(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (const auto* group = qobject_cast<const QGroupBox*>(p)) return group;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(WindowFit, WindowLiesWithinTheScreen) {
+  EXPECT_TRUE(Area.contains(Form.frameGeometry()))
+      << Form.frameGeometry().x() << "," << Form.frameGeometry().y() << " " << Form.frameGeometry().width() << "×"
+      << Form.frameGeometry().height() << " in " << Area.width() << "×" << Area.height();
+  // The least size the layout allows is the window's least size: nothing has to scroll.
+  const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.MainMenuBar->sizeHint().height());
+  EXPECT_EQ(Form.minimumSize(), least);
+  EXPECT_LE(Form.Content()->minimumSizeHint().width(), Form.Content()->width());
+  EXPECT_LE(Form.Content()->minimumSizeHint().height(), Form.Content()->height());
+}
+
+TEST_F(WindowFit, LayoutCheckFindsNothingClippedOrOverlappingAtTheLeastSizeAndALargerOne) {
+  const QSize frame = Form.frameGeometry().size() - Form.size();
+  for (const QSize size : {Form.minimumSize(), Area.size() - frame}) {
+    SizeTo(size);
+    EXPECT_EQ(LayoutProblems(Form.Content()), QStringList()) << size.width() << "×" << size.height();
+  }
+  // The transcription dialog as well.
+  TWaveToMidiDialog dialog(&Form);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(LayoutProblems(&dialog), QStringList());
+  EXPECT_TRUE(Area.contains(dialog.frameGeometry()));
+}
+
+// What a screen reader says for each control: its own name, never just the title of the frame it
+// sits in. A slider is named by the caption beside it.
+TEST_F(WindowFit, EveryControlHasAnAccessibleNameOfItsOwn) {
+  TWaveToMidiDialog dialog(&Form);
+  QList<QWidget*> controls;
+  for (QWidget* root : {Form.Content(), static_cast<QWidget*>(&dialog)}) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                           qobject_cast<QComboBox*>(w) || qobject_cast<QProgressBar*>(w) ||
+                           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w);
+      if (control && w->window() == root->window() && !qobject_cast<QScrollBar*>(w)) controls << w;
+    }
+  }
+  ASSERT_GT(controls.size(), 40);
+  for (QWidget* w : controls) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(accessible, nullptr);
+    const QString name = accessible->text(QAccessible::Name);
+    const QGroupBox* group = GroupOf(w);
+    SCOPED_TRACE(w->metaObject()->className() + std::string(" ") + name.toStdString());
+    EXPECT_FALSE(name.trimmed().isEmpty());
+    if (group) EXPECT_NE(name, group->title());
+  }
+  const std::pair<QSlider*, QLabel*> captioned[] = {
+      {Form.AParamBar, Form.AParamCaption},   {Form.PParamBar, Form.PParamCaption},
+      {Form.LowFreqBar, Form.LowFreqCaption}, {Form.HighFreqBar, Form.HighFreqCaption},
+      {Form.BalanceBar, Form.BalanceCaption}, {Form.PhaseBar, Form.PhaseCaption},
+      {Form.VolumeBar, Form.VolumeLabel},     {Form.PlayPosBar, Form.PlayPosLabel}};
+  for (const auto& [bar, caption] : captioned) {
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), caption->text());
+  }
+}
+
+// Every caption as the window shows it: under Japanese the system's own text, under English its
+// translation, which differs from it wherever the text has a word in it.
+TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
+  const bool japanese = UiLanguage() == TUiLanguage::Japanese;
+  struct TCaption {
+    QString shown;
+    const char* context;
+    const char* system;
+  };
+  std::vector<TCaption> captions;
+  const auto add = [&](const QString& shown, const char* system, const char* context = "TMainForm") {
+    captions.push_back({shown, context, system});
+  };
+  add(Form.SourceGroup->title(), "ソースファイル");
+  add(Form.AdvancedGroup->title(), "詳細設定");
+  add(Form.ModeSelectButton->title(), "処理モード");
+  add(Form.KeyChangeGroup->title(), "キーチェンジ");
+  add(Form.OptionsGroup->title(), "オプション");
+  add(Form.UserSetGroup->title(), "ユーザー設定");
+  add(Form.OutputGroup->title(), "ファイル出力");
+  add(Form.PreviewGroup->title(), "リアルタイムプレビュー");
+  add(Form.AddSrcFileButton->text(), "ファイルを追加...");
+  add(Form.DeleteSrcFileButton->text(), "リストから削除");
+  add(Form.ClearSrcListButton->text(), "クリア");
+  add(Form.DropHintLabel->text(), "ドラッグ&ドロップでもファイルを追加できます。");
+  const char* modes[] = {"ボーカル除去", "ボーカル抽出", "帯域除去", "帯域抽出", "キーチェンジのみ"};
+  for (int i = 0; i < 5; ++i) add(Form.ModeSelectGroup->button(i)->text(), modes[i]);
+  add(Form.WeakEffectLabel->text(), "←効果弱");
+  add(Form.ExtractReversedLabel->text(), "抽出モードのときは逆になります");
+  add(Form.StrongEffectLabel->text(), "効果強→");
+  add(Form.AParamCaption->text(), "振幅許容度");
+  add(Form.PParamCaption->text(), "位相許容度");
+  add(Form.FullRangeBox->text(), "帯域制限する");
+  add(Form.FreqPresetCaption->text(), "帯域プリセット");
+  const char* presets[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去", "女性ボーカル除去",
+                           "男性ボーカル抽出",   "女性ボーカル抽出",   "ベースカット／抽出"};
+  for (int i = 0; i < 7; ++i) add(Form.SetFreqRangeBox->itemText(i), presets[i]);
+  add(Form.LowFreqCaption->text(), "下限周波数");
+  add(Form.HighFreqCaption->text(), "上限周波数");
+  add(Form.FrameSizeCaption->text(), "フレームサイズ");
+  add(Form.BalanceCaption->text(), "定位補正");
+  add(Form.BalanceResetButton->text(), "中央");
+  add(Form.PhaseCaption->text(), "位相補正");
+  add(Form.NormalizeBox->text(), "ノーマライズする");
+  add(Form.OutSMFBox->text(), "MIDIファイルを出力する");
+  add(Form.SetSMFButton->text(), "自動採譜の設定...");
+  add(Form.UserSetBox->itemText(0), "初期設定");
+  add(Form.UserSetButton->text(), "登録");
+  add(Form.ProcessButton->text(), "処理開始...");
+  add(Form.BreakButton->text(), "中止");
+  add(Form.RealtimePreviewButton->text(), "再生");
+  add(Form.StopButton->text(), "停止");
+  add(Form.VolumeLabel->text(), "音量");
+  add(Form.PlayPosLabel->text(), "再生位置");
+  add(Form.HelpButton->text(), "ヘルプ(&H)");
+  add(Form.GetConverterButton->text(), "WAV変換ツールを入手(&W)");
+  add(Form.AddSrcFileMenu->text(), "ファイルを追加...");
+  add(Form.DeleteSrcFileMenu->text(), "リストから削除");
+  add(Form.ClearSrcListMenu->text(), "リストをクリア");
+  add(Form.ProcessMenu->text(), "処理開始...");
+  add(Form.BreakMenu->text(), "中止");
+  add(Form.PreviewMenu->text(), "リアルタイム再生");
+  add(Form.N2->text(), "停止");
+  add(Form.GetConverterMenu->text(), "WAV変換ツールを入手(&W)");
+  add(Form.HelpMenu->text(), "ヘルプ(&H)");
+  const char* columns[] = {"ファイル名", "フォルダ", "ｷｰﾁｪﾝｼﾞ"};
+  for (int i = 0; i < 3; ++i) add(Form.SourceList->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i], "TSourceListModel");
+  TWaveToMidiDialog dialog(&Form);
+  add(dialog.windowTitle(), "自動採譜の設定", "TWaveToMidiDialog");
+  const char* quantize[] = {"4分音符", "8分音符", "16分音符", "32分音符", "3連8分音符", "3連16分音符"};
+  for (int i = 0; i < 6; ++i) add(dialog.QuantizeBox->itemText(i), quantize[i], "TWaveToMidiDialog");
+  QStringList dialogLabels;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) dialogLabels << label->text();
+  for (const char* name : {"入力感度", "テンポ", "クオンタイズ", "拍子", "音色", "ベロシティー"}) {
+    const QString expected = japanese ? QString::fromUtf8(name) : QCoreApplication::translate("TWaveToMidiDialog", name);
+    EXPECT_TRUE(dialogLabels.contains(expected)) << name;
+  }
+
+  for (const TCaption& c : captions) {
+    SCOPED_TRACE(c.system);
+    const QString system = QString::fromUtf8(c.system);
+    if (japanese) {
+      EXPECT_EQ(c.shown, system);
+    } else {
+      EXPECT_EQ(c.shown, QCoreApplication::translate(c.context, c.system));
+      EXPECT_NE(c.shown, system);
+    }
+  }
+  EXPECT_EQ(Form.windowTitle(), "Hushwave");
+  EXPECT_EQ(Form.PhaseResetButton->text(), "±0");
+}
+
+// The program itself, started as a user starts it on an X server of the screen's size with a
+// window manager: its window, frame included, lies within the screen.
+TEST(WindowFitProgram, TheProgramOpensWithinTheScreen) {
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh)";
+  }
+  const QList<QByteArray> setup = qgetenv("HUSHWAVE_TEST_SETUP").split(' ');
+  const QByteArray screen = setup.value(1, "1920x1200");
+  const QByteArray scale = setup.value(2, "1");
+  QTemporaryDir home;
+  // A settings folder of its own, in which the program asks no server for a new version.
+  QDir().mkpath(home.path() + "/config/Tallowmere/Hushwave");
+  QFile ini(home.path() + "/config/Tallowmere/Hushwave/Hushwave.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Network]\nUpdateCheck=0\n");
+  ini.close();
+  // The script prints the screen's size and the window's frame as x y width height.
+  const QString script = QStringLiteral(R"SCRIPT(
+set -eu
+program= wm=
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 "$2"x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 & xvfb=$!
+trap 'kill $program $wm $xvfb 2>/dev/null' EXIT
+for i in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$1/display")
+openbox >/dev/null 2>&1 & wm=$!
+sleep 0.5
+QT_SCALE_FACTOR=$3 "$4" >/dev/null 2>&1 & program=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hushwave$' | head -1)
+sleep 2   # the window manager frames it, and the window settles within the screen
+eval "$(xdotool getwindowgeometry --shell "$window")"
+extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+set -- $extents
+echo "$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
+)SCRIPT");
+  QProcess run;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  run.setProcessEnvironment(environment);
+  run.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("fit"), home.path(), QString::fromLatin1(screen),
+                                     QString::fromLatin1(scale), QStringLiteral(HUSHWAVE_GUI)});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  const QList<QByteArray> values = run.readAllStandardOutput().trimmed().split(' ');
+  ASSERT_EQ(values.size(), 8) << run.readAllStandardError().toStdString();
+  const int x = values[0].toInt(), y = values[1].toInt(), width = values[2].toInt(), height = values[3].toInt();
+  const int left = values[4].toInt(), right = values[5].toInt(), top = values[6].toInt(), bottom = values[7].toInt();
+  const QRect frame(x - left, y - top, width + left + right, height + top + bottom);
+  const QList<QByteArray> size = screen.split('x');
+  const QRect whole(0, 0, size[0].toInt(), size[1].toInt());
+  EXPECT_TRUE(whole.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
+  EXPECT_GT(width, whole.width() / 2);   // a real window, not a splash of it
+}

@@ -1,0 +1,165 @@
+#include "ui/sourcelistmodel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyle>
+
+#include "engine/sourcelist.h"
+
+namespace {
+
+QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+}  // namespace
+
+TSourceListModel::TSourceListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TSourceListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(Entries.size());
+}
+
+int TSourceListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString TSourceListModel::DisplayName(const std::filesystem::path& path) {
+  return Decoded(SplitListPath(path.native()).Name);
+}
+
+QString TSourceListModel::DisplayFolder(const std::filesystem::path& path) {
+  return Decoded(SplitListPath(path.native()).Folder);
+}
+
+QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !Valid(index.row())) return {};
+  const TEntry& entry = Entries[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      switch (index.column()) {
+        case NameColumn: return DisplayName(entry.Path);
+        case FolderColumn: return DisplayFolder(entry.Path);
+        case KeyColumn: return QString::number(entry.KeyShift);
+      }
+      break;
+    case Qt::CheckStateRole:
+      if (index.column() == NameColumn) return entry.Checked ? Qt::Checked : Qt::Unchecked;
+      break;
+    case Qt::TextAlignmentRole:
+      if (index.column() == KeyColumn) return int(Qt::AlignCenter);
+      break;
+    case Qt::DecorationRole:
+      if (index.column() != NameColumn) break;
+      switch (entry.Outcome) {
+        case TOutcome::None: break;
+        case TOutcome::Done: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+        case TOutcome::Failed: return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        case TOutcome::Cancelled: return QApplication::style()->standardIcon(QStyle::SP_BrowserStop);
+        case TOutcome::Skipped: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+      }
+      break;
+    case Qt::ToolTipRole:
+      if (index.column() != NameColumn) break;
+      {
+        QString words;
+        switch (entry.Outcome) {
+          case TOutcome::None: break;
+          case TOutcome::Done: words = tr("処理が完了しました。"); break;
+          case TOutcome::Failed: words = tr("処理に失敗しました。"); break;
+          case TOutcome::Cancelled: words = tr("処理を中止しました。"); break;
+          case TOutcome::Skipped: words = tr("結果がすでにあるため、飛ばしました。"); break;
+        }
+        if (words.isEmpty()) break;
+        return entry.Detail.isEmpty() ? words : words + QStringLiteral("\n") + entry.Detail;
+      }
+    default: break;
+  }
+  return {};
+}
+
+bool TSourceListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || !Valid(index.row()) || index.column() != NameColumn || role != Qt::CheckStateRole) return false;
+  SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+  return true;
+}
+
+Qt::ItemFlags TSourceListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.column() == NameColumn) flags |= Qt::ItemIsUserCheckable;
+  return flags;
+}
+
+QVariant TSourceListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::TextAlignmentRole && section == KeyColumn) return int(Qt::AlignCenter);
+  if (role != Qt::DisplayRole) return {};
+  switch (section) {
+    case NameColumn: return tr("ファイル名");
+    case FolderColumn: return tr("フォルダ");
+    case KeyColumn: return tr("ｷｰﾁｪﾝｼﾞ");
+  }
+  return {};
+}
+
+quint64 TSourceListModel::Append(const std::filesystem::path& path) {
+  const int row = rowCount();
+  beginInsertRows({}, row, row);
+  Entries.push_back({path, 0, true, NextId++, TOutcome::None});
+  endInsertRows();
+  return Entries.back().Id;
+}
+
+void TSourceListModel::Remove(int row) {
+  if (!Valid(row)) return;
+  beginRemoveRows({}, row, row);
+  Entries.erase(Entries.begin() + row);
+  endRemoveRows();
+}
+
+void TSourceListModel::Clear() {
+  beginResetModel();
+  Entries.clear();
+  endResetModel();
+}
+
+std::filesystem::path TSourceListModel::Path(int row) const {
+  return Valid(row) ? Entries[static_cast<std::size_t>(row)].Path : std::filesystem::path();
+}
+
+int TSourceListModel::KeyShift(int row) const { return Valid(row) ? Entries[static_cast<std::size_t>(row)].KeyShift : 0; }
+
+void TSourceListModel::SetKeyShift(int row, int semitones) {
+  if (!Valid(row) || Entries[static_cast<std::size_t>(row)].KeyShift == semitones) return;
+  Entries[static_cast<std::size_t>(row)].KeyShift = semitones;
+  emit dataChanged(index(row, KeyColumn), index(row, KeyColumn), {Qt::DisplayRole});
+}
+
+bool TSourceListModel::Checked(int row) const { return Valid(row) && Entries[static_cast<std::size_t>(row)].Checked; }
+
+void TSourceListModel::SetChecked(int row, bool checked) {
+  if (!Valid(row) || Entries[static_cast<std::size_t>(row)].Checked == checked) return;
+  Entries[static_cast<std::size_t>(row)].Checked = checked;
+  emit dataChanged(index(row, NameColumn), index(row, NameColumn), {Qt::CheckStateRole});
+}
+
+quint64 TSourceListModel::Id(int row) const { return Valid(row) ? Entries[static_cast<std::size_t>(row)].Id : 0; }
+
+void TSourceListModel::SetOutcome(quint64 id, TOutcome outcome, const QString& detail) {
+  for (int row = 0; row < rowCount(); ++row) {
+    if (Entries[static_cast<std::size_t>(row)].Id != id) continue;
+    Entries[static_cast<std::size_t>(row)].Outcome = outcome;
+    Entries[static_cast<std::size_t>(row)].Detail = detail;
+    emit dataChanged(index(row, NameColumn), index(row, NameColumn), {Qt::DecorationRole, Qt::ToolTipRole});
+  }
+}
+
+void TSourceListModel::ClearOutcomes() {
+  for (TEntry& entry : Entries) {
+    entry.Outcome = TOutcome::None;
+    entry.Detail.clear();
+  }
+  if (!Entries.empty()) emit dataChanged(index(0, NameColumn), index(rowCount() - 1, NameColumn));
+}
+
+TSourceListModel::TOutcome TSourceListModel::Outcome(int row) const {
+  return Valid(row) ? Entries[static_cast<std::size_t>(row)].Outcome : TOutcome::None;
+}

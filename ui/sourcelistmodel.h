@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <filesystem>
+#include <vector>
+
+// The source list's entries: each song's path, its check mark, its own key shift and what the last
+// run made of it. Three columns: the file's name, its folder and the key shift.
+//
+// Contract: a path is kept exactly as the file system's bytes it came in as, so a name that is not
+// UTF-8 ("caf\xe9.wav") reaches the engine unchanged; only the texts the view shows decode it, with
+// U+FFFD for what does not decode. The list holds any number of entries, the same file as often
+// as it was added. GUI thread only.
+class TSourceListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+public:
+  enum TColumn { NameColumn = 0, FolderColumn = 1, KeyColumn = 2, ColumnCount = 3 };
+  enum class TOutcome { None, Done, Failed, Cancelled, Skipped };
+
+  explicit TSourceListModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Appends an entry: checked, key shift 0, no outcome. Returns its id.
+  quint64 Append(const std::filesystem::path& path);
+  void Remove(int row);
+  void Clear();
+
+  // For 0 <= row < rowCount(); the getters give an empty path, 0 and false outside the list.
+  std::filesystem::path Path(int row) const;
+  int KeyShift(int row) const;
+  void SetKeyShift(int row, int semitones);
+  bool Checked(int row) const;
+  void SetChecked(int row, bool checked);
+  quint64 Id(int row) const;
+
+  // The outcome shown beside the entry with `id` (an icon, and its words as the tooltip, followed by
+  // `detail`: why it failed, or what the user should know of a song that was done).
+  void SetOutcome(quint64 id, TOutcome outcome, const QString& detail = {});
+  void ClearOutcomes();
+  TOutcome Outcome(int row) const;
+
+  // The texts the view shows for a path: its name, and its folder ("/" for a file in the root).
+  static QString DisplayName(const std::filesystem::path& path);
+  static QString DisplayFolder(const std::filesystem::path& path);
+
+private:
+  struct TEntry {
+    std::filesystem::path Path;
+    int KeyShift = 0;
+    bool Checked = true;
+    quint64 Id = 0;
+    TOutcome Outcome = TOutcome::None;
+    QString Detail;
+  };
+  bool Valid(int row) const { return row >= 0 && row < static_cast<int>(Entries.size()); }
+
+  std::vector<TEntry> Entries;
+  quint64 NextId = 1;
+};

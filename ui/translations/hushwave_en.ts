@@ -1,0 +1,804 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>SystemText</name>
+    <message>
+        <source>まずソースファイルを追加して下さい。</source>
+        <translation>Add source files first.</translation>
+    </message>
+    <message>
+        <source>処理するソースファイルにチェックを付けて下さい。</source>
+        <translation>Check the source files to process.</translation>
+    </message>
+    <message>
+        <source>下限周波数と上限周波数が逆転しています。</source>
+        <translation>The lower and upper frequencies are reversed.</translation>
+    </message>
+    <message>
+        <source>出力先フォルダを選択して下さい。</source>
+        <translation>Choose the output folder.</translation>
+    </message>
+    <message>
+        <source>新しいバージョンがあります。ダウンロードしますか？</source>
+        <translation>A new version is available. Download it?</translation>
+    </message>
+    <message>
+        <source>初期設定には登録できません。</source>
+        <translation>Settings cannot be stored into Defaults.</translation>
+    </message>
+    <message>
+        <source>Hushwave.iniが別のアプリケーションで開かれています。ファイルを閉じて下さい。</source>
+        <translation>Hushwave.ini is open in another application. Close the file.</translation>
+    </message>
+    <message>
+        <source>キーチェンジはプレビューに反映されません。</source>
+        <translation>The key change is not heard in the preview.</translation>
+    </message>
+    <message>
+        <source>このフォーマットは現在のサウンドデバイスでは再生できません。</source>
+        <translation>The current sound device cannot play this format.</translation>
+    </message>
+    <message>
+        <source>サウンドデバイスを使用できません。</source>
+        <translation>The sound device cannot be used.</translation>
+    </message>
+    <message>
+        <source>小さいフレームサイズでは再生時に音飛びが発生する可能性があります。8192以上でお使い下さい。</source>
+        <translation>With a small frame size the playback may skip. Use 8192 or more.</translation>
+    </message>
+    <message>
+        <source>別のHushwaveがすでに開かれています。</source>
+        <translation>Another Hushwave is already open.</translation>
+    </message>
+    <message>
+        <source>マニュアルが見つかりません。
+%1</source>
+        <translation>The manual cannot be found.
+%1</translation>
+    </message>
+    <message>
+        <source>表示言語は次回の起動時から切り替わります。</source>
+        <translation>The language changes the next time Hushwave starts.</translation>
+    </message>
+    <message>
+        <source>WAVファイルが壊れているか、未対応のフォーマットです。
+24bit/16bit/8bitリニアPCM以外のフォーマットには対応していません。</source>
+        <translation>The WAV file is broken or in a format that is not supported.
+Formats other than 24bit/16bit/8bit linear PCM are not supported.</translation>
+    </message>
+    <message>
+        <source>モノラルのソースは処理できません。</source>
+        <translation>A mono source cannot be processed.</translation>
+    </message>
+    <message>
+        <source>出力ファイルが別のアプリケーションで開かれています。
+閉じてからやり直して下さい。</source>
+        <translation>The output file is open in another application.
+Close it and try again.</translation>
+    </message>
+    <message>
+        <source>キーチェンジ処理に必要なメモリが足りません。</source>
+        <translation>There is not enough memory for the key change.</translation>
+    </message>
+    <message>
+        <source>サンプリング周波数が低すぎるため、キーチェンジできません。
+500Hz以上のWAVファイルを使用して下さい。</source>
+        <translation>The sampling rate is too low for a key change.
+Use a WAV file of 500Hz or more.</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>出力ファイルを作成できません。</source>
+        <translation>The output file cannot be created.</translation>
+    </message>
+    <message>
+        <source>ディスクの空き容量が足りません。</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>出力ファイルを書き込めません。</source>
+        <translation>The output file cannot be written.</translation>
+    </message>
+    <message>
+        <source>中止しました。</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>ボーカル除去処理中...</source>
+        <translation>Removing the vocal...</translation>
+    </message>
+    <message>
+        <source>ボーカル抽出処理中...</source>
+        <translation>Extracting the vocal...</translation>
+    </message>
+    <message>
+        <source>帯域除去処理中...</source>
+        <translation>Removing the band...</translation>
+    </message>
+    <message>
+        <source>帯域抽出処理中...</source>
+        <translation>Extracting the band...</translation>
+    </message>
+    <message>
+        <source>MIDIファイル出力中...</source>
+        <translation>Writing the MIDI file...</translation>
+    </message>
+    <message>
+        <source>キーチェンジ処理中...</source>
+        <translation>Changing the key...</translation>
+    </message>
+    <message>
+        <source>ノーマライズ処理中...</source>
+        <translation>Normalizing...</translation>
+    </message>
+    <message>
+        <source>WAVファイル書き出し中...</source>
+        <translation>Writing the WAV file...</translation>
+    </message>
+    <message>
+        <source>デコード中...</source>
+        <translation>Decoding...</translation>
+    </message>
+    <message>
+        <source>音声ファイルが壊れているか、未対応のフォーマットです。
+対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。</source>
+        <translation>The audio file is broken or in a format that is not supported.
+Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.</translation>
+    </message>
+    <message>
+        <source>ファイルに音声が含まれていません。</source>
+        <translation>The file holds no audio.</translation>
+    </message>
+    <message>
+        <source>3チャンネル以上の音声ファイルには対応していません。
+モノラルかステレオのファイルを使用して下さい。</source>
+        <translation>Audio files of three or more channels are not supported.
+Use a mono or stereo file.</translation>
+    </message>
+    <message>
+        <source>音声ファイルが途中で切れているか、壊れています。</source>
+        <translation>The audio file is cut short or broken.</translation>
+    </message>
+    <message>
+        <source>音声ファイルが長すぎるため、処理できません。</source>
+        <translation>The audio file is too long to be processed.</translation>
+    </message>
+    <message>
+        <source>一時ファイルを書き込めません。
+ディスクの空き容量を確認して下さい。</source>
+        <translation>The temporary file cannot be written.
+Check the free space on the disk.</translation>
+    </message>
+    <message>
+        <source>入力感度は-100～0の範囲で入力して下さい。</source>
+        <translation>Enter an input sensitivity in the range -100 to 0.</translation>
+    </message>
+    <message>
+        <source>テンポは24～240の範囲で入力して下さい。</source>
+        <translation>Enter a tempo in the range 24 to 240.</translation>
+    </message>
+    <message>
+        <source>ベロシティーは0～127の範囲で入力して下さい。</source>
+        <translation>Enter a velocity in the range 0 to 127.</translation>
+    </message>
+    <message>
+        <source>数値の形式が正しくありません。</source>
+        <translation>The number is not in a valid format.</translation>
+    </message>
+    <message>
+        <source>曲が途中で切れています。あるところまで処理しました。</source>
+        <translation>The song is cut short; it was processed as far as it goes.</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>出力フォルダーに同じ名前のファイルが%1個あります。
+置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。</source>
+        <translation>%1 results already exist in the output folder.
+Choose Replace to overwrite them, Skip those songs to leave those songs out, or Cancel to stop.</translation>
+    </message>
+    <message>
+        <source>置き換える</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>その曲を飛ばす</source>
+        <translation>Skip those songs</translation>
+    </message>
+    <message>
+        <source>処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。</source>
+        <translation>Run finished: %1 done, %2 failed, %3 stopped, %4 skipped.</translation>
+    </message>
+    <message>
+        <source>失敗した曲:</source>
+        <translation>Failed songs:</translation>
+    </message>
+    <message>
+        <source>注意:</source>
+        <translation>Note:</translation>
+    </message>
+    <message>
+        <source>出力フォルダーを開く</source>
+        <translation>Open output folder</translation>
+    </message>
+    <message>
+        <source>処理中です。処理を中止して閉じますか？</source>
+        <translation>A run is in progress. Stop it and close the window?</translation>
+    </message>
+    <message>
+        <source>結果がすでにあるため、飛ばしました。</source>
+        <translation>Skipped: its results already exist.</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <extracomment>A status line: %1 is the song&apos;s name, %2 what is being done to it.</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TMainForm</name>
+    <message>
+        <source>ソースファイル</source>
+        <translation>Source files</translation>
+    </message>
+    <message>
+        <source>ソースファイルの一覧</source>
+        <translation>List of source files</translation>
+    </message>
+    <message>
+        <source>処理したいWAVファイルをここに登録します。</source>
+        <translation>The songs to process go in this list.</translation>
+    </message>
+    <message>
+        <source>すべてにチェック</source>
+        <translation>Check all</translation>
+    </message>
+    <message>
+        <source>すべての項目にチェックを付け外しします。</source>
+        <translation>Checks or unchecks every entry.</translation>
+    </message>
+    <message>
+        <source>ファイルを追加...</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>ダイアログからファイルを選んでリストに追加します。</source>
+        <translation>Chooses files in a dialog and adds them to the list.</translation>
+    </message>
+    <message>
+        <source>リストから削除</source>
+        <translation>Remove from list</translation>
+    </message>
+    <message>
+        <source>選択したファイルをリストから削除します。</source>
+        <translation>Removes the selected file from the list.</translation>
+    </message>
+    <message>
+        <source>クリア</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>リストに登録されているファイルをすべてクリアします。</source>
+        <translation>Removes every file from the list.</translation>
+    </message>
+    <message>
+        <source>ドラッグ&amp;ドロップでもファイルを追加できます。</source>
+        <translation>You can also drag and drop files here.</translation>
+    </message>
+    <message>
+        <source>処理モード</source>
+        <translation>Processing mode</translation>
+    </message>
+    <message>
+        <source>ボーカル除去</source>
+        <translation>Remove vocal</translation>
+    </message>
+    <message>
+        <source>ボーカル抽出</source>
+        <translation>Extract vocal</translation>
+    </message>
+    <message>
+        <source>帯域除去</source>
+        <translation>Remove band</translation>
+    </message>
+    <message>
+        <source>帯域抽出</source>
+        <translation>Extract band</translation>
+    </message>
+    <message>
+        <source>キーチェンジのみ</source>
+        <translation>Key change only</translation>
+    </message>
+    <message>
+        <source>ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。</source>
+        <translation>Chooses whether to remove (reduce) or extract (emphasize) the vocal. You can also remove or extract only a frequency band, or change the key alone.</translation>
+    </message>
+    <message>
+        <source>キーチェンジ</source>
+        <translation>Key change</translation>
+    </message>
+    <message>
+        <source>選択した曲のキー（半音）</source>
+        <translation>Key of the selected song (semitones)</translation>
+    </message>
+    <message>
+        <source>ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。</source>
+        <translation>Raises or lowers the key of the song selected in the list in semitones. ＃ raises the key, ♭ lowers it.</translation>
+    </message>
+    <message>
+        <source>オプション</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>ノーマライズする</source>
+        <translation>Normalize</translation>
+    </message>
+    <message>
+        <source>処理後の音量を歪まない範囲で最大まで引き上げます。</source>
+        <translation>Raises the level of the result as far as it goes without distortion.</translation>
+    </message>
+    <message>
+        <source>MIDIファイルを出力する</source>
+        <translation>Write a MIDI file</translation>
+    </message>
+    <message>
+        <source>ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。</source>
+        <translation>Transcribes the vocal into a MIDI file. Works in the Extract vocal mode only.</translation>
+    </message>
+    <message>
+        <source>自動採譜の設定...</source>
+        <translation>Transcription settings...</translation>
+    </message>
+    <message>
+        <source>自動採譜の詳細な設定を行います。</source>
+        <translation>Sets the details of the transcription.</translation>
+    </message>
+    <message>
+        <source>ユーザー設定</source>
+        <translation>User presets</translation>
+    </message>
+    <message>
+        <source>呼び出すユーザー設定</source>
+        <translation>Preset to recall</translation>
+    </message>
+    <message>
+        <source>あらかじめ登録したユーザー設定を呼び出します。</source>
+        <translation>Recalls a preset stored before.</translation>
+    </message>
+    <message>
+        <source>登録</source>
+        <translation>Store</translation>
+    </message>
+    <message>
+        <source>現在の設定を選択したユーザー設定に登録します。</source>
+        <translation>Stores the current settings into the selected preset.</translation>
+    </message>
+    <message>
+        <source>ファイル出力</source>
+        <translation>File output</translation>
+    </message>
+    <message>
+        <source>処理開始...</source>
+        <translation>Start...</translation>
+    </message>
+    <message>
+        <source>出力先フォルダを指定して処理を開始します。</source>
+        <translation>Asks for the output folder and starts processing.</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>処理を中断します。</source>
+        <translation>Stops processing.</translation>
+    </message>
+    <message>
+        <source>処理済みのファイル</source>
+        <translation>Files done</translation>
+    </message>
+    <message>
+        <source>処理中のファイルの進み具合</source>
+        <translation>Progress of the current file</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>詳細設定</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>←効果弱</source>
+        <translation>← Weaker</translation>
+    </message>
+    <message>
+        <source>抽出モードのときは逆になります</source>
+        <translation>Reversed in the extract modes</translation>
+    </message>
+    <message>
+        <source>効果強→</source>
+        <translation>Stronger →</translation>
+    </message>
+    <message>
+        <source>振幅許容度</source>
+        <translation>Level tolerance</translation>
+    </message>
+    <message>
+        <source>左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。</source>
+        <translation>Sets how far the levels of the left and right channels may differ. The effect grows to the right.</translation>
+    </message>
+    <message>
+        <source>位相許容度</source>
+        <translation>Phase tolerance</translation>
+    </message>
+    <message>
+        <source>左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。</source>
+        <translation>Sets how far the phases of the left and right channels may differ. The effect grows to the right.</translation>
+    </message>
+    <message>
+        <source>帯域制限する</source>
+        <translation>Limit the band</translation>
+    </message>
+    <message>
+        <source>チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。</source>
+        <translation>Unchecked, the settings below are ignored and the whole spectrum is processed.</translation>
+    </message>
+    <message>
+        <source>帯域プリセット</source>
+        <translation>Band preset</translation>
+    </message>
+    <message>
+        <source>標準のボーカル除去</source>
+        <translation>Standard vocal removal</translation>
+    </message>
+    <message>
+        <source>標準のボーカル抽出</source>
+        <translation>Standard vocal extraction</translation>
+    </message>
+    <message>
+        <source>男性ボーカル除去</source>
+        <translation>Male vocal removal</translation>
+    </message>
+    <message>
+        <source>女性ボーカル除去</source>
+        <translation>Female vocal removal</translation>
+    </message>
+    <message>
+        <source>男性ボーカル抽出</source>
+        <translation>Male vocal extraction</translation>
+    </message>
+    <message>
+        <source>女性ボーカル抽出</source>
+        <translation>Female vocal extraction</translation>
+    </message>
+    <message>
+        <source>ベースカット／抽出</source>
+        <translation>Bass cut/extraction</translation>
+    </message>
+    <message>
+        <source>音源に応じて最適な周波数帯域を設定します。</source>
+        <translation>Sets the frequency band that suits the source.</translation>
+    </message>
+    <message>
+        <source>下限周波数</source>
+        <translation>Lower frequency</translation>
+    </message>
+    <message>
+        <source>処理を行う周波数帯域の下限を設定します。下限周波数は上限周波数より小さくなければなりません。</source>
+        <translation>Sets the lower edge of the band to process. It must lie below the upper frequency.</translation>
+    </message>
+    <message>
+        <source>上限周波数</source>
+        <translation>Upper frequency</translation>
+    </message>
+    <message>
+        <source>処理を行う周波数帯域の上限を設定します。上限周波数は下限周波数より大きくなければなりません。</source>
+        <translation>Sets the upper edge of the band to process. It must lie above the lower frequency.</translation>
+    </message>
+    <message>
+        <source>フレームサイズ</source>
+        <translation>Frame size</translation>
+    </message>
+    <message>
+        <source>FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。</source>
+        <translation>Sets the number of samples of each FFT. A larger frame resolves frequencies more finely and time more coarsely.</translation>
+    </message>
+    <message>
+        <source>定位補正</source>
+        <translation>Balance</translation>
+    </message>
+    <message>
+        <source>ボーカルの定位を補正します。ボーカルの定位が中央からずれている場合に有効です。</source>
+        <translation>Corrects the position of the vocal. Helps when the vocal is not in the centre.</translation>
+    </message>
+    <message>
+        <source>中央</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>定位補正を中央に戻す</source>
+        <translation>Balance back to the centre</translation>
+    </message>
+    <message>
+        <source>定位補正を中央に戻します。</source>
+        <translation>Sets the balance back to the centre.</translation>
+    </message>
+    <message>
+        <source>位相補正</source>
+        <translation>Phase</translation>
+    </message>
+    <message>
+        <source>ボーカルの位相を補正します。ボーカルの位相が左右にずれている場合に有効です。</source>
+        <translation>Corrects the phase of the vocal. Helps when the vocal is out of phase between left and right.</translation>
+    </message>
+    <message>
+        <source>位相補正を0に戻す</source>
+        <translation>Phase back to 0</translation>
+    </message>
+    <message>
+        <source>位相補正を0に戻します。</source>
+        <translation>Sets the phase correction back to 0.</translation>
+    </message>
+    <message>
+        <source>リアルタイムプレビュー</source>
+        <translation>Live preview</translation>
+    </message>
+    <message>
+        <source>再生</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>選択中のファイルを再生しながら処理の効果を確認します。</source>
+        <translation>Plays the selected file with the settings applied as they stand.</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>再生を停止して先頭に戻します。</source>
+        <translation>Stops playing and goes back to the start.</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>再生音量を調整します。</source>
+        <translation>Sets the playback volume.</translation>
+    </message>
+    <message>
+        <source>再生位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>現在の再生位置を表示・変更します。</source>
+        <translation>Shows and changes the playback position.</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>マニュアルを開きます。</source>
+        <translation>Opens the manual.</translation>
+    </message>
+    <message>
+        <source>WAV変換ツールを入手(&amp;W)</source>
+        <translation>Get a &amp;WAV converter</translation>
+    </message>
+    <message>
+        <source>あらゆるフォーマットをWAV形式に変換するツールのご案内です。</source>
+        <translation>About a tool that converts any format into WAV.</translation>
+    </message>
+    <message>
+        <source>リストをクリア</source>
+        <translation>Clear the list</translation>
+    </message>
+    <message>
+        <source>リアルタイム再生</source>
+        <translation>Live preview</translation>
+    </message>
+    <message>
+        <source>終了(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>起動時に更新を確認する(&amp;U)</source>
+        <translation>Check for &amp;updates at start</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>処理(&amp;P)</source>
+        <translation>&amp;Process</translation>
+    </message>
+    <message>
+        <source>プレビュー(&amp;V)</source>
+        <translation>Pre&amp;view</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>表示言語(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>自動（ロケールに従う）</source>
+        <translation>Automatic (as the locale)</translation>
+    </message>
+    <message>
+        <source>WAVファイル(*.wav)</source>
+        <translation>WAV files (*.wav)</translation>
+    </message>
+    <message>
+        <source>音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)</source>
+        <translation>Audio files (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)</translation>
+    </message>
+    <message>
+        <source>初期設定</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>ユーザー設定%1</source>
+        <translation>User preset %1</translation>
+    </message>
+    <message>
+        <source>一覧の見出し</source>
+        <translation>List headings</translation>
+    </message>
+</context>
+<context>
+    <name>TSourceListModel</name>
+    <message>
+        <source>処理が完了しました。</source>
+        <translation>Done.</translation>
+    </message>
+    <message>
+        <source>処理に失敗しました。</source>
+        <translation>Failed.</translation>
+    </message>
+    <message>
+        <source>処理を中止しました。</source>
+        <translation>Stopped.</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>フォルダ</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>ｷｰﾁｪﾝｼﾞ</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>結果がすでにあるため、飛ばしました。</source>
+        <translation>Skipped: its results already exist.</translation>
+    </message>
+</context>
+<context>
+    <name>TWaveToMidiDialog</name>
+    <message>
+        <source>自動採譜の設定</source>
+        <translation>Transcription settings</translation>
+    </message>
+    <message>
+        <source>これより低い入力レベルを無音とみなします。-100～0dBの範囲で設定します。余計な音を拾ってしまうときは高めに設定して下さい。</source>
+        <translation>Input quieter than this counts as silence, from -100 to 0 dB. Set it higher when unwanted sounds are picked up.</translation>
+    </message>
+    <message>
+        <source>曲のテンポを1分間あたりの4分音符の数で指定します。</source>
+        <translation>The tempo of the song in quarter notes per minute.</translation>
+    </message>
+    <message>
+        <source>4分音符</source>
+        <translation>Quarter note</translation>
+    </message>
+    <message>
+        <source>8分音符</source>
+        <translation>Eighth note</translation>
+    </message>
+    <message>
+        <source>16分音符</source>
+        <translation>Sixteenth note</translation>
+    </message>
+    <message>
+        <source>32分音符</source>
+        <translation>Thirty-second note</translation>
+    </message>
+    <message>
+        <source>3連8分音符</source>
+        <translation>Eighth-note triplet</translation>
+    </message>
+    <message>
+        <source>3連16分音符</source>
+        <translation>Sixteenth-note triplet</translation>
+    </message>
+    <message>
+        <source>出力するノートの最も短い音符の長さを指定します。</source>
+        <translation>The shortest note the transcription writes.</translation>
+    </message>
+    <message>
+        <source>1小節あたりの拍数を指定します。</source>
+        <translation>The number of beats in a bar.</translation>
+    </message>
+    <message>
+        <source>拍子の基準となる音価を指定します。</source>
+        <translation>The note value of one beat.</translation>
+    </message>
+    <message>
+        <source>GMで定義された128音色から選択します。</source>
+        <translation>One of the 128 General MIDI instruments.</translation>
+    </message>
+    <message>
+        <source>出力するノートのベロシティーを0～127の範囲で入力します。</source>
+        <translation>The velocity of the notes written, from 0 to 127.</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>入力感度</source>
+        <translation>Input sensitivity</translation>
+    </message>
+    <message>
+        <source>テンポ</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>クオンタイズ</source>
+        <translation>Quantize</translation>
+    </message>
+    <message>
+        <source>拍子</source>
+        <translation>Time signature</translation>
+    </message>
+    <message>
+        <source>拍子の基準となる音価</source>
+        <translation>Note value of a beat</translation>
+    </message>
+    <message>
+        <source>音色</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>ベロシティー</source>
+        <translation>Velocity</translation>
+    </message>
+</context>
+</TS>
