@@ -68,7 +68,7 @@ struct TSongAnalysis {
 //
 // Threading and cost: runs entirely on the calling thread (never the GUI thread: a 4-minute song
 // takes a good fraction of a second) and keeps memory fixed by the frame lengths, whatever the
-// song's length, besides the result (about 1.4 MB per histogram and 112 KB of overview). It
+// song's length, besides the result (about 1.4 MB per histogram and 86 KB of overview). It
 // allocates up front, then not per block.
 //
 // Progress: `progress`, when given, is called on the calling thread after every block read (at

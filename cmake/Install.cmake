@@ -29,5 +29,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)             # the libraries, found by dpkg-shlibdeps
 # What no library link shows: Qt's platform plugins, and a font with Japanese glyphs for the texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme, xdg-utils")
+# Qt's own Japanese, for the buttons and file dialogs of a Japanese window.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme, xdg-utils, qt6-translations-l10n")
 include(CPack)

@@ -12,7 +12,8 @@ DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
 root="$scratch/root/usr"
 id=example.tallowmere.Hushwave
 for f in bin/hushwave bin/hushwave-cli share/applications/$id.desktop \
-  share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml; do
+  share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml \
+  share/hushwave/translations/hushwave_en.qm share/hushwave/manual/index.ja.html share/hushwave/manual/index.en.html; do
   if [ ! -s "$root/$f" ]; then
     echo "check-install: $f was not installed" >&2
     exit 1

@@ -761,8 +761,9 @@ void TMainForm::FitToScreen() {
     frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
   }
   const QSize room = area.size() - frame;
-  // The content's least and preferred sizes, with the menu bar above it.
-  const QSize menu(0, MainMenuBar->sizeHint().height());
+  // The content's least and preferred sizes, with the menu bar above it, and a pixel to spare for
+  // the rounding of a fractional scale factor (at 1.5 a 1098-pixel window may come out 1097.3).
+  const QSize menu(1, MainMenuBar->sizeHint().height() + 1);
   const QSize least = ContentWidget->minimumSizeHint() + menu;
   setMinimumSize(least.boundedTo(room));
   if (!Shown) {

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
@@ -71,11 +72,15 @@ TEST_F(WindowFit, WindowLiesWithinTheScreen) {
   EXPECT_TRUE(Area.contains(Form.frameGeometry()))
       << Form.frameGeometry().x() << "," << Form.frameGeometry().y() << " " << Form.frameGeometry().width() << "×"
       << Form.frameGeometry().height() << " in " << Area.width() << "×" << Area.height();
-  // The least size the layout allows is the window's least size: nothing has to scroll.
+  // The least size the layout allows is within the window's least size: nothing has to scroll.
   const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.MainMenuBar->sizeHint().height());
-  EXPECT_EQ(Form.minimumSize(), least);
-  EXPECT_LE(Form.Content()->minimumSizeHint().width(), Form.Content()->width());
-  EXPECT_LE(Form.Content()->minimumSizeHint().height(), Form.Content()->height());
+  EXPECT_GE(Form.minimumWidth(), least.width());
+  EXPECT_GE(Form.minimumHeight(), least.height());
+  SizeTo(Form.minimumSize());
+  const auto* scroll = qobject_cast<const QScrollArea*>(Form.centralWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST_F(WindowFit, LayoutCheckFindsNothingClippedOrOverlappingAtTheLeastSizeAndALargerOne) {
