@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   # core tests, fuzzing
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  # layout and static checks (scripts/format.sh, scripts/lint.sh)
+  clang-format clang-tidy
   # desktop program and command-line tool
   qt6-base-dev libsdl2-dev libcli11-dev fonts-noto-cjk
   # the desktop program's translations: lupdate and lrelease, CMake's qt_add_translations, Qt's own texts
