@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUSHWAVE_BUILD_TESTS=ON
 cmake --build build
-export QT_QPA_PLATFORM=offscreen
+# The GUI tests pick their own offscreen screen of a given size (tests/ui/uitestmain.cpp); a
+# platform set here would override it.
+unset QT_QPA_PLATFORM
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash scripts/check-install.sh build
 bash scripts/tsan.sh

@@ -245,7 +245,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   Form->FrameSizeBox->setCurrentIndex(0);
   QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
   Form->RealtimePreviewButton->click();
-  EXPECT_EQ(Form->StatusLabel->text(), SystemText(QString::fromUtf8("my song.mp3：デコード中...")));
+  EXPECT_EQ(Form->StatusLabel->text(), StatusText("my song.mp3", StageText(TStage::Decode, TMode::RemoveVocal)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Form->StopButton->isEnabled());
 

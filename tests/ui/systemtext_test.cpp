@@ -28,7 +28,9 @@ std::vector<TFailure> EveryFailure() {
 std::vector<std::pair<QString, std::string>> ReportedTexts() {
   std::vector<std::pair<QString, std::string>> texts;
   SetLanguage(TLanguage::English);
-  for (const TFailure& f : EveryFailure()) texts.emplace_back(QString::fromUtf8(FailureMessage(f)), FailureText(f));
+  // A stop is "cancelled" on the tool's progress line, a sentence in the window.
+  for (const TFailure& f : EveryFailure())
+    texts.emplace_back(QString::fromUtf8(FailureMessage(f)), f.Kind == TFailureKind::Cancelled ? "" : FailureText(f));
   for (int stage = 0; stage <= static_cast<int>(TStage::Normalize); ++stage) {
     for (int mode = 0; mode <= static_cast<int>(TMode::ExtractBand); ++mode) {
       const auto s = static_cast<TStage>(stage);
