@@ -48,6 +48,12 @@
 //    other way round), and the suggestion is the candidate whose shortfall from each model's own
 //    best (its regret) is smallest in the worse of the two: robust to either being wrong. The
 //    defaults are among the candidates.
+// 6. Both readings can be wrong the same way: a centred voice over accompaniment that is itself
+//    heaped around the centre (a mono-ish bass or pad) makes both take the heap for voice and ask
+//    for wide tolerances, which take the accompaniment's middle with the voice. The defaults are
+//    a setting known to do well on centred voices, so they stay unless the suggestion's regret
+//    is smaller than theirs by more than 3 dB. On the quality benchmark's mixes the voices near
+//    the centre gave 0.3 to 2.3 dB there, those off it, which the defaults miss, 5.8 to 22.5 dB.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -76,6 +82,8 @@ constexpr int WideBackground = 30;
 // Balance positions and corrections tried on either side of the cluster's centre.
 constexpr long AimReach = 2;
 constexpr std::size_t Splits = 2;  // the narrow and the wide background
+// How much less regret than the defaults' a suggestion must have to replace them, dB (step 6).
+constexpr double DefaultsMargin = 3.0;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
 int WrapRow(int row) { return ((row % Rows) + Rows) % Rows; }
@@ -460,6 +468,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   };
   TVoiceSuggestion best;
   double leastRegret = std::numeric_limits<double>::infinity();
+  bool defaultsTried = false;
   for (const auto& t : candidates) {
     for (std::size_t at = 0; at < t.Scores[0].size(); ++at) {
       const double r = regret(t, at);
@@ -469,13 +478,21 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
         best.Settings = {t.Position, t.Correction, static_cast<double>(at / MaxDegrees + 1) / 10.0,
                          static_cast<int>(at % MaxDegrees) + 1, t.View->View.FrameLength};
         best.ExpectedGainDb = expected(t, at);
+        best.Regret = r;
       }
       if (t.View == defaultsView && t.Position == defaults.BalancePosition &&
           t.Correction == defaults.PhaseCorrectionDegrees && at == defaultsAt) {
         best.DefaultsGainDb = expected(t, at);
         best.DefaultsRegret = r;
+        defaultsTried = true;
       }
     }
+  }
+  // Step 6 above: the defaults stay unless the suggestion clearly beats them.
+  if (defaultsTried && best.DefaultsRegret - best.Regret < DefaultsMargin) {
+    best.Settings = defaults;
+    best.ExpectedGainDb = best.DefaultsGainDb;
+    best.Regret = best.DefaultsRegret;
   }
   return best;
 }

@@ -40,15 +40,18 @@ struct TVoiceCluster {
 
 struct TVoiceSuggestion {
   TVoiceCluster Voice;             // as found in the histogram of the chosen frame length
-  TVoiceSettings Settings;         // the removal defaults when no voice was found
+  // The removal defaults when no voice was found, or when it sits where the defaults already aim
+  // and the model cannot tell clearly that other settings would do better.
+  TVoiceSettings Settings;
   // What the model expects the accompaniment's SI-SDR in the result to gain over the song as it
   // is (dB; the voice left behind and the accompaniment taken away both count), the mean of its
   // two readings of the voice's spread, with the suggested settings and with the defaults (at the
-  // analysed frame length nearest theirs); and how far the defaults fall short of the best under
-  // the less favourable reading (their regret, dB; the suggestion's is never larger). For display
-  // and comparison only.
+  // analysed frame length nearest theirs); and how far the suggestion and the defaults fall short
+  // of the best under the less favourable reading (their regrets, dB). For display and
+  // comparison only.
   double ExpectedGainDb = 0.0;
   double DefaultsGainDb = 0.0;
+  double Regret = 0.0;
   double DefaultsRegret = 0.0;
 };
 

@@ -404,8 +404,8 @@ int main(int argc, char** argv) {
       while (*at == ';' || *at == ' ') ++at;
     }
     const TScore score = splitter.Score(suggestion.Settings);
-    std::printf("suggested %s\t%.2f\t%.2f\texpected %.2f, defaults expected %.2f regret %.2f\n", Describe(suggestion.Settings).c_str(),
-                score.SiSdr, score.Suppression, suggestion.ExpectedGainDb, suggestion.DefaultsGainDb, suggestion.DefaultsRegret);
+    std::printf("suggested %s\t%.2f\t%.2f\texpected %.2f, defaults expected %.2f regret %.2f, defaults' %.2f\n", Describe(suggestion.Settings).c_str(),
+                score.SiSdr, score.Suppression, suggestion.ExpectedGainDb, suggestion.DefaultsGainDb, suggestion.Regret, suggestion.DefaultsRegret);
     return 0;
   }
   const TScore defaults = splitter.Score(VoiceRemovalDefaults);

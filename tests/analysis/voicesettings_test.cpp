@@ -151,6 +151,20 @@ TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
   }
 }
 
+TEST(VoiceSettings, AVoiceWhereTheDefaultsAimKeepsThemUnlessOthersAreClearlyBetter) {
+  // A centred voice: the defaults already aim at it, so they are what is suggested unless the
+  // model's regret for them exceeds the suggestion's by the margin; either way the voice goes.
+  const std::size_t frames = 6 * Rate;
+  const TMix m = MakeMix(0, 0, 10, frames, HeldVoice(frames));
+  const TVoiceSuggestion s = SuggestFor(m.Mix);
+  ASSERT_TRUE(s.Voice.Found);
+  EXPECT_NEAR(s.Voice.LevelDb, 0.0, 0.3);
+  EXPECT_NEAR(s.Voice.PhaseDegrees, 0.0, 3.0);
+  EXPECT_EQ(s.Settings == VoiceRemovalDefaults, s.DefaultsRegret - s.Regret < 3.0);
+  EXPECT_LE(s.Regret, s.DefaultsRegret);
+  EXPECT_GE(Removal(s.Settings, m), 15.0);
+}
+
 TEST(VoiceSettings, SuggestionsLieOnTheControlsScales) {
   const std::size_t frames = 5 * Rate;
   const std::vector<double> voice = SungVoice(7, frames, Rate);
