@@ -3,7 +3,8 @@
 //   vocalcancel_bench [benchmark options]   one ProcessTwoFrames call per frame size and mode; the
 //                                           counter audio_share is the time of one call divided by
 //                                           the N samples of 44.1 kHz audio it completes
-//   vocalcancel_bench --pass IN OUT MODE N  one VocalCancel over IN, for timing and peak memory
+//   vocalcancel_bench --pass IN OUT MODE N [THREADS]  one VocalCancel over IN (on 1 or 2 threads), for
+//                                                    timing and peak memory
 //                                           from outside (bench/run-vocalcancel.sh)
 #include <benchmark/benchmark.h>
 
@@ -71,17 +72,20 @@ BENCHMARK(BM_ProcessTwoFrames)
     ->ArgNames({"N", "mode"})
     ->Unit(benchmark::kMicrosecond);
 
-int RunPass(const char* in, const char* out, const char* mode, const char* frameLength) {
+int RunPass(const char* in, const char* out, const char* mode, const char* frameLength, int threads) {
   TSilentHost host;
   TEngine engine(host);
   engine.Settings = ModeSettings(std::atoi(mode), std::atoi(frameLength));
+  engine.PassThreads = threads;
   return engine.VocalCancel(in, out) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], "--pass") == 0) return RunPass(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 6 && std::strcmp(argv[1], "--pass") == 0) return RunPass(argv[2], argv[3], argv[4], argv[5], 1);
+  if (argc == 7 && std::strcmp(argv[1], "--pass") == 0)
+    return RunPass(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();

@@ -103,7 +103,7 @@ QVariant TSourceListModel::headerData(int section, Qt::Orientation orientation, 
 quint64 TSourceListModel::Append(const std::filesystem::path& path) {
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  Entries.push_back({path, 0, true, NextId++, TOutcome::None});
+  Entries.push_back({path, 0, true, NextId++, TOutcome::None, {}});
   endInsertRows();
   return Entries.back().Id;
 }
