@@ -1,0 +1,151 @@
+#include "ui/songanalysisjob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "testfiles.h"
+#include "uitesting.h"
+
+namespace {
+
+constexpr int Rate = 44100;
+
+// A song of `seconds` with a harmonic tone panned 6 dB to the left over quieter noise that differs
+// between the channels, so its energy heaps at ΔL = +6 dB, δ = 0.
+void WritePannedSong(const std::filesystem::path& path, double seconds) {
+  const auto frames = static_cast<std::size_t>(seconds * Rate);
+  std::vector<double> left(frames), right(frames);
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  const double gainL = std::pow(10.0, 6.0 / 40.0);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / Rate;
+    double tone = 0.0;
+    for (int h = 1; h <= 12; ++h) tone += 0.12 / h * std::sin(2.0 * std::numbers::pi * 220.0 * h * t);
+    left[i] = tone * gainL + noise(rng);
+    right[i] = tone / gainL + noise(rng);
+  }
+  WriteWave(path, Rate, 16, 2, left, right);
+}
+
+// Records what a job reports.
+struct TReports {
+  explicit TReports(TSongAnalysisJob& job) {
+    QObject::connect(&job, &TSongAnalysisJob::Progress, [this](double f) { Progress.push_back(f); });
+    QObject::connect(&job, &TSongAnalysisJob::Finished,
+                     [this](std::shared_ptr<const TSongAnalysisResult> r) { Results.push_back(std::move(r)); });
+  }
+  std::vector<double> Progress;
+  std::vector<std::shared_ptr<const TSongAnalysisResult>> Results;
+};
+
+class SongAnalysisJob : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = std::make_unique<TTempDir>();
+    WritePannedSong(*Dir / "panned.wav", 20.0);
+    WritePannedSong(*Dir / "short.wav", 4.0);
+    WriteWave(*Dir / "mono.wav", Rate, 16, 1, std::vector<double>(Rate, 0.1), {});
+  }
+  static void TearDownTestSuite() { Dir.reset(); }
+  static std::unique_ptr<TTempDir> Dir;
+};
+std::unique_ptr<TTempDir> SongAnalysisJob::Dir;
+
+TEST_F(SongAnalysisJob, FindsWhereTheSongsEnergySitsAndSuggestsSettings) {
+  TSongAnalysisJob job;
+  TReports reports(job);
+  job.Start(*Dir / "panned.wav");
+  EXPECT_TRUE(job.IsRunning());
+  ASSERT_TRUE(WaitFor([&] { return !reports.Results.empty(); }));
+  EXPECT_FALSE(job.IsRunning());
+  QTest::qWait(20);
+  ASSERT_EQ(reports.Results.size(), 1u);
+
+  const TSongAnalysisResult& r = *reports.Results[0];
+  EXPECT_EQ(r.Analysis.Outcome, TAnalysisOutcome::Done);
+  EXPECT_EQ(r.Analysis.Path, *Dir / "panned.wav");
+  EXPECT_EQ(r.Analysis.SampleRate, Rate);
+  ASSERT_EQ(r.Analysis.Histograms.size(), TAnalysisOptions{}.Views.size());
+  for (const TViewHistogram& view : r.Analysis.Histograms) {
+    const std::vector<double>& cells = view.Histogram.AllCells();
+    const auto peak = static_cast<int>(std::max_element(cells.begin(), cells.end()) - cells.begin());
+    EXPECT_NEAR(TStereoHistogram::ColumnLevel(peak % TStereoHistogram::Columns), 6.0, 0.3) << view.View.FrameLength;
+    EXPECT_NEAR(TStereoHistogram::RowPhase(peak / TStereoHistogram::Columns), 0.0, 2.0) << view.View.FrameLength;
+  }
+  ASSERT_TRUE(r.Suggestion.Voice.Found);
+  EXPECT_NEAR(r.Suggestion.Voice.LevelDb, 6.0, 1.0);
+  EXPECT_GT(r.Suggestion.Settings.BalancePosition, 50);  // aimed at the louder left channel
+
+  ASSERT_FALSE(reports.Progress.empty());
+  EXPECT_TRUE(std::is_sorted(reports.Progress.begin(), reports.Progress.end()));
+  EXPECT_GE(reports.Progress.front(), 0.0);
+  EXPECT_LE(reports.Progress.back(), 1.0);
+}
+
+TEST_F(SongAnalysisJob, SongsItCannotTakeFinishWithTheirOutcome) {
+  const struct {
+    const char* name;
+    TAnalysisOutcome outcome;
+  } cases[] = {{"missing.wav", TAnalysisOutcome::Unreadable}, {"mono.wav", TAnalysisOutcome::MonoSource}};
+  TSongAnalysisJob job;
+  TReports reports(job);
+  for (const auto& c : cases) {
+    reports.Results.clear();
+    job.Start(*Dir / c.name);
+    ASSERT_TRUE(WaitFor([&] { return !reports.Results.empty(); })) << c.name;
+    EXPECT_EQ(reports.Results[0]->Analysis.Outcome, c.outcome) << c.name;
+    EXPECT_FALSE(reports.Results[0]->Suggestion.Voice.Found) << c.name;
+  }
+}
+
+TEST_F(SongAnalysisJob, AStoppedRunReportsNothingMore) {
+  TSongAnalysisJob job;
+  TReports reports(job);
+  job.Start(*Dir / "panned.wav");
+  ASSERT_TRUE(WaitFor([&] { return !reports.Progress.empty() || !reports.Results.empty(); }));
+  job.Stop();
+  EXPECT_FALSE(job.IsRunning());
+  const std::size_t progressSeen = reports.Progress.size();
+  QTest::qWait(300);  // anything the worker had posted is delivered now, and must be dropped
+  EXPECT_TRUE(reports.Results.empty());
+  EXPECT_EQ(reports.Progress.size(), progressSeen);
+}
+
+TEST_F(SongAnalysisJob, StartingAnotherSongReplacesTheRunInProgress) {
+  TSongAnalysisJob job;
+  TReports reports(job);
+  job.Start(*Dir / "panned.wav");
+  job.Start(*Dir / "short.wav");
+  EXPECT_EQ(job.Song(), *Dir / "short.wav");
+  ASSERT_TRUE(WaitFor([&] { return !reports.Results.empty(); }));
+  QTest::qWait(100);
+  ASSERT_EQ(reports.Results.size(), 1u);
+  EXPECT_EQ(reports.Results[0]->Analysis.Path, *Dir / "short.wav");
+  EXPECT_EQ(reports.Results[0]->Analysis.Outcome, TAnalysisOutcome::Done);
+
+  // And the job runs again after a run has ended.
+  reports.Results.clear();
+  job.Start(*Dir / "short.wav");
+  ASSERT_TRUE(WaitFor([&] { return !reports.Results.empty(); }));
+  EXPECT_EQ(reports.Results[0]->Analysis.Outcome, TAnalysisOutcome::Done);
+}
+
+TEST_F(SongAnalysisJob, MayBeDestroyedMidRun) {
+  int finished = 0;
+  {
+    auto job = std::make_unique<TSongAnalysisJob>();
+    QObject::connect(job.get(), &TSongAnalysisJob::Finished, [&] { ++finished; });
+    job->Start(*Dir / "panned.wav");
+    QTest::qWait(10);
+  }
+  QTest::qWait(200);  // nothing posted by the worker reaches a destroyed job
+  EXPECT_EQ(finished, 0);
+}
+
+}  // namespace
