@@ -158,3 +158,16 @@ TEST_F(BatchRun, ExistingResultsAreReplacedSkippedOrTheRunIsCancelled) {
     EXPECT_EQ(fs::exists(Dir / "out" / "new_rem.wav"), c.ran);
   }
 }
+
+// A song whose name is not UTF-8 goes to the engine as the file system's bytes: its result is
+// written, named after those bytes, as the command-line tool names it.
+TEST_F(BatchRun, ASongWhoseNameIsNotUtf8IsProcessed) {
+  fs::create_directory(Dir / "out");
+  const fs::path song = Dir / "caf\xe9.wav";
+  MakeSong(song, 20000, 440.0);
+  Form.AddSrcFile(song);
+  Answers.Folder = Q(Dir / "out");
+  Run();
+  EXPECT_TRUE(fs::exists(Dir / "out" / "caf\xe9_rem.wav"));
+  EXPECT_EQ(Form.SourceList->Outcome(0), TSourceListModel::TOutcome::Done);
+}
