@@ -138,6 +138,15 @@ TSourceListModel::TOutcome ListOutcome(TBatchRun::TOutcome outcome) {
   return TSourceListModel::TOutcome::None;
 }
 
+// Where the output-folder chooser opens: the last folder used while it exists, else the user's
+// music folder, else home. A folder that is gone would leave the chooser with nothing to confirm.
+QString OutputChooserStart(const QString& last) {
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (!music.isEmpty() && QFileInfo(music).isDir()) return music;
+  return QDir::homePath();
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -680,6 +689,7 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
 void TMainForm::FormCreate() {
   PresetApplying = false;
   PreviewPositionUpdating = false;
+  FollowModeWithMidi();
   SetDefault();
   WriteParamLabels();
   FrameSizeBox->setCurrentIndex(FrameIndexDefault);
@@ -867,12 +877,13 @@ void TMainForm::AddDroppedFiles(const QStringList& paths) {
   AddDroppedFiles(bytes);
 }
 
+// Drops are taken during a run too: they join the list for the next run (TBatchRun took its
+// songs when the run started).
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (AcceptFiles && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  if (!AcceptFiles) return;
   // A file URL carries the name's bytes percent-encoded; decoding them to text first would lose
   // the bytes of a name that is not UTF-8.
   QList<QByteArray> paths;
@@ -884,7 +895,8 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::AddSrcFileButtonClick() {
-  const QStringList filters{tr("WAVファイル(*.wav)"), tr("音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)")};
+  // The dialog opens on every format the program takes; the first filter is the one shown.
+  const QStringList filters{tr("音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)"), tr("WAVファイル(*.wav)")};
   QStringList files;
   if (ModalSeam().OpenFiles) {
     files = ModalSeam().OpenFiles(this, SourceDir, filters.join(QStringLiteral(";;")));
@@ -898,16 +910,27 @@ void TMainForm::AddSrcFileButtonClick() {
     if (dialog.exec() != QDialog::Accepted) return;
     files = dialog.selectedFiles();
   }
-  for (const QString& file : files) AddSrcFile(file);
+  // A name typed into the dialog may be anything; what the program cannot take is named once.
+  QStringList refused;
+  for (const QString& file : files) {
+    if (IsSourceFileName(NativePath(file).native())) AddSrcFile(file);
+    else refused << QFileInfo(file).fileName();
+  }
+  if (!refused.isEmpty()) {
+    WarningDialog(SystemText(QString::fromUtf8(MainFormTexts::NotSongFiles)).arg(refused.join(QLatin1Char('\n'))), this);
+  }
 }
 
 void TMainForm::DeleteSrcFileButtonClick() {
+  if (Processing) return;   // the run's rows stay until it ends; adding is what a run allows
   const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
   if (selected.size() != 1) return;
   SourceList->Remove(selected.front().row());
 }
 
-void TMainForm::ClearSrcListButtonClick() { SourceList->Clear(); }
+void TMainForm::ClearSrcListButtonClick() {
+  if (!Processing) SourceList->Clear();
+}
 
 void TMainForm::CheckAllBoxClick() {
   for (int row = 0; row < SourceList->rowCount(); ++row) SourceList->SetChecked(row, CheckAllBox->isChecked());
@@ -998,7 +1021,15 @@ void TMainForm::SetFreqRangeBoxChange() {
 }
 
 void TMainForm::ModeSelectButtonClick() {
+  FollowModeWithMidi();
   if (!PresetApplying) SetDefault();
+}
+
+// MIDI output transcribes the extracted voice, so only vocal extraction offers it.
+void TMainForm::FollowModeWithMidi() {
+  const bool extracting = ModeSelectGroup->checkedId() == static_cast<int>(TMode::ExtractVocal);
+  OutSMFBox->setEnabled(extracting);
+  SetSMFButton->setEnabled(extracting);
 }
 
 void TMainForm::BalanceResetButtonClick() { BalanceBar->setValue(BalanceBarCentre); }
@@ -1057,12 +1088,13 @@ void TMainForm::ProcessButtonClick() {
   QString folder;
   const QString title = SystemText(QString::fromUtf8(MainFormTexts::ChooseOutputFolder));
   bool confirmed = false;
+  const QString initial = OutputChooserStart(DestDir);
   if (ModalSeam().Folder) {
-    confirmed = ModalSeam().Folder(folder, title, this, DestDir);
+    confirmed = ModalSeam().Folder(folder, title, this, initial);
   } else {
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     if (!NativeDialogsSpeakUiLanguage()) options |= QFileDialog::DontUseNativeDialog;
-    const QString chosen = QFileDialog::getExistingDirectory(this, title, DestDir, options);
+    const QString chosen = QFileDialog::getExistingDirectory(this, title, initial, options);
     confirmed = !chosen.isEmpty();
     if (confirmed) folder = chosen;
   }
@@ -1172,14 +1204,15 @@ void TMainForm::BreakButtonClick() {
   BatchRun->RequestBreak();
 }
 
-// A run locks what a preview locks, and the list with its buttons and drops besides.
+// A run locks what a preview locks, and the list's removing commands besides; songs may still be
+// added (they wait for the next run).
 void TMainForm::SetProcessingLocked(bool locked) {
-  AcceptFiles = !locked;
   SetPreviewLocked(locked);
-  for (QWidget* w : std::initializer_list<QWidget*>{SrcFileList, AddSrcFileButton, DeleteSrcFileButton,
-                                                    ClearSrcListButton, CheckAllBox}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{DeleteSrcFileButton, ClearSrcListButton, CheckAllBox}) {
     w->setEnabled(!locked);
   }
+  DeleteSrcFileMenu->setEnabled(!locked);
+  ClearSrcListMenu->setEnabled(!locked);
 }
 
 void TMainForm::SetPreviewLocked(bool locked) {

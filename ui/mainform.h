@@ -59,7 +59,8 @@ public:
   void AddSrcFile(const std::filesystem::path& path);
   void AddSrcFile(const QString& path);
   // Adds the files among `paths` that the list takes (by extension, any case); others and
-  // folders are skipped without a message. What a drop, the command line and a hand-over do.
+  // folders are skipped without a message. What a drop, the command line and a hand-over do, during
+  // a run too: entries added then are checked and wait for the next run.
   void AddDroppedFiles(const QList<QByteArray>& paths);
   void AddDroppedFiles(const QStringList& paths);
 
@@ -241,9 +242,6 @@ public:
   // takes over below that), and brings the window within the work area.
   void FitToScreen();
 
-  // While a run works, drops and the command-line hand-over are not taken.
-  bool AcceptingFiles() const { return AcceptFiles; }
-
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -261,6 +259,7 @@ private:
   void WriteParamLabels();
   void SetProcessingLocked(bool locked);
   void SetPreviewLocked(bool locked);
+  void FollowModeWithMidi();
   void BatchFinished(const QString& folder, bool confirmed);
 
   enum class TExistingChoice { Replace, Skip, Cancel };
@@ -268,7 +267,6 @@ private:
   void ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary);
 
   std::unique_ptr<TBatchRun> BatchRun;
-  bool AcceptFiles = true;
   bool Processing = false;   // from the start of a run until the window is unlocked again
   bool CloseAfterRun = false;
   bool Destroyed = false;

@@ -31,4 +31,9 @@ inline constexpr const char* ManualMissing = QT_TRANSLATE_NOOP("SystemText", "�
 // The menu's language takes effect at the next start.
 inline constexpr const char* LanguageAtNextStart =
     QT_TRANSLATE_NOOP("SystemText", "表示言語は次回の起動時から切り替わります。");
+// Names picked in the add dialog that are not songs the program reads (%1: the names, one a line).
+inline constexpr const char* NotSongFiles = QT_TRANSLATE_NOOP(
+    "SystemText",
+    "次のファイルは曲として読めないため、追加しませんでした。\n"
+    "対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。\n%1");
 }  // namespace MainFormTexts

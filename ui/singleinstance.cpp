@@ -247,23 +247,22 @@ void AddToList(TForm& form, const std::filesystem::path& file) {
 }  // namespace
 
 void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
-  if (form.AcceptingFiles()) {
-    // Compared as the bytes the file system has; the list's own names are cleaned the same way.
-    std::unordered_set<std::string> listed;
-    for (int i = 0;; ++i) {
-      const QByteArray name = PathBytes(form.GetSrcFileName(i));
-      if (name.isEmpty()) break;  // past the last entry
-      listed.insert(name.toStdString());
-    }
-    for (const std::filesystem::path& file : files) {
-      if (!listed.insert(file.native()).second) {
-        ++refused;
-        continue;
-      }
-      AddToList(form, file);
-    }
-    if (refused > 0) form.StatusLabel->setText(QString::fromUtf8(HandOverRefused).arg(refused));
+  // Taken during a run too; the run goes on with the songs it started with.
+  // Compared as the bytes the file system has; the list's own names are cleaned the same way.
+  std::unordered_set<std::string> listed;
+  for (int i = 0;; ++i) {
+    const QByteArray name = PathBytes(form.GetSrcFileName(i));
+    if (name.isEmpty()) break;  // past the last entry
+    listed.insert(name.toStdString());
   }
+  for (const std::filesystem::path& file : files) {
+    if (!listed.insert(file.native()).second) {
+      ++refused;
+      continue;
+    }
+    AddToList(form, file);
+  }
+  if (refused > 0) form.StatusLabel->setText(QString::fromUtf8(HandOverRefused).arg(refused));
   form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
   form.raise();
   form.activateWindow();

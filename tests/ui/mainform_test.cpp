@@ -36,6 +36,8 @@
 #include "ui/dialogs.h"
 #include "ui/language.h"
 #include "ui/layoutcheck.h"
+#include "ui/mainformtexts.h"
+#include "ui/singleinstance.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/systemtext.h"
 #include "ui/weblinks.h"
@@ -196,16 +198,36 @@ TEST_F(MainForm, FileInTheRootFolderShowsTheRootAndNoDoubledSeparator) {
   EXPECT_EQ(Form.GetSrcFileName(0), "/song.wav");
 }
 
-TEST_F(MainForm, AddDialogStartsInSourceDirWithTheWavFilterAndAppendsInOrder) {
+TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannotTake) {
   Form.SourceDir = "/music";
-  Modal.FilesToOpen = {"/a/one.wav", "/b/two.txt", "/a/one.wav"};
+  Modal.FilesToOpen = {"/a/one.mp3", "/b/two.txt", "/a/three.WAV", "/c/four.flac", "/d/cover.jpg"};
   Form.AddSrcFileButtonClick();
   EXPECT_EQ(Modal.OpenInitial, QStringList{"/music"});
-  EXPECT_EQ(Modal.OpenFilters, QStringList{Shown("TMainForm", "WAVファイル(*.wav)") + ";;" +
-                                           Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)")});
+  EXPECT_EQ(Modal.OpenFilters, QStringList{Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)") +
+                                           ";;" + Shown("TMainForm", "WAVファイル(*.wav)")});
   ASSERT_EQ(Form.SourceList->rowCount(), 3);
-  EXPECT_EQ(Form.GetSrcFileName(1), "/b/two.txt");   // the dialog's choice is taken as it comes
-  EXPECT_EQ(Form.SourceDir, "/a");
+  const QByteArray taken[] = {"/a/one.mp3", "/a/three.WAV", "/c/four.flac"};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(Form.GetSrcFileName(row), taken[row]) << row;
+  EXPECT_EQ(Form.SourceDir, "/c");
+  // One message names both files that were left out, and only those.
+  ASSERT_EQ(Modal.Messages.size(), 1u);
+  EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Warning);
+  EXPECT_EQ(Modal.Messages[0].Text, Message(MainFormTexts::NotSongFiles).arg("two.txt\ncover.jpg"));
+}
+
+TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
+  EXPECT_FALSE(Form.OutSMFBox->isEnabled());   // the start-up mode is vocal removal
+  EXPECT_FALSE(Form.SetSMFButton->isEnabled());
+  for (int mode : {1, 2, 1, 3, 4, 0, 1}) {
+    Form.ModeSelectGroup->button(mode)->setChecked(true);
+    EXPECT_EQ(Form.OutSMFBox->isEnabled(), mode == 1) << mode;
+    EXPECT_EQ(Form.SetSMFButton->isEnabled(), mode == 1) << mode;
+  }
+  // A preset that sets the mode moves the box with it.
+  Form.PresetApplying = true;
+  Form.ModeSelectGroup->button(2)->setChecked(true);
+  Form.PresetApplying = false;
+  EXPECT_FALSE(Form.OutSMFBox->isEnabled());
 }
 
 TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
@@ -415,12 +437,13 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
 }
 
 TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
+  TTempDir dir;
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
-  Form.DestDir = "/out";
+  Form.DestDir = Q(dir.Path());
   Form.ProcessButtonClick();
   EXPECT_EQ(Modal.FolderTitles, QStringList{Message("出力先フォルダを選択して下さい。")});
-  EXPECT_EQ(Modal.FolderInitial, QStringList{"/out"});
-  EXPECT_EQ(Form.DestDir, "/out");
+  EXPECT_EQ(Modal.FolderInitial, QStringList{Q(dir.Path())});
+  EXPECT_EQ(Form.DestDir, Q(dir.Path()));
   EXPECT_TRUE(Form.ProcessButton->isEnabled());
   EXPECT_TRUE(Form.SrcFileList->isEnabled());
 }
@@ -443,10 +466,11 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   QSignalSpy progress(Form.ProgressBar, &QProgressBar::valueChanged);
   Form.ProcessButtonClick();
   EXPECT_FALSE(Form.ProcessButton->isEnabled());
-  EXPECT_FALSE(Form.AcceptingFiles());
+  EXPECT_FALSE(Form.ClearSrcListButton->isEnabled());
+  EXPECT_TRUE(Form.AddSrcFileButton->isEnabled());   // songs may be added for the next run
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   EXPECT_TRUE(Form.ProcessButton->isEnabled());
-  EXPECT_TRUE(Form.AcceptingFiles());
+  EXPECT_TRUE(Form.ClearSrcListButton->isEnabled());
   EXPECT_EQ(Form.ProgressBar->value(), 0);
   EXPECT_EQ(Form.BatchProgressBar->value(), 0);
   EXPECT_EQ(Form.StatusLabel->text(), "");
@@ -513,6 +537,105 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理を中止しました。"));
   // The song that never started counts as stopped too, in the row as in the summary.
   EXPECT_EQ(Outcome(Form, 1), Shown("TSourceListModel", "処理を中止しました。"));
+}
+
+// Songs that arrive while a run works, by any way in, join the list checked and wait for the
+// next run: the run goes on with the songs it started with.
+TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
+  TTempDir dir;
+  fs::create_directories(dir / "out");
+  MakeSong(dir / "long.wav", 44100 * 60);
+  for (const char* name : {"handed.wav", "dropped.wav", "added.mp3"}) MakeSong(dir / name, 4410);
+  Form.AddDroppedFiles({Q(dir / "long.wav")});
+  Form.Jobs = 1;
+  Modal.ChosenFolder = Q(dir / "out");
+  Form.show();
+  Form.ProcessButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return Form.ProgressBar->value() > 0; }));
+
+  struct TWayIn {
+    const char* name;
+    std::function<void()> add;
+  };
+  const TWayIn ways[] = {
+      {"hand-over", [&] { AddHandedFiles(Form, {dir / "handed.wav"}, 0); }},
+      {"drop", [&] {
+         QMimeData data;
+         data.setUrls({QUrl::fromLocalFile(Q(dir / "dropped.wav"))});
+         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(&Form, &enter);
+         EXPECT_TRUE(enter.isAccepted());
+         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(&Form, &drop);
+       }},
+      {"add dialog", [&] {
+         ASSERT_TRUE(Form.AddSrcFileButton->isEnabled());
+         Modal.FilesToOpen = {Q(dir / "added.mp3")};
+         Form.AddSrcFileButton->click();
+       }},
+  };
+  int rows = 1;
+  for (const TWayIn& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(Form.IsProcessing());
+    way.add();
+    ASSERT_EQ(Form.SourceList->rowCount(), ++rows);
+    EXPECT_TRUE(Form.SourceList->Checked(rows - 1));
+  }
+  // Removing is what a run does not allow.
+  Select(Form, 0);
+  Form.DeleteSrcFileMenu->trigger();
+  Form.ClearSrcListButtonClick();
+  EXPECT_EQ(Form.SourceList->rowCount(), 4);
+
+  Form.BreakButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
+  EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理を中止しました。"));
+  const QByteArray late[] = {B(dir / "handed.wav"), B(dir / "dropped.wav"), B(dir / "added.mp3")};
+  for (int row = 1; row < 4; ++row) {
+    EXPECT_EQ(Form.GetSrcFileName(row), late[row - 1]);
+    EXPECT_EQ(Outcome(Form, row), "") << row;   // never part of the run
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+  EXPECT_TRUE(Modal.Messages.empty());
+}
+
+// The output-folder chooser opens in a folder that exists: the last one used, else the music
+// folder, else home.
+TEST_F(MainForm, OutputChooserStartsInAFolderThatExists) {
+  TTempDir dir;
+  const fs::path last = dir / "last", music = dir / "Music";
+  const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs";
+  ASSERT_FALSE(QFileInfo::exists(userDirs));
+  WriteBytes(fs::path(userDirs.toStdString()), [&] {
+    const std::string line = "XDG_MUSIC_DIR=\"" + music.string() + "\"\n";
+    return std::vector<std::uint8_t>(line.begin(), line.end());
+  }());
+  struct Case {
+    const char* name;
+    bool lastExists, musicExists;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"last folder", true, true, Q(last)},
+      {"music folder", false, true, Q(music)},
+      {"home", false, false, QDir::homePath()},
+  };
+  Form.AddSrcFile(QStringLiteral("/m/a.wav"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(last, ignored);
+    fs::remove_all(music, ignored);
+    if (c.lastExists) fs::create_directories(last);
+    if (c.musicExists) fs::create_directories(music);
+    Form.DestDir = Q(last);
+    Modal.FolderInitial.clear();
+    Form.ProcessButtonClick();   // the recorder cancels the chooser
+    ASSERT_EQ(Modal.FolderInitial.size(), 1);
+    EXPECT_EQ(Modal.FolderInitial[0], c.expected);
+  }
+  QFile::remove(userDirs);
 }
 
 TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {

@@ -27,6 +27,14 @@
         <translation>Add source files first.</translation>
     </message>
     <message>
+        <source>次のファイルは曲として読めないため、追加しませんでした。
+対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。
+%1</source>
+        <translation>These files were not added because they are not songs the program reads.
+It reads WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.
+%1</translation>
+    </message>
+    <message>
         <source>処理するソースファイルにチェックを付けて下さい。</source>
         <translation>Check the source files to process.</translation>
     </message>
