@@ -21,15 +21,15 @@ for i in 1 2 3 4 5 6 7 8; do
   songs+=("$work/song$i.wav")
 done
 cores=$(nproc)
-mkdir -p "$work/serial" "$work/parallel"
+mkdir -p "$work/out1" "$work/outN"
 
 for ((r = 0; r < runs; r++)); do
-  rm -f "$work"/serial/* "$work"/parallel/*
-  run serial "$bench" "$work/serial" 1 "${songs[@]}"
-  run parallel "$bench" "$work/parallel" "$cores" "${songs[@]}"
+  rm -f "$work"/out1/* "$work"/outN/*
+  run serial "$bench" "$work/out1" 1 "${songs[@]}"
+  run parallel "$bench" "$work/outN" "$cores" "${songs[@]}"
 done
 for i in 1 2 3 4 5 6 7 8; do
-  cmp -s "$work/serial/song${i}_rem.wav" "$work/parallel/song${i}_rem.wav" || { echo "song$i differs" >&2; exit 1; }
+  cmp -s "$work/out1/song${i}_rem.wav" "$work/outN/song${i}_rem.wav" || { echo "song$i differs" >&2; exit 1; }
 done
 
 serial=$(median 1 serial)
