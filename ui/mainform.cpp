@@ -49,7 +49,10 @@
 #include "ui/batchrun.h"
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
+#include "ui/previewpanel.h"
+#include "ui/runpanel.h"
 #include "ui/runtexts.h"
+#include "ui/panelparts.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/freqscale.h"
@@ -75,37 +78,6 @@ public:
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
-
-void Hint(QWidget* w, const QString& text) {
-  w->setToolTip(text);
-  w->setToolTipDuration(10000);
-}
-
-// A control without a caption of its own is named for a screen reader by the caption beside it;
-// the caption's mnemonic, if any, moves the focus to it.
-void NameBy(QWidget* control, QLabel* caption) {
-  control->setAccessibleName(caption->text());
-  caption->setBuddy(control);
-}
-
-QSlider* MakeBar(QWidget* parent, int min, int max, int page, int tick) {
-  auto* s = new QSlider(Qt::Horizontal, parent);
-  s->setRange(min, max);
-  s->setPageStep(page);
-  s->setSingleStep(1);
-  if (tick > 0) {
-    s->setTickPosition(QSlider::TicksBelow);
-    s->setTickInterval(tick);
-  }
-  return s;
-}
-
-// Return on a focused button presses it, as in a dialog; a button never starts a run otherwise.
-QPushButton* MakeButton(const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setAutoDefault(true);
-  return b;
-}
 
 // A drop-down list is never narrower than its longest entry: a layout may squeeze a combo box
 // below that otherwise.
@@ -162,17 +134,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
   BatchRun = std::make_unique<TBatchRun>();
-  // With several songs at once the bar and the status line follow the song that reported last.
-  connect(BatchRun.get(), &TBatchRun::SongProgress, this, [this](quint64, int percent, const QString& status) {
-    ProgressBar->setValue(percent);
-    StatusLabel->setText(status);
-  });
-  connect(BatchRun.get(), &TBatchRun::RunProgress, this, [this](int finished, int total) {
-    BatchProgressBar->setValue(total > 0 ? finished * 100 / total : 0);
-  });
+  OutputGroup->Follow(*BatchRun);
   connect(BatchRun.get(), &TBatchRun::SongFinished, this,
           [this](quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail) {
-            ProgressBar->setValue(0);
             SourceList->SetOutcome(entryId, ListOutcome(outcome), detail);
           });
   connect(BatchRun.get(), &TBatchRun::Finished, this,
@@ -311,36 +275,13 @@ void TMainForm::CreateControls() {
     row->addWidget(UserSetButton);
   }
 
-  // --- File output: the run's commands, its two bars and the status line ---
-  OutputGroup = new QGroupBox(tr("ファイル出力"), ContentWidget);
-  ProcessButton = MakeButton(tr("処理開始..."), OutputGroup);
-  ProcessButton->setDefault(true);
-  Hint(ProcessButton, tr("出力先フォルダを指定して処理を開始します。"));
-  BreakButton = MakeButton(tr("中止"), OutputGroup);
-  Hint(BreakButton, tr("処理を中断します。"));
-  BatchProgressBar = new QProgressBar(OutputGroup);
-  BatchProgressBar->setAccessibleName(tr("処理済みのファイル"));
-  ProgressBar = new QProgressBar(OutputGroup);
-  ProgressBar->setAccessibleName(tr("処理中のファイルの進み具合"));
-  for (QProgressBar* p : {BatchProgressBar, ProgressBar}) {
-    p->setRange(0, 100);
-    p->setValue(0);
-    p->setTextVisible(false);
-  }
-  StatusLabel = new TStatusLabel(OutputGroup);
-  StatusLabel->setAccessibleName(tr("状態"));
-  StatusLabel->setMinimumHeight(metrics.height());
-  {
-    auto* grid = new QGridLayout(OutputGroup);
-    grid->addWidget(ProcessButton, 0, 0);
-    grid->addWidget(BreakButton, 1, 0);
-    auto* bars = new QVBoxLayout;
-    bars->addWidget(BatchProgressBar);
-    bars->addWidget(ProgressBar);
-    bars->addWidget(StatusLabel);
-    grid->addLayout(bars, 0, 1, 2, 1);
-    grid->setColumnStretch(1, 1);
-  }
+  // --- File output: the run panel ---
+  OutputGroup = new TRunPanel(ContentWidget);
+  ProcessButton = OutputGroup->StartButton();
+  BreakButton = OutputGroup->StopButton();
+  BatchProgressBar = OutputGroup->SongsBar();
+  ProgressBar = OutputGroup->SongBar();
+  StatusLabel = OutputGroup->Status();
 
   // --- Advanced settings ---
   AdvancedGroup = new QGroupBox(tr("詳細設定"), ContentWidget);
@@ -470,34 +411,14 @@ void TMainForm::CreateControls() {
     grid->setRowStretch(8, 1);
   }
 
-  // --- Real-time preview ---
-  PreviewGroup = new QGroupBox(tr("リアルタイムプレビュー"), ContentWidget);
-  RealtimePreviewButton = MakeButton(tr("再生"), PreviewGroup);
-  RealtimePreviewButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  Hint(RealtimePreviewButton, tr("選択中のファイルを再生しながら処理の効果を確認します。"));
-  StopButton = MakeButton(tr("停止"), PreviewGroup);
-  StopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  Hint(StopButton, tr("再生を停止して先頭に戻します。"));
-  VolumeLabel = new QLabel(tr("音量"), PreviewGroup);
-  VolumeBar = MakeBar(PreviewGroup, 0, 200, 10, 20);
-  VolumeBar->setValue(40);
-  Hint(VolumeBar, tr("再生音量を調整します。"));
-  PlayPosLabel = new QLabel(tr("再生位置"), PreviewGroup);
-  PlayPosBar = MakeBar(PreviewGroup, 0, 400, 10, 0);
-  Hint(PlayPosBar, tr("現在の再生位置を表示・変更します。"));
-  NameBy(VolumeBar, VolumeLabel);
-  NameBy(PlayPosBar, PlayPosLabel);
-  for (QSlider* bar : {VolumeBar, PlayPosBar}) bar->setMinimumWidth(barMinimum);
-  {
-    auto* grid = new QGridLayout(PreviewGroup);
-    grid->addWidget(RealtimePreviewButton, 0, 0);
-    grid->addWidget(StopButton, 1, 0);
-    grid->addWidget(VolumeLabel, 0, 1);
-    grid->addWidget(VolumeBar, 0, 2);
-    grid->addWidget(PlayPosLabel, 1, 1);
-    grid->addWidget(PlayPosBar, 1, 2);
-    grid->setColumnStretch(2, 1);
-  }
+  // --- Real-time preview: the preview panel ---
+  PreviewGroup = new TPreviewPanel(ContentWidget);
+  RealtimePreviewButton = PreviewGroup->PlayButton();
+  StopButton = PreviewGroup->StopButton();
+  VolumeLabel = PreviewGroup->VolumeCaption();
+  VolumeBar = PreviewGroup->VolumeBar();
+  PlayPosLabel = PreviewGroup->PositionCaption();
+  PlayPosBar = PreviewGroup->PositionBar();
 
   // --- The maker's logo, the version, help and the converter page ---
   LogoImage = new TLogoImage(ContentWidget);
@@ -668,9 +589,9 @@ void TMainForm::ConnectHandlers() {
   connect(BalanceResetButton, &QPushButton::clicked, this, &TMainForm::BalanceResetButtonClick);
   connect(PhaseResetButton, &QPushButton::clicked, this, &TMainForm::PhaseResetButtonClick);
   connect(SetSMFButton, &QPushButton::clicked, this, &TMainForm::SetSMFButtonClick);
-  connect(ProcessButton, &QPushButton::clicked, this, &TMainForm::ProcessButtonClick);
+  connect(OutputGroup, &TRunPanel::StartRequested, this, &TMainForm::ProcessButtonClick);
   connect(ProcessMenu, &QAction::triggered, this, &TMainForm::ProcessButtonClick);
-  connect(BreakButton, &QPushButton::clicked, this, &TMainForm::BreakButtonClick);
+  connect(OutputGroup, &TRunPanel::StopRequested, this, &TMainForm::BreakButtonClick);
   connect(BreakMenu, &QAction::triggered, this, &TMainForm::BreakButtonClick);
   connect(QuitMenu, &QAction::triggered, this, &QWidget::close);
   connect(UpdateCheckMenu, &QAction::toggled, this, &TMainForm::UpdateCheckMenuClick);
@@ -688,7 +609,6 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
 
 void TMainForm::FormCreate() {
   PresetApplying = false;
-  PreviewPositionUpdating = false;
   FollowModeWithMidi();
   SetDefault();
   WriteParamLabels();
@@ -1128,15 +1048,14 @@ void TMainForm::ProcessButtonClick() {
 
   Processing = true;
   SetProcessingLocked(true);
-  BatchProgressBar->setRange(0, 100);
-  BatchProgressBar->setValue(0);
+  OutputGroup->Begin();
   SourceList->ClearOutcomes();
   BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip));
 }
 
 void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
   if (confirmed) {
-    BatchProgressBar->setValue(100);
+    OutputGroup->Complete();
     DestDir = folder;
   }
   if (CloseAfterRun) {
@@ -1145,8 +1064,7 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
   }
   // The short pause lets the full bar be seen before both bars return to 0.
   QTimer::singleShot(200, this, [this, confirmed] {
-    BatchProgressBar->setValue(0);
-    StatusLabel->setText(QString());
+    OutputGroup->Clear();
     if (confirmed) SetProcessingLocked(false);
     Processing = false;
   });
@@ -1180,7 +1098,7 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
                            .arg(summary.Stopped)
                            .arg(summary.Skipped);
   LastRunSummary = line;
-  QTimer::singleShot(250, this, [this, line] { StatusLabel->setText(line); });   // after the bars' pause
+  QTimer::singleShot(250, this, [this, line] { OutputGroup->ShowStatus(line); });   // after the bars' pause
   QString details;
   if (!summary.Failures.isEmpty())
     details += SystemText(QString::fromUtf8(RunTexts::FailuresHeading)) + "\n" + summary.Failures.join("\n");

@@ -10,6 +10,9 @@
 #include "ui/batchrun.h"
 #include "midi/wavetomidiparam.h"
 #include "ui/sourcelistview.h"
+#include "ui/presetstore.h"
+#include "ui/previewpanel.h"
+#include "ui/runpanel.h"
 #include "ui/statuslabel.h"
 #include "ui/userset.h"
 
@@ -77,11 +80,11 @@ public:
   QMenuBar* MainMenuBar = nullptr;
   QGroupBox* SourceGroup = nullptr;     // ソースファイル
   QGroupBox* AdvancedGroup = nullptr;   // 詳細設定
-  QGroupBox* OutputGroup = nullptr;     // ファイル出力
+  TRunPanel* OutputGroup = nullptr;     // ファイル出力: the run panel
   QGroupBox* KeyChangeGroup = nullptr;  // キーチェンジ
   QGroupBox* OptionsGroup = nullptr;    // オプション
   QGroupBox* UserSetGroup = nullptr;    // ユーザー設定
-  QGroupBox* PreviewGroup = nullptr;    // リアルタイムプレビュー
+  TPreviewPanel* PreviewGroup = nullptr;   // リアルタイムプレビュー: the preview panel
   QGroupBox* ModeSelectButton = nullptr;
   QButtonGroup* ModeSelectGroup = nullptr;
 
@@ -131,12 +134,15 @@ public:
   QComboBox* UserSetBox = nullptr;
   QPushButton* UserSetButton = nullptr;
 
+  // The run panel's controls, as the menus, the tab order, the other modules and the tests reach
+  // them; the panel owns them.
   QPushButton* ProcessButton = nullptr;
   QPushButton* BreakButton = nullptr;
   QProgressBar* BatchProgressBar = nullptr;
   QProgressBar* ProgressBar = nullptr;
   TStatusLabel* StatusLabel = nullptr;
 
+  // The preview panel's controls, reached as the run panel's are.
   QPushButton* RealtimePreviewButton = nullptr;
   QPushButton* StopButton = nullptr;
   QLabel* VolumeLabel = nullptr;
@@ -177,7 +183,7 @@ public:
   QString PageExt;
   int Jobs = 1;                     // songs a run processes at once ([Settings] Jobs)
   QString LastRunSummary;           // the status line's account of the last run
-  std::array<TUserSet, UserSetCount> UserSets{};
+  TPresetStore Presets;             // the ten user presets and their sections of the settings file
   bool PresetApplying = false;
   TWaveToMidiParam WaveToMidiParam;
 
@@ -272,7 +278,6 @@ private:
   bool Destroyed = false;
   bool Shown = false;
   bool Settling = false;     // the first second after the first show (FormShow)
-  bool PreviewPositionUpdating = false;
   TMainFormPreview* Preview = nullptr;   // the transport, a child of the window
   QScrollArea* Scroll = nullptr;
   QWidget* ContentWidget = nullptr;

@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/failuretext.h"
 #include "ui/mainform.h"
+#include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
 
 namespace {
@@ -120,23 +121,19 @@ void TMainForm::ConnectPreviewHandlers() {
   if (!Preview) {
     Preview = new TMainFormPreview(*this);
     Preview->Enable = [this](bool enabled) { SetPreviewLocked(!enabled); };
-    Preview->ShowPosition = [this](int position) {
-      PreviewPositionUpdating = true;
-      PlayPosBar->setValue(position);
-      PreviewPositionUpdating = false;
-    };
+    Preview->ShowPosition = [this](int position) { PreviewGroup->ShowPosition(position); };
   }
   // The controls are made anew when the layout grows; wire each set once.
   if (Preview->WiredTo == RealtimePreviewButton) return;
   Preview->WiredTo = RealtimePreviewButton;
 
-  connect(RealtimePreviewButton, &QPushButton::clicked, this, &TMainForm::RealtimePreviewButtonClick);
+  connect(PreviewGroup, &TPreviewPanel::PlayRequested, this, &TMainForm::RealtimePreviewButtonClick);
   connect(PreviewMenu, &QAction::triggered, this, &TMainForm::RealtimePreviewButtonClick, Qt::UniqueConnection);
-  connect(StopButton, &QPushButton::clicked, this, &TMainForm::StopButtonClick);
+  connect(PreviewGroup, &TPreviewPanel::StopRequested, this, &TMainForm::StopButtonClick);
   connect(N2, &QAction::triggered, this, &TMainForm::StopButtonClick, Qt::UniqueConnection);
-  connect(PlayPosBar, &QSlider::valueChanged, this, &TMainForm::PlayPosBarChange);
+  connect(PreviewGroup, &TPreviewPanel::SeekRequested, this, &TMainForm::PlayPosBarChange);
 
-  connect(VolumeBar, &QSlider::valueChanged, this, &TMainForm::VolumeBarChange);
+  connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
   // Every other control a block reads.
   auto publish = [this] { Preview->RequestPublish(); };
   connect(ModeSelectGroup, &QButtonGroup::idToggled, Preview, publish);
@@ -170,8 +167,7 @@ void TMainForm::StopButtonClick() {
 }
 
 void TMainForm::PlayPosBarChange() {
-  if (Preview && !PreviewPositionUpdating)
-    Preview->Controller.SeekTo(static_cast<double>(PlayPosBar->value()) / PlayPosBarMax);
+  if (Preview) Preview->Controller.SeekTo(static_cast<double>(PlayPosBar->value()) / PlayPosBarMax);
 }
 
 // The volume is read at every block, as the other controls are.

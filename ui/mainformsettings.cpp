@@ -27,8 +27,6 @@ constexpr int ModeCount = 5;
 // reason, %2 the file, last since a long path may not fit the line.
 constexpr const char* IniUnreadable = "設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2";
 
-std::string PresetSection(int slot) { return "UserSet" + std::to_string(slot); }
-
 std::filesystem::path IniPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
 
 // A save that nobody can be asked about (the program ends because of a signal, or the file could
@@ -80,18 +78,7 @@ void TMainForm::LoadSettings() {
   // Songs a run processes at once: one per core unless the user says otherwise; 1 keeps the order.
   Jobs = std::clamp(ini.ReadInteger("Settings", "Jobs", TBatchRun::DefaultJobs()), 1, 64);
 
-  for (int slot = 0; slot < UserSetCount; ++slot) {
-    const std::string section = PresetSection(slot);
-    const TUserSet empty;
-    TUserSet& set = UserSets[static_cast<std::size_t>(slot)];
-    set.Mode = ini.ReadInteger(section, "Mode", empty.Mode);
-    set.AParam = ini.ReadInteger(section, "AParam", empty.AParam);
-    set.PParam = ini.ReadInteger(section, "PParam", empty.PParam);
-    set.FrameSize = ini.ReadInteger(section, "FrameSize", empty.FrameSize);
-    set.BandLimit = ini.ReadBool(section, "BandLimit", empty.BandLimit);
-    set.FRangeLow = ini.ReadFloat(section, "FRangeLow", empty.FRangeLow);
-    set.FRangeHigh = ini.ReadFloat(section, "FRangeHigh", empty.FRangeHigh);
-  }
+  Presets.Load(ini);
 
   AppBaseUrl = QString::fromStdString(ini.ReadString("Network", "AppBaseUrl", AppBaseUrl.toStdString()));
   // The check object exists only when the user lets the program contact the server; the window's
@@ -146,7 +133,7 @@ void TMainForm::UserSetBoxChange() {
     return;
   }
   if (index < 1 || index > UserSetCount) return;
-  const TUserSet& set = UserSets[static_cast<std::size_t>(index - 1)];
+  const TUserSet& set = Presets.Slot(index - 1);
   if (set.Mode < 0) return;
   // A mode or frame size that a hand-edited file holds and no control has is left out; the rest
   // of the preset still applies.
@@ -170,8 +157,7 @@ void TMainForm::UserSetButtonClick() {
     return;
   }
   if (index < 1 || index > UserSetCount) return;
-  const int slot = index - 1;
-  TUserSet& set = UserSets[static_cast<std::size_t>(slot)];
+  TUserSet set;
   set.Mode = ModeSelectGroup->checkedId();
   set.AParam = AParamBar->value();
   set.PParam = PParamBar->value();
@@ -179,15 +165,7 @@ void TMainForm::UserSetButtonClick() {
   set.BandLimit = FullRangeBox->isChecked();
   set.FRangeLow = BarPositionToFreq(LowFreqBar->value());
   set.FRangeHigh = BarPositionToFreq(HighFreqBar->value());
-
-  // Written at once: the save at exit leaves the preset sections alone.
   TIniFile ini(IniPath(IniFileName));
-  const std::string section = PresetSection(slot);
-  const bool stored = ini.WriteInteger(section, "Mode", set.Mode) && ini.WriteInteger(section, "AParam", set.AParam) &&
-                      ini.WriteInteger(section, "PParam", set.PParam) &&
-                      ini.WriteInteger(section, "FrameSize", set.FrameSize) &&
-                      ini.WriteBool(section, "BandLimit", set.BandLimit) &&
-                      ini.WriteFloat(section, "FRangeLow", set.FRangeLow) &&
-                      ini.WriteFloat(section, "FRangeHigh", set.FRangeHigh);
+  const bool stored = Presets.Store(index - 1, set, ini);
   if (!stored) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
 }

@@ -112,7 +112,7 @@ TEST_F(SettingsTest, FirstStartWithoutAFileUsesTheDefaultsAndTheExitWritesThem) 
   EXPECT_EQ(form->SourceDir, form->DocumentsDir);
   EXPECT_EQ(form->DestDir, form->DocumentsDir);
   EXPECT_EQ(form->VolumeBar->value(), 40);
-  for (const TUserSet& set : form->UserSets) {
+  for (const TUserSet& set : form->Presets.All()) {
     EXPECT_EQ(set.Mode, -1);
     EXPECT_EQ(set.AParam, 30);
     EXPECT_EQ(set.PParam, 24);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(form.SourceDir, form.DocumentsDir);
                     EXPECT_EQ(form.DestDir, form.DocumentsDir);
                     EXPECT_EQ(form.pos(), Centred(form));
-                    EXPECT_EQ(form.UserSets[0].Mode, -1);
+                    EXPECT_EQ(form.Presets.Slot(0).Mode, -1);
                   }},
         TLoadCase{"VolumeNotANumber", "[Settings]\nVolume=loud\n",
                   [](const TMainForm& form) { EXPECT_EQ(form.VolumeBar->value(), 40); }},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[UserSet4]\nMode=1\nAParam=12\nPParam=5\nFrameSize=0\nBandLimit=2\nFRangeLow=low\nFRangeHigh=9000.5\n"
                   "[UserSet9]\nMode=3\nBandLimit=0\n",
                   [](const TMainForm& form) {
-                    const TUserSet& four = form.UserSets[4];
+                    const TUserSet& four = form.Presets.Slot(4);
                     EXPECT_EQ(four.Mode, 1);
                     EXPECT_EQ(four.AParam, 12);
                     EXPECT_EQ(four.PParam, 5);
@@ -181,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(four.BandLimit);
                     EXPECT_EQ(four.FRangeLow, 150.0);
                     EXPECT_EQ(four.FRangeHigh, 9000.5);
-                    EXPECT_EQ(form.UserSets[9].Mode, 3);
-                    EXPECT_FALSE(form.UserSets[9].BandLimit);
-                    EXPECT_EQ(form.UserSets[3].Mode, -1);
+                    EXPECT_EQ(form.Presets.Slot(9).Mode, 3);
+                    EXPECT_FALSE(form.Presets.Slot(9).BandLimit);
+                    EXPECT_EQ(form.Presets.Slot(3).Mode, -1);
                   }},
         TLoadCase{"PositionOnAScreen", "[Position]\nLeft=10\nTop=20\n",
                   [](const TMainForm& form) { EXPECT_EQ(form.pos(), QPoint(10, 20)); }},
@@ -296,7 +296,7 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
     ASSERT_NO_THROW(form = std::make_unique<TMainForm>());
     EXPECT_EQ(form->VolumeBar->value(), 40);
     EXPECT_EQ(form->SourceDir, form->DocumentsDir);
-    EXPECT_EQ(form->UserSets[0].Mode, -1);
+    EXPECT_EQ(form->Presets.Slot(0).Mode, -1);
     EXPECT_EQ(form->StatusLabel->text(), UnreadableStatus(IniPath(), c.Reason));
     form->VolumeBar->setValue(99);
     form->close();
@@ -350,8 +350,8 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
 
   form.reset();
   form = std::make_unique<TMainForm>();
-  EXPECT_EQ(form->UserSets[2].Mode, 1);
-  EXPECT_EQ(form->UserSets[2].FRangeLow, BarPositionToFreq(250));
+  EXPECT_EQ(form->Presets.Slot(2).Mode, 1);
+  EXPECT_EQ(form->Presets.Slot(2).FRangeLow, BarPositionToFreq(250));
   checkSlot3(*form);
   EXPECT_EQ(form->HighFreqBar->value(), high);
 }
@@ -391,7 +391,7 @@ TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
   form->UserSetButton->click();
   EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + QString::fromUtf8(MainFormTexts::CannotStoreInitial)});
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
-  for (const TUserSet& set : form->UserSets) EXPECT_EQ(set.Mode, -1);
+  for (const TUserSet& set : form->Presets.All()) EXPECT_EQ(set.Mode, -1);
 }
 
 TEST_F(SettingsTest, EmptySlotChangesNothing) {
