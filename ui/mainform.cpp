@@ -63,6 +63,7 @@
 #include "ui/sourcelistmodel.h"
 #include "ui/sliderthumb.h"
 #include "ui/sourcelistview.h"
+#include "ui/sourcepanel.h"
 #include "ui/nativepath.h"
 #include "ui/systemtext.h"
 #include "ui/wavetomididialog.h"
@@ -173,43 +174,13 @@ void TMainForm::CreateControls() {
   const int barMinimum = metrics.height() * 10;
 
   // --- Source files ---
-  SourceGroup = new QGroupBox(tr("ソースファイル"), ContentWidget);
-  SrcFileList = new TSourceListView(SourceGroup);
-  SrcFileList->setModel(SourceList);
-  SrcFileList->header()->setSectionResizeMode(TSourceListModel::NameColumn, QHeaderView::Stretch);
-  SrcFileList->header()->setSectionResizeMode(TSourceListModel::FolderColumn, QHeaderView::Stretch);
-  SrcFileList->header()->setSectionResizeMode(TSourceListModel::KeyColumn, QHeaderView::ResizeToContents);
-  SrcFileList->setMinimumHeight(metrics.height() * 7);
-  SrcFileList->setAccessibleName(tr("ソースファイルの一覧"));
-  SrcFileList->header()->setAccessibleName(tr("一覧の見出し"));
-  Hint(SrcFileList, tr("処理したいWAVファイルをここに登録します。"));
-  CheckAllBox = new QCheckBox(SourceGroup);
-  CheckAllBox->setChecked(true);
-  CheckAllBox->setAccessibleName(tr("すべてにチェック"));
-  Hint(CheckAllBox, tr("すべての項目にチェックを付け外しします。"));
-  AddSrcFileButton = MakeButton(tr("ファイルを追加..."), SourceGroup);
-  Hint(AddSrcFileButton, tr("ダイアログからファイルを選んでリストに追加します。"));
-  DeleteSrcFileButton = MakeButton(tr("リストから削除"), SourceGroup);
-  Hint(DeleteSrcFileButton, tr("選択したファイルをリストから削除します。"));
-  ClearSrcListButton = MakeButton(tr("クリア"), SourceGroup);
-  Hint(ClearSrcListButton, tr("リストに登録されているファイルをすべてクリアします。"));
-  DropHintLabel = new QLabel(SourceGroup);
-  DropHintLabel->setTextFormat(Qt::PlainText);
-  DropHintLabel->setText(tr("ドラッグ&ドロップでもファイルを追加できます。"));
-  DropHintLabel->setWordWrap(true);
-  DropHintLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  {
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CheckAllBox);
-    buttons->addWidget(AddSrcFileButton);
-    buttons->addWidget(DeleteSrcFileButton);
-    buttons->addWidget(ClearSrcListButton);
-    buttons->addSpacing(metrics.height());
-    buttons->addWidget(DropHintLabel, 1);
-    auto* box = new QVBoxLayout(SourceGroup);
-    box->addWidget(SrcFileList, 1);
-    box->addLayout(buttons);
-  }
+  SourceGroup = new TSourcePanel(*SourceList, ContentWidget);
+  SrcFileList = SourceGroup->View();
+  CheckAllBox = SourceGroup->CheckAllBox();
+  AddSrcFileButton = SourceGroup->AddButton();
+  DeleteSrcFileButton = SourceGroup->RemoveButton();
+  ClearSrcListButton = SourceGroup->ClearButton();
+  DropHintLabel = SourceGroup->DropHint();
 
   // --- Processing mode: five items in three columns, filled column by column ---
   ModeSelectButton = new QGroupBox(tr("処理モード"), ContentWidget);
@@ -556,24 +527,13 @@ void TMainForm::SetTabOrder() {
 }
 
 void TMainForm::ConnectHandlers() {
-  connect(AddSrcFileButton, &QPushButton::clicked, this, &TMainForm::AddSrcFileButtonClick);
+  connect(SourceGroup, &TSourcePanel::AddRequested, this, &TMainForm::AddSrcFileButtonClick);
   connect(AddSrcFileMenu, &QAction::triggered, this, &TMainForm::AddSrcFileButtonClick);
-  connect(DeleteSrcFileButton, &QPushButton::clicked, this, &TMainForm::DeleteSrcFileButtonClick);
   connect(DeleteSrcFileMenu, &QAction::triggered, this, &TMainForm::DeleteSrcFileButtonClick);
-  connect(ClearSrcListButton, &QPushButton::clicked, this, &TMainForm::ClearSrcListButtonClick);
   connect(ClearSrcListMenu, &QAction::triggered, this, &TMainForm::ClearSrcListButtonClick);
-  connect(CheckAllBox, &QCheckBox::clicked, this, &TMainForm::CheckAllBoxClick);
-  connect(SrcFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected, const QItemSelection& deselected) {
-            for (const QModelIndex& index : deselected.indexes()) {
-              if (index.column() == TSourceListModel::NameColumn) SrcFileListSelectItem(index.row(), false);
-            }
-            for (const QModelIndex& index : selected.indexes()) {
-              if (index.column() == TSourceListModel::NameColumn) SrcFileListSelectItem(index.row(), true);
-            }
-          });
+  connect(SourceGroup, &TSourcePanel::RowSelectionChanged, this, &TMainForm::SrcFileListSelectItem);
   // Return in the list starts a run, as the run's button would.
-  connect(SrcFileList, &TSourceListView::returnPressed, this, [this] {
+  connect(SourceGroup, &TSourcePanel::ReturnPressed, this, [this] {
     if (ProcessButton->isEnabled()) ProcessButton->animateClick();
   });
   connect(KeyShiftBar, &QSlider::valueChanged, this, &TMainForm::KeyShiftBarChange);
@@ -763,14 +723,11 @@ QByteArray TMainForm::GetSrcFileName(int index) const {
 
 int TMainForm::GetKeyShift(int index) const { return SourceList->KeyShift(index); }
 
-int TMainForm::SelectedCount() const {
-  return static_cast<int>(SrcFileList->selectionModel()->selectedRows().size());
-}
+int TMainForm::SelectedCount() const { return SourceGroup->SelectedCount(); }
 
 QByteArray TMainForm::GetSelectedSrcFileName() const {
-  const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
-  if (selected.size() != 1) return {};
-  return GetSrcFileName(selected.front().row());
+  const auto row = SourceGroup->SelectedRow();
+  return row ? GetSrcFileName(*row) : QByteArray();
 }
 
 void TMainForm::AddSrcFile(const std::filesystem::path& path) {
@@ -841,27 +798,16 @@ void TMainForm::AddSrcFileButtonClick() {
   }
 }
 
-void TMainForm::DeleteSrcFileButtonClick() {
-  if (Processing) return;   // the run's rows stay until it ends; adding is what a run allows
-  const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
-  if (selected.size() != 1) return;
-  SourceList->Remove(selected.front().row());
-}
-
-void TMainForm::ClearSrcListButtonClick() {
-  if (!Processing) SourceList->Clear();
-}
-
-void TMainForm::CheckAllBoxClick() {
-  for (int row = 0; row < SourceList->rowCount(); ++row) SourceList->SetChecked(row, CheckAllBox->isChecked());
-}
+// While a run works the list keeps its entries (the panel's removing is locked); adding stays open.
+void TMainForm::DeleteSrcFileButtonClick() { SourceGroup->RemoveSelected(); }
+void TMainForm::ClearSrcListButtonClick() { SourceGroup->RemoveAll(); }
+void TMainForm::CheckAllBoxClick() { SourceGroup->CheckAll(CheckAllBox->isChecked()); }
 
 void TMainForm::SrcFileListSelectItem(int row, bool) { KeyShiftBar->setValue(SourceList->KeyShift(row)); }
 
 void TMainForm::KeyShiftBarChange() {
-  const QModelIndexList selected = SrcFileList->selectionModel()->selectedRows();
-  if (selected.size() == 1) {
-    SourceList->SetKeyShift(selected.front().row(), KeyShiftBar->value());
+  if (const auto row = SourceGroup->SelectedRow()) {
+    SourceList->SetKeyShift(*row, KeyShiftBar->value());
   } else if (SourceList->rowCount() == 1) {
     SourceList->SetKeyShift(0, KeyShiftBar->value());
   }
@@ -1126,9 +1072,7 @@ void TMainForm::BreakButtonClick() {
 // added (they wait for the next run).
 void TMainForm::SetProcessingLocked(bool locked) {
   SetPreviewLocked(locked);
-  for (QWidget* w : std::initializer_list<QWidget*>{DeleteSrcFileButton, ClearSrcListButton, CheckAllBox}) {
-    w->setEnabled(!locked);
-  }
+  SourceGroup->SetRemovingLocked(locked);
   DeleteSrcFileMenu->setEnabled(!locked);
   ClearSrcListMenu->setEnabled(!locked);
 }

@@ -10,6 +10,7 @@
 #include "ui/batchrun.h"
 #include "midi/wavetomidiparam.h"
 #include "ui/sourcelistview.h"
+#include "ui/sourcepanel.h"
 #include "ui/presetstore.h"
 #include "ui/previewpanel.h"
 #include "ui/runpanel.h"
@@ -78,7 +79,7 @@ public:
 
   // --- controls (public so that the other modules of the window and the tests reach them) ---
   QMenuBar* MainMenuBar = nullptr;
-  QGroupBox* SourceGroup = nullptr;     // ソースファイル
+  TSourcePanel* SourceGroup = nullptr;  // ソースファイル: the source panel
   QGroupBox* AdvancedGroup = nullptr;   // 詳細設定
   TRunPanel* OutputGroup = nullptr;     // ファイル出力: the run panel
   QGroupBox* KeyChangeGroup = nullptr;  // キーチェンジ
@@ -88,6 +89,8 @@ public:
   QGroupBox* ModeSelectButton = nullptr;
   QButtonGroup* ModeSelectGroup = nullptr;
 
+  // The list of songs, which the source panel shows and the run and the preview read; the
+  // source panel's controls as the menus and the tests reach them.
   TSourceListModel* SourceList = nullptr;
   TSourceListView* SrcFileList = nullptr;
   QCheckBox* CheckAllBox = nullptr;

@@ -1,0 +1,92 @@
+#include "ui/sourcepanel.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/panelparts.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/sourcelistview.h"
+
+TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
+    : QGroupBox(QCoreApplication::translate("TMainForm", "ソースファイル"), parent), Model(model) {
+  List = new TSourceListView(this);
+  List->setModel(&Model);
+  List->header()->setSectionResizeMode(TSourceListModel::NameColumn, QHeaderView::Stretch);
+  List->header()->setSectionResizeMode(TSourceListModel::FolderColumn, QHeaderView::Stretch);
+  List->header()->setSectionResizeMode(TSourceListModel::KeyColumn, QHeaderView::ResizeToContents);
+  List->setMinimumHeight(fontMetrics().height() * 7);
+  List->setAccessibleName(QCoreApplication::translate("TMainForm", "ソースファイルの一覧"));
+  List->header()->setAccessibleName(QCoreApplication::translate("TMainForm", "一覧の見出し"));
+  Hint(List, QCoreApplication::translate("TMainForm", "処理したいWAVファイルをここに登録します。"));
+  CheckAllToggle = new QCheckBox(this);
+  CheckAllToggle->setChecked(true);
+  CheckAllToggle->setAccessibleName(QCoreApplication::translate("TMainForm", "すべてにチェック"));
+  Hint(CheckAllToggle, QCoreApplication::translate("TMainForm", "すべての項目にチェックを付け外しします。"));
+  Add = MakeButton(QCoreApplication::translate("TMainForm", "ファイルを追加..."), this);
+  Hint(Add, QCoreApplication::translate("TMainForm", "ダイアログからファイルを選んでリストに追加します。"));
+  Remove = MakeButton(QCoreApplication::translate("TMainForm", "リストから削除"), this);
+  Hint(Remove, QCoreApplication::translate("TMainForm", "選択したファイルをリストから削除します。"));
+  Clear = MakeButton(QCoreApplication::translate("TMainForm", "クリア"), this);
+  Hint(Clear, QCoreApplication::translate("TMainForm", "リストに登録されているファイルをすべてクリアします。"));
+  DropText = new QLabel(this);
+  DropText->setTextFormat(Qt::PlainText);
+  DropText->setText(QCoreApplication::translate("TMainForm", "ドラッグ&ドロップでもファイルを追加できます。"));
+  DropText->setWordWrap(true);
+  DropText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(CheckAllToggle);
+  buttons->addWidget(Add);
+  buttons->addWidget(Remove);
+  buttons->addWidget(Clear);
+  buttons->addSpacing(fontMetrics().height());
+  buttons->addWidget(DropText, 1);
+  auto* box = new QVBoxLayout(this);
+  box->addWidget(List, 1);
+  box->addLayout(buttons);
+
+  connect(Add, &QPushButton::clicked, this, &TSourcePanel::AddRequested);
+  connect(Remove, &QPushButton::clicked, this, &TSourcePanel::RemoveSelected);
+  connect(Clear, &QPushButton::clicked, this, &TSourcePanel::RemoveAll);
+  connect(CheckAllToggle, &QCheckBox::clicked, this, &TSourcePanel::CheckAll);
+  connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            for (const QModelIndex& index : deselected.indexes()) {
+              if (index.column() == TSourceListModel::NameColumn) emit RowSelectionChanged(index.row(), false);
+            }
+            for (const QModelIndex& index : selected.indexes()) {
+              if (index.column() == TSourceListModel::NameColumn) emit RowSelectionChanged(index.row(), true);
+            }
+          });
+  connect(List, &TSourceListView::returnPressed, this, &TSourcePanel::ReturnPressed);
+}
+
+std::optional<int> TSourcePanel::SelectedRow() const {
+  const QModelIndexList selected = List->selectionModel()->selectedRows();
+  if (selected.size() != 1) return std::nullopt;
+  return selected.front().row();
+}
+
+int TSourcePanel::SelectedCount() const { return static_cast<int>(List->selectionModel()->selectedRows().size()); }
+
+void TSourcePanel::RemoveSelected() {
+  if (RemovingLocked) return;
+  if (const auto row = SelectedRow()) Model.Remove(*row);
+}
+
+void TSourcePanel::RemoveAll() {
+  if (!RemovingLocked) Model.Clear();
+}
+
+void TSourcePanel::CheckAll(bool checked) {
+  for (int row = 0; row < Model.rowCount(); ++row) Model.SetChecked(row, checked);
+}
+
+void TSourcePanel::SetRemovingLocked(bool locked) {
+  RemovingLocked = locked;
+  for (QWidget* w : std::initializer_list<QWidget*>{Remove, Clear, CheckAllToggle}) w->setEnabled(!locked);
+}
