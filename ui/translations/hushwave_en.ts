@@ -719,6 +719,17 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
     </message>
 </context>
 <context>
+    <name>TStereoFieldView</name>
+    <message>
+        <source>ステレオの分布</source>
+        <translation>Stereo field</translation>
+    </message>
+    <message>
+        <source>除く範囲: 左右の音量差 %1 dB ± %2 dB、位相差 %3° ± %4°</source>
+        <translation>Removal window: level difference %1 dB ± %2 dB, phase difference %3° ± %4°</translation>
+    </message>
+</context>
+<context>
     <name>TWaveToMidiDialog</name>
     <message>
         <source>自動採譜の設定</source>
