@@ -27,8 +27,8 @@ void CheckView(const TAnalysisView& v) {
 
 }  // namespace
 
-TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOptions& options, std::stop_token stop,
-                          const std::function<void(double)>& progress) {
+TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOptions& options,
+                          const std::stop_token& stop, const std::function<void(double)>& progress) {
   int longest = 0;
   for (const auto& v : options.Views) {
     CheckView(v);
@@ -89,13 +89,13 @@ TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOp
   for (;;) {
     std::uint64_t keep = read;
     for (const auto& pass : passes) keep = std::min(keep, pass->NextStart);
-    const std::size_t drop = static_cast<std::size_t>(keep - held);
-    const std::size_t filled = static_cast<std::size_t>(read - held);
+    const auto drop = static_cast<std::ptrdiff_t>(keep - held);
+    const auto filled = static_cast<std::ptrdiff_t>(read - held);
     std::copy(left.begin() + drop, left.begin() + filled, left.begin());
     std::copy(right.begin() + drop, right.begin() + filled, right.begin());
     held = keep;
 
-    const std::size_t at = filled - drop;
+    const std::ptrdiff_t at = filled - drop;
     // Zeros beyond the samples, for the final frames that run past the end of the song.
     std::fill(left.begin() + at, left.end(), 0.0);
     std::fill(right.begin() + at, right.end(), 0.0);

@@ -82,4 +82,4 @@ struct TSongAnalysis {
 // a power of two from 2048 to 32768, or a stride below 1) is a programming error and throws
 // std::invalid_argument.
 TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOptions& options,
-                          std::stop_token stop = {}, const std::function<void(double)>& progress = {});
+                          const std::stop_token& stop = {}, const std::function<void(double)>& progress = {});

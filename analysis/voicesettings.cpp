@@ -86,6 +86,10 @@ constexpr std::size_t Splits = 2;  // the narrow and the wide background
 constexpr double DefaultsMargin = 3.0;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
+// Cell (row, column) of a table `width` cells wide; the product is taken in std::size_t.
+std::size_t Cell(int row, int width, int column) {
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column);
+}
 int WrapRow(int row) { return ((row % Rows) + Rows) % Rows; }
 // Rows apart on the circle of phases.
 int RowDistance(int a, int b) {
@@ -305,10 +309,10 @@ const TGainTables& Gains() {
   static const TGainTables tables = [] {
     TGainTables t;
     for (int a = 1; a <= MaxTenths; ++a) {
-      for (int d = 0; d < a; ++d) t.Level[static_cast<std::size_t>((a - 1) * FoldColumns + d)] = std::exp(-6.0 * (1.0 - (d + 0.5) / a));
+      for (int d = 0; d < a; ++d) t.Level[Cell(a - 1, FoldColumns, d)] = std::exp(-6.0 * (1.0 - (d + 0.5) / a));
     }
     for (int p = 1; p <= MaxDegrees; ++p) {
-      for (int f = 0; f < p; ++f) t.Phase[static_cast<std::size_t>((p - 1) * FoldRows + f)] = std::exp(-6.0 * (1.0 - (f + 0.5) / p));
+      for (int f = 0; f < p; ++f) t.Phase[Cell(p - 1, FoldRows, f)] = std::exp(-6.0 * (1.0 - (f + 0.5) / p));
     }
     return t;
   }();
@@ -348,7 +352,7 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
     for (int c = firstColumn; c <= lastColumn; ++c) {
       const double d = std::fabs(TStereoHistogram::ColumnLevel(c) + offset) / StepDb;
       if (d >= FoldColumns) continue;
-      const auto k = static_cast<std::size_t>(static_cast<int>(d) * FoldRows + f);
+      const std::size_t k = Cell(static_cast<int>(d), FoldRows, f);
       voice[k] += m.Voice[At(c, r)];
       rest[k] += raw[At(c, r)] - m.Voice[At(c, r)];
     }
@@ -364,8 +368,8 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
     for (int d = 0; d < FoldColumns; ++d) {
       double sr0 = 0.0, sv0 = 0.0, sr1 = 0.0, sr2 = 0.0, sv2 = 0.0;
       for (int f = 0; f < degrees; ++f) {
-        const double gp = Gains().Phase[static_cast<std::size_t>((degrees - 1) * FoldRows + f)];
-        const auto k = static_cast<std::size_t>(d * FoldRows + f);
+        const double gp = Gains().Phase[Cell(degrees - 1, FoldRows, f)];
+        const std::size_t k = Cell(d, FoldRows, f);
         sr0 += rest[k];
         sv0 += voice[k];
         sr1 += rest[k] * gp;
@@ -379,7 +383,7 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
       // Σg·R, Σg²·R and Σg²·V, starting from everything at g = 1 and replacing the inside.
       double rg = totalRest, rg2 = totalRest, vg2 = totalVoice;
       for (int d = 0; d < tenths; ++d) {
-        const double ga = Gains().Level[static_cast<std::size_t>((tenths - 1) * FoldColumns + d)];
+        const double ga = Gains().Level[Cell(tenths - 1, FoldColumns, d)];
         const auto at = static_cast<std::size_t>(d);
         rg += ga * r1[at] - r0[at];
         rg2 += ga * ga * r2[at] - r0[at];
@@ -387,7 +391,7 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
       }
       const double target = rg * rg / totalRest;
       const double residue = std::max(vg2 + rg2 - target, 1e-300 * m.Total);
-      scores[static_cast<std::size_t>((tenths - 1) * MaxDegrees + degrees - 1)] =
+      scores[Cell(tenths - 1, MaxDegrees, degrees - 1)] =
           10.0 * std::log10(target / residue) - untouched;
     }
   }
@@ -475,8 +479,9 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
       if (r < leastRegret) {
         leastRegret = r;
         best.Voice = t.Voice;
-        best.Settings = {t.Position, t.Correction, static_cast<double>(at / MaxDegrees + 1) / 10.0,
-                         static_cast<int>(at % MaxDegrees) + 1, t.View->View.FrameLength};
+        // at = (tenths − 1) · MaxDegrees + degrees − 1, as ScoreTolerances lays the scores out.
+        const int tenths = static_cast<int>(at / MaxDegrees) + 1, degrees = static_cast<int>(at % MaxDegrees) + 1;
+        best.Settings = {t.Position, t.Correction, tenths / 10.0, degrees, t.View->View.FrameLength};
         best.ExpectedGainDb = expected(t, at);
         best.Regret = r;
       }

@@ -87,6 +87,9 @@ std::FILE* OpenForWriting(const std::filesystem::path& fileName, std::error_code
     return nullptr;
   }
   struct stat info {};
+  // The first and the last branch both report errno (of fstat, and of ftruncate or fcntl); merged,
+  // they would change the order of the checks.
+  // NOLINTNEXTLINE(bugprone-branch-clone)
   if (::fstat(fd, &info) != 0) {
     error = {errno, std::generic_category()};
   } else if (S_ISDIR(info.st_mode)) {

@@ -89,7 +89,7 @@ std::string SuggestedOptions(const TVoiceSuggestion& suggestion, TMode mode) {
 
 // The suggestion for one song, or the reason there is none (printed on the board).
 std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const std::filesystem::path& jobFolder,
-                                        std::stop_token stop, TProgressBoard& board, int line) {
+                                        const std::stop_token& stop, TProgressBoard& board, int line) {
   const std::string label = DisplayName(file) + ": " + Text(TText::Analysing);
   const TSongAnalysis analysis = AnalyseAnySong(file, TAnalysisOptions{}, stop, [&](double f) {
     board.Update(line, static_cast<int>(f * 100.0 + 0.5), label);
@@ -109,7 +109,7 @@ std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const
 }
 
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
-                std::stop_token stop, TProgressBoard& board) {
+                const std::stop_token& stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
   const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads};
   // A resumed run: the songs a stopped run finished are done already.
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   // Signal handlers may touch nothing but lock-free atomics, so the flag is handed on to the songs'
   // stop source by a watcher thread rather than from the handler.
   std::stop_source stop;
-  std::jthread watcher([&stop](std::stop_token done) {
+  std::jthread watcher([&stop](const std::stop_token& done) {
     while (!done.stop_requested()) {
       if (BreakFlag.load()) {
         stop.request_stop();

@@ -24,7 +24,7 @@ float PlainSample(const float* window, std::int64_t first, std::int64_t count, s
   float sum = 0.0f;
   for (std::int64_t j = t - 4; j <= t + 4; ++j) {
     if (j < 0 || j >= count) continue;
-    sum += window[j - first] * Sinc(Pi * (ri - static_cast<double>(j)));
+    sum = static_cast<float>(sum + window[j - first] * Sinc(Pi * (ri - static_cast<double>(j))));
   }
   return sum;
 }

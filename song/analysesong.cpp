@@ -14,8 +14,8 @@ namespace {
 // The decoder's host: its progress is the first half of the whole.
 class TDecodeHost final : public TStageHost {
 public:
-  TDecodeHost(const std::function<void(double)>& progress, std::stop_token stop)
-      : ProgressOut(progress), Stop(std::move(stop)) {}
+  TDecodeHost(const std::function<void(double)>& progress, const std::stop_token& stop)
+      : ProgressOut(progress), Stop(stop) {}
   void BeginStage(TStage) override {}
   void EndStage() override {}
   void SetProgress(int position) override {
@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& options, std::stop_token stop,
+TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& options, const std::stop_token& stop,
                              const std::function<void(double)>& progress, const fs::path& tempParent) {
   if (IsPlainWave(source)) return AnalyseSong(source, options, stop, progress);
 

@@ -13,7 +13,7 @@
 // `progress` gets 0 … 1 over the decoding and the analysis together. An unreadable or mono song
 // comes back with the analysis's outcome saying so; a decoding that fails, as Unreadable.
 TSongAnalysis AnalyseAnySong(const std::filesystem::path& source, const TAnalysisOptions& options,
-                             std::stop_token stop = {}, const std::function<void(double)>& progress = {},
+                             const std::stop_token& stop = {}, const std::function<void(double)>& progress = {},
                              const std::filesystem::path& tempParent = {});
 
 // The settings of a vocal mode aimed at the voice the suggestion found: balance and correction

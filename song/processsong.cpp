@@ -81,7 +81,7 @@ std::vector<fs::path> SongOutputs(const TSongJob& job, const TSettings& settings
 }
 
 TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgressSink& progress,
-                         std::stop_token stop) {
+                         const std::stop_token& stop) {
   TSongOutcome outcome;
   fs::path parent = job.TempParent;
   if (parent.empty()) {

@@ -41,4 +41,4 @@ std::vector<std::filesystem::path> SongOutputs(const TSongJob& job, const TSetti
 // - Settings outside SettingLimits are the caller's to refuse; they are not checked again here.
 // - Several calls may run at once on separate threads, each with its own job.
 TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgressSink& progress,
-                         std::stop_token stop = {});
+                         const std::stop_token& stop = {});

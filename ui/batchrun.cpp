@@ -157,5 +157,9 @@ void TBatchRun::FinishIfLast() {
   for (std::thread& worker : Workers)
     if (worker.joinable()) worker.join();
   Workers.clear();
-  emit Finished(Folder, Summary);
+  // A slot may end the run's owner and with it this object (the window closing once a stopped run
+  // is over), while later slots still read the arguments; they are copies that outlive it.
+  const QString folder = Folder;
+  const TSummary summary = Summary;
+  emit Finished(folder, summary);
 }

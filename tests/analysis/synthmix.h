@@ -116,7 +116,7 @@ inline TStereoSignal WideAccompaniment(unsigned seed, std::size_t frames, int ra
     out.Right[i] = 0.02 * noise(rng) + 0.25 * lowR;
   }
   const double twoPi = 2 * std::numbers::pi;
-  const auto chordFrames = static_cast<std::size_t>(2 * rate);
+  const std::size_t chordFrames = 2 * static_cast<std::size_t>(rate);
   for (std::size_t start = 0; start < frames; start += chordFrames) {
     for (int tone = 0; tone < 3; ++tone) {
       const double f = 110.0 * std::pow(2.0, std::floor(u(rng) * 24) / 12.0);

@@ -342,8 +342,8 @@ TEST_F(WaveReadTenFrames, CountsOfFourReturnFourFourTwoZero) {
   for (const auto& [name, read] : reads) {
     SCOPED_TRACE(name);
     Reader.Rewind();
-    std::vector<std::uint32_t> counts;
-    for (int i = 0; i < 4; ++i) counts.push_back(read());
+    // A braced list is evaluated left to right: the four reads in turn.
+    const std::vector<std::uint32_t> counts = {read(), read(), read(), read()};
     EXPECT_EQ(counts, (std::vector<std::uint32_t>{4, 4, 2, 0}));
   }
 }

@@ -42,6 +42,15 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+// The argument vector posix_spawn takes: the words, then a null pointer. It points into `words`.
+std::vector<char*> SpawnArguments(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 
 // `prefix` goes before the program on the shell's line: the locale's variables (the tool speaks
 // Japanese under a Japanese locale, which the older cases here expect) or a wrapper command.
@@ -350,9 +359,7 @@ TEST(Cli, StopSignalsExitWithTheShellsStatusAndKeepTheEarlierResult) {
     WriteBytes(result, {'o', 'l', 'd'});
     std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "--no-normalize", "--frame", "2048", "-o", out.string(),
                                       (dir / "song.wav").string()};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = SpawnArguments(words);
     posix_spawn_file_actions_t quiet;  // "cancelled" is not for the test's log
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -429,9 +436,7 @@ TEST(Cli, SkipExistingResumesAStoppedRun) {
 
   std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "-j", "1", "--frame", "2048", "-o", out.string(),
                                     (dir / "first.wav").string(), (dir / "second.wav").string()};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = SpawnArguments(words);
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, HUSHWAVE_CLI, nullptr, nullptr, argv.data(), environ), 0);
   // Stopped once the second song is under way, that is once its result is being written.

@@ -17,6 +17,7 @@ TParseResult Parse(const std::vector<std::string>& args) {
   std::vector<std::string> words = {"hushwave-cli"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size());
   for (auto& w : words) argv.push_back(w.data());
   return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
 }

@@ -29,7 +29,7 @@ fs::path MakeFile(const TTempDir& dir, const TCase& c, TSong& song) {
   song = MakeSong(c.Rate, c.Channels, 1.5);
   const fs::path src = dir / "source.wav";
   WriteSong(src, song, c.SourceBits);
-  const fs::path file = dir / (std::string("song.") + c.Ext);
+  fs::path file = dir / (std::string("song.") + c.Ext);
   EXPECT_TRUE(Ffmpeg("-i " + Quote(src) + " " + c.Encode + " " + Quote(file))) << c.Name;
   return file;
 }

@@ -34,13 +34,13 @@ protected:
 
   // Encodes the song as `name` with the ffmpeg output options `encode`.
   fs::path Encode(const std::string& name, const std::string& encode) {
-    const fs::path file = Dir / name;
+    fs::path file = Dir / name;
     EXPECT_TRUE(Ffmpeg("-i " + Quote(Dir / "song.wav") + " " + encode + " " + Quote(file)));
     return file;
   }
 
   TSongOutcome Run(const fs::path& source, TMode mode, int shift, bool normalize = false, bool midi = false,
-                   std::stop_token stop = {}) {
+                   const std::stop_token& stop = {}) {
     TSettings settings;
     settings.Mode = mode;
     settings.FrameLength = 2048;

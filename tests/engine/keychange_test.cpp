@@ -151,7 +151,7 @@ TReference ReferenceShift(const std::vector<float>& x, double r, const TRates& p
     for (std::int64_t j = t - 4; j <= t + 4; ++j) {
       if (j < 0 || j >= std::int64_t(stretchedCount)) continue;
       const double a = Pi * (r * double(i) - double(j));
-      out[i] += y[j] * (a == 0.0 ? 1.0 : std::sin(a) / a);
+      out[i] = static_cast<float>(out[i] + y[j] * (a == 0.0 ? 1.0 : std::sin(a) / a));
     }
   }
   return {y, out};

@@ -178,19 +178,20 @@ void Stream(const TPass& p, const TSignal& left, const TSignal& right, TSignal& 
     }
   };
   load(0);
+  const auto half = static_cast<std::ptrdiff_t>(n);  // the second half of each array starts here
   for (std::size_t block = 0; block < blocks; ++block) {
-    std::copy(inL.begin() + n, inL.end(), inL.begin());
-    std::copy(inR.begin() + n, inR.end(), inR.begin());
-    std::fill(inL.begin() + n, inL.end(), 0.0);
-    std::fill(inR.begin() + n, inR.end(), 0.0);
+    std::copy(inL.begin() + half, inL.end(), inL.begin());
+    std::copy(inR.begin() + half, inR.end(), inR.begin());
+    std::fill(inL.begin() + half, inL.end(), 0.0);
+    std::fill(inR.begin() + half, inR.end(), 0.0);
     load(block + 1);
     ProcessTwoFrames(p.Settings, p.Bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
-    outLeft.insert(outLeft.end(), outL.begin(), outL.begin() + n);
-    outRight.insert(outRight.end(), outR.begin(), outR.begin() + n);
-    std::copy(outL.begin() + n, outL.end(), outL.begin());
-    std::copy(outR.begin() + n, outR.end(), outR.begin());
-    std::fill(outL.begin() + n, outL.end(), 0.0);
-    std::fill(outR.begin() + n, outR.end(), 0.0);
+    outLeft.insert(outLeft.end(), outL.begin(), outL.begin() + half);
+    outRight.insert(outRight.end(), outR.begin(), outR.begin() + half);
+    std::copy(outL.begin() + half, outL.end(), outL.begin());
+    std::copy(outR.begin() + half, outR.end(), outR.begin());
+    std::fill(outL.begin() + half, outL.end(), 0.0);
+    std::fill(outR.begin() + half, outR.end(), 0.0);
   }
 }
 

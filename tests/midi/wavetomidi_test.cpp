@@ -162,7 +162,7 @@ TEST(WaveToMidiTest, QuantiserWindows) {
     EXPECT_EQ(t.Tempo, 120.0);
 
     // One voiced frame fewer in each window: every step is a rest.
-    for (int s = 0; s < 4; ++s) pitch[fromStart ? windows[s][0] : windows[s][1]] = 0.0;
+    for (const auto& window : windows) pitch[fromStart ? window[0] : window[1]] = 0.0;
     TWaveToMidi fewer(44100, 1024, pitch);
     fewer.Quantize(120.0, 4);
     EXPECT_EQ(*fewer.NoteTrack, (std::vector<int>(4, -1))) << fromStart;

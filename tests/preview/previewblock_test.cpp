@@ -49,7 +49,7 @@ struct TControlsCase {
   TTestControls Controls;
 };
 
-TTestControls With(std::function<void(TTestControls&)> change) {
+TTestControls With(const std::function<void(TTestControls&)>& change) {
   TTestControls c;
   change(c);
   return c;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks the code without running it, and fails on any finding:
+#  1. every tracked C++ file is laid out as .clang-format says (scripts/format.sh lays it out);
+#  2. clang-tidy's checks (.clang-tidy) pass over every translation unit of a normal build with
+#     the tests, configured in build-lint (configured only: no source of ours is generated, and
+#     Qt's generated moc files are not ours to check). The units run side by side, one per core.
+# HUSHWAVE_LINT_BUILD names another build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${HUSHWAVE_LINT_BUILD:-build-lint}"
+
+# Translation units whose findings wait for the window's rewrite to land; they are checked again
+# once they leave this list. Keep it empty otherwise.
+pending=(
+  tests/ui/mainformpreview_test.cpp
+  tests/ui/singleinstance_test.cpp
+  ui/language.cpp
+  ui/nativepath.cpp
+  ui/singleinstance.cpp
+  ui/systemtext.cpp
+)
+
+for tool in clang-format clang-tidy; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "lint: $tool is missing; scripts/install-deps.sh installs it" >&2
+    exit 2
+  fi
+done
+
+status=0
+
+mapfile -d '' sources < <(git ls-files -z -- '*.cpp' '*.h' | sort -zu)
+if ! clang-format --dry-run -Werror "${sources[@]}"; then
+  echo "lint: the layout above differs from .clang-format; scripts/format.sh lays the files out" >&2
+  status=1
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHWAVE_BUILD_TESTS=ON >/dev/null
+mapfile -t units < <(python3 - "$build" "${pending[@]}" <<'EOF'
+import json, os, sys
+build, pending = os.path.abspath(sys.argv[1]), set(sys.argv[2:])
+units = set()
+for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
+    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if not path.startswith(build + os.sep):  # what the build generates is not checked
+        units.add(os.path.relpath(path))
+print("\n".join(sorted(units - pending)))
+EOF
+)
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+# Each unit writes its findings to a log of its own, so that units running at the same time do
+# not interleave their lines; a unit with findings leaves its name in failed.
+printf '%s\0' "${units[@]}" | xargs -0 -r -P "$(nproc)" -I{} sh -c '
+  log="$2/$(printf %s "$3" | tr / _).log"
+  clang-tidy -p "$1" --quiet -warnings-as-errors="*" "$3" >"$log" 2>&1 || echo "$3" >>"$2/failed"
+' lint "$build" "$logs" {}
+if [ -s "$logs/failed" ]; then
+  sort "$logs/failed" | while read -r unit; do
+    echo "== clang-tidy: $unit" >&2
+    cat "$logs/$(printf %s "$unit" | tr / _).log" >&2
+  done
+  echo "lint: clang-tidy reports findings in $(wc -l <"$logs/failed") of ${#units[@]} translation units" >&2
+  status=1
+else
+  echo "lint: clang-tidy found nothing in ${#units[@]} translation units"
+fi
+if [ ${#pending[@]} -gt 0 ]; then
+  echo "lint: ${#pending[@]} translation units still wait to be checked: ${pending[*]}" >&2
+fi
+exit "$status"
