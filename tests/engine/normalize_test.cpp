@@ -149,6 +149,8 @@ TEST(Normalize, FailuresAreReportedWithTheirKindPathAndReason) {
     TEngine engine(host);
     EXPECT_FALSE(engine.Normalize(c.input, c.output));
     EXPECT_EQ(host.Failure(), c.failure);
-    if (!host.Progress.empty()) EXPECT_EQ(host.Progress.back(), 0);
+    if (!host.Progress.empty()) {
+      EXPECT_EQ(host.Progress.back(), 0);
+    }
   }
 }

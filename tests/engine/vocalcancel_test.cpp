@@ -616,7 +616,9 @@ TEST_F(VocalCancelFile, OutputLengthIsRoundedUpToWholeFrames) {
     EXPECT_EQ(ReadBytes(Output).size(), 46 + 4 * c.outFrames);
     // The tone is there from the first frame on (the fade-in of the first half frame aside).
     const std::size_t probe = std::min<std::size_t>(c.frames - 1, N / 2);
-    if (c.frames > 1) EXPECT_NEAR(out.left[probe], Left[probe], 0.001);
+    if (c.frames > 1) {
+      EXPECT_NEAR(out.left[probe], Left[probe], 0.001);
+    }
     ASSERT_FALSE(Host.Progress.empty());
     EXPECT_EQ(Host.Progress.front(), 0);
     EXPECT_EQ(Host.Progress.back(), 0);
