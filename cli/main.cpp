@@ -54,25 +54,16 @@ public:
       error = base->string();
       return false;
     }
-    Dir = *dir;
+    Dir.emplace(*dir);
     return true;
   }
-  ~TRunFolder() {
-    std::error_code ec;
-    if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
-  }
-  const std::filesystem::path& Path() const { return Dir; }
+  const std::filesystem::path& Path() const { return Dir->Path(); }
 
 private:
-  std::filesystem::path Dir;
+  std::optional<TScratchFolder> Dir;
 };
 
 std::mutex StdoutLock;
-
-bool AllExist(const std::vector<std::filesystem::path>& results) {
-  std::error_code ec;
-  return std::all_of(results.begin(), results.end(), [&](const auto& r) { return std::filesystem::exists(r, ec); });
-}
 
 // The options that apply a suggestion, as --auto would apply it in `mode`.
 std::string SuggestedOptions(const TVoiceSuggestion& suggestion, TMode mode) {
@@ -113,7 +104,7 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   const int line = board.AddLine(file.filename().string());
   const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads};
   // A resumed run: the songs a stopped run finished are done already.
-  if (cmd.SkipExisting && !cmd.Suggest && AllExist(SongOutputs(job, cmd.Settings))) {
+  if (cmd.SkipExisting && !cmd.Suggest && ExistingOutputs(job, cmd.Settings).size() == SongOutputs(job, cmd.Settings).size()) {
     board.Update(line, 100, Format(Text(TText::Skipped), {DisplayName(file)}));
     board.Finish(line, true);
     return true;

@@ -65,3 +65,14 @@ std::optional<std::filesystem::path> MakeUniqueFolder(const std::filesystem::pat
   if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;
   return std::filesystem::path(buffer.data());
 }
+
+TScratchFolder::~TScratchFolder() {
+  std::error_code ec;
+  if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+}
+
+std::optional<std::filesystem::path> TempParentOr(const std::filesystem::path& given) {
+  if (!given.empty()) return given;
+  std::string error;
+  return PrivateTempFolder(error);
+}

@@ -41,16 +41,11 @@ TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& opt
   TSongAnalysis refused;
   refused.Path = source;
   refused.Outcome = TAnalysisOutcome::Unreadable;
-  fs::path parent = tempParent;
-  if (parent.empty()) {
-    std::string error;
-    const auto base = PrivateTempFolder(error);
-    if (!base) return refused;
-    parent = *base;
-  }
-  const auto dir = MakeUniqueFolder(parent, "analyse-");
+  const auto parent = TempParentOr(tempParent);
+  const auto dir = parent ? MakeUniqueFolder(*parent, "analyse-") : std::nullopt;
   if (!dir) return refused;
-  const fs::path decoded = *dir / "song.wav";
+  const TScratchFolder scratch(*dir);
+  const fs::path decoded = scratch.Path() / "song.wav";
   TDecodeHost host(progress, stop);
   TSongAnalysis result;
   if (DecodeToWave(source, decoded, host)) {
@@ -63,8 +58,6 @@ TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& opt
     if (stop.stop_requested()) result.Outcome = TAnalysisOutcome::Stopped;
     if (host.Failure) result.Reason = host.Failure->Reason;
   }
-  std::error_code ec;
-  fs::remove_all(*dir, ec);
   return result;
 }
 

@@ -14,22 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes a folder and everything in it when the song is done, on every way out.
-class TScratchFolder {
-public:
-  explicit TScratchFolder(fs::path dir) : Dir(std::move(dir)) {}
-  ~TScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-  const fs::path& Path() const { return Dir; }
-
-private:
-  fs::path Dir;
-};
-
 // The stages' host for one song: progress to the caller's sink, the stop request from the caller's
 // token, and the first failure kept for the outcome.
 class TSongHost final : public TStageHost {
@@ -80,22 +64,26 @@ std::vector<fs::path> SongOutputs(const TSongJob& job, const TSettings& settings
   return outputs;
 }
 
+std::vector<fs::path> ExistingOutputs(const TSongJob& job, const TSettings& settings) {
+  std::vector<fs::path> existing;
+  for (const fs::path& result : SongOutputs(job, settings)) {
+    std::error_code ec;
+    if (fs::exists(result, ec)) existing.push_back(result);
+  }
+  return existing;
+}
+
 TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgressSink& progress,
                          const std::stop_token& stop) {
   TSongOutcome outcome;
-  fs::path parent = job.TempParent;
-  if (parent.empty()) {
-    std::string error;
-    const auto base = PrivateTempFolder(error);
-    if (!base) {
-      outcome.Failure = TFailure{TFailureKind::TempFolder, {}, std::make_error_code(std::errc::permission_denied)};
-      return outcome;
-    }
-    parent = *base;
+  const auto parent = TempParentOr(job.TempParent);
+  if (!parent) {
+    outcome.Failure = TFailure{TFailureKind::TempFolder, {}, std::make_error_code(std::errc::permission_denied)};
+    return outcome;
   }
-  const auto dir = MakeUniqueFolder(parent, "song-");
+  const auto dir = MakeUniqueFolder(*parent, "song-");
   if (!dir) {
-    outcome.Failure = TFailure{TFailureKind::TempFolder, parent, {errno, std::generic_category()}};
+    outcome.Failure = TFailure{TFailureKind::TempFolder, *parent, {errno, std::generic_category()}};
     return outcome;
   }
   const TScratchFolder scratch(*dir);

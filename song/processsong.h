@@ -34,6 +34,8 @@ struct TSongOutcome {
 
 // The results a job writes: the WAV file, and the MIDI file when the settings ask for one.
 std::vector<std::filesystem::path> SongOutputs(const TSongJob& job, const TSettings& settings);
+// Those of them that exist already (results of an earlier run, say).
+std::vector<std::filesystem::path> ExistingOutputs(const TSongJob& job, const TSettings& settings);
 
 // Processes one song. Reports each stage's progress to `progress` on the calling thread, and stops
 // at the next block once `stop` is requested (the outcome is then Cancelled).

@@ -975,12 +975,9 @@ void TMainForm::ProcessButtonClick() {
   const std::filesystem::path out = QFile::encodeName(folder).toStdString();
   int existing = 0;
   for (const TBatchRun::TJob& job : jobs) {
-    bool any = false;
-    for (const auto& result : SongOutputs({job.Path, out, job.KeyShift, {}, 1}, settings)) {
-      std::error_code ec;
-      if (std::filesystem::exists(result, ec)) ++existing, any = true;
-    }
-    if (any) skip.push_back(job.EntryId);
+    const auto found = ExistingOutputs({job.Path, out, job.KeyShift, {}, 1}, settings);
+    existing += static_cast<int>(found.size());
+    if (!found.empty()) skip.push_back(job.EntryId);
   }
   if (existing > 0) {
     switch (AskAboutExistingResults(existing)) {

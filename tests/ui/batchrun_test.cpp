@@ -48,16 +48,6 @@ public:
 
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-void MakeSong(const fs::path& path, int frames, double freq) {
-  std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) {
-    const double t = i / 44100.0;
-    const double centre = 0.3 * std::sin(2 * std::numbers::pi * freq * t);
-    left[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 97.0 * t);
-    right[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 1234.0 * t);
-  }
-  WriteWave(path, 44100, 16, 2, left, right);
-}
 
 // The summary box the run leaves open (it waits for nobody), closed again by the test.
 QMessageBox* TakeSummary() {
@@ -84,9 +74,9 @@ protected:
 
 TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
   fs::create_directory(Dir / "out");
-  MakeSong(Dir / "one.wav", 20000, 440.0);
+  MakeRunSong(Dir / "one.wav", 20000, 440.0);
   WriteBytes(Dir / "fake.mp3", {'t', 'e', 'x', 't'});
-  MakeSong(Dir / "three.wav", 20000, 330.0);
+  MakeRunSong(Dir / "three.wav", 20000, 330.0);
   Form.AddDroppedFiles({Q(Dir / "one.wav"), Q(Dir / "fake.mp3"), Q(Dir / "three.wav")});
   Answers.Folder = Q(Dir / "out");
   Run();
@@ -113,7 +103,7 @@ TEST_F(BatchRun, SeveralSongsAtOnceWriteTheResultsOfOneAtATime) {
   QStringList songs;
   for (int i = 0; i < 4; ++i) {
     const fs::path song = Dir / ("song" + std::to_string(i) + ".wav");
-    MakeSong(song, 30000 + 5000 * i, 220.0 * (i + 1));
+    MakeRunSong(song, 30000 + 5000 * i, 220.0 * (i + 1));
     songs << Q(song);
   }
   Form.AddDroppedFiles(songs);
@@ -133,8 +123,8 @@ TEST_F(BatchRun, SeveralSongsAtOnceWriteTheResultsOfOneAtATime) {
 // Results of an earlier run: one question; replace, skip those songs, or cancel the run.
 TEST_F(BatchRun, ExistingResultsAreReplacedSkippedOrTheRunIsCancelled) {
   fs::create_directory(Dir / "out");
-  MakeSong(Dir / "old.wav", 20000, 440.0);
-  MakeSong(Dir / "new.wav", 20000, 330.0);
+  MakeRunSong(Dir / "old.wav", 20000, 440.0);
+  MakeRunSong(Dir / "new.wav", 20000, 330.0);
   Form.AddDroppedFiles({Q(Dir / "old.wav"), Q(Dir / "new.wav")});
   Answers.Folder = Q(Dir / "out");
   const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
@@ -164,7 +154,7 @@ TEST_F(BatchRun, ExistingResultsAreReplacedSkippedOrTheRunIsCancelled) {
 TEST_F(BatchRun, ASongWhoseNameIsNotUtf8IsProcessed) {
   fs::create_directory(Dir / "out");
   const fs::path song = Dir / "caf\xe9.wav";
-  MakeSong(song, 20000, 440.0);
+  MakeRunSong(song, 20000, 440.0);
   Form.AddSrcFile(song);
   Answers.Folder = Q(Dir / "out");
   Run();

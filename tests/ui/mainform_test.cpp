@@ -100,16 +100,6 @@ void Select(TMainForm& form, int row) {
   form.SrcFileList->setCurrentIndex(form.SourceList->index(row, 0));
 }
 
-void MakeSong(const fs::path& path, int frames, double freq = 440.0) {
-  std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) {
-    const double t = i / 44100.0;
-    const double centre = 0.3 * std::sin(2 * std::numbers::pi * freq * t);
-    left[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 97.0 * t);
-    right[static_cast<size_t>(i)] = centre + 0.2 * std::sin(2 * std::numbers::pi * 1234.0 * t);
-  }
-  WriteWave(path, 44100, 16, 2, left, right);
-}
 
 class MainForm : public ::testing::Test {
 protected:
@@ -155,7 +145,7 @@ TEST_F(MainForm, DropsTakeSongFilesInAnyCaseAndSkipOthersAndFolders) {
 TEST_F(MainForm, NameThatIsNotUtf8KeepsItsBytesFromEveryWayIn) {
   TTempDir dir;
   const fs::path song = dir / "caf\xe9.wav";
-  MakeSong(song, 4410);
+  MakeRunSong(song, 4410);
   ASSERT_TRUE(fs::exists(song));
 
   struct TWayIn {
@@ -453,8 +443,8 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   TTempDir dir;
   fs::create_directories(dir / "gui");
   fs::create_directories(dir / "cli");
-  MakeSong(dir / "one.wav", 44100, 440.0);
-  MakeSong(dir / "two.wav", 30000, 660.0);
+  MakeRunSong(dir / "one.wav", 44100, 440.0);
+  MakeRunSong(dir / "two.wav", 30000, 660.0);
   Form.AddDroppedFiles({Q(dir / "one.wav"), Q(dir / "two.wav")});
   Select(Form, 1);
   Form.KeyShiftBar->setValue(2);
@@ -496,7 +486,7 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
 TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopTheRun) {
   TTempDir dir;
   fs::create_directories(dir / "out");
-  MakeSong(dir / "source.wav", 44100);
+  MakeRunSong(dir / "source.wav", 44100);
   const std::string encode =
       "ffmpeg -v error -y -i " + ShellQuote((dir / "source.wav").string()) + " " + ShellQuote((dir / "song.mp3").string());
   ASSERT_EQ(std::system(encode.c_str()), 0);
@@ -518,8 +508,8 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
 TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   TTempDir dir;
   fs::create_directories(dir / "out");
-  MakeSong(dir / "long.wav", 44100 * 60);
-  MakeSong(dir / "next.wav", 44100);
+  MakeRunSong(dir / "long.wav", 44100 * 60);
+  MakeRunSong(dir / "next.wav", 44100);
   Form.AddDroppedFiles({Q(dir / "long.wav"), Q(dir / "next.wav")});
   Form.ModeSelectGroup->button(0)->setChecked(true);
   Form.Jobs = 1;   // one song after another, in the list's order
@@ -544,8 +534,8 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
 TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
   TTempDir dir;
   fs::create_directories(dir / "out");
-  MakeSong(dir / "long.wav", 44100 * 60);
-  for (const char* name : {"handed.wav", "dropped.wav", "added.mp3"}) MakeSong(dir / name, 4410);
+  MakeRunSong(dir / "long.wav", 44100 * 60);
+  for (const char* name : {"handed.wav", "dropped.wav", "added.mp3"}) MakeRunSong(dir / name, 4410);
   Form.AddDroppedFiles({Q(dir / "long.wav")});
   Form.Jobs = 1;
   Modal.ChosenFolder = Q(dir / "out");
@@ -642,7 +632,7 @@ TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   TModalRecorder modal;
   TTempDir dir;
   fs::create_directories(dir / "out");
-  MakeSong(dir / "long.wav", 44100 * 60);
+  MakeRunSong(dir / "long.wav", 44100 * 60);
   auto form = std::make_unique<TMainForm>();
   form->show();
   form->AddDroppedFiles({Q(dir / "long.wav")});
@@ -687,7 +677,9 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
     }
   }
   for (const QAction* a : Form.MainPopupMenu->actions()) {
-    if (!a->isSeparator()) EXPECT_TRUE(inMenuBar.contains(a->text())) << a->text().toStdString();
+    if (!a->isSeparator()) {
+      EXPECT_TRUE(inMenuBar.contains(a->text())) << a->text().toStdString();
+    }
   }
   EXPECT_EQ(Form.HelpMenu->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_EQ(Form.QuitMenu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -85,7 +85,9 @@ TEST(SystemText, EveryTextIsShownInTheWindowsLanguage) {
       continue;
     }
     EXPECT_NE(shown, text);
-    if (!cli.empty()) EXPECT_EQ(shown.toStdString(), cli);
+    if (!cli.empty()) {
+      EXPECT_EQ(shown.toStdString(), cli);
+    }
   }
 }
 

@@ -118,7 +118,9 @@ TEST_F(WindowFit, EveryControlHasAnAccessibleNameOfItsOwn) {
     const QGroupBox* group = GroupOf(w);
     SCOPED_TRACE(w->metaObject()->className() + std::string(" ") + name.toStdString());
     EXPECT_FALSE(name.trimmed().isEmpty());
-    if (group) EXPECT_NE(name, group->title());
+    if (group) {
+      EXPECT_NE(name, group->title());
+    }
   }
   const std::pair<QSlider*, QLabel*> captioned[] = {
       {Form.AParamBar, Form.AParamCaption},   {Form.PParamBar, Form.PParamCaption},
