@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite, checks the install
-# and the Debian package, then runs the threaded stages again under ThreadSanitizer and the whole
-# suite under AddressSanitizer and UBSan, and builds the fuzz targets and runs each a few seconds.
+# and the Debian package and the code's layout and static checks (scripts/lint.sh), then runs the
+# threaded parts again under ThreadSanitizer and the whole suite under AddressSanitizer and UBSan,
+# and builds the fuzz targets and runs each a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +13,7 @@ cmake --build build
 unset QT_QPA_PLATFORM
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash scripts/check-install.sh build
+bash scripts/lint.sh
 bash scripts/tsan.sh
 bash scripts/asan.sh
 bash scripts/fuzz.sh 5

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "song/processsong.h"
 #include "ui/controls/messages.h"
 #include "ui/failuretext.h"
+#include "ui/queuedcall.h"
 
 namespace {
 constexpr int WorkerNice = 5;
@@ -36,8 +36,7 @@ public:
     // The key change's writing step names only itself, as it always has.
     const char* text = StageText(stage, Mode);
     const QString status = stage == TStage::WritingWave ? SystemText(QString::fromUtf8(text)) : StatusText(Name, text);
-    QMetaObject::invokeMethod(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); },
-                              Qt::QueuedConnection);
+    PostQueued(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); });
   }
   // After a pass over the whole song a one-at-a-time run pauses briefly, so that the full bar can
   // be seen; songs processed side by side do not wait for each other's eyes.
@@ -106,15 +105,15 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
     if (i >= jobs.size()) break;
     const TJob& job = jobs[i];
     if (std::find(Skip.begin(), Skip.end(), job.EntryId) != Skip.end()) {
-      QMetaObject::invokeMethod(this, [this, job] { Record(job, TOutcome::Skipped, {}); }, Qt::QueuedConnection);
+      PostQueued(this, [this, job] { Record(job, TOutcome::Skipped, {}); });
       continue;
     }
     // After the stop command no further song is started; those left count as stopped.
     if (stop.stop_requested()) {
-      QMetaObject::invokeMethod(this, [this, job] { Record(job, TOutcome::Cancelled, {}); }, Qt::QueuedConnection);
+      PostQueued(this, [this, job] { Record(job, TOutcome::Cancelled, {}); });
       continue;
     }
-    QMetaObject::invokeMethod(this, [this, id = job.EntryId] { emit SongStarted(id); }, Qt::QueuedConnection);
+    PostQueued(this, [this, id = job.EntryId] { emit SongStarted(id); });
     TSongOutcome outcome;
     {
       TProgress progress(*this, job, settings.Mode, Pause);
@@ -129,9 +128,9 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
     for (const TWarning& warning : outcome.Warnings)
       detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) +
                 SystemText(QString::fromUtf8(WarningMessage(warning)));
-    QMetaObject::invokeMethod(this, [this, job, result, detail] { Record(job, result, detail); }, Qt::QueuedConnection);
+    PostQueued(this, [this, job, result, detail] { Record(job, result, detail); });
   }
-  QMetaObject::invokeMethod(this, [this] { FinishIfLast(); }, Qt::QueuedConnection);
+  PostQueued(this, [this] { FinishIfLast(); });
 }
 
 void TBatchRun::Record(const TJob& job, TOutcome outcome, const QString& detail) {

@@ -1,11 +1,11 @@
 #include "ui/previewdecode.h"
 
-#include <QMetaObject>
 #include <chrono>
 #include <cstdint>
 #include <system_error>
 
 #include "decode/audiodecode.h"
+#include "ui/queuedcall.h"
 
 // The decoder's host on the worker thread. The decoder reports at most one failure, as its last
 // act; it is kept and handed over with the end.
@@ -16,9 +16,9 @@ public:
   void SetProgress(int position) override {
     if (position == LastProgress) return;
     LastProgress = position;
-    QMetaObject::invokeMethod(&Owner, [owner = &Owner, run = Run, position] {
+    PostQueued(&Owner, [owner = &Owner, run = Run, position] {
       if (owner->Busy && owner->RunId == run && owner->Progress) owner->Progress(position);
-    }, Qt::QueuedConnection);
+    });
   }
   void BeginStage(TStage) override {}   // the window writes the stage's line itself
   void EndStage() override {}
@@ -46,9 +46,9 @@ void TPreviewDecode::Start(const std::filesystem::path& source, const std::files
   Worker = std::thread([this, source, wavPath, run = ++RunId] {
     THost host(*this, run);
     const bool ok = DecodeToWave(source, wavPath, host);
-    QMetaObject::invokeMethod(this, [this, run, ok, failure = host.Failure] {
+    PostQueued(this, [this, run, ok, failure = host.Failure] {
       if (Busy && RunId == run) Finish(ok, failure);
-    }, Qt::QueuedConnection);
+    });
   });
 }
 
