@@ -56,7 +56,8 @@ TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOp
   std::vector<std::unique_ptr<TViewPass>> passes;
   for (TAnalysisView v : options.Views) {
     const auto wanted = static_cast<std::uint64_t>(std::max(options.MinimumFrames, 1));
-    const auto fits = static_cast<int>(std::min<std::uint64_t>(result.Frames / wanted, static_cast<std::uint64_t>(v.FrameStride)));
+    const auto fits = static_cast<int>(
+        std::min<std::uint64_t>(result.Frames / wanted, static_cast<std::uint64_t>(v.FrameStride)));
     v.FrameStride = std::max(fits, std::min(v.FrameStride, v.FrameLength / 2));
     result.Histograms.push_back({v, BandBins(options.LowFreq, options.HighFreq, v.FrameLength, result.SampleRate),
                                  TStereoHistogram(v.FrameLength)});
@@ -68,8 +69,8 @@ TSongAnalysis AnalyseSong(const std::filesystem::path& source, const TAnalysisOp
   // behind; a block comes on top, and the final frames of the song may reach one frame beyond.
   const std::size_t capacity = 2 * static_cast<std::size_t>(longest) + BlockFrames;
   std::vector<double> left(capacity, 0.0), right(capacity, 0.0);
-  std::uint64_t held = 0;      // song frame of left[0]
-  std::uint64_t read = 0;      // song frames read so far
+  std::uint64_t held = 0;  // song frame of left[0]
+  std::uint64_t read = 0;  // song frames read so far
 
   // Runs every frame of every view that lies within the samples read (or, at the end, that starts
   // within them, the rest zero).

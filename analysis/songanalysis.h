@@ -49,17 +49,17 @@ enum class TAnalysisOutcome {
 };
 
 struct TViewHistogram {
-  TAnalysisView View;             // as analysed: the stride is the one used for this song
-  TBinRange Band;                 // the bins of the band at this frame length
+  TAnalysisView View;  // as analysed: the stride is the one used for this song
+  TBinRange Band;      // the bins of the band at this frame length
   TStereoHistogram Histogram;
 };
 
 struct TSongAnalysis {
   TAnalysisOutcome Outcome = TAnalysisOutcome::Done;
   std::filesystem::path Path;
-  std::error_code Reason;         // the system's reason when the file could not be opened, if any
-  int SampleRate = 0;             // the header's rate (44100 when it gives 0 or less)
-  std::uint64_t Frames = 0;       // frames in the data chunk
+  std::error_code Reason;                  // the system's reason when the file could not be opened, if any
+  int SampleRate = 0;                      // the header's rate (44100 when it gives 0 or less)
+  std::uint64_t Frames = 0;                // frames in the data chunk
   std::vector<TViewHistogram> Histograms;  // one per view, in the order of the options
   TWaveformOverview Overview;
 };

@@ -32,9 +32,9 @@ class TStereoHistogram {
 public:
   static constexpr double LevelRangeDb = 24.0;
   static constexpr double LevelStepDb = 0.1;
-  static constexpr int Columns = 480;            // 2 × 24 dB / 0.1 dB
+  static constexpr int Columns = 480;  // 2 × 24 dB / 0.1 dB
   static constexpr double PhaseStepDegrees = 1.0;
-  static constexpr int Rows = 360;               // 360° / 1°
+  static constexpr int Rows = 360;  // 360° / 1°
 
   explicit TStereoHistogram(int maxFrameLength = 32768);
 
@@ -64,11 +64,11 @@ public:
   static int LevelColumn(double levelDb);
   static int PhaseRow(double phaseDegrees);
 
-  double CellEnergy() const { return InCells; }        // the sum of all cells
+  double CellEnergy() const { return InCells; }  // the sum of all cells
   double TotalEnergy() const { return InCells + LeftBeyond + RightBeyond; }
-  double LeftBeyond = 0.0;    // left louder than LevelRangeDb, or the right channel silent
-  double RightBeyond = 0.0;   // right louder than LevelRangeDb, or the left channel silent
-  long long Spectra = 0;      // spectra added so far (through Add, the other's too)
+  double LeftBeyond = 0.0;   // left louder than LevelRangeDb, or the right channel silent
+  double RightBeyond = 0.0;  // right louder than LevelRangeDb, or the left channel silent
+  long long Spectra = 0;     // spectra added so far (through Add, the other's too)
 
 private:
   // Locates the `count` bins in the scratch arrays (the channels' parts, possibly each times
@@ -93,5 +93,4 @@ TBinRange BandBins(double lowHz, double highHz, int frameLength, int sampleRate)
 // processing: windows left[0 … N−1] and right[0 … N−1] with frame's window, transforms them
 // jointly in frame (its bins are overwritten) and adds bins band.Low … band.High to histogram.
 // N = frame.Points. Allocates nothing.
-void AddFrame(TStereoHistogram& histogram, TComplexFFT& frame, const double* left, const double* right,
-              TBinRange band);
+void AddFrame(TStereoHistogram& histogram, TComplexFFT& frame, const double* left, const double* right, TBinRange band);

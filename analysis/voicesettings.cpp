@@ -66,8 +66,8 @@ constexpr int Rows = TStereoHistogram::Rows;
 using TGrid = std::vector<double>;  // Rows × Columns, row by row as the histogram
 
 constexpr double StepDb = TStereoHistogram::LevelStepDb;
-constexpr int MaxTenths = 60;    // amplitude tolerance 0.1 … 6.0 dB
-constexpr int MaxDegrees = 60;   // phase tolerance 1 … 60°
+constexpr int MaxTenths = 60;           // amplitude tolerance 0.1 … 6.0 dB
+constexpr int MaxDegrees = 60;          // phase tolerance 1 … 60°
 constexpr int FoldColumns = MaxTenths;  // folded distance in 0.1 dB cells
 constexpr int FoldRows = MaxDegrees;    // folded distance in 1° cells
 static_assert(StepDb == 0.1 && TStereoHistogram::PhaseStepDegrees == 1.0,
@@ -157,13 +157,15 @@ std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn,
   for (int r = 0; r < Rows; ++r) {
     for (int c = 0; c < Columns; ++c) {
       double m = 0.0;
-      for (int cc = std::max(0, c - Reach); cc <= std::min(Columns - 1, c + Reach); ++cc) m = std::max(m, wide[At(cc, r)]);
+      for (int cc = std::max(0, c - Reach); cc <= std::min(Columns - 1, c + Reach); ++cc)
+        m = std::max(m, wide[At(cc, r)]);
       scratch[At(c, r)] = m;
     }
   }
   for (int r = 0; r < Rows; ++r) {
     double* out = largest.data() + At(0, r);
-    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r)), scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r + 1)), out);
+    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r)),
+              scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r + 1)), out);
     for (int dr = -Reach; dr <= Reach; ++dr) {
       const double* in = scratch.data() + At(0, WrapRow(r + dr));
       for (int c = 0; c < Columns; ++c) out[c] = std::max(out[c], in[c]);
@@ -337,7 +339,7 @@ using TScores = std::array<double, MaxTenths * MaxDegrees>;
 TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int position, int correction) {
   std::array<double, FoldColumns * FoldRows> voice{}, rest{};
   const double offset = 20.0 * std::log10((100.0 - position) / position);  // D = |ΔL + offset|
-  const double turn = 2.0 * correction;                                      // Φ = |δ + turn|, folded
+  const double turn = 2.0 * correction;                                    // Φ = |δ + turn|, folded
   const TGrid& raw = histogram.AllCells();
   // Only the cells within the largest tolerances of the aim: rows within 60° of it, columns within
   // 6 dB (one more on each side for the cell edges).
@@ -391,8 +393,7 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
       }
       const double target = rg * rg / totalRest;
       const double residue = std::max(vg2 + rg2 - target, 1e-300 * m.Total);
-      scores[Cell(tenths - 1, MaxDegrees, degrees - 1)] =
-          10.0 * std::log10(target / residue) - untouched;
+      scores[Cell(tenths - 1, MaxDegrees, degrees - 1)] = 10.0 * std::log10(target / residue) - untouched;
     }
   }
   return scores;
@@ -458,7 +459,8 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   std::array<double, Splits> bestOf;
   bestOf.fill(-std::numeric_limits<double>::infinity());
   for (const auto& t : candidates) {
-    for (std::size_t k = 0; k < Splits; ++k) bestOf[k] = std::max(bestOf[k], *std::max_element(t.Scores[k].begin(), t.Scores[k].end()));
+    for (std::size_t k = 0; k < Splits; ++k)
+      bestOf[k] = std::max(bestOf[k], *std::max_element(t.Scores[k].begin(), t.Scores[k].end()));
   }
   const auto regret = [&](const TCandidates& t, std::size_t at) {
     double worst = 0.0;

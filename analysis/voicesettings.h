@@ -30,16 +30,16 @@ inline constexpr TVoiceSettings VoiceRemovalDefaults{};
 // Where the voice sits in a histogram: the centre of the most prominent compact cluster of energy
 // within reach of the balance and phase controls, and how widely it spreads.
 struct TVoiceCluster {
-  bool Found = false;              // a cluster stands out of the background
-  double LevelDb = 0.0;            // its centre: ΔL = 20 log10(|L| / |R|), left louder > 0
-  double PhaseDegrees = 0.0;       // its centre: δ = arg L − arg R, left leading > 0
-  double LevelSpreadDb = 0.0;      // energy-weighted RMS distance from the centre
+  bool Found = false;          // a cluster stands out of the background
+  double LevelDb = 0.0;        // its centre: ΔL = 20 log10(|L| / |R|), left louder > 0
+  double PhaseDegrees = 0.0;   // its centre: δ = arg L − arg R, left leading > 0
+  double LevelSpreadDb = 0.0;  // energy-weighted RMS distance from the centre
   double PhaseSpreadDegrees = 0.0;
-  double Share = 0.0;              // the cluster's part of the band's energy, 0 … 1
+  double Share = 0.0;  // the cluster's part of the band's energy, 0 … 1
 };
 
 struct TVoiceSuggestion {
-  TVoiceCluster Voice;             // as found in the histogram of the chosen frame length
+  TVoiceCluster Voice;  // as found in the histogram of the chosen frame length
   // The removal defaults when no voice was found, or when it sits where the defaults already aim
   // and the model cannot tell clearly that other settings would do better.
   TVoiceSettings Settings;

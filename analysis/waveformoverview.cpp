@@ -10,7 +10,8 @@ TWaveformOverview::TWaveformOverview(std::uint64_t totalFrames) : Total(totalFra
   for (int level = 0; level < Levels; ++level) {
     TColumns& c = Columns[static_cast<std::size_t>(level)];
     c.Width = Widths[static_cast<std::size_t>(level)];
-    for (auto* v : {&c.MinLeft, &c.MaxLeft, &c.MinRight, &c.MaxRight}) v->assign(static_cast<std::size_t>(c.Width), 0.0f);
+    for (auto* v : {&c.MinLeft, &c.MaxLeft, &c.MinRight, &c.MaxRight})
+      v->assign(static_cast<std::size_t>(c.Width), 0.0f);
   }
   LastFolded.fill(-1);
   CurrentEnd = ColumnStart(Widths[Finest], 1);

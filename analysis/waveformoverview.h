@@ -51,9 +51,9 @@ private:
   std::uint64_t Total;
   std::uint64_t Added = 0;
   std::array<TColumns, Levels> Columns;
-  int Current = 0;                 // the finest column being filled
-  std::uint64_t CurrentEnd = 0;    // its end frame
-  bool CurrentTouched = false;     // it has frames so far
+  int Current = 0;               // the finest column being filled
+  std::uint64_t CurrentEnd = 0;  // its end frame
+  bool CurrentTouched = false;   // it has frames so far
   double MinL = 0, MaxL = 0, MinR = 0, MaxR = 0;
   std::array<int, Levels> LastFolded;  // per level, the column the last finished column went into
 };

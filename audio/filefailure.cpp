@@ -22,6 +22,4 @@ const std::error_category& FileFailureCategory() {
   return category;
 }
 
-std::error_code make_error_code(TFileFailure failure) {
-  return {static_cast<int>(failure), FileFailureCategory()};
-}
+std::error_code make_error_code(TFileFailure failure) { return {static_cast<int>(failure), FileFailureCategory()}; }

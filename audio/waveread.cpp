@@ -120,15 +120,12 @@ struct TDecode8 {
 
 struct TDecode16 {
   static constexpr unsigned Width = 2;
-  double operator()(const std::uint8_t* p) const {
-    return static_cast<std::int16_t>(GetU16(p)) * 3.0517578125e-05;
-  }
+  double operator()(const std::uint8_t* p) const { return static_cast<std::int16_t>(GetU16(p)) * 3.0517578125e-05; }
 };
 
 // The three bytes become the top of a 32-bit integer, so 0x7FFFFF lands on 0x7FFFFF00.
 std::int32_t Code24(const std::uint8_t* p) {
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
-                                   (static_cast<std::uint32_t>(p[1]) << 16) |
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
                                    (static_cast<std::uint32_t>(p[2]) << 24));
 }
 
@@ -237,12 +234,13 @@ bool TWaveRead::Open(const std::filesystem::path& fileName) {
   CutShort = false;
   // What the file really holds from the first data byte on.
   struct stat info {};
-  const std::int64_t held =
-      ::fstat(::fileno(File), &info) == 0 ? std::max<std::int64_t>(0, info.st_size - DataOffset) : DataSize;
+  const std::int64_t held = ::fstat(::fileno(File), &info) == 0 ? std::max<std::int64_t>(0, info.st_size - DataOffset)
+                                                                : DataSize;
   const auto heldBytes = static_cast<std::uint32_t>(std::min<std::int64_t>(held, 0xFFFFFFFF));
   // A writer that streams cannot go back to fill in the sizes: it leaves the data size at
   // 0xFFFFFFFF, or both sizes at 0. Such a file is read to its end.
-  const bool streamed = DataSize == 0xFFFFFFFF || (DataSize == 0 && (header.RiffSize == 0 || header.RiffSize == 0xFFFFFFFF));
+  const bool streamed = DataSize == 0xFFFFFFFF ||
+                        (DataSize == 0 && (header.RiffSize == 0 || header.RiffSize == 0xFFFFFFFF));
   if (streamed) {
     DataSize = heldBytes;
   } else if (held < DataSize) {

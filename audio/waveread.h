@@ -37,15 +37,15 @@ public:
   std::uint32_t ReadAsDoubleMono(double* out, std::uint32_t count);
 
   void Rewind();
-  double GetPosition() const;                 // fraction of the data chunk read, 0.0 … 1.0
-  std::uint32_t GetSamplePosition() const;    // index of the next frame
-  void SetPosition(double pos);               // ignored unless 0.0 <= pos <= 1.0
+  double GetPosition() const;               // fraction of the data chunk read, 0.0 … 1.0
+  std::uint32_t GetSamplePosition() const;  // index of the next frame
+  void SetPosition(double pos);             // ignored unless 0.0 <= pos <= 1.0
 
   std::FILE* File = nullptr;
   TWaveFormat Format;
-  std::int64_t DataOffset = 0;      // file offset of the first data byte
-  std::uint32_t DataSize = 0;       // data chunk size as declared
-  std::uint32_t SampleCount = 0;    // DataSize / nBlockAlign
+  std::int64_t DataOffset = 0;    // file offset of the first data byte
+  std::uint32_t DataSize = 0;     // data chunk size as declared
+  std::uint32_t SampleCount = 0;  // DataSize / nBlockAlign
   // The data chunk declares more than the file holds; DataSize and SampleCount count only what it
   // holds. (A data size a streaming writer left unset, 0xFFFFFFFF or 0 with a RIFF size of 0 or
   // 0xFFFFFFFF, is read to the end of the file and is not cut short.)

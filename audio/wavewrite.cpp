@@ -31,9 +31,7 @@ void PutU32(std::uint8_t* p, std::uint32_t x) {
   PutU16(p + 2, x >> 16);
 }
 
-bool SeekTo(std::FILE* file, std::int64_t offset) {
-  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
+bool SeekTo(std::FILE* file, std::int64_t offset) { return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0; }
 
 bool WriteU32At(std::FILE* file, std::int64_t offset, std::uint32_t x) {
   std::uint8_t bytes[4];
@@ -74,7 +72,6 @@ struct TPack24 {
     p[2] = static_cast<std::uint8_t>(code >> 16);
   }
 };
-
 
 // Opens `fileName` for writing, created or emptied, only if it is (or becomes) a regular file. A
 // FIFO in the way would block the open until some reader came, and a device can have effects of

@@ -18,8 +18,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-std::vector<TComplex> RandomFrame(int points)
-{
+std::vector<TComplex> RandomFrame(int points) {
   std::mt19937 rng(20240611);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
   std::vector<TComplex> frame(points);
@@ -29,8 +28,7 @@ std::vector<TComplex> RandomFrame(int points)
   return frame;
 }
 
-void BM_Hushwave(benchmark::State& state)
-{
+void BM_Hushwave(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const std::vector<TComplex> input = RandomFrame(points);
   TComplexFFT frame(points);
@@ -46,8 +44,7 @@ void BM_Hushwave(benchmark::State& state)
   }
 }
 
-void BM_Fftw(benchmark::State& state)
-{
+void BM_Fftw(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const std::vector<TComplex> input = RandomFrame(points);
   auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * points));
@@ -70,8 +67,7 @@ void BM_Fftw(benchmark::State& state)
   fftw_free(data);
 }
 
-void FrameSizes(benchmark::internal::Benchmark* bench)
-{
+void FrameSizes(benchmark::internal::Benchmark* bench) {
   for (int points = 2048; points <= 32768; points *= 2) {
     bench->Arg(points);
   }

@@ -72,7 +72,8 @@ void MakeSong(std::vector<double>& left, std::vector<double>& right, double seco
     const double v = 0.25 * envelope * voice.Next(sung, rate);
     const double b = 0.2 * low.Next(65.41 * std::pow(2.0, bass[(note / 8) % 4] / 12.0), rate);
     const double chord = 130.81 * std::pow(2.0, bass[(note / 8) % 4] / 12.0);
-    const double p = 0.06 * (pad1.Next(chord * 2.0, rate) + pad2.Next(chord * 2.52, rate) + pad3.Next(chord * 3.0, rate));
+    const double p = 0.06 *
+                     (pad1.Next(chord * 2.0, rate) + pad2.Next(chord * 2.52, rate) + pad3.Next(chord * 3.0, rate));
     left[i] = v + 0.8 * b + 0.3 * p + noise(random);
     right[i] = v + 0.3 * b + 0.8 * p + noise(random);
   }

@@ -43,7 +43,8 @@ using TClock = std::chrono::steady_clock;
 constexpr int Rate = 44100;
 
 std::filesystem::path MakeSong(double seconds) {
-  const auto path = std::filesystem::temp_directory_path() / ("hushwave-preview-bench-" + std::to_string(getpid()) + ".wav");
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("hushwave-preview-bench-" + std::to_string(getpid()) + ".wav");
   const int frames = static_cast<int>(seconds * Rate);
   std::vector<double> left(frames), right(frames);
   std::mt19937 rng(7);
@@ -274,7 +275,8 @@ int Realtime(double seconds) {
   for (int n = 2048; n <= 32768; n *= 2) {
     const std::uint64_t ours = UnderrunsOnPreviewThread(n, seconds);
     const std::uint64_t design = UnderrunsOnGuiThread(n, seconds);
-    std::printf("%-6d %14llu %14llu\n", n, static_cast<unsigned long long>(ours), static_cast<unsigned long long>(design));
+    std::printf("%-6d %14llu %14llu\n", n, static_cast<unsigned long long>(ours),
+                static_cast<unsigned long long>(design));
     std::fflush(stdout);
   }
   Latency(2048, 12);

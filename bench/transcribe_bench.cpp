@@ -69,7 +69,8 @@ bool WriteSong(const fs::path& path, int seconds) {
       const double t = static_cast<double>(s * StepSamples + i) / Rate;
       double voice = 0.0;
       if (note >= 0) {
-        voicePhase += 2.0 * std::numbers::pi * Hz(note) * std::pow(2.0, 0.02 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) / Rate;
+        voicePhase += 2.0 * std::numbers::pi * Hz(note) *
+                      std::pow(2.0, 0.02 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) / Rate;
         for (int h = 1; h <= 8; ++h) voice += 0.3 / h * std::sin(h * voicePhase);
       }
       // Plucked parts restart their decay on every bar quarter (bass) and every step (arpeggio).
@@ -160,9 +161,15 @@ int main(int argc, char** argv) {
   fs::remove(song);
 
   benchmark::RegisterBenchmark("HushwaveConvertToSMF", BM_HushwaveConvertToSMF)
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5)
+      ->Repetitions(1);
   benchmark::RegisterBenchmark("Aubionotes", BM_Aubionotes)
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5)
+      ->Repetitions(1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 

@@ -113,11 +113,12 @@ public:
       const TComplex* r = f.MixR.data() + j * f.Band;
       for (int k = lo; k <= hi; ++k) {
         const std::size_t b = j * f.Band + static_cast<std::size_t>(k - f.Lo);
-        gains[static_cast<std::size_t>(k - lo)] =
-            quick ? quickGain(f.Level[b], f.Phase[b]) : rule.Gain(l[k - f.Lo], r[k - f.Lo]);
+        gains[static_cast<std::size_t>(k - lo)] = quick ? quickGain(f.Level[b], f.Phase[b])
+                                                        : rule.Gain(l[k - f.Lo], r[k - f.Lo]);
       }
       const std::size_t start = j * static_cast<std::size_t>(n / 2);
-      for (const auto& [spectra, out] : {std::pair{&f.Voice, &voiceOut}, std::pair{&f.Accompaniment, &accompanimentOut}}) {
+      for (const auto& [spectra, out] :
+           {std::pair{&f.Voice, &voiceOut}, std::pair{&f.Accompaniment, &accompanimentOut}}) {
         std::copy(spectra->begin() + static_cast<std::ptrdiff_t>(j * n),
                   spectra->begin() + static_cast<std::ptrdiff_t>((j + 1) * n), Fft->Data.begin());
         for (int k = lo; k <= hi; ++k) {
@@ -192,9 +193,9 @@ private:
     std::size_t Count = 0;
     int Lo = 0;
     std::size_t Band = 0;
-    std::vector<TComplex> MixL, MixR;               // the band's bins of each frame, per channel
-    std::vector<double> Level, Phase;               // their 20 log10(|L| / |R|) and arg L − arg R
-    std::vector<TComplex> Voice, Accompaniment;     // joint spectra FFT(left + i·right), N per frame
+    std::vector<TComplex> MixL, MixR;            // the band's bins of each frame, per channel
+    std::vector<double> Level, Phase;            // their 20 log10(|L| / |R|) and arg L − arg R
+    std::vector<TComplex> Voice, Accompaniment;  // joint spectra FFT(left + i·right), N per frame
   };
 
   // The frames of the engine's framing: Hann, N long, every N/2 from sample 0, zeros past the end.
@@ -351,7 +352,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < frames; ++i) voice[i] = read.Left.empty() ? 0.0 : read.Left[i % read.Frames()];
   }
   const double level = std::sqrt((Rms(accompaniment.Left) * Rms(accompaniment.Left) +
-                                  Rms(accompaniment.Right) * Rms(accompaniment.Right)) / 2) *
+                                  Rms(accompaniment.Right) * Rms(accompaniment.Right)) /
+                                 2) *
                        std::pow(10.0, voiceDb / 20.0) / Rms(voice);
   for (auto& x : voice) x *= level;
   TStereoSignal placed = PlaceVoice(voice, panDb, turnDegrees);
@@ -404,8 +406,9 @@ int main(int argc, char** argv) {
       while (*at == ';' || *at == ' ') ++at;
     }
     const TScore score = splitter.Score(suggestion.Settings);
-    std::printf("suggested %s\t%.2f\t%.2f\texpected %.2f, defaults expected %.2f regret %.2f, defaults' %.2f\n", Describe(suggestion.Settings).c_str(),
-                score.SiSdr, score.Suppression, suggestion.ExpectedGainDb, suggestion.DefaultsGainDb, suggestion.Regret, suggestion.DefaultsRegret);
+    std::printf("suggested %s\t%.2f\t%.2f\texpected %.2f, defaults expected %.2f regret %.2f, defaults' %.2f\n",
+                Describe(suggestion.Settings).c_str(), score.SiSdr, score.Suppression, suggestion.ExpectedGainDb,
+                suggestion.DefaultsGainDb, suggestion.Regret, suggestion.DefaultsRegret);
     return 0;
   }
   const TScore defaults = splitter.Score(VoiceRemovalDefaults);

@@ -22,7 +22,8 @@ constexpr std::uint32_t Frames = 44100 * 240;
 constexpr std::uint32_t Block = 16384;  // the cancel pass writes one frame length per step
 
 std::filesystem::path BenchFile(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                              : std::filesystem::temp_directory_path();
   return dir / ("hushwave-bench-" + name + ".wav");
 }
 

@@ -109,8 +109,7 @@ std::string OutputConflict(const TCommandLine& cmd) {
       // A result name may already exist as a link; the file it leads to is what gets written.
       const fs::path target = fs::weakly_canonical(result, ec);
       const auto [at, added] = writers.emplace(target, &file);
-      if (!added)
-        return Format(Text(TText::OutputCollision), {at->second->string(), file.string(), result.string()});
+      if (!added) return Format(Text(TText::OutputCollision), {at->second->string(), file.string(), result.string()});
       if (const auto input = inputs.find(target); input != inputs.end())
         return Format(Text(TText::OutputIsInput), {file.string(), input->second->string()});
     }
@@ -149,9 +148,7 @@ TParseResult ParseCommandLine(int argc, char** argv) {
       ->check(CLI::IsMember({"remove", "extract", "band-remove", "band-extract", "key"}))
       ->capture_default_str();
   app.add_option("-o,--output-dir", cmd.OutputDir, Text(TText::OutputDirOption));
-  app.add_option("-k,--key", cmd.KeyShift, Text(TText::KeyOption))
-      ->check(CLI::Range(-7, 7))
-      ->capture_default_str();
+  app.add_option("-k,--key", cmd.KeyShift, Text(TText::KeyOption))->check(CLI::Range(-7, 7))->capture_default_str();
   app.add_option("--amp-tolerance", raw.AmpTolerance, Text(TText::AmpToleranceOption))
       ->check(Finite() & CLI::Range(SettingLimits::AmpToleranceMinDb, SettingLimits::AmpToleranceMaxDb));
   app.add_option("--phase-tolerance", raw.PhaseTolerance, Text(TText::PhaseToleranceOption))
@@ -172,12 +169,12 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   // A heading of its own in the help; the options themselves belong to the one command.
   const std::string midiGroup = Text(TText::TranscriptionGroup);
   app.add_option("--tempo", raw.Tempo, Text(TText::TempoOption))->group(midiGroup)->check(Finite());
-  app.add_option("--quantize", raw.Quantize, Text(TText::QuantizeOption))->group(midiGroup)
+  app.add_option("--quantize", raw.Quantize, Text(TText::QuantizeOption))
+      ->group(midiGroup)
       ->check(CLI::IsMember({1, 2, 3, 4, 6, 8}));
   app.add_option("--threshold", raw.Threshold, Text(TText::ThresholdOption))->group(midiGroup)->check(Finite());
   app.add_option("--beats", raw.Beats, Text(TText::BeatsOption))->group(midiGroup)->check(CLI::Range(1, 16));
-  app.add_option("--base", raw.Base, Text(TText::BaseOption))->group(midiGroup)
-      ->check(CLI::IsMember({2, 4, 8, 16}));
+  app.add_option("--base", raw.Base, Text(TText::BaseOption))->group(midiGroup)->check(CLI::IsMember({2, 4, 8, 16}));
   app.add_option("--program", raw.Program, Text(TText::ProgramOption))->group(midiGroup)->type_name("INT|NAME");
   app.add_option("--velocity", raw.Velocity, Text(TText::VelocityOption))->group(midiGroup);
   app.add_option("-j,--jobs", cmd.Jobs, Text(TText::JobsOption))->check(CLI::Range(1, 64))->capture_default_str();
@@ -215,8 +212,7 @@ TParseResult ParseCommandLine(int argc, char** argv) {
     const auto reachable = [](double hz) {
       return std::isfinite(hz) && hz >= SettingLimits::BandMinHz && hz <= SettingLimits::BandMaxHz;
     };
-    if (!reachable(low) || !reachable(high))
-      return Usage(Format(Text(TText::BandRange), {"20", "21929.6"}));
+    if (!reachable(low) || !reachable(high)) return Usage(Format(Text(TText::BandRange), {"20", "21929.6"}));
     positions.LowFreqBar = FreqToBarPosition(low);
     positions.HighFreqBar = FreqToBarPosition(high);
   }

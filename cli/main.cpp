@@ -70,8 +70,9 @@ std::string SuggestedOptions(const TVoiceSuggestion& suggestion, TMode mode) {
   const TVoiceSettings& v = suggestion.Settings;
   char text[160];
   if (mode == TMode::RemoveVocal) {
-    std::snprintf(text, sizeof text, "--balance %d --phase-correction %d --amp-tolerance %.1f --phase-tolerance %d --frame %d",
-                  v.BalancePosition, v.PhaseCorrectionDegrees, v.AmpToleranceDb, v.PhaseToleranceDegrees, v.FrameLength);
+    std::snprintf(
+        text, sizeof text, "--balance %d --phase-correction %d --amp-tolerance %.1f --phase-tolerance %d --frame %d",
+        v.BalancePosition, v.PhaseCorrectionDegrees, v.AmpToleranceDb, v.PhaseToleranceDegrees, v.FrameLength);
   } else {
     std::snprintf(text, sizeof text, "--balance %d --phase-correction %d", v.BalancePosition, v.PhaseCorrectionDegrees);
   }
@@ -82,9 +83,9 @@ std::string SuggestedOptions(const TVoiceSuggestion& suggestion, TMode mode) {
 std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const std::filesystem::path& jobFolder,
                                         const std::stop_token& stop, TProgressBoard& board, int line) {
   const std::string label = DisplayName(file) + ": " + Text(TText::Analysing);
-  const TSongAnalysis analysis = AnalyseAnySong(file, TAnalysisOptions{}, stop, [&](double f) {
-    board.Update(line, static_cast<int>(f * 100.0 + 0.5), label);
-  }, jobFolder);
+  const TSongAnalysis analysis = AnalyseAnySong(
+      file, TAnalysisOptions{}, stop, [&](double f) { board.Update(line, static_cast<int>(f * 100.0 + 0.5), label); },
+      jobFolder);
   std::optional<TFailure> failure;
   switch (analysis.Outcome) {
     case TAnalysisOutcome::Done: return SuggestVoiceSettings(analysis.Histograms);
@@ -104,7 +105,8 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   const int line = board.AddLine(file.filename().string());
   const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads};
   // A resumed run: the songs a stopped run finished are done already.
-  if (cmd.SkipExisting && !cmd.Suggest && ExistingOutputs(job, cmd.Settings).size() == SongOutputs(job, cmd.Settings).size()) {
+  if (cmd.SkipExisting && !cmd.Suggest &&
+      ExistingOutputs(job, cmd.Settings).size() == SongOutputs(job, cmd.Settings).size()) {
     board.Update(line, 100, Format(Text(TText::Skipped), {DisplayName(file)}));
     board.Finish(line, true);
     return true;

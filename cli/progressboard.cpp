@@ -110,8 +110,7 @@ std::string TProgressBoard::Render(const TLine& line) const {
   const std::string& label = line.Stage.empty() ? line.Name : line.Stage;
   std::string text = "[" + bar + "] " + percent + "  " + label;
   if (line.Percent > 0 && line.Percent < 100) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - line.StageStart).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - line.StageStart).count();
     const int left = static_cast<int>(elapsed * (100 - line.Percent) / line.Percent + 0.5);
     char seconds[8];
     std::snprintf(seconds, sizeof seconds, "%02d", left % 60);

@@ -24,7 +24,8 @@ constexpr TEntry English[] = {
      "Hushwave: removes or extracts the lead vocal of stereo songs (WAV, MP3, M4A/AAC, FLAC, Ogg\n"
      "Vorbis, Opus), removes or extracts a band, shifts the key and writes the sung melody as a\n"
      "MIDI file."},
-    {TText::FilesOption, "songs to process (WAV, MP3, M4A/AAC, FLAC, Ogg Vorbis, Opus), each like one checked list entry"},
+    {TText::FilesOption,
+     "songs to process (WAV, MP3, M4A/AAC, FLAC, Ogg Vorbis, Opus), each like one checked list entry"},
     {TText::ModeOption, "remove|extract|band-remove|band-extract|key"},
     {TText::OutputDirOption, "folder for the results (default: the current folder)"},
     {TText::KeyOption, "key shift in semitones for every file"},
@@ -45,7 +46,8 @@ constexpr TEntry English[] = {
     {TText::ThresholdOption, "input sensitivity in dB, -100..0 (default -45)"},
     {TText::BeatsOption, "beats per bar, 1..16 (default 4)"},
     {TText::BaseOption, "the time signature's denominator: 2|4|8|16 (default 4)"},
-    {TText::ProgramOption, "General MIDI programme, 0..127 or its name, short or General MIDI,\nin any letter case (default 48, Strings); the names are listed in\nthe manual, share/hushwave/manual/index.en.html"},
+    {TText::ProgramOption,
+     "General MIDI programme, 0..127 or its name, short or General MIDI,\nin any letter case (default 48, Strings); the names are listed in\nthe manual, share/hushwave/manual/index.en.html"},
     {TText::VelocityOption, "velocity of every note, 0..127 (default 96)"},
     {TText::JobsOption, "files processed at once"},
     {TText::QuietOption, "print nothing but errors"},
@@ -88,8 +90,10 @@ constexpr TEntry Japanese[] = {
     {TText::Description,
      "Hushwave: ステレオの曲（WAV、MP3、M4A/AAC、FLAC、Ogg Vorbis、Opus）のリードボーカルを\n"
      "除去・抽出し、帯域を除去・抽出し、キーを変え、歌のメロディーをMIDIファイルに書き出します。"},
-    {TText::FilesOption, "処理する曲のファイル（WAV、MP3、M4A/AAC、FLAC、Ogg Vorbis、Opus。それぞれリストのチェックした1項目として処理）"},
-    {TText::ModeOption, "remove|extract|band-remove|band-extract|key\n（ボーカル除去・ボーカル抽出・帯域除去・帯域抽出・キーチェンジのみ）"},
+    {TText::FilesOption,
+     "処理する曲のファイル（WAV、MP3、M4A/AAC、FLAC、Ogg Vorbis、Opus。それぞれリストのチェックした1項目として処理）"},
+    {TText::ModeOption,
+     "remove|extract|band-remove|band-extract|key\n（ボーカル除去・ボーカル抽出・帯域除去・帯域抽出・キーチェンジのみ）"},
     {TText::OutputDirOption, "出力フォルダー（既定: カレントフォルダー）"},
     {TText::KeyOption, "すべてのファイルのキーシフト（半音単位）"},
     {TText::AmpToleranceOption, "振幅の許容範囲 dB、0.1～6.0（既定: モードの既定値）"},
@@ -109,7 +113,8 @@ constexpr TEntry Japanese[] = {
     {TText::ThresholdOption, "入力感度 dB、-100～0（既定 -45）"},
     {TText::BeatsOption, "1小節の拍数、1～16（既定 4）"},
     {TText::BaseOption, "拍子の分母: 2|4|8|16（既定 4）"},
-    {TText::ProgramOption, "General MIDI の音色、0～127 または名前（短い名前か General MIDI の名前、\n大文字・小文字は問わない。既定 48、Strings）。名前の一覧はマニュアル\nshare/hushwave/manual/index.ja.html にあります"},
+    {TText::ProgramOption,
+     "General MIDI の音色、0～127 または名前（短い名前か General MIDI の名前、\n大文字・小文字は問わない。既定 48、Strings）。名前の一覧はマニュアル\nshare/hushwave/manual/index.ja.html にあります"},
     {TText::VelocityOption, "すべての音符のベロシティー、0～127（既定 96）"},
     {TText::JobsOption, "同時に処理するファイルの数"},
     {TText::QuietOption, "エラー以外は何も表示しない"},
@@ -151,11 +156,10 @@ const char* EnglishFailure(const TFailure& failure) {
   switch (failure.Kind) {
     case TFailureKind::SourceUnreadable: return "The file cannot be read.";
     case TFailureKind::SourceUnsupported:
-      return NamedWave(failure.Path)
-                 ? "The WAV file is broken or in a format that is not supported.\n"
-                   "Formats other than 24bit/16bit/8bit linear PCM are not supported."
-                 : "The audio file is broken or in a format that is not supported.\n"
-                   "Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.";
+      return NamedWave(failure.Path) ? "The WAV file is broken or in a format that is not supported.\n"
+                                       "Formats other than 24bit/16bit/8bit linear PCM are not supported."
+                                     : "The audio file is broken or in a format that is not supported.\n"
+                                       "Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.";
     case TFailureKind::MonoSource: return "A mono source cannot be processed.";
     case TFailureKind::TooManyChannels:
       return "Audio files of three or more channels are not supported.\nUse a mono or stereo file.";
@@ -165,9 +169,8 @@ const char* EnglishFailure(const TFailure& failure) {
     case TFailureKind::RateTooLow:
       return "The sampling rate is too low for a key change.\nUse a WAV file of 500Hz or more.";
     case TFailureKind::OutputNotWritable:
-      return OutputBusy(failure.Reason)
-                 ? "The output file is open in another application.\nClose it and try again."
-                 : "The output file cannot be created.";
+      return OutputBusy(failure.Reason) ? "The output file is open in another application.\nClose it and try again."
+                                        : "The output file cannot be created.";
     case TFailureKind::DiskFull: return "The disk is full.";
     case TFailureKind::WriteFailed: return "The output file cannot be written.";
     case TFailureKind::TempFolder: return "The temporary file cannot be written.\nCheck the free space on the disk.";
@@ -233,8 +236,7 @@ TLanguage LanguageOfLocale(const char* lcAll, const char* lcMessages, const char
 TLanguage CurrentLanguage() {
   int chosen = ChosenLanguage.load();
   if (chosen < 0) {
-    chosen = static_cast<int>(
-        LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
+    chosen = static_cast<int>(LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
     ChosenLanguage.store(chosen);
   }
   return static_cast<TLanguage>(chosen);
@@ -277,7 +279,9 @@ std::string WarningText(const TWarning& warning) {
   return "";
 }
 
-std::string StageName(TStage stage, TMode mode) { return InJapanese() ? StageText(stage, mode) : EnglishStage(stage, mode); }
+std::string StageName(TStage stage, TMode mode) {
+  return InJapanese() ? StageText(stage, mode) : EnglishStage(stage, mode);
+}
 
 std::string TranscriptionText(TTranscriptionProblem problem) {
   return InJapanese() ? TranscriptionProblemText(problem) : EnglishTranscription(problem);

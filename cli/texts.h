@@ -53,7 +53,7 @@ enum class TText {
   AutoOption,
   SuggestNeedsVocal,
   Analysing,
-  Skipped,            // %1 the song
+  Skipped,  // %1 the song
   HelpOption,
   HelpHint,
   UsageLabel,
@@ -61,22 +61,22 @@ enum class TText {
   OptionsGroup,
   PositionalsLabel,
   RequiredLabel,
-  BandFormat,          // --band LOW:HIGH
-  BandRange,           // --band: %1 the lowest, %2 the highest edge in Hz
-  NotFinite,           // %1 the option
+  BandFormat,  // --band LOW:HIGH
+  BandRange,   // --band: %1 the lowest, %2 the highest edge in Hz
+  NotFinite,   // %1 the option
   MidiNeedsExtract,
   ProgramFormat,
-  OutputFolderMissing, // %1 the folder
-  OutputCollision,     // %1 and %2 the inputs, %3 the output both would write
-  OutputIsInput,       // %1 the input whose output is %2, another input
+  OutputFolderMissing,  // %1 the folder
+  OutputCollision,      // %1 and %2 the inputs, %3 the output both would write
+  OutputIsInput,        // %1 the input whose output is %2, another input
   NotRegularFile,
   ProcessingFailed,
   Cancelled,
   Done,
   Failed,
   Warning,
-  TimeLeft,            // %1 minutes, %2 seconds (two digits)
-  TempFolderFailed,    // %1 the reason
+  TimeLeft,          // %1 minutes, %2 seconds (two digits)
+  TempFolderFailed,  // %1 the reason
   Count
 };
 

@@ -201,7 +201,8 @@ private:
     const int room = swr_get_out_samples(Swr.get(), frame->nb_samples);
     if (room < 0) return TOutcome::Unreadable;
     Reserve(room);
-    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()), reinterpret_cast<std::uint8_t*>(Right.data())};
+    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()),
+                            reinterpret_cast<std::uint8_t*>(Right.data())};
     const int n = swr_convert(Swr.get(), out, room, const_cast<const std::uint8_t**>(frame->extended_data),
                               frame->nb_samples);
     if (n < 0) return TOutcome::Unreadable;
@@ -243,7 +244,8 @@ private:
       const int room = swr_get_out_samples(Swr.get(), 0);
       if (room <= 0) return TOutcome::Done;
       Reserve(room);
-      std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()), reinterpret_cast<std::uint8_t*>(Right.data())};
+      std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()),
+                              reinterpret_cast<std::uint8_t*>(Right.data())};
       const int n = swr_convert(Swr.get(), out, room, nullptr, 0);
       if (n <= 0) return TOutcome::Done;
       if (TOutcome o = Write(n); o != TOutcome::Done) return o;

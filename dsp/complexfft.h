@@ -30,7 +30,7 @@ public:
   void IFFT();
 
   double Amplitude(int index) const;
-  double Phase(int index) const;   // 0.0 for (0, 0), else atan2(im, re)
+  double Phase(int index) const;  // 0.0 for (0, 0), else atan2(im, re)
 
   int Points;
   std::vector<int> BitReverseWork;

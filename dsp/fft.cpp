@@ -21,8 +21,7 @@ namespace {
 // the double offset of complex index rev(j)), and returns m. m ends near √(n/8): for n = 8192
 // (4096 values, 12 bits) m = 32, for n = 16384 (13 bits) m = 64. evenSplit tells whether the
 // index splits as b high bits, 2 middle bits, b low bits (even bit count) or as b, 1, b (odd).
-int ReversalOffsets(int n, int* ip, bool& evenSplit)
-{
+int ReversalOffsets(int n, int* ip, bool& evenSplit) {
   ip[0] = 0;
   int l = n;
   int m = 1;
@@ -38,8 +37,7 @@ int ReversalOffsets(int n, int* ip, bool& evenSplit)
 }
 
 template <bool Conj>
-inline void SwapValues(double* a, int p, int q)
-{
+inline void SwapValues(double* a, int p, int q) {
   std::swap(a[p], a[q]);
   std::swap(a[p + 1], a[q + 1]);
   if constexpr (Conj) {
@@ -49,8 +47,7 @@ inline void SwapValues(double* a, int p, int q)
 }
 
 template <bool Conj>
-inline void KeepValue(double* a, int p)
-{
+inline void KeepValue(double* a, int p) {
   if constexpr (Conj) {
     a[p + 1] = -a[p + 1];
   }
@@ -61,8 +58,7 @@ inline void KeepValue(double* a, int p)
 // the value at (rev(k), mid, j) trades places with (rev(j), rev(mid), k). Running k over all m
 // values and j below k visits every pair once; j = k leaves only the middle bits to swap.
 template <bool Conj>
-void PermuteReversed(int n, int* ip, double* a)
-{
+void PermuteReversed(int n, int* ip, double* a) {
   bool evenSplit = false;
   const int m = ReversalOffsets(n, ip, evenSplit);
   const int step = 2 * m;  // one unit of the middle bits, in doubles
@@ -104,8 +100,7 @@ struct TQuarterSums {
   double sr, si, dr, di, tr, ti, ur, ui;
 };
 
-inline TQuarterSums LoadSums(const double* p, int q)
-{
+inline TQuarterSums LoadSums(const double* p, int q) {
   TQuarterSums x;
   x.sr = p[0] + p[q];
   x.si = p[1] + p[q + 1];
@@ -118,15 +113,13 @@ inline TQuarterSums LoadSums(const double* p, int q)
   return x;
 }
 
-inline void StoreTimes(double* p, double yr, double yi, double wr, double wi)
-{
+inline void StoreTimes(double* p, double yr, double yi, double wr, double wi) {
   p[0] = wr * yr - wi * yi;
   p[1] = wr * yi + wi * yr;
 }
 
 // Group 0: every factor is 1.
-inline void ButterflyPlain(double* p, int q)
-{
+inline void ButterflyPlain(double* p, int q) {
   const TQuarterSums x = LoadSums(p, q);
   p[0] = x.sr + x.tr;
   p[1] = x.si + x.ti;
@@ -140,8 +133,7 @@ inline void ButterflyPlain(double* p, int q)
 
 // Group 1: w1 = (c, c) with c = cos(π/4), w2 = i, w3 = (-c, c). Multiplying by c once after
 // the add saves two of the four products per factor.
-inline void ButterflyEighth(double* p, int q, double c)
-{
+inline void ButterflyEighth(double* p, int q, double c) {
   const TQuarterSums x = LoadSums(p, q);
   p[0] = x.sr + x.tr;
   p[1] = x.si + x.ti;
@@ -162,14 +154,12 @@ struct TFactors {
 };
 
 // w3 = w1 * w2 = w1³ rewritten for |w1| = 1, so it costs two products instead of four.
-inline TFactors MakeFactors(double w1r, double w1i, double w2r, double w2i)
-{
+inline TFactors MakeFactors(double w1r, double w1i, double w2r, double w2i) {
   const double twice = 2.0 * w2i;
   return {w1r, w1i, w2r, w2i, w1r - twice * w1i, twice * w1r - w1i};
 }
 
-inline void ButterflyTwiddled(double* p, int q, const TFactors& f)
-{
+inline void ButterflyTwiddled(double* p, int q, const TFactors& f) {
   const TQuarterSums x = LoadSums(p, q);
   p[0] = x.sr + x.tr;
   p[1] = x.si + x.ti;
@@ -180,19 +170,16 @@ inline void ButterflyTwiddled(double* p, int q, const TFactors& f)
 
 // Factors of groups 2h and 2h + 1. Table entry g is e^(2πi·rev(g)/N); squaring it gives entry
 // h for g = 2h and i times entry h for g = 2h + 1, so w2 needs no separate table.
-inline TFactors EvenGroupFactors(const double* w, int h)
-{
+inline TFactors EvenGroupFactors(const double* w, int h) {
   return MakeFactors(w[4 * h], w[4 * h + 1], w[2 * h], w[2 * h + 1]);
 }
 
-inline TFactors OddGroupFactors(const double* w, int h)
-{
+inline TFactors OddGroupFactors(const double* w, int h) {
   return MakeFactors(w[4 * h + 2], w[4 * h + 3], -w[2 * h + 1], w[2 * h]);
 }
 
 // One twiddled radix-4 pass over groups of 4l doubles.
-void TwiddledPass(int n, int l, double* a, const double* w)
-{
+void TwiddledPass(int n, int l, double* a, const double* w) {
   const int group = 4 * l;
   for (int j = 0; j < l; j += 2) {
     ButterflyPlain(a + j, l);
@@ -216,8 +203,7 @@ void TwiddledPass(int n, int l, double* a, const double* w)
 // The last pass has one group and no factors. Conj negates every imaginary result (the
 // negative-sign transform); scale multiplies each result, which is exact for a power of two.
 template <bool Conj, bool Scaled>
-void FinalPass(int n, int l, double* a, double scale)
-{
+void FinalPass(int n, int l, double* a, double scale) {
   const double imSign = Conj ? -1.0 : 1.0;
   auto put = [&](double* p, double re, double im) {
     if constexpr (Scaled) {
@@ -247,8 +233,7 @@ void FinalPass(int n, int l, double* a, double scale)
 }
 
 // Runs the twiddled passes and returns the span l of the last one.
-int TwiddledPasses(int n, double* a, const double* w)
-{
+int TwiddledPasses(int n, double* a, const double* w) {
   if (n <= 8) {
     return 2;
   }
@@ -262,8 +247,7 @@ int TwiddledPasses(int n, double* a, const double* w)
 }
 
 template <bool Conj>
-void Butterflies(int n, double* a, const double* w, double scale)
-{
+void Butterflies(int n, double* a, const double* w, double scale) {
   const int l = TwiddledPasses(n, a, w);
   if (scale == 1.0) {
     FinalPass<Conj, false>(n, l, a, scale);
@@ -274,18 +258,13 @@ void Butterflies(int n, double* a, const double* w, double scale)
 
 // ---- vector paths ----------------------------------------------------------------------------
 
-const TFftVectorKernel* KernelOf(TFftPath path)
-{
+const TFftVectorKernel* KernelOf(TFftPath path) {
 #if defined(__x86_64__)
   switch (path) {
-  case TFftPath::Sse2:
-    return &kFftSse2Kernel;
-  case TFftPath::Avx:
-    return &kFftAvxKernel;
-  case TFftPath::Avx512:
-    return &kFftAvx512Kernel;
-  case TFftPath::Scalar:
-    break;
+    case TFftPath::Sse2: return &kFftSse2Kernel;
+    case TFftPath::Avx: return &kFftAvxKernel;
+    case TFftPath::Avx512: return &kFftAvx512Kernel;
+    case TFftPath::Scalar: break;
   }
 #else
   (void)path;
@@ -293,8 +272,7 @@ const TFftVectorKernel* KernelOf(TFftPath path)
   return nullptr;
 }
 
-TFftPath WidestPath()
-{
+TFftPath WidestPath() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) {
@@ -313,9 +291,7 @@ TFftPath WidestPath()
 constexpr int kSmallestVectorN = 64;
 
 template <bool Conj>
-void VectorTransform(const TFftVectorKernel& kernel, int n, double* a, int* ip, const double* w,
-                     double scale)
-{
+void VectorTransform(const TFftVectorKernel& kernel, int n, double* a, int* ip, const double* w, double scale) {
   bool evenSplit = false;
   const int m = ReversalOffsets(n, ip, evenSplit);
   // Groups 0 and 1 take the values that reversal brings to indices 0 … 7: those at
@@ -334,8 +310,7 @@ void VectorTransform(const TFftVectorKernel& kernel, int n, double* a, int* ip, 
   kernel.LaterPasses(n, a, w, Conj, scale);
 }
 
-void Transform(TFftPath path, int n, int isgn, double* a, int* ip, double* w, double scale)
-{
+void Transform(TFftPath path, int n, int isgn, double* a, int* ip, double* w, double scale) {
   if (n > 4 * ip[0]) {
     makewt(n / 4, ip, w);
   }
@@ -365,35 +340,27 @@ void Transform(TFftPath path, int n, int isgn, double* a, int* ip, double* w, do
 
 }  // namespace
 
-bool FftPathAvailable(TFftPath path)
-{
+bool FftPathAvailable(TFftPath path) {
   return path == TFftPath::Scalar || (KernelOf(path) != nullptr && path <= FftPathInUse());
 }
 
 // Chosen once: a process never mixes paths (they agree bit for bit anyway).
-TFftPath FftPathInUse()
-{
+TFftPath FftPathInUse() {
   static const TFftPath chosen = WidestPath();
   return chosen;
 }
 
-void cdftpath(TFftPath path, int n, int isgn, double* a, int* ip, double* w, double scale)
-{
+void cdftpath(TFftPath path, int n, int isgn, double* a, int* ip, double* w, double scale) {
   Transform(path, n, isgn, a, ip, w, scale);
 }
 
-void cdftscaled(int n, int isgn, double* a, int* ip, double* w, double scale)
-{
+void cdftscaled(int n, int isgn, double* a, int* ip, double* w, double scale) {
   Transform(FftPathInUse(), n, isgn, a, ip, w, scale);
 }
 
-void cdft(int n, int isgn, double* a, int* ip, double* w)
-{
-  cdftscaled(n, isgn, a, ip, w, 1.0);
-}
+void cdft(int n, int isgn, double* a, int* ip, double* w) { cdftscaled(n, isgn, a, ip, w, 1.0); }
 
-void makewt(int nw, int* ip, double* w)
-{
+void makewt(int nw, int* ip, double* w) {
   ip[0] = nw;
   ip[1] = 1;
   if (nw <= 2) {
@@ -420,32 +387,14 @@ void makewt(int nw, int* ip, double* w)
   }
 }
 
-void bitrv2(int n, int* ip, double* a)
-{
-  PermuteReversed<false>(n, ip, a);
-}
+void bitrv2(int n, int* ip, double* a) { PermuteReversed<false>(n, ip, a); }
 
-void bitrv2conj(int n, int* ip, double* a)
-{
-  PermuteReversed<true>(n, ip, a);
-}
+void bitrv2conj(int n, int* ip, double* a) { PermuteReversed<true>(n, ip, a); }
 
-void cftfsub(int n, double* a, const double* w)
-{
-  Butterflies<false>(n, a, w, 1.0);
-}
+void cftfsub(int n, double* a, const double* w) { Butterflies<false>(n, a, w, 1.0); }
 
-void cftbsub(int n, double* a, const double* w)
-{
-  Butterflies<true>(n, a, w, 1.0);
-}
+void cftbsub(int n, double* a, const double* w) { Butterflies<true>(n, a, w, 1.0); }
 
-void cft1st(int n, double* a, const double* w)
-{
-  TwiddledPass(n, 2, a, w);
-}
+void cft1st(int n, double* a, const double* w) { TwiddledPass(n, 2, a, w); }
 
-void cftmdl(int n, int l, double* a, const double* w)
-{
-  TwiddledPass(n, l, a, w);
-}
+void cftmdl(int n, int l, double* a, const double* w) { TwiddledPass(n, l, a, w); }

@@ -45,35 +45,25 @@ inline TRun DupRe(TRun x) { return {_mm512_movedup_pd(x.v)}; }
 inline TRun DupIm(TRun x) { return {_mm512_permute_pd(x.v, 0xFF)}; }
 
 // AVX-512F has no floating-point xor, so the sign bits are flipped in the integer domain.
-inline TRun FlipSign(TRun x, __m512d sign)
-{
+inline TRun FlipSign(TRun x, __m512d sign) {
   return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x.v), _mm512_castpd_si512(sign)))};
 }
 
-inline TRun FlipRe(TRun x)
-{
-  return FlipSign(x, _mm512_setr_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0));
-}
+inline TRun FlipRe(TRun x) { return FlipSign(x, _mm512_setr_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0)); }
 
-inline TRun FlipIm(TRun x)
-{
-  return FlipSign(x, _mm512_setr_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0));
-}
+inline TRun FlipIm(TRun x) { return FlipSign(x, _mm512_setr_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0)); }
 
-inline __m256d Pair(const double* p0, const double* p1)
-{
+inline __m256d Pair(const double* p0, const double* p1) {
   return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p1), 1);
 }
 
-inline TRun Gather(const double* p0, const double* p1, const double* p2, const double* p3)
-{
+inline TRun Gather(const double* p0, const double* p1, const double* p2, const double* p3) {
   return {_mm512_insertf64x4(_mm512_castpd256_pd512(Pair(p0, p1)), Pair(p2, p3), 1)};
 }
 
 // Two rounds of 128-bit shuffles: 0x44 / 0xEE take complex values 0,1 / 2,3 of both inputs,
 // then 0x88 / 0xDD take the even / odd ones of those.
-inline void Transpose(TRun& r0, TRun& r1, TRun& r2, TRun& r3)
-{
+inline void Transpose(TRun& r0, TRun& r1, TRun& r2, TRun& r3) {
   const __m512d t0 = _mm512_shuffle_f64x2(r0.v, r1.v, 0x44);
   const __m512d t1 = _mm512_shuffle_f64x2(r0.v, r1.v, 0xEE);
   const __m512d t2 = _mm512_shuffle_f64x2(r2.v, r3.v, 0x44);

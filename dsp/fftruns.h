@@ -21,26 +21,14 @@ struct TFactor {
   TRun im;  // (-wi, wi)
 };
 
-inline TFactor Prepare(TRun w)
-{
-  return {DupRe(w), FlipRe(DupIm(w))};
-}
+inline TFactor Prepare(TRun w) { return {DupRe(w), FlipRe(DupIm(w))}; }
 
-inline TFactor PrepareScalar(double wr, double wi)
-{
-  return {Splat(wr), Repeat(-wi, wi)};
-}
+inline TFactor PrepareScalar(double wr, double wi) { return {Splat(wr), Repeat(-wi, wi)}; }
 
 // (wr·yr - wi·yi, wr·yi + wi·yr): the negated product is added, which rounds the same.
-inline TRun Times(TRun y, const TFactor& f)
-{
-  return y * f.re + Swap(y) * f.im;
-}
+inline TRun Times(TRun y, const TFactor& f) { return y * f.re + Swap(y) * f.im; }
 
-inline TRun TimesI(TRun y)
-{
-  return FlipRe(Swap(y));
-}
+inline TRun TimesI(TRun y) { return FlipRe(Swap(y)); }
 
 struct TOutputs {
   TRun y0, y1, y2, y3;
@@ -50,52 +38,39 @@ struct TSums {
   TRun s, d, t, iu;  // A + B, A - B, C + D, i·(C - D)
 };
 
-inline TSums Sums(TRun a, TRun b, TRun c, TRun d)
-{
-  return {a + b, a - b, c + d, TimesI(c - d)};
-}
+inline TSums Sums(TRun a, TRun b, TRun c, TRun d) { return {a + b, a - b, c + d, TimesI(c - d)}; }
 
-inline TOutputs PlainOutputs(const TSums& x)
-{
-  return {x.s + x.t, x.d + x.iu, x.s - x.t, x.d - x.iu};
-}
+inline TOutputs PlainOutputs(const TSums& x) { return {x.s + x.t, x.d + x.iu, x.s - x.t, x.d - x.iu}; }
 
 // Group 1: ((fr - fi)·c, (fr + fi)·c), i·(s - t), ((gr + gi)·(-c), (gr - gi)·c).
-inline TOutputs EighthOutputs(const TSums& x, TRun c, TRun minusCPlusC)
-{
+inline TOutputs EighthOutputs(const TSums& x, TRun c, TRun minusCPlusC) {
   const TRun f = x.d + x.iu;
   const TRun g = x.d - x.iu;
-  return {x.s + x.t, (f + FlipRe(Swap(f))) * c, TimesI(x.s - x.t),
-          (Swap(g) + FlipIm(g)) * minusCPlusC};
+  return {x.s + x.t, (f + FlipRe(Swap(f))) * c, TimesI(x.s - x.t), (Swap(g) + FlipIm(g)) * minusCPlusC};
 }
 
 struct TFactors {
   TFactor w1, w2, w3;
 };
 
-inline TOutputs TwiddledOutputs(const TSums& x, const TFactors& f)
-{
+inline TOutputs TwiddledOutputs(const TSums& x, const TFactors& f) {
   return {x.s + x.t, Times(x.d + x.iu, f.w1), Times(x.s - x.t, f.w2), Times(x.d - x.iu, f.w3)};
 }
 
 // w3 = (w1r - 2·w2i·w1i, 2·w2i·w1r - w1i), lane by lane.
-inline TFactors FactorsFromRuns(TRun w1, TRun w2)
-{
+inline TFactors FactorsFromRuns(TRun w1, TRun w2) {
   const TRun cross = (DupIm(w2) * Splat(2.0)) * Swap(w1);
   return {Prepare(w1), Prepare(w2), Prepare(FlipIm(w1) + FlipRe(cross))};
 }
 
 // The factors of one group, the same for all its positions.
-inline TFactors GroupFactors(double w1r, double w1i, double w2r, double w2i)
-{
+inline TFactors GroupFactors(double w1r, double w1i, double w2r, double w2i) {
   const double twice = 2.0 * w2i;
-  return {PrepareScalar(w1r, w1i), PrepareScalar(w2r, w2i),
-          PrepareScalar(w1r - twice * w1i, twice * w1r - w1i)};
+  return {PrepareScalar(w1r, w1i), PrepareScalar(w2r, w2i), PrepareScalar(w1r - twice * w1i, twice * w1r - w1i)};
 }
 
 template <class Combine>
-inline void ButterflyRuns(double* p, int l, Combine combine)
-{
+inline void ButterflyRuns(double* p, int l, Combine combine) {
   const TOutputs y = combine(Sums(Load(p), Load(p + l), Load(p + 2 * l), Load(p + 3 * l)));
   Store(p, y.y0);
   Store(p + l, y.y1);
@@ -104,8 +79,7 @@ inline void ButterflyRuns(double* p, int l, Combine combine)
 }
 
 // A twiddled pass of span l doubles (l >= 8, a multiple of one run).
-void MiddlePass(int n, int l, double* a, const double* w)
-{
+void MiddlePass(int n, int l, double* a, const double* w) {
   const int group = 4 * l;
   for (int j = 0; j < l; j += 8) {
     ButterflyRuns(a + j, l, PlainOutputs);
@@ -130,8 +104,7 @@ void MiddlePass(int n, int l, double* a, const double* w)
 }
 
 template <bool Conj, bool Scaled>
-inline TRun Finish(TRun y, TRun scale)
-{
+inline TRun Finish(TRun y, TRun scale) {
   if constexpr (Scaled) {
     y = y * scale;
   }
@@ -142,8 +115,7 @@ inline TRun Finish(TRun y, TRun scale)
 }
 
 template <bool Conj, bool Scaled>
-void FinalPass(int n, int l, double* a, double scaleValue)
-{
+void FinalPass(int n, int l, double* a, double scaleValue) {
   const TRun scale = Splat(scaleValue);
   if (4 * l == n) {
     for (int j = 0; j < l; j += 8) {
@@ -164,8 +136,7 @@ void FinalPass(int n, int l, double* a, double scaleValue)
 }
 
 template <bool Conj>
-void LaterPassesOf(int n, double* a, const double* w, double scale)
-{
+void LaterPassesOf(int n, double* a, const double* w, double scale) {
   int l = 8;
   while (4 * l < n) {
     MiddlePass(n, l, a, w);
@@ -201,9 +172,7 @@ struct TTiling {
   int reverseUnit;  // ip[j] / reverseUnit = j reversed over b - 2 bits
 };
 
-inline void EmitFirstPass(double* a, int start, const TRun* src, const TTiling& tiling,
-                          const double* w)
-{
+inline void EmitFirstPass(double* a, int start, const TRun* src, const TTiling& tiling, const double* w) {
   const int g0 = start / 4;
   const int s = tiling.groupStep;
   const TRun w1 = Gather(w + 2 * g0, w + 2 * (g0 + 2 * s), w + 2 * (g0 + s), w + 2 * (g0 + 3 * s));
@@ -225,8 +194,7 @@ inline void EmitFirstPass(double* a, int start, const TRun* src, const TTiling& 
 }
 
 template <bool Conj>
-inline void LoadUnit(const double* p, int hiStep, TRun* runs)
-{
+inline void LoadUnit(const double* p, int hiStep, TRun* runs) {
   for (int h = 0; h < 4; ++h) {
     runs[h] = Load(p + h * hiStep);
     if constexpr (Conj) {
@@ -236,8 +204,7 @@ inline void LoadUnit(const double* p, int hiStep, TRun* runs)
 }
 
 template <bool Conj>
-void ReverseFirstPassOf(int m, bool evenSplit, const int* ip, double* a, const double* w)
-{
+void ReverseFirstPassOf(int m, bool evenSplit, const int* ip, double* a, const double* w) {
   TTiling tiling;
   tiling.m = m;
   tiling.mids = evenSplit ? 4 : 2;
@@ -274,9 +241,7 @@ void ReverseFirstPassOf(int m, bool evenSplit, const int* ip, double* a, const d
   }
 }
 
-void ReverseFirstPassRuns(int m, bool evenSplit, const int* ip, double* a, const double* w,
-                          bool conj)
-{
+void ReverseFirstPassRuns(int m, bool evenSplit, const int* ip, double* a, const double* w, bool conj) {
   if (conj) {
     ReverseFirstPassOf<true>(m, evenSplit, ip, a, w);
   } else {
@@ -284,8 +249,7 @@ void ReverseFirstPassRuns(int m, bool evenSplit, const int* ip, double* a, const
   }
 }
 
-void LaterPassesRuns(int n, double* a, const double* w, bool conj, double scale)
-{
+void LaterPassesRuns(int n, double* a, const double* w, bool conj, double scale) {
   if (conj) {
     LaterPassesOf<true>(n, a, w, scale);
   } else {

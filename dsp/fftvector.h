@@ -15,8 +15,7 @@ void cdftpath(TFftPath path, int n, int isgn, double* a, int* ip, double* w, dou
 // One instruction set's passes: the bit reversal fused with the first radix-4 pass (groups 0
 // and 1 excepted, see fftruns.h), and all later passes including the scaled last one.
 struct TFftVectorKernel {
-  void (*ReverseFirstPass)(int m, bool evenSplit, const int* ip, double* a, const double* w,
-                           bool conj);
+  void (*ReverseFirstPass)(int m, bool evenSplit, const int* ip, double* a, const double* w, bool conj);
   void (*LaterPasses)(int n, double* a, const double* w, bool conj, double scale);
 };
 

@@ -39,8 +39,8 @@ public:
                          int keyShift);
 
   bool VocalCancel(const std::filesystem::path& source, const std::filesystem::path& output);
-  void ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR,
-                        double* outL, double* outR);
+  void ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR, double* outL,
+                        double* outR);
   bool Normalize(const std::filesystem::path& input, const std::filesystem::path& output);
   bool KeyChange(const std::filesystem::path& source, const std::filesystem::path& dest, int shift);
   bool ConvertToSMF(const std::filesystem::path& wavPath, const std::filesystem::path& midPath);

@@ -20,7 +20,7 @@ enum class TFailureKind {
   WriteFailed,        // any other failure while writing a result
   TempFolder,         // the private temporary folder cannot be made or written
   OutOfMemory,
-  Cancelled,          // stopped by the user; nothing is wrong with the song
+  Cancelled,  // stopped by the user; nothing is wrong with the song
 };
 
 struct TFailure {

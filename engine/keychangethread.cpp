@@ -120,8 +120,7 @@ TKeyChangeThread::TStep TKeyChangeThread::Splice(const float* xf, std::uint64_t 
   }
   // Two periods fade into one. P + L input samples become L output samples.
   put(0, p, [&](std::uint64_t d) {
-    return static_cast<float>(FadeOut(std::uint32_t(d), period) * xf[d] +
-                              FadeIn(std::uint32_t(d), period) * xf[p + d]);
+    return static_cast<float>(FadeOut(std::uint32_t(d), period) * xf[d] + FadeIn(std::uint32_t(d), period) * xf[p + d]);
   });
   const std::uint64_t copyEnd = std::min<std::uint64_t>(length, remaining - p);
   if (copyEnd > p) put(p, copyEnd - p, [&](std::uint64_t k) { return xf[2 * p + k]; });
@@ -159,8 +158,7 @@ void TKeyChangeThread::Execute() {
       }
       const float* xf = Input.data() + (f - InputBase);
       const std::uint32_t p = Search->Find(xf);
-      const TStep step =
-          Splice(xf, n - f, Stretched.data() + (o - StretchedBase), end - o, p, SpliceLength(p, r), r);
+      const TStep step = Splice(xf, n - f, Stretched.data() + (o - StretchedBase), end - o, p, SpliceLength(p, r), r);
       f += step.Consumed;
       o += step.Produced;
       Written = std::min(o, end);

@@ -65,8 +65,8 @@ public:
                 TSimdLevel level = BestSimdLevel());
 
   void Start(std::function<void()> onFinished = {});  // runs Execute on a new thread, once
-  void Terminate();  // asks the worker to stop; returns at once
-  void WaitFor();    // joins the worker; harmless when none runs
+  void Terminate();                                   // asks the worker to stop; returns at once
+  void WaitFor();                                     // joins the worker; harmless when none runs
   bool Finished() const { return FinishedFlag.load(std::memory_order_acquire); }
   bool Terminated() const { return TerminatedFlag.load(std::memory_order_relaxed); }
   // All InputCount output samples went to the sink. Read after Finished() or WaitFor().

@@ -23,9 +23,7 @@ fs::path OutputWavePath(const fs::path& source, const fs::path& folder, TMode mo
   return folder / (source.stem().string() + ModeSuffix(mode) + KeySuffix(keyShift) + ".wav");
 }
 
-fs::path MidiPath(const fs::path& source, const fs::path& folder) {
-  return folder / (source.stem().string() + ".mid");
-}
+fs::path MidiPath(const fs::path& source, const fs::path& folder) { return folder / (source.stem().string() + ".mid"); }
 
 std::string DisplayName(const fs::path& source) {
   const std::string name = source.filename().string();

@@ -5,8 +5,8 @@
 
 #include "engine/settings.h"
 
-// Names the per-file pipeline gives its outputs, and the short name front ends show of a song. Pure functions, so that the
-// front ends can show a user where a result will go before anything runs.
+// Names the per-file pipeline gives its outputs, and the short name front ends show of a song. Pure functions, so that
+// the front ends can show a user where a result will go before anything runs.
 
 // "_rem", "_ext", "_BRF", "_BPF", "_trs" in the order of TMode.
 const char* ModeSuffix(TMode mode);

@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr double Unit32 = 1.0 / 16777216.0;                 // 2^-24
-constexpr double Unit64 = 1.0 / 9007199254740992.0;         // 2^-53
-constexpr double SmallestFloat = 1.401298464324817e-45;     // 2^-149, the float underflow step
-constexpr std::uint32_t FlushEvery = 32;                    // products per float partial sum
-constexpr std::uint32_t WidestBlock = 16;                   // lags per vector at the widest level
+constexpr double Unit32 = 1.0 / 16777216.0;              // 2^-24
+constexpr double Unit64 = 1.0 / 9007199254740992.0;      // 2^-53
+constexpr double SmallestFloat = 1.401298464324817e-45;  // 2^-149, the float underflow step
+constexpr std::uint32_t FlushEvery = 32;                 // products per float partial sum
+constexpr std::uint32_t WidestBlock = 16;                // lags per vector at the widest level
 
 double Gamma(double n, double unit) { return n * unit / (1.0 - n * unit); }
 
@@ -55,7 +55,7 @@ __attribute__((target("avx2,fma"))) void BuildTableAvx2(const float* padded, std
 }
 
 __attribute__((target("avx512f,avx2,fma"))) void BuildTableAvx512(const float* padded, std::uint32_t rows,
-                                                                   float* table) {
+                                                                  float* table) {
   const __m512i reverse = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (std::uint32_t m = 0; m < rows; ++m)
     _mm512_store_ps(table + 16 * m, _mm512_permutexvar_ps(reverse, _mm512_loadu_ps(padded + m + 1)));
@@ -64,7 +64,7 @@ __attribute__((target("avx512f,avx2,fma"))) void BuildTableAvx512(const float* p
 // G blocks of 8 lags starting at b[0]: out[8g + v] for lag 8g + v.
 template <int G>
 __attribute__((target("avx2,fma"))) void RankBlocksAvx2(const float* table, const float* b, std::uint32_t rows,
-                                                          double* out) {
+                                                        double* out) {
   __m256d lo[G], hi[G];
   for (int g = 0; g < G; ++g) lo[g] = hi[g] = _mm256_setzero_pd();
   for (std::uint32_t m0 = 0; m0 < rows; m0 += FlushEvery) {
@@ -88,7 +88,7 @@ __attribute__((target("avx2,fma"))) void RankBlocksAvx2(const float* table, cons
 }
 
 __attribute__((target("avx2,fma"))) void RankAvx2(const float* table, const float* b, std::uint32_t lags,
-                                                    std::uint32_t rows, double* out) {
+                                                  std::uint32_t rows, double* out) {
   const std::uint32_t blocks = (lags + 7) / 8;
   std::uint32_t u = 0;
   for (; u + 4 <= blocks; u += 4) RankBlocksAvx2<4>(table, b + 8 * u, rows, out + 8 * u);
@@ -110,7 +110,7 @@ __attribute__((target("avx512f,avx2,fma"))) inline __m512d HighHalfToDouble(__m5
 // G blocks of 16 lags starting at b[0]: out[16g + v] for lag 16g + v.
 template <int G>
 __attribute__((target("avx512f,avx2,fma"))) void RankBlocksAvx512(const float* table, const float* b,
-                                                                   std::uint32_t rows, double* out) {
+                                                                  std::uint32_t rows, double* out) {
   __m512d lo[G], hi[G];
   for (int g = 0; g < G; ++g) lo[g] = hi[g] = _mm512_setzero_pd();
   for (std::uint32_t m0 = 0; m0 < rows; m0 += FlushEvery) {
@@ -134,7 +134,7 @@ __attribute__((target("avx512f,avx2,fma"))) void RankBlocksAvx512(const float* t
 }
 
 __attribute__((target("avx512f,avx2,fma"))) void RankAvx512(const float* table, const float* b, std::uint32_t lags,
-                                                             std::uint32_t rows, double* out) {
+                                                            std::uint32_t rows, double* out) {
   const std::uint32_t blocks = (lags + 15) / 16;
   std::uint32_t u = 0;
   for (; u + 8 <= blocks; u += 8) RankBlocksAvx512<8>(table, b + 16 * u, rows, out + 16 * u);
@@ -172,7 +172,7 @@ __attribute__((target("avx2,fma"))) double SumSquaresAvx2(const float* x, std::u
 // function's to the last bit.
 template <int N>
 __attribute__((target("avx2,fma"))) void ExactGroupsAvx2(const float* a, const float* b, const std::uint32_t* groups,
-                                                           std::uint32_t count, double* out) {
+                                                         std::uint32_t count, double* out) {
   __m256d lo[N], hi[N];
   for (int g = 0; g < N; ++g) lo[g] = hi[g] = _mm256_setzero_pd();
   for (std::uint32_t j = 0; j < count; ++j) {
@@ -192,8 +192,8 @@ __attribute__((target("avx2,fma"))) void ExactGroupsAvx2(const float* a, const f
 // The same for groups of 16 lags.
 template <int N>
 __attribute__((target("avx512f,avx2,fma"))) void ExactGroupsAvx512(const float* a, const float* b,
-                                                                    const std::uint32_t* groups, std::uint32_t count,
-                                                                    double* out) {
+                                                                   const std::uint32_t* groups, std::uint32_t count,
+                                                                   double* out) {
   __m512d lo[N], hi[N];
   for (int g = 0; g < N; ++g) lo[g] = hi[g] = _mm512_setzero_pd();
   for (std::uint32_t j = 0; j < count; ++j) {
@@ -249,7 +249,7 @@ __attribute__((target("avx2,fma"))) double LargestAvx2(const double* v, std::uin
 }
 
 __attribute__((target("avx2,fma"))) void GroupsReachingAvx2(const double* v, std::uint32_t n, std::uint32_t width,
-                                                              double floor, std::vector<std::uint32_t>& groups) {
+                                                            double floor, std::vector<std::uint32_t>& groups) {
   const __m256d f = _mm256_set1_pd(floor);
   for (std::uint32_t g = 0; g < n; g += width) {
     // v holds whole groups (the vector passes fill the padding); lanes past n are masked out.
@@ -268,12 +268,12 @@ __attribute__((target("avx2,fma"))) void GroupsReachingAvx2(const double* v, std
 }  // namespace
 
 struct TPeriodSearch::TScratch {
-  std::vector<float> Window;        // x[0 … MaxPeriod + CorrLength − 1], then zeros for the last block
-  std::vector<float> Padded;        // W zeros, x[0 … CorrLength − 1], W zeros
-  std::vector<float> TableStore;    // the rows T[m], from the first 64-byte boundary on
+  std::vector<float> Window;      // x[0 … MaxPeriod + CorrLength − 1], then zeros for the last block
+  std::vector<float> Padded;      // W zeros, x[0 … CorrLength − 1], W zeros
+  std::vector<float> TableStore;  // the rows T[m], from the first 64-byte boundary on
   float* Table = nullptr;
-  std::vector<double> Fast;         // fast correlation per lag index (lag − MinPeriod)
-  std::vector<double> Exact;        // exact correlations of the groups being settled
+  std::vector<double> Fast;           // fast correlation per lag index (lag − MinPeriod)
+  std::vector<double> Exact;          // exact correlations of the groups being settled
   std::vector<std::uint32_t> Groups;  // first lag index of each group being settled
 };
 
@@ -298,9 +298,7 @@ TPeriodSearch::TPeriodSearch(std::uint32_t minPeriod, std::uint32_t maxPeriod, s
 
 TPeriodSearch::~TPeriodSearch() = default;
 
-std::uint32_t TPeriodSearch::Find(const float* x) {
-  return Level == TSimdLevel::Plain ? FindPlain(x) : FindRanked(x);
-}
+std::uint32_t TPeriodSearch::Find(const float* x) { return Level == TSimdLevel::Plain ? FindPlain(x) : FindRanked(x); }
 
 std::uint32_t TPeriodSearch::FindPlain(const float* x) const {
   std::uint32_t period = MinPeriod;

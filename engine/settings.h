@@ -61,10 +61,10 @@ inline constexpr double PhaseToleranceMaxDeg = 60.0;
 inline constexpr double PhaseCorrectionMaxDeg = 45.0;  // either way
 inline constexpr double BalanceMin = 1.0 / 99.0;
 inline constexpr double BalanceMax = 99.0;
-inline constexpr double BandMinHz = 20.0;               // 2 × 10^1
-inline constexpr double BandMaxHz = 21929.621171937283; // 2 × 10^4.04
+inline constexpr double BandMinHz = 20.0;                // 2 × 10^1
+inline constexpr double BandMaxHz = 21929.621171937283;  // 2 × 10^4.04
 inline constexpr std::array<int, 5> FrameLengths{2048, 4096, 8192, 16384, 32768};
-inline constexpr int FallbackSampleRate = 44100;        // for a header whose rate is 0 or negative
+inline constexpr int FallbackSampleRate = 44100;  // for a header whose rate is 0 or negative
 }  // namespace SettingLimits
 
 // The FFT bins a pass works on, 1 … N/2 inclusive; Low > High is an empty band.

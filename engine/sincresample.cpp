@@ -61,7 +61,7 @@ struct TTaps4 {
 };
 
 __attribute__((target("avx2,fma"))) inline void PrepareFour(const float* window, std::int64_t first, std::uint32_t i,
-                                                              double ratio, TTaps4& taps) {
+                                                            double ratio, TTaps4& taps) {
   const __m256d index = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(i)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
   const __m256d ri = _mm256_mul_pd(_mm256_set1_pd(ratio), index);
   const __m256d t = _mm256_round_pd(ri, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -89,8 +89,8 @@ __attribute__((target("avx2,fma"))) inline void PrepareFour(const float* window,
 // plain level's order, so both levels round alike but for rare last bits; the G sums are formed
 // side by side because each is one long chain of conversions.
 template <int G>
-__attribute__((target("avx2,fma"))) void FourSamples(const float* window, std::int64_t first, float* x,
-                                                       std::uint32_t i, double ratio) {
+__attribute__((target("avx2,fma"))) void FourSamples(const float* window, std::int64_t first, float* x, std::uint32_t i,
+                                                     double ratio) {
   TTaps4 taps[G];
   for (int g = 0; g < G; ++g) PrepareFour(window, first, i + 4 * g, ratio, taps[g]);
   __m128 sum[G];
@@ -123,9 +123,9 @@ struct TTaps8 {
 };
 
 __attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float* window, std::int64_t first,
-                                                                       std::uint32_t i, double ratio, TTaps8& taps) {
-  const __m512d index =
-      _mm512_add_pd(_mm512_set1_pd(static_cast<double>(i)), _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0));
+                                                                     std::uint32_t i, double ratio, TTaps8& taps) {
+  const __m512d index = _mm512_add_pd(_mm512_set1_pd(static_cast<double>(i)),
+                                      _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0));
   const __m512d ri = _mm512_mul_pd(_mm512_set1_pd(ratio), index);
   const __m512d t = _mm512_roundscale_pd(ri, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m512d phi = _mm512_sub_pd(ri, t);
@@ -154,7 +154,7 @@ __attribute__((target("avx512f,avx2,fma"))) inline void PrepareEight(const float
 // G × 8 output samples from i on into x[0 …], summed as FourSamples does.
 template <int G>
 __attribute__((target("avx512f,avx2,fma"))) void EightSamples(const float* window, std::int64_t first, float* x,
-                                                               std::uint32_t i, double ratio) {
+                                                              std::uint32_t i, double ratio) {
   TTaps8 taps[G];
   for (int g = 0; g < G; ++g) PrepareEight(window, first, i + 8 * g, ratio, taps[g]);
   __m256 sum[G];

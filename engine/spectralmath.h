@@ -6,8 +6,9 @@
 // Branch-free logarithm, exponential and angle for the spectral core's per-bin loops. Unlike the
 // library calls they inline into a loop the compiler can vectorise, so a whole band of bins is
 // scored in a few sweeps. Every choice selects between values already computed (or constants):
-// a choice of results would leave arithmetic in a branch, which the compiler may not speculate. Each stays within a few units in the last place of the library result
-// over the range it states (checked in the tests); outside that range the result is unspecified.
+// a choice of results would leave arithmetic in a branch, which the compiler may not speculate. Each stays within a few
+// units in the last place of the library result over the range it states (checked in the tests); outside that range the
+// result is unspecified.
 
 namespace SpectralMath {
 

@@ -11,7 +11,7 @@
 namespace {
 
 bool UsableDirectory(const std::filesystem::path& dir) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -21,7 +21,7 @@ bool EnsurePrivate(const std::filesystem::path& dir, std::string& error) {
     error = "cannot create " + dir.string() + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
     error = "cannot inspect " + dir.string() + ": " + std::strerror(errno);
     return false;

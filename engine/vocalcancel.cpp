@@ -14,8 +14,8 @@
 #include "engine/engine.h"
 #include "engine/vocalcore.h"
 
-void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR,
-                               double* outL, double* outR) {
+void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR, double* outL,
+                               double* outR) {
   ::ProcessTwoFrames(Settings, Bins, fftL, fftR, inL, inR, outL, outR);
 }
 
@@ -24,8 +24,7 @@ namespace {
 // One call of the spectral core: its input window (the block before and the block just read), its
 // output, and the two frames to work with. Allocated once per pass.
 struct TCall {
-  explicit TCall(int n)
-      : N(n), InL(2 * n), InR(2 * n), OutL(2 * n), OutR(2 * n), FftL(n), FftR(n) {
+  explicit TCall(int n) : N(n), InL(2 * n), InR(2 * n), OutL(2 * n), OutR(2 * n), FftL(n), FftR(n) {
     FftL.MakeHanningWindow();
     FftR.MakeHanningWindow();
   }
@@ -95,8 +94,7 @@ private:
 };
 
 // Reads up to n frames into the upper halves; the part a short read leaves is zeroed.
-std::uint32_t ReadUpperHalf(TWaveRead& reader, std::vector<double>& left, std::vector<double>& right,
-                            std::uint32_t n) {
+std::uint32_t ReadUpperHalf(TWaveRead& reader, std::vector<double>& left, std::vector<double>& right, std::uint32_t n) {
   const std::uint32_t got = reader.ReadAsDoubleStereo(left.data() + n, right.data() + n, n);
   std::fill(left.begin() + n + got, left.end(), 0.0);
   std::fill(right.begin() + n + got, right.end(), 0.0);

@@ -78,8 +78,8 @@ void AddFrame(double* __restrict ol, double* __restrict orr, const TComplex* __r
 
 // Overlap-add of the windowed input, for frames that come back unchanged.
 HUSHWAVE_VECTOR_CLONES
-void AddWindowed(double* __restrict ol, double* __restrict orr, const double* l, const double* r,
-                 const double* window, int n) {
+void AddWindowed(double* __restrict ol, double* __restrict orr, const double* l, const double* r, const double* window,
+                 int n) {
   for (int i = 0; i < n; ++i) {
     ol[i] += l[i] * window[i];
     orr[i] += r[i] * window[i];
@@ -119,8 +119,8 @@ namespace {
 // 10 log10 of the power ratio, Φ the angle of the cross spectrum L · conj R turned by 2 · correction.
 template <bool Removal>
 [[gnu::always_inline]] inline void ScoreBinsOf(const TBinRule::TLimits& limits, int count, double* leftRe,
-                        const double* __restrict leftIm, const double* __restrict rightRe,
-                        const double* __restrict rightIm) {
+                                               const double* __restrict leftIm, const double* __restrict rightRe,
+                                               const double* __restrict rightIm) {
   using namespace SpectralMath;
   const TBinRule::TLimits l = limits;  // a local copy cannot alias the arrays
   const double tiny = 4 * TinyPower, huge = 4 * HugePower;
@@ -317,8 +317,8 @@ void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplex
 
 }  // namespace
 
-void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
-                      const double* inR, double* outL, double* outR) {
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                      const double* inL, const double* inR, double* outL, double* outR) {
   const int n = fftL.Points;
   const int half = n / 2;
   const TMode mode = settings.Mode;
@@ -365,15 +365,12 @@ void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& ff
           ClearBins(spectrum, n, hi + 1, half);
         }
         break;
-      case TMode::RemoveBand:
-        ClearBins(spectrum, n, lo, hi);
-        break;
+      case TMode::RemoveBand: ClearBins(spectrum, n, lo, hi); break;
       case TMode::ExtractBand:
         ClearBins(spectrum, n, 1, lo - 1);
         ClearBins(spectrum, n, hi + 1, half);
         break;
-      case TMode::KeyOnly:
-        break;
+      case TMode::KeyOnly: break;
     }
     fftL.IFFT();
     AddFrame(ol, orr, spectrum, n);

@@ -19,8 +19,8 @@ class TComplexFFT;
 // - Reads Mode, AmpToleranceDb, PhaseToleranceDeg, Balance and PhaseCorrectionDeg of settings and
 //   works on the bins of `bins`; bins outside 1 … N/2 are never touched, whatever `bins` says.
 // - Allocates nothing, keeps no state between calls, throws nothing.
-void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR, const double* inL,
-                      const double* inR, double* outL, double* outR);
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                      const double* inL, const double* inR, double* outL, double* outR);
 
 // The per-bin decision of the vocal modes, set up once per call from the parameters.
 //
@@ -49,11 +49,11 @@ public:
   // The tolerances and the bounds of the quick tests, derived once from the parameters.
   struct TLimits {
     TMode Mode;
-    double A;                  // amplitude tolerance, dB
-    double P;                  // phase tolerance, radians
+    double A;  // amplitude tolerance, dB
+    double P;  // phase tolerance, radians
     double Balance;
-    double Correction2;        // 2 · PhaseCorrection
-    double Cos2, Sin2;         // turn by Correction2, for the cross spectrum
+    double Correction2;  // 2 · PhaseCorrection
+    double Cos2, Sin2;   // turn by Correction2, for the cross spectrum
     double BalanceSquared;
     // Bounds on Balance² · powerL / powerR with a safety margin each way: inside (LevelInLow,
     // LevelInHigh) the level surely agrees, outside (LevelOutLow, LevelOutHigh) it surely differs.

@@ -52,7 +52,8 @@ std::uint32_t ReadStereo(TWaveRead& reader, std::uint32_t count, bool asFloat) {
   if (asFloat) {
     std::vector<float> left(count), right(count);
     n = reader.ReadAsFloatStereo(left.data(), right.data(), count);
-    for (std::uint32_t i = 0; i < n; ++i) Check(left[i] >= Lowest && left[i] <= 1.0f && right[i] >= Lowest && right[i] <= 1.0f);
+    for (std::uint32_t i = 0; i < n; ++i)
+      Check(left[i] >= Lowest && left[i] <= 1.0f && right[i] >= Lowest && right[i] <= 1.0f);
   } else {
     std::vector<double> left(count), right(count);
     n = reader.ReadAsDoubleStereo(left.data(), right.data(), count);

@@ -33,8 +33,12 @@ void TMidiEventList::AddTempoChange(std::uint32_t tick, std::uint32_t bpm) {
   // anything slower than 3.58 BPM is held at the slowest tempo the file can say.
   const double micros = std::min(60000000.0 / bpm + 0.5, 16777215.0);
   const auto t = static_cast<std::uint32_t>(micros);
-  const std::array<std::uint8_t, 6> bytes{0xFF, 0x51, 0x03, static_cast<std::uint8_t>(t >> 16),
-                                          static_cast<std::uint8_t>(t >> 8), static_cast<std::uint8_t>(t)};
+  const std::array<std::uint8_t, 6> bytes{0xFF,
+                                          0x51,
+                                          0x03,
+                                          static_cast<std::uint8_t>(t >> 16),
+                                          static_cast<std::uint8_t>(t >> 8),
+                                          static_cast<std::uint8_t>(t)};
   Add(std::make_unique<TMidiEvent>(tick, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
 }
 
@@ -52,7 +56,9 @@ namespace {
 bool IsEndOfTrack(const TMidiEvent& e) { return e.Data[0] == 0xFF && e.Data[1] == 0x2F; }
 
 template <typename T>
-int Compare(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int Compare(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
 }  // namespace
 
 int TMidiEventList::CompareAbsTick(const TMidiEvent& a, const TMidiEvent& b) {

@@ -40,8 +40,7 @@ bool TSMFWrite::Open(const std::filesystem::path& fileName, std::uint16_t format
 bool TSMFWrite::Close() {
   if (!File) return true;
   bool ok = true;
-  if (TrackCountPos != 0)
-    ok = std::fseek(File.get(), TrackCountPos, SEEK_SET) == 0 && WriteBigEndian(TrackCount, 2);
+  if (TrackCountPos != 0) ok = std::fseek(File.get(), TrackCountPos, SEEK_SET) == 0 && WriteBigEndian(TrackCount, 2);
   // fclose flushes the buffer: a full disk shows up here, not in the writes before.
   ok = (std::fclose(File.release()) == 0) && ok;
   TrackCountPos = 0;
@@ -70,7 +69,9 @@ bool TSMFWrite::WriteMetaText(std::uint32_t delta, std::uint8_t type, const std:
          WriteNumber(static_cast<std::uint32_t>(text.size())) && WriteBytes(text.data(), text.size());
 }
 
-bool TSMFWrite::WriteTrackName(std::uint32_t delta, const std::string& text) { return WriteMetaText(delta, 0x03, text); }
+bool TSMFWrite::WriteTrackName(std::uint32_t delta, const std::string& text) {
+  return WriteMetaText(delta, 0x03, text);
+}
 
 bool TSMFWrite::WriteInstrumentName(std::uint32_t delta, const std::string& text) {
   return WriteMetaText(delta, 0x04, text);

@@ -34,7 +34,7 @@ public:
   bool WriteInstrumentName(std::uint32_t delta, const std::string& text);
   // data runs from F0 to F7 inclusive; anything else is refused and nothing is written.
   bool WriteSystemExEvent(std::uint32_t delta, const std::uint8_t* data, std::uint32_t size);
-  bool FixTrack(std::uint32_t delta);          // end of track, then the chunk length is patched
+  bool FixTrack(std::uint32_t delta);  // end of track, then the chunk length is patched
 
   std::uint16_t TrackCount = 0;
   long TrackCountPos = 0;   // offset of the header's track-count field, 0 = none

@@ -28,7 +28,8 @@ TWaveToMidi::TWaveToMidi(const std::filesystem::path& fileName, double tempo, in
   if (!Reader.Open(fileName)) return;
   // A header without a usable rate is read at 44100 Hz, as the vocal-cancel pass reads it.
   const std::uint32_t rate = Reader.Format.nSamplesPerSec;
-  SampleRate = rate > 0 && rate <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? static_cast<int>(rate) : 44100;
+  SampleRate = rate > 0 && rate <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? static_cast<int>(rate)
+                                                                                               : 44100;
   FrameSize = FrameSizeFor(SampleRate, tempo, quantize);
   Analyze(threshold, lowFreq, highFreq);
   RemoveIrregular();
@@ -204,8 +205,7 @@ void TWaveToMidi::Quantize(double tempo, int quantize) {
   }
 }
 
-bool TWaveToMidi::WriteToSMF(const std::filesystem::path& fileName, int beats, int base, int program,
-                             int velocity) {
+bool TWaveToMidi::WriteToSMF(const std::filesystem::path& fileName, int beats, int base, int program, int velocity) {
   if (!NoteTrack) return false;
   TSMFWrite writer;
   if (!writer.Open(fileName, 0)) {

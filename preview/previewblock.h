@@ -43,7 +43,7 @@ public:
 
 private:
   int N;
-  std::vector<double> InL, InR, OutL, OutR;   // 2N each
+  std::vector<double> InL, InR, OutL, OutR;  // 2N each
   TComplexFFT FrameL, FrameR;
 };
 

@@ -2,10 +2,7 @@
 
 #include <system_error>
 
-
-TPreviewController::~TPreviewController() {
-  Stop();
-}
+TPreviewController::~TPreviewController() { Stop(); }
 
 bool TPreviewController::Refuse(TPreviewNotice notice) {
   View.ShowPreviewMessage({TPreviewMessage::TKind::Error, notice});
@@ -54,7 +51,7 @@ bool TPreviewController::Play(const std::filesystem::path& source, const TPrevie
     ok = Refuse(TPreviewNotice::DeviceUnusable);
   }
   if (!ok) {
-    block.reset();   // the reader lets go of the file first
+    block.reset();  // the reader lets go of the file first
     RemoveTemporarySource();
     return false;
   }
@@ -81,7 +78,7 @@ void TPreviewController::TearDown() {
   WaveOut.StopPlayWave();
   WaveOut.FreeWaveBuf();
   WaveOut.CloseWaveOutDevice();
-  Session.reset();   // closes the reader
+  Session.reset();  // closes the reader
   RemoveTemporarySource();
   View.EnablePreviewControls(true);
   ShowPosition(0.0);

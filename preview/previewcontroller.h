@@ -37,10 +37,10 @@ public:
 
 // What the start needs of the window at the moment of the click.
 struct TPreviewStart {
-  int ListCount = 0;                                   // entries in the source list
-  std::optional<std::filesystem::path> SelectedSource; // set when exactly one entry is selected
-  std::filesystem::path FirstSource;                   // the list's first entry
-  int FrameLength = 16384;                             // N for the whole preview
+  int ListCount = 0;                                    // entries in the source list
+  std::optional<std::filesystem::path> SelectedSource;  // set when exactly one entry is selected
+  std::filesystem::path FirstSource;                    // the list's first entry
+  int FrameLength = 16384;                              // N for the whole preview
   TPreviewControls Controls;
 };
 
@@ -97,9 +97,9 @@ private:
   TControlsMailbox Mailbox;
   TWaveOut WaveOut;
   std::unique_ptr<TPreviewSession> Session;
-  std::uint64_t SessionId = 0;   // GUI thread; each start takes the next
+  std::uint64_t SessionId = 0;  // GUI thread; each start takes the next
   int PreviewFrameLength = 0;
-  bool PositionUpdating = false; // set while the transport moves the position control itself
+  bool PositionUpdating = false;  // set while the transport moves the position control itself
   bool Readying = false;
-  std::filesystem::path TemporarySource;   // removed with the preview; empty for the user's own file
+  std::filesystem::path TemporarySource;  // removed with the preview; empty for the user's own file
 };

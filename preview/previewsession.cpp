@@ -8,9 +8,7 @@ TPreviewSession::TPreviewSession(std::uint64_t id, std::unique_ptr<TPreviewBlock
                                  const TControlsMailbox& controls, TPreviewListener& listener)
     : Id(id), Block(std::move(block)), Device(device), Controls(controls), Listener(listener) {}
 
-TPreviewSession::~TPreviewSession() {
-  Stop();
-}
+TPreviewSession::~TPreviewSession() { Stop(); }
 
 void TPreviewSession::Start() {
   Thread = std::thread([this] { Run(); });

@@ -47,7 +47,7 @@ public:
 
 private:
   void Run();
-  bool Refill();   // true when the block was queued
+  bool Refill();  // true when the block was queued
   void WaitForDeviceToTakeLastBlock();
 
   const std::uint64_t Id;
@@ -58,7 +58,7 @@ private:
 
   std::atomic<bool> StopRequested{false};
   std::atomic<double> PendingSeek{-1.0};  // below 0: no seek pending
-  bool LastReadGotFrames = false;   // preview thread only
-  std::uint64_t BlocksQueued = 0;   // preview thread only
+  bool LastReadGotFrames = false;         // preview thread only
+  std::uint64_t BlocksQueued = 0;         // preview thread only
   std::thread Thread;
 };

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int MaxSampleRate = 384000;
-constexpr int BytesPerFrame = 4;   // 16-bit stereo
+constexpr int BytesPerFrame = 4;  // 16-bit stereo
 
 // SDL's own buffer in front of ours: the largest power of two up to 25 ms, so 1024 frames
 // (23 ms) at 44.1 kHz. It adds to the latency but not to what is played.
@@ -20,9 +20,7 @@ int DeviceBufferFor(int sampleRate) {
 
 }  // namespace
 
-TWaveOut::~TWaveOut() {
-  CloseWaveOutDevice();
-}
+TWaveOut::~TWaveOut() { CloseWaveOutDevice(); }
 
 bool TWaveOut::QueryWaveOutDevice(int sampleRate) {
   // A rate of 0 would make SDL pick its own default and play the file at the wrong speed.
@@ -94,13 +92,9 @@ bool TWaveOut::WaitForFreeBuffer(std::chrono::milliseconds timeout) {
   return FreeBuffers && FreeBuffers->try_acquire_for(timeout);
 }
 
-std::uint8_t* TWaveOut::FillBuffer() {
-  return Buffers[Queued.load(std::memory_order_relaxed) % BufferCount].get();
-}
+std::uint8_t* TWaveOut::FillBuffer() { return Buffers[Queued.load(std::memory_order_relaxed) % BufferCount].get(); }
 
-void TWaveOut::QueueBuffer() {
-  Queued.fetch_add(1, std::memory_order_release);
-}
+void TWaveOut::QueueBuffer() { Queued.fetch_add(1, std::memory_order_release); }
 
 void TWaveOut::StartDevice() {
   if (Device != 0) SDL_PauseAudioDevice(Device, 0);

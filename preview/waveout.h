@@ -77,7 +77,7 @@ private:
   static void Callback(void* self, std::uint8_t* stream, int length);
   void Fill(std::uint8_t* stream, int length);
 
-  std::uint32_t Device = 0;   // SDL_AudioDeviceID; 0 when closed
+  std::uint32_t Device = 0;  // SDL_AudioDeviceID; 0 when closed
   int DeviceBufferFrames = 0;
   int DeviceSampleRate = 0;
   int BlockBytes = 0;
@@ -90,7 +90,7 @@ private:
   // Free buffers: released by the callback for each block played out, taken by the producer.
   std::unique_ptr<std::counting_semaphore<>> FreeBuffers;
   std::atomic<bool> SourceDone{false};
-  std::size_t ReadOffset = 0;   // callback only: bytes of block Played already copied out
+  std::size_t ReadOffset = 0;  // callback only: bytes of block Played already copied out
 
   std::atomic<std::uint64_t> UnderrunCount{0};
   std::atomic<std::uint64_t> FramesCopied{0};

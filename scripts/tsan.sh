@@ -21,9 +21,4 @@ build-tsan/tests/preview/previewcontroller_test --gtest_brief=1
 unset QT_QPA_PLATFORM
 build-tsan/tests/ui/batchrun_test --gtest_brief=1
 build-tsan/tests/ui/mainform_test --gtest_brief=1
-# PENDING, to be emptied: the news of a playing preview reaches the window through
-# TMainFormPreview::Post (ui/mainformpreview.cpp), a queued call whose hand-over is not declared
-# (PostQueued in ui/queuedcall.h does that), so the tests that play are left out until it is.
-# The decoding worker runs in those left: stopped, closed, failing and a WAV read in place.
-pending_playback='-MainFormPreview.*:Actions/MainFormPreviewChange.*:MainFormPreviewDecode.AnMp3IsDecoded*'
-build-tsan/tests/ui/mainformpreview_test --gtest_brief=1 --gtest_filter="$pending_playback"
+build-tsan/tests/ui/mainformpreview_test --gtest_brief=1

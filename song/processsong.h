@@ -26,7 +26,7 @@ struct TSongJob {
 
 // A song that was processed (though perhaps with a warning) or the reason it was not.
 struct TSongOutcome {
-  std::optional<TFailure> Failure;            // nothing when every result was written
+  std::optional<TFailure> Failure;             // nothing when every result was written
   std::vector<std::filesystem::path> Outputs;  // the results, in the order they were finished
   std::vector<TWarning> Warnings;              // what the user should know of a song processed all the same
   bool Ok() const { return !Failure; }

@@ -71,7 +71,7 @@ int TBatchRun::DefaultJobs() { return std::max(1, static_cast<int>(std::thread::
 void TBatchRun::Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings,
                       const QString& tempFolder, int jobsAtOnce, std::vector<quint64> skip) {
   for (std::thread& worker : Workers)
-    if (worker.joinable()) worker.join();   // a previous run that has already signalled its end
+    if (worker.joinable()) worker.join();  // a previous run that has already signalled its end
   Workers.clear();
   Stop = std::stop_source();
   Jobs = std::move(jobs);
@@ -89,7 +89,8 @@ void TBatchRun::Start(std::vector<TJob> jobs, const QString& folder, const TSett
   const std::filesystem::path temp = QFile::encodeName(tempFolder).toStdString();
   WorkersLeft = workers;
   for (int w = 0; w < workers; ++w)
-    Workers.emplace_back([this, out, settings, temp, threadsPerSong] { Work(Jobs, out, settings, temp, threadsPerSong); });
+    Workers.emplace_back(
+        [this, out, settings, temp, threadsPerSong] { Work(Jobs, out, settings, temp, threadsPerSong); });
 }
 
 void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path& folder, const TSettings& settings,

@@ -25,20 +25,20 @@ public:
   struct TJob {
     std::filesystem::path Path;
     int KeyShift = 0;
-    quint64 EntryId = 0;   // which list entry the news belongs to
+    quint64 EntryId = 0;  // which list entry the news belongs to
   };
   // How the run went, for the summary at its end.
   struct TSummary {
     int Done = 0;
     int Failed = 0;
-    int Stopped = 0;        // stopped part way, or never started after the stop command
-    int Skipped = 0;        // left alone because their results existed
-    QStringList Failures;   // "<song>: <why>", in the order they failed
-    QStringList Warnings;   // "<song>: <what>"
+    int Stopped = 0;       // stopped part way, or never started after the stop command
+    int Skipped = 0;       // left alone because their results existed
+    QStringList Failures;  // "<song>: <why>", in the order they failed
+    QStringList Warnings;  // "<song>: <what>"
   };
 
   explicit TBatchRun(QObject* parent = nullptr);
-  ~TBatchRun() override;   // raises the stop request and joins the workers
+  ~TBatchRun() override;  // raises the stop request and joins the workers
 
   // Starts the run of `jobs` into `folder` with the settings snapshot taken for it; the songs'
   // temporary files go inside tempFolder (the window's private folder). `skip` lists entries whose
@@ -80,7 +80,7 @@ private:
   std::vector<quint64> Skip;
   std::atomic<std::size_t> Next{0};
   QString Folder;
-  bool Pause = false;   // one song at a time: the window's short pause after each pass
+  bool Pause = false;  // one song at a time: the window's short pause after each pass
   // GUI thread only: the run's tally and how many workers have not yet ended.
   TSummary Summary;
   int Finished_ = 0;

@@ -9,8 +9,7 @@
 
 QString ReasonText(const std::error_code& reason) {
   if (!reason) return {};
-  if (reason == TFileFailure::NotRegularFile)
-    return SystemText(QString::fromUtf8("通常のファイルではありません"));
+  if (reason == TFileFailure::NotRegularFile) return SystemText(QString::fromUtf8("通常のファイルではありません"));
   return QString::fromLocal8Bit(reason.message().c_str());
 }
 

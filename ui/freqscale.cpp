@@ -8,7 +8,7 @@
 
 namespace {
 constexpr std::array<int, 4> TickValues{100, 200, 300, 400};
-constexpr int LabelGap = 6;   // the least room between two labels
+constexpr int LabelGap = 6;  // the least room between two labels
 }  // namespace
 
 TFreqScale::TFreqScale(const QSlider* bar, QWidget* parent) : QWidget(parent), Bar(bar) {

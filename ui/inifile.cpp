@@ -120,7 +120,7 @@ std::error_code ReadWhole(const std::filesystem::path& path, std::string& bytes)
     if (errno == ENOENT || errno == ENOTDIR) return {};
     return LastError();
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return LastError();
   if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   if (!S_ISREG(info.st_mode)) return TIniFile::NotRegularFile();
@@ -166,7 +166,7 @@ std::error_code WriteTarget(std::filesystem::path path, std::filesystem::path& t
   // The kernel's own limit on links followed in one lookup.
   constexpr int MaxLinks = 40;
   for (int followed = 0; followed <= MaxLinks; ++followed) {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
       if (errno != ENOENT) return LastError();
       target = std::move(path);
@@ -358,7 +358,7 @@ std::error_code TIniFile::Commit(const std::vector<TLine>& lines) const {
   if (ReadFailure) return ReadFailure;
   std::filesystem::path target;
   if (const auto ec = WriteTarget(Path, target)) return ec;
-  struct stat old{};
+  struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return LastError();
   if (exists) {
@@ -390,7 +390,7 @@ std::error_code TIniFile::Commit(const std::vector<TLine>& lines) const {
     // The replacement is the old file's in everything but its contents: the same owner and group
     // (root saving through a link into another user's folder must not take that file over) and
     // the same mode. The owner first, since a change of owner clears the set-id bits.
-    struct stat made{};
+    struct stat made {};
     if (::fstat(fd.Get(), &made) != 0) return fail(LastError());
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
       return fail(LastError());

@@ -75,7 +75,7 @@ QRect ButtonContents(const QPushButton* button) {
 }
 
 int CaptionRoom(const QPushButton* button) {
-  const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;   // QPushButton's icon gap
+  const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;  // QPushButton's icon gap
   return ButtonContents(button).width() - icon;
 }
 
@@ -87,7 +87,7 @@ QSize NeededSize(const QWidget* w) {
     return {button->width() - CaptionRoom(button) + metrics.horizontalAdvance(text),
             button->height() - ButtonContents(button).height() + metrics.height()};
   }
-  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {   // check boxes, radio buttons
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {  // check boxes, radio buttons
     return b->text().isEmpty() ? QSize() : b->sizeHint();
   }
   if (const auto* l = qobject_cast<const QLabel*>(w)) {

@@ -148,9 +148,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TMainForm::~TMainForm() {
-  FormDestroy();
-}
+TMainForm::~TMainForm() { FormDestroy(); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
@@ -207,7 +205,8 @@ void TMainForm::CreateControls() {
   KeyShiftBar->setValue(0);
   KeyShiftBar->setMinimumWidth(metrics.height() * 8);
   KeyShiftBar->setAccessibleName(tr("選択した曲のキー（半音）"));
-  Hint(KeyShiftBar, tr("ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。"));
+  Hint(KeyShiftBar,
+       tr("ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。"));
   SharpLabel = new QLabel(QStringLiteral("＃"), KeyChangeGroup);
   {
     auto* row = new QHBoxLayout(KeyChangeGroup);
@@ -306,7 +305,8 @@ void TMainForm::CreateControls() {
                           QStringLiteral("16384"), QStringLiteral("32768")});
   FrameSizeBox->setCurrentIndex(FrameIndexDefault);
   KeepEntriesWhole(FrameSizeBox);
-  Hint(FrameSizeBox, tr("FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。"));
+  Hint(FrameSizeBox,
+       tr("FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。"));
   BalanceCaption = new QLabel(tr("定位補正"), AdvancedGroup);
   BalanceBar = MakeBar(AdvancedGroup, BalanceBarMin, BalanceBarMax, 5, 49);
   BalanceBar->setValue(BalanceBarCentre);
@@ -397,7 +397,7 @@ void TMainForm::CreateControls() {
   LogoImage->setAccessibleName(QStringLiteral("Tallowmere"));
   VersionLabel = new QLabel(ContentWidget);
   QFont versionFont = font();
-  versionFont.setPointSizeF(font().pointSizeF() * 13.0 / 11.0);   // 13 pixels beside the 11 of the design
+  versionFont.setPointSizeF(font().pointSizeF() * 13.0 / 11.0);  // 13 pixels beside the 11 of the design
   VersionLabel->setFont(versionFont);
   VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
   HelpButton = MakeButton(tr("ヘルプ(&H)"), ContentWidget);
@@ -517,12 +517,11 @@ void TMainForm::SetTabOrder() {
   // advanced settings, the preview and the links.
   QList<QWidget*> chain{SrcFileList, CheckAllBox, AddSrcFileButton, DeleteSrcFileButton, ClearSrcListButton};
   for (QAbstractButton* radio : ModeSelectGroup->buttons()) chain << radio;
-  chain << QList<QWidget*>{KeyShiftBar,   NormalizeBox,       OutSMFBox,       SetSMFButton,  UserSetBox,
-                           UserSetButton, ProcessButton,      BreakButton,     AParamBar,     PParamBar,
-                           FullRangeBox,  SetFreqRangeBox,    LowFreqBar,      HighFreqBar,   FrameSizeBox,
-                           BalanceBar,    BalanceResetButton, PhaseBar,        PhaseResetButton,
-                           RealtimePreviewButton, StopButton, VolumeBar,      PlayPosBar,    HelpButton,
-                           GetConverterButton};
+  chain << QList<QWidget*>{KeyShiftBar,   NormalizeBox,       OutSMFBox,   SetSMFButton,     UserSetBox,
+                           UserSetButton, ProcessButton,      BreakButton, AParamBar,        PParamBar,
+                           FullRangeBox,  SetFreqRangeBox,    LowFreqBar,  HighFreqBar,      FrameSizeBox,
+                           BalanceBar,    BalanceResetButton, PhaseBar,    PhaseResetButton, RealtimePreviewButton,
+                           StopButton,    VolumeBar,          PlayPosBar,  HelpButton,       GetConverterButton};
   for (int i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -560,9 +559,7 @@ void TMainForm::ConnectHandlers() {
   ConnectPreviewHandlers();
 }
 
-void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
-  MainPopupMenu->popup(event->globalPos());
-}
+void TMainForm::contextMenuEvent(QContextMenuEvent* event) { MainPopupMenu->popup(event->globalPos()); }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shut-down
@@ -619,7 +616,6 @@ void TMainForm::FormCreate() {
   connect(GetConverterButton, &QPushButton::clicked, this, &TMainForm::GetConverterButtonClick);
   connect(GetConverterMenu, &QAction::triggered, this, &TMainForm::GetConverterButtonClick);
   connect(LogoImage, &TLogoImage::clicked, this, &TMainForm::LogoImageClick);
-
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -707,9 +703,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
-  StopPreview();      // nothing is heard once the window is gone
-  BatchRun.reset();   // joins a worker that may still be on its last block
-  SaveSettings();     // a failure shows its message and the shut-down goes on
+  StopPreview();     // nothing is heard once the window is gone
+  BatchRun.reset();  // joins a worker that may still be on its last block
+  SaveSettings();    // a failure shows its message and the shut-down goes on
   // Without our private folder the name would be a bare one in whatever folder we were started in.
   if (!TempDir.isEmpty()) QFile::remove(PreviewTempPath);
 }
@@ -773,7 +769,8 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 void TMainForm::AddSrcFileButtonClick() {
   // The dialog opens on every format the program takes; the first filter is the one shown.
-  const QStringList filters{tr("音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)"), tr("WAVファイル(*.wav)")};
+  const QStringList filters{tr("音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)"),
+                            tr("WAVファイル(*.wav)")};
   QStringList files;
   if (ModalSeam().OpenFiles) {
     files = ModalSeam().OpenFiles(this, SourceDir, filters.join(QStringLiteral(";;")));
@@ -790,11 +787,14 @@ void TMainForm::AddSrcFileButtonClick() {
   // A name typed into the dialog may be anything; what the program cannot take is named once.
   QStringList refused;
   for (const QString& file : files) {
-    if (IsSourceFileName(NativePath(file).native())) AddSrcFile(file);
-    else refused << QFileInfo(file).fileName();
+    if (IsSourceFileName(NativePath(file).native()))
+      AddSrcFile(file);
+    else
+      refused << QFileInfo(file).fileName();
   }
   if (!refused.isEmpty()) {
-    WarningDialog(SystemText(QString::fromUtf8(MainFormTexts::NotSongFiles)).arg(refused.join(QLatin1Char('\n'))), this);
+    WarningDialog(SystemText(QString::fromUtf8(MainFormTexts::NotSongFiles)).arg(refused.join(QLatin1Char('\n'))),
+                  this);
   }
 }
 
@@ -932,7 +932,7 @@ bool TMainForm::IsProcessing() const { return Processing; }
 bool TMainForm::BreakRequestedFlag() const { return BatchRun && BatchRun->BreakRaised(); }
 
 void TMainForm::ProcessButtonClick() {
-  if (Processing || !ProcessButton->isEnabled()) return;   // a run or a preview is on
+  if (Processing || !ProcessButton->isEnabled()) return;  // a run or a preview is on
   if (SourceList->rowCount() == 0) {
     InfoDialog(QString::fromUtf8(MainFormTexts::AddSourceFirst), this);
     return;
@@ -983,9 +983,7 @@ void TMainForm::ProcessButtonClick() {
     switch (AskAboutExistingResults(existing)) {
       case TExistingChoice::Replace: skip.clear(); break;
       case TExistingChoice::Skip: break;
-      case TExistingChoice::Cancel:
-        BatchFinished(QString(), false);
-        return;
+      case TExistingChoice::Cancel: BatchFinished(QString(), false); return;
     }
   }
 
@@ -1017,8 +1015,9 @@ TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
   const QString text = SystemText(QString::fromUtf8(RunTexts::ExistingResults)).arg(count);
   if (ModalSeam().Message) {
     const int answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
-    return answer == ConfirmYes ? TExistingChoice::Replace
-                                : answer == ConfirmNo ? TExistingChoice::Skip : TExistingChoice::Cancel;
+    return answer == ConfirmYes  ? TExistingChoice::Replace
+           : answer == ConfirmNo ? TExistingChoice::Skip
+                                 : TExistingChoice::Cancel;
   }
   QMessageBox box(QMessageBox::Question, MessageCaption(TMessageKind::Confirm), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -1041,7 +1040,7 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
                            .arg(summary.Stopped)
                            .arg(summary.Skipped);
   LastRunSummary = line;
-  QTimer::singleShot(250, this, [this, line] { OutputGroup->ShowStatus(line); });   // after the bars' pause
+  QTimer::singleShot(250, this, [this, line] { OutputGroup->ShowStatus(line); });  // after the bars' pause
   QString details;
   if (!summary.Failures.isEmpty())
     details += SystemText(QString::fromUtf8(RunTexts::FailuresHeading)) + "\n" + summary.Failures.join("\n");
@@ -1054,16 +1053,13 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setObjectName(QStringLiteral("RunSummary"));
   if (!details.isEmpty()) box->setDetailedText(details);
-  QPushButton* open = box->addButton(SystemText(QString::fromUtf8(RunTexts::OpenFolder)),
-                                     QMessageBox::ActionRole);
+  QPushButton* open = box->addButton(SystemText(QString::fromUtf8(RunTexts::OpenFolder)), QMessageBox::ActionRole);
   connect(open, &QPushButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
   box->setModal(false);
   box->show();
 }
 
-void TMainForm::BreakButtonClick() {
-  BatchRun->RequestBreak();
-}
+void TMainForm::BreakButtonClick() { BatchRun->RequestBreak(); }
 
 // A run locks what a preview locks, and the list's removing commands besides; songs may still be
 // added (they wait for the next run).
@@ -1075,8 +1071,8 @@ void TMainForm::SetProcessingLocked(bool locked) {
 }
 
 void TMainForm::SetPreviewLocked(bool locked) {
-  for (QWidget* w : std::initializer_list<QWidget*>{ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar,
-                                                    FrameSizeBox}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar, FrameSizeBox}) {
     w->setEnabled(!locked);
   }
   ProcessMenu->setEnabled(!locked);

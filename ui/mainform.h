@@ -55,8 +55,8 @@ public:
   // The file system's bytes of an entry's full path (QByteArray::toStdString gives them back
   // unchanged); empty outside the list.
   QByteArray GetSrcFileName(int index) const;
-  int GetKeyShift(int index) const;             // key shift, 0 outside the list
-  QByteArray GetSelectedSrcFileName() const;    // requires exactly one selected entry
+  int GetKeyShift(int index) const;           // key shift, 0 outside the list
+  QByteArray GetSelectedSrcFileName() const;  // requires exactly one selected entry
   int SelectedCount() const;
   // Appends one entry (checked, key shift 0) and makes its folder SourceDir. The path is taken as
   // the file system's bytes; the QString form is for names that came in as text (QFile::encodeName).
@@ -79,13 +79,13 @@ public:
 
   // --- controls (public so that the other modules of the window and the tests reach them) ---
   QMenuBar* MainMenuBar = nullptr;
-  TSourcePanel* SourceGroup = nullptr;  // ソースファイル: the source panel
-  QGroupBox* AdvancedGroup = nullptr;   // 詳細設定
-  TRunPanel* OutputGroup = nullptr;     // ファイル出力: the run panel
-  QGroupBox* KeyChangeGroup = nullptr;  // キーチェンジ
-  QGroupBox* OptionsGroup = nullptr;    // オプション
-  QGroupBox* UserSetGroup = nullptr;    // ユーザー設定
-  TPreviewPanel* PreviewGroup = nullptr;   // リアルタイムプレビュー: the preview panel
+  TSourcePanel* SourceGroup = nullptr;    // ソースファイル: the source panel
+  QGroupBox* AdvancedGroup = nullptr;     // 詳細設定
+  TRunPanel* OutputGroup = nullptr;       // ファイル出力: the run panel
+  QGroupBox* KeyChangeGroup = nullptr;    // キーチェンジ
+  QGroupBox* OptionsGroup = nullptr;      // オプション
+  QGroupBox* UserSetGroup = nullptr;      // ユーザー設定
+  TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー: the preview panel
   QGroupBox* ModeSelectButton = nullptr;
   QButtonGroup* ModeSelectGroup = nullptr;
 
@@ -165,12 +165,12 @@ public:
   QAction* ProcessMenu = nullptr;
   QAction* BreakMenu = nullptr;
   QAction* PreviewMenu = nullptr;
-  QAction* N2 = nullptr;                 // 停止
+  QAction* N2 = nullptr;  // 停止
   QAction* GetConverterMenu = nullptr;
   QAction* HelpMenu = nullptr;
   QAction* QuitMenu = nullptr;
-  QAction* UpdateCheckMenu = nullptr;    // checkable: [Network] UpdateCheck
-  QActionGroup* LanguageMenuGroup = nullptr;   // auto, 日本語, English: [Settings] Language
+  QAction* UpdateCheckMenu = nullptr;         // checkable: [Network] UpdateCheck
+  QActionGroup* LanguageMenuGroup = nullptr;  // auto, 日本語, English: [Settings] Language
 
   TWaveToMidiDialog* WaveToMidiDialog = nullptr;
 
@@ -184,9 +184,9 @@ public:
   QString PreviewTempPath;
   QString AppBaseUrl;
   QString PageExt;
-  int Jobs = 1;                     // songs a run processes at once ([Settings] Jobs)
-  QString LastRunSummary;           // the status line's account of the last run
-  TPresetStore Presets;             // the ten user presets and their sections of the settings file
+  int Jobs = 1;            // songs a run processes at once ([Settings] Jobs)
+  QString LastRunSummary;  // the status line's account of the last run
+  TPresetStore Presets;    // the ten user presets and their sections of the settings file
   bool PresetApplying = false;
   TWaveToMidiParam WaveToMidiParam;
 
@@ -219,18 +219,18 @@ public:
   void StopButtonClick();
   void PlayPosBarChange();
   void VolumeBarChange();
-  void StopPreview();                 // shut-down: stop a running preview or its decoding, nothing heard after
-  void ConnectPreviewHandlers();      // wires the preview's controls; once per set of controls
+  void StopPreview();             // shut-down: stop a running preview or its decoding, nothing heard after
+  void ConnectPreviewHandlers();  // wires the preview's controls; once per set of controls
 
   // Settings and presets (ui/mainformsettings.cpp).
   void LoadSettings();
-  bool SaveSettings();                // false (after its one message) when a write failed
+  bool SaveSettings();  // false (after its one message) when a write failed
   void FillUserSetBox();
   void UserSetBoxChange();
   void UserSetButtonClick();
 
   // Web links, the manual and the update check (ui/mainformweb.cpp).
-  void HelpButtonClick();         // the manual that ships with the program, in the window's language
+  void HelpButtonClick();  // the manual that ships with the program, in the window's language
   void GetConverterButtonClick();
   void LogoImageClick();
   void StartUpdateCheck();
@@ -276,12 +276,12 @@ private:
   void ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary);
 
   std::unique_ptr<TBatchRun> BatchRun;
-  bool Processing = false;   // from the start of a run until the window is unlocked again
+  bool Processing = false;  // from the start of a run until the window is unlocked again
   bool CloseAfterRun = false;
   bool Destroyed = false;
   bool Shown = false;
-  bool Settling = false;     // the first second after the first show (FormShow)
-  TMainFormPreview* Preview = nullptr;   // the transport, a child of the window
+  bool Settling = false;                // the first second after the first show (FormShow)
+  TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
   QScrollArea* Scroll = nullptr;
   QWidget* ContentWidget = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "ui/mainform.h"
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
+#include "ui/queuedcall.h"
 
 namespace {
 
@@ -58,9 +59,8 @@ public:
   void ShowPlayPosition(double position) override {
     if (!Detached) ShowPosition(static_cast<int>(position * PlayPosBarMax));
   }
-  void Post(std::function<void()> call) override {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-  }
+  // Called from the preview's thread.
+  void Post(std::function<void()> call) override { PostQueued(this, std::move(call)); }
 
   // Hands the controls' values to the preview thread once the user action that changed them has
   // been handled whole. One action may move several controls (a mode switch resets the tolerances
@@ -68,10 +68,13 @@ public:
   void RequestPublish() {
     if (PublishPending) return;
     PublishPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-      PublishPending = false;
-      Controller.PublishControls(ControlsOf(Form));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          PublishPending = false;
+          Controller.PublishControls(ControlsOf(Form));
+        },
+        Qt::QueuedConnection);
   }
 
   // A source that is not a plain WAV file is decoded into the window's reserved preview file
@@ -109,13 +112,12 @@ public:
   // Set by the window, which alone may reach its private helpers.
   std::function<void(bool)> Enable;
   std::function<void(int)> ShowPosition;
-  const QWidget* WiredTo = nullptr;   // the play button the handlers were connected for
+  const QWidget* WiredTo = nullptr;  // the play button the handlers were connected for
   bool Detached = false;
-  bool PublishPending = false;   // a hand-over of the controls is queued
+  bool PublishPending = false;  // a hand-over of the controls is queued
   TPreviewDecode Decode;
   TPreviewController Controller{*this};
 };
-
 
 void TMainForm::ConnectPreviewHandlers() {
   if (!Preview) {
@@ -162,7 +164,7 @@ void TMainForm::RealtimePreviewButtonClick() {
 
 void TMainForm::StopButtonClick() {
   if (!Preview) return;
-  Preview->Decode.Cancel();   // the decoding's end unlocks the controls
+  Preview->Decode.Cancel();  // the decoding's end unlocks the controls
   Preview->Controller.Stop();
 }
 

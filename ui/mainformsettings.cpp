@@ -63,13 +63,14 @@ void TMainForm::LoadSettings() {
   const TIniFile ini(IniPath(IniFileName));
   // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
   if (const auto reason = ini.ReadError()) {
-    StatusLabel->setText(QString::fromUtf8(IniUnreadable)
-                             .arg(QString::fromLocal8Bit(reason.message().c_str()), IniFileName));
+    StatusLabel->setText(
+        QString::fromUtf8(IniUnreadable).arg(QString::fromLocal8Bit(reason.message().c_str()), IniFileName));
   }
 
   const QSize outer = frameGeometry().size();
   const QPoint centred = CentredPosition(outer);
-  const QPoint stored(ini.ReadInteger("Position", "Left", centred.x()), ini.ReadInteger("Position", "Top", centred.y()));
+  const QPoint stored(ini.ReadInteger("Position", "Left", centred.x()),
+                      ini.ReadInteger("Position", "Top", centred.y()));
   if (PlacesOwnWindow()) move(OnSomeScreen(stored, outer) ? stored : centred);
 
   SourceDir = QString::fromStdString(ini.ReadString("Directories", "SourceDir", DocumentsDir.toStdString()));
@@ -106,8 +107,10 @@ bool TMainForm::SaveSettings() {
                      ini.WriteInteger("Settings", "Volume", VolumeBar->value());
   if (saved) return true;
   // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
-  if (TUnixSignals::TerminationReceived()) ReportNotSaved(ini.FileName(), ini.WriteError());
-  else ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+  if (TUnixSignals::TerminationReceived())
+    ReportNotSaved(ini.FileName(), ini.WriteError());
+  else
+    ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
   return false;
 }
 

@@ -4,7 +4,9 @@
 
 namespace {
 
-QString Displayed(const std::filesystem::path& name) { return QFile::decodeName(QByteArray::fromStdString(name.native())); }
+QString Displayed(const std::filesystem::path& name) {
+  return QFile::decodeName(QByteArray::fromStdString(name.native()));
+}
 
 }  // namespace
 

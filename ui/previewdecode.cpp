@@ -20,7 +20,7 @@ public:
       if (owner->Busy && owner->RunId == run && owner->Progress) owner->Progress(position);
     });
   }
-  void BeginStage(TStage) override {}   // the window writes the stage's line itself
+  void BeginStage(TStage) override {}  // the window writes the stage's line itself
   void EndStage() override {}
   bool BreakRequested() const override { return Owner.CancelRequested.load(); }
   void Fail(const TFailure& failure) override {
@@ -37,7 +37,7 @@ private:
 
 void TPreviewDecode::Start(const std::filesystem::path& source, const std::filesystem::path& wavPath,
                            std::function<void(int)> progress, TDone done) {
-  Abandon();   // nothing runs here; a worker that has posted its end is joined
+  Abandon();  // nothing runs here; a worker that has posted its end is joined
   CancelRequested.store(false);
   Busy = true;
   WavPath = wavPath;

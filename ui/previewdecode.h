@@ -44,7 +44,7 @@ private:
 
   std::atomic<bool> CancelRequested{false};
   bool Busy = false;
-  std::uint64_t RunId = 0;   // each Start takes the next; news of an abandoned run is dropped
+  std::uint64_t RunId = 0;  // each Start takes the next; news of an abandoned run is dropped
   std::filesystem::path WavPath;
   std::function<void(int)> Progress;
   TDone Done;

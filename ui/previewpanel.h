@@ -31,7 +31,7 @@ public:
 signals:
   void PlayRequested();
   void StopRequested();
-  void SeekRequested(int position);   // the user moved the position bar
+  void SeekRequested(int position);  // the user moved the position bar
   void VolumeChanged(int position);
 
 private:
@@ -41,5 +41,5 @@ private:
   QSlider* Volume = nullptr;
   QLabel* PositionText = nullptr;
   QSlider* Position = nullptr;
-  bool ShowingPosition = false;   // the bar moves because the preview played on
+  bool ShowingPosition = false;  // the bar moves because the preview played on
 };

@@ -9,8 +9,7 @@
 #include "ui/panelparts.h"
 #include "ui/statuslabel.h"
 
-TRunPanel::TRunPanel(QWidget* parent)
-    : QGroupBox(QCoreApplication::translate("TMainForm", "ファイル出力"), parent) {
+TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("TMainForm", "ファイル出力"), parent) {
   Start = MakeButton(QCoreApplication::translate("TMainForm", "処理開始..."), this);
   Start->setDefault(true);
   Hint(Start, QCoreApplication::translate("TMainForm", "出力先フォルダを指定して処理を開始します。"));

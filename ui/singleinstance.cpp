@@ -33,9 +33,7 @@ constexpr std::size_t MaxNameBytes = PATH_MAX;
 constexpr const char* HandOverRefused =
     "渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。";
 
-QString RuntimeFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
+QString RuntimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 
 // The names of a message as a list takes them: the checks of the class comment, in order.
 // `stop` ends the check early (the program is ending); what is left is not reported.
@@ -66,7 +64,7 @@ void CheckNames(const QByteArray& bytes, bool cut, std::vector<std::filesystem::
       continue;
     }
     std::filesystem::path path = std::filesystem::path(name).lexically_normal();
-    struct stat info{};
+    struct stat info {};
     // stat, not lstat: a link to a song is a song, a link to /dev/zero is a device.
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !seen.insert(path.native()).second) {
       ++refused;
@@ -81,9 +79,9 @@ void CheckNames(const QByteArray& bytes, bool cut, std::vector<std::filesystem::
 // One hand-over as it arrives: the bytes within the cap, and a count of the names beyond it.
 struct TSingleInstance::TMessage {
   QByteArray Bytes;
-  bool Cut = false;       // the cap was reached; later bytes are only counted
-  bool InName = false;    // past the cap: the last byte counted was part of a name
-  int Beyond = 0;         // names that began past the cap
+  bool Cut = false;     // the cap was reached; later bytes are only counted
+  bool InName = false;  // past the cap: the last byte counted was part of a name
+  int Beyond = 0;       // names that began past the cap
   qint64 Read = 0;
 
   void Take(const QByteArray& chunk) {

@@ -32,7 +32,8 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
       const int percent = static_cast<int>(std::floor(fraction * 100.0));
       if (percent == lastPercent) return;
       lastPercent = percent;
-      QMetaObject::invokeMethod(this, [this, run, fraction] { Deliver(run, fraction, nullptr); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, run, fraction] { Deliver(run, fraction, nullptr); }, Qt::QueuedConnection);
     };
     auto result = std::make_shared<TSongAnalysisResult>();
     result->Analysis = AnalyseAnySong(song, options, stop, progress, tempParent);
@@ -41,7 +42,8 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
       result->Suggestion = SuggestVoiceSettings(result->Analysis.Histograms);
     if (stop.stop_requested()) return;
     std::shared_ptr<const TSongAnalysisResult> done = std::move(result);
-    QMetaObject::invokeMethod(this, [this, run, done] { Deliver(run, 1.0, done); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, run, done] { Deliver(run, 1.0, done); }, Qt::QueuedConnection);
   });
 }
 

@@ -55,6 +55,6 @@ private:
 
   std::jthread Worker;
   std::filesystem::path CurrentSong;
-  unsigned Run = 0;       // GUI thread only: the run whose messages count
-  bool Running = false;   // GUI thread only: started and not yet finished, stopped or replaced
+  unsigned Run = 0;      // GUI thread only: the run whose messages count
+  bool Running = false;  // GUI thread only: started and not yet finished, stopped or replaced
 };

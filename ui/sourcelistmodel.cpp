@@ -76,7 +76,8 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
 }
 
 bool TSourceListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || !Valid(index.row()) || index.column() != NameColumn || role != Qt::CheckStateRole) return false;
+  if (!index.isValid() || !Valid(index.row()) || index.column() != NameColumn || role != Qt::CheckStateRole)
+    return false;
   SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
   return true;
 }
@@ -125,7 +126,9 @@ std::filesystem::path TSourceListModel::Path(int row) const {
   return Valid(row) ? Entries[static_cast<std::size_t>(row)].Path : std::filesystem::path();
 }
 
-int TSourceListModel::KeyShift(int row) const { return Valid(row) ? Entries[static_cast<std::size_t>(row)].KeyShift : 0; }
+int TSourceListModel::KeyShift(int row) const {
+  return Valid(row) ? Entries[static_cast<std::size_t>(row)].KeyShift : 0;
+}
 
 void TSourceListModel::SetKeyShift(int row, int semitones) {
   if (!Valid(row) || Entries[static_cast<std::size_t>(row)].KeyShift == semitones) return;

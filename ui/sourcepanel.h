@@ -28,9 +28,9 @@ public:
   std::optional<int> SelectedRow() const;
   int SelectedCount() const;
 
-  void RemoveSelected();    // the one selected entry, if exactly one is selected
+  void RemoveSelected();  // the one selected entry, if exactly one is selected
   void RemoveAll();
-  void CheckAll(bool checked);   // every entry, as the check-all box says when the user clicks it
+  void CheckAll(bool checked);  // every entry, as the check-all box says when the user clicks it
   void SetRemovingLocked(bool locked);
 
   // The panel's controls, for the window's tab order and for the tests.
@@ -45,7 +45,7 @@ signals:
   void AddRequested();
   // A row's selection changed: first for the rows that lost it, then for those that gained it.
   void RowSelectionChanged(int row, bool selected);
-  void ReturnPressed();        // Return in the list
+  void ReturnPressed();  // Return in the list
 
 private:
   TSourceListModel& Model;

@@ -31,8 +31,8 @@ const std::array<QRgb, 256>& HeatPalette() {
       double at;
       int r, g, b;
     };
-    constexpr TStop stops[] = {{0.0, 16, 16, 40}, {0.3, 42, 59, 143}, {0.55, 184, 60, 140},
-                               {0.8, 245, 166, 35}, {1.0, 255, 251, 224}};
+    constexpr TStop stops[] = {
+        {0.0, 16, 16, 40}, {0.3, 42, 59, 143}, {0.55, 184, 60, 140}, {0.8, 245, 166, 35}, {1.0, 255, 251, 224}};
     std::array<QRgb, 256> p{};
     for (int i = 0; i < 256; ++i) {
       const double x = i / 255.0;
@@ -113,8 +113,8 @@ void TStereoFieldView::SetSongHistogram(const TStereoHistogram* histogram) {
     for (int column = 0; column < H::Columns; ++column) {
       const double shade = LogShade(histogram->Cell(column, row), peak, SongDecades);
       // Left louder is drawn on the left, so the first column of the image is the last of the cells.
-      line[H::Columns - 1 - column] =
-          shade < 0.0 ? Background.rgb() : palette[static_cast<std::size_t>(std::lround(shade * 255.0))];
+      line[H::Columns - 1 - column] = shade < 0.0 ? Background.rgb()
+                                                  : palette[static_cast<std::size_t>(std::lround(shade * 255.0))];
     }
   }
   update();
@@ -233,15 +233,12 @@ TControlPositions TStereoFieldView::DraggedTo(QPointF p) const {
       next.PhaseCorrectionBar = std::clamp(static_cast<int>(std::lround(-phase / 2.0)), PhaseBarMin, PhaseBarMax);
       break;
     }
-    case TGrip::LevelEdge:
-      next.AmpBar = DbToAmpBar(std::abs(g.LevelAt(p.x()) - PressWindow.CentreLevelDb));
-      break;
+    case TGrip::LevelEdge: next.AmpBar = DbToAmpBar(std::abs(g.LevelAt(p.x()) - PressWindow.CentreLevelDb)); break;
     case TGrip::PhaseEdge:
       next.PhaseBar = std::clamp(static_cast<int>(std::lround(std::abs(g.PhaseAt(p.y()) - PressWindow.CentrePhaseDeg))),
                                  ToleranceBarMin, ToleranceBarMax);
       break;
-    case TGrip::None:
-      break;
+    case TGrip::None: break;
   }
   return next;
 }

@@ -91,9 +91,9 @@ private:
   void UpdateDescription();
 
   TControlPositions Current;
-  QImage SongImage;     // one pixel per cell, δ = +180° in the first line
-  QImage ScaledSong;    // SongImage at the plot's size, made when either changes
-  QImage BlockImage;    // coarse cells of the block, translucent; allocated once
+  QImage SongImage;   // one pixel per cell, δ = +180° in the first line
+  QImage ScaledSong;  // SongImage at the plot's size, made when either changes
+  QImage BlockImage;  // coarse cells of the block, translucent; allocated once
   std::vector<double> BlockSums;
   bool HasBlock = false;
 

@@ -13,7 +13,8 @@ const char* const EngineTexts[] = {
                       "WAVファイルが壊れているか、未対応のフォーマットです。\n"
                       "24bit/16bit/8bitリニアPCM以外のフォーマットには対応していません。"),
     QT_TRANSLATE_NOOP("SystemText", "モノラルのソースは処理できません。"),
-    QT_TRANSLATE_NOOP("SystemText", "出力ファイルが別のアプリケーションで開かれています。\n閉じてからやり直して下さい。"),
+    QT_TRANSLATE_NOOP("SystemText",
+                      "出力ファイルが別のアプリケーションで開かれています。\n閉じてからやり直して下さい。"),
     QT_TRANSLATE_NOOP("SystemText", "キーチェンジ処理に必要なメモリが足りません。"),
     QT_TRANSLATE_NOOP("SystemText", "下限周波数と上限周波数が逆転しています。"),
     QT_TRANSLATE_NOOP("SystemText",
@@ -61,9 +62,10 @@ const char* const EngineTexts[] = {
     QT_TRANSLATE_NOOP("SystemText", "このフォーマットは現在のサウンドデバイスでは再生できません。"),
     QT_TRANSLATE_NOOP("SystemText", "サウンドデバイスを使用できません。"),
     // ui/runtexts.h: a batch run as a whole
-    QT_TRANSLATE_NOOP("SystemText",
-                      "出力フォルダーに同じ名前のファイルが%1個あります。\n"
-                      "置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。"),
+    QT_TRANSLATE_NOOP(
+        "SystemText",
+        "出力フォルダーに同じ名前のファイルが%1個あります。\n"
+        "置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。"),
     QT_TRANSLATE_NOOP("SystemText", "置き換える"),
     QT_TRANSLATE_NOOP("SystemText", "その曲を飛ばす"),
     QT_TRANSLATE_NOOP("SystemText", "処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。"),
@@ -84,7 +86,8 @@ QString SystemText(const QString& text) { return text.isEmpty() ? text : Transla
 
 QString StatusText(const std::string& song, const char* stage) {
   //: A status line: %1 is the song's name, %2 what is being done to it.
-  return QCoreApplication::translate("SystemText", "%1：%2").arg(QString::fromStdString(song), SystemText(QString::fromUtf8(stage)));
+  return QCoreApplication::translate("SystemText", "%1：%2")
+      .arg(QString::fromStdString(song), SystemText(QString::fromUtf8(stage)));
 }
 
 QStringList KnownSystemTexts() {

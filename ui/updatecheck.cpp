@@ -92,8 +92,7 @@ void TUpdateCheck::Done() {
   const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
   const int latest = answered ? ParseAnswer(reply->readAll()) : 0;
   reply->deleteLater();
-  if (latest > OwnVersion &&
-      ConfirmDialog(QString::fromUtf8(MainFormTexts::NewVersion), Owner, true) == ConfirmYes) {
+  if (latest > OwnVersion && ConfirmDialog(QString::fromUtf8(MainFormTexts::NewVersion), Owner, true) == ConfirmYes) {
     OpenWebPage(QUrl(DownloadUrl));
   }
   emit Finished(latest);

@@ -39,7 +39,7 @@ public:
   // The server's answer as a version number; 0 for anything but a decimal integer.
   static int ParseAnswer(QByteArrayView body);
 
-  static constexpr int OwnVersion = 166;       // "1.66" × 100
+  static constexpr int OwnVersion = 166;  // "1.66" × 100
   static constexpr int TimeoutMs = 5000;
 
 signals:

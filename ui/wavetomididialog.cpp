@@ -53,9 +53,9 @@ void TWaveToMidiDialog::CreateControls() {
   ThresholdBox->setText(QStringLiteral("-45"));
   TempoBox = MakeEdit(this, tr("曲のテンポを1分間あたりの4分音符の数で指定します。"));
   TempoBox->setText(QStringLiteral("96"));
-  QuantizeBox = MakeList(this,
-                         {tr("4分音符"), tr("8分音符"), tr("16分音符"), tr("32分音符"), tr("3連8分音符"), tr("3連16分音符")},
-                         tr("出力するノートの最も短い音符の長さを指定します。"));
+  QuantizeBox = MakeList(
+      this, {tr("4分音符"), tr("8分音符"), tr("16分音符"), tr("32分音符"), tr("3連8分音符"), tr("3連16分音符")},
+      tr("出力するノートの最も短い音符の長さを指定します。"));
   QuantizeBox->setCurrentIndex(2);
 
   QStringList beats;
@@ -68,8 +68,7 @@ void TWaveToMidiDialog::CreateControls() {
   ProgramBox = MakeList(this, {}, tr("GMで定義された128音色から選択します。"));
 
   VelocityBox = MakeEdit(this, tr("出力するノートのベロシティーを0～127の範囲で入力します。"));
-  VelocityBox->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), VelocityBox));
+  VelocityBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), VelocityBox));
   VelocityBox->setText(QStringLiteral("96"));
 
   // Room for "-100.0" in the number fields, whatever the face and its size.
@@ -78,8 +77,7 @@ void TWaveToMidiDialog::CreateControls() {
 
   OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
   OkButton->setDefault(true);
-  CancelButton =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("キャンセル"), this);
+  CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("キャンセル"), this);
   connect(OkButton, &QPushButton::clicked, this, &TWaveToMidiDialog::OkButtonClick);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -79,8 +79,9 @@ TEST_F(SongAnalysis, OneReadGivesEveryViewTheFramesItWouldTakeAlone) {
     }
     const auto& fine = a.Overview.Level(TWaveformOverview::Levels - 1);
     EXPECT_EQ(a.Overview.FramesAdded(), frames);
-    EXPECT_EQ(fine.MaxLeft[0], static_cast<float>(*std::max_element(
-                                   song.Left.begin(), song.Left.begin() + static_cast<long>(a.Overview.ColumnStart(4096, 1)))));
+    EXPECT_EQ(fine.MaxLeft[0],
+              static_cast<float>(*std::max_element(
+                  song.Left.begin(), song.Left.begin() + static_cast<long>(a.Overview.ColumnStart(4096, 1)))));
   }
 }
 
@@ -90,8 +91,11 @@ TEST_F(SongAnalysis, AShortSongIsAnalysedAtAShorterStride) {
   const struct {
     std::size_t frames;
     int stride4096, stride16384;
-  } cases[] = {{200 * 32768 + 5, 8192, 32768}, {200 * 10000, 8192, 10000}, {200 * 5000, 5000, 8192},
-               {200 * 1000, 2048, 8192}, {3000, 2048, 8192}};
+  } cases[] = {{200 * 32768 + 5, 8192, 32768},
+               {200 * 10000, 8192, 10000},
+               {200 * 5000, 5000, 8192},
+               {200 * 1000, 2048, 8192},
+               {3000, 2048, 8192}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames");
     WriteWave(Song, Rate, 16, 2, std::vector<double>(c.frames, 0.0), std::vector<double>(c.frames, 0.0));

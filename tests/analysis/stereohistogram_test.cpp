@@ -156,12 +156,12 @@ TEST(StereoHistogram, SilentChannelsAndWideLevelsAreKeptApart) {
     TComplex left, right;
     double leftBeyond, rightBeyond, inCells;
   } cases[] = {
-      {TComplex(1, 0), TComplex(0, 0), 1, 0, 0},           // right silent
-      {TComplex(0, 0), TComplex(0, 2), 0, 4, 0},           // left silent
-      {TComplex(0, 0), TComplex(0, 0), 0, 0, 0},           // both silent: no energy
-      {TComplex(100, 0), TComplex(1, 0), 10001, 0, 0},     // 40 dB left
-      {TComplex(1, 0), TComplex(0, 20), 0, 401, 0},        // 26 dB right
-      {TComplex(10, 0), TComplex(1, 0), 0, 0, 101},        // 20 dB left: inside
+      {TComplex(1, 0), TComplex(0, 0), 1, 0, 0},                 // right silent
+      {TComplex(0, 0), TComplex(0, 2), 0, 4, 0},                 // left silent
+      {TComplex(0, 0), TComplex(0, 0), 0, 0, 0},                 // both silent: no energy
+      {TComplex(100, 0), TComplex(1, 0), 10001, 0, 0},           // 40 dB left
+      {TComplex(1, 0), TComplex(0, 20), 0, 401, 0},              // 26 dB right
+      {TComplex(10, 0), TComplex(1, 0), 0, 0, 101},              // 20 dB left: inside
       {TComplex(1e-152, 0), TComplex(1e-152, 0), 0, 0, 2e-304},  // far below the quick ratio's range
   };
   for (const auto& c : cases) {
@@ -209,9 +209,9 @@ TEST(StereoHistogram, BandEdgesBecomeBinsAsTheVocalModesRoundThem) {
   } cases[] = {
       {151.71551500583672, 10023.74467254545, 16384, 44100, 56, 3724},  // the removal band
       {151.71551500583672, 10023.74467254545, 4096, 44100, 14, 931},
-      {151.71551500583672, 10023.74467254545, 4096, 0, 14, 931},        // no rate: 44100
-      {20.0, 21929.6, 2048, 22050, 2, 1024},                            // clamped to N/2
-      {0.0, -5.0, 2048, 44100, 1, 1},                                   // clamped to 1
+      {151.71551500583672, 10023.74467254545, 4096, 0, 14, 931},  // no rate: 44100
+      {20.0, 21929.6, 2048, 22050, 2, 1024},                      // clamped to N/2
+      {0.0, -5.0, 2048, 44100, 1, 1},                             // clamped to 1
       {NAN, 1e300, 2048, 44100, 1, 1024},
   };
   for (const auto& c : cases) {

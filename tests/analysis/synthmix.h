@@ -59,7 +59,8 @@ inline std::vector<double> SungVoice(unsigned seed, std::size_t frames, int rate
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const double notes[] = {196.0, 220.0, 261.6, 293.7, 329.6, 392.0, 440.0};
   // F1, F2, F3 of five vowels, Hz.
-  const double vowels[][3] = {{730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240}};
+  const double vowels[][3] = {
+      {730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240}};
   std::vector<double> out(frames, 0.0);
   const double twoPi = 2 * std::numbers::pi;
   double phase = 0.0, f0 = 220.0;
@@ -91,7 +92,8 @@ inline std::vector<double> SungVoice(unsigned seed, std::size_t frames, int rate
         if (phase > twoPi) phase -= twoPi;
         const double envelope = std::min({1.0, t / 0.03, (static_cast<double>(length - i) / rate) / 0.06});
         double s = 0.0;
-        for (int h = 1; h <= harmonics && h * f0 < 9500.0; ++h) s += amp[static_cast<std::size_t>(h)] * std::sin(h * phase);
+        for (int h = 1; h <= harmonics && h * f0 < 9500.0; ++h)
+          s += amp[static_cast<std::size_t>(h)] * std::sin(h * phase);
         out[at] = 0.05 * envelope * s;
       }
     }

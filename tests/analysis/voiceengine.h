@@ -28,8 +28,7 @@ inline TSettings RemovalParams(const TVoiceSettings& s) {
 // Vocal removal of a stereo signal as the file pass does it, block by block of N frames through
 // the engine's own core; the output has the input's length (the pass's rounding-up tail dropped).
 inline void RemoveVoice(const TVoiceSettings& s, int sampleRate, const std::vector<double>& left,
-                        const std::vector<double>& right, std::vector<double>& outLeft,
-                        std::vector<double>& outRight) {
+                        const std::vector<double>& right, std::vector<double>& outLeft, std::vector<double>& outRight) {
   const TSettings params = RemovalParams(s);
   const TBinRange bins = BandBins(params, sampleRate);
   const auto n = static_cast<std::size_t>(params.FrameLength);

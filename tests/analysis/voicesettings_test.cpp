@@ -119,9 +119,7 @@ TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
   // A held voice 3 dB to one side with one channel turned by 30° (and other placements the
   // defaults miss: a level difference at or beyond their 3 dB, a phase difference beyond their
   // 24°), over wide accompaniment. The engine itself removes it with the suggested settings.
-  const struct {
-    double pan, turn;
-  } cases[] = {{3, 30}, {-3, 30}, {3, -30}, {-4, -40}, {1, 60}, {-5, 0}};
+  const struct { double pan, turn; } cases[] = {{3, 30}, {-3, 30}, {3, -30}, {-4, -40}, {1, 60}, {-5, 0}};
   const std::size_t frames = 6 * Rate;
   const std::vector<double> voice = HeldVoice(frames);
   for (const auto& c : cases) {

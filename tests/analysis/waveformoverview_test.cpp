@@ -100,7 +100,7 @@ TEST(WaveformOverview, ASineFillsEveryColumnToItsAmplitude) {
 TEST(WaveformOverview, ColumnStartsSplitTheSongEvenly) {
   const TWaveformOverview o(10000);
   EXPECT_EQ(o.ColumnStart(256, 0), 0u);
-  EXPECT_EQ(o.ColumnStart(256, 1), 39u);    // 10000 / 256 = 39.06
+  EXPECT_EQ(o.ColumnStart(256, 1), 39u);  // 10000 / 256 = 39.06
   EXPECT_EQ(o.ColumnStart(256, 256), 10000u);
   EXPECT_EQ(o.ColumnStart(4096, 4 * 7), o.ColumnStart(1024, 7));  // four fine columns make one
 }

@@ -61,9 +61,9 @@ struct THeaderCase {
   std::string Name;
   Bytes File;
   bool Opens = false;
-  std::uint32_t SampleCount = 0;            // as Open reports it
-  std::vector<double> Left = {};           // every frame the reads deliver, left channel
-  bool CutShort = false;                   // the data chunk declares more than the file holds
+  std::uint32_t SampleCount = 0;  // as Open reports it
+  std::vector<double> Left = {};  // every frame the reads deliver, left channel
+  bool CutShort = false;          // the data chunk declares more than the file holds
 };
 
 std::vector<THeaderCase> HeaderCases() {
@@ -87,17 +87,28 @@ std::vector<THeaderCase> HeaderCases() {
                                    .Bytes());
   good("DataBeforeFmt", TRiffBuilder().Chunk("data", ThreeFrames).Chunk("fmt ", StereoFmt16()).Bytes());
   // An odd-length INFO text (5 bytes of body + 8) with and without the RIFF pad byte after it.
-  good("OddChunkPadded",
-       TRiffBuilder().Chunk("LIST", ListChunkBody("abcde"), true).Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());
-  good("OddChunkUnpadded",
-       TRiffBuilder().Chunk("LIST", ListChunkBody("abcde"), false).Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());
+  good("OddChunkPadded", TRiffBuilder()
+                             .Chunk("LIST", ListChunkBody("abcde"), true)
+                             .Chunk("fmt ", StereoFmt16())
+                             .Chunk("data", ThreeFrames)
+                             .Bytes());
+  good("OddChunkUnpadded", TRiffBuilder()
+                               .Chunk("LIST", ListChunkBody("abcde"), false)
+                               .Chunk("fmt ", StereoFmt16())
+                               .Chunk("data", ThreeFrames)
+                               .Bytes());
   // A 17-byte "fmt ": its odd byte is no cbSize, and the pad rule applies to it too.
-  good("Fmt17Padded", TRiffBuilder().Chunk("fmt ", Join({StereoFmt16(), {7}}), true).Chunk("data", ThreeFrames).Bytes());
+  good("Fmt17Padded",
+       TRiffBuilder().Chunk("fmt ", Join({StereoFmt16(), {7}}), true).Chunk("data", ThreeFrames).Bytes());
   good("Fmt17Unpadded",
        TRiffBuilder().Chunk("fmt ", Join({StereoFmt16(), {7}}), false).Chunk("data", ThreeFrames).Bytes());
   // 8-bit mono, 3 frames: an odd data chunk, padded, then a LIST chunk.
   good("OddDataChunkThenList",
-       TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(1, 8000, 8)).Chunk("data", {0, 128, 255}).Chunk("LIST", ListChunkBody("x!")).Bytes(),
+       TRiffBuilder()
+           .Chunk("fmt ", TRiffBuilder::PcmFormat(1, 8000, 8))
+           .Chunk("data", {0, 128, 255})
+           .Chunk("LIST", ListChunkBody("x!"))
+           .Bytes(),
        3, {-1.0, 0.0, 0.9921875});
   // A data chunk of `declared` bytes of which the file holds three frames and `tail` bytes more,
   // under a RIFF size of `riffSize`.
@@ -136,7 +147,8 @@ std::vector<THeaderCase> HeaderCases() {
   bad("BlockAlign0", TRiffBuilder().Chunk("fmt ", FormatWith(1, 2, 16, 0)).Chunk("data", ThreeFrames).Bytes());
   bad("BlockAlignMismatch", TRiffBuilder().Chunk("fmt ", FormatWith(1, 2, 16, 6)).Chunk("data", ThreeFrames).Bytes());
   bad("Channels0", TRiffBuilder().Chunk("fmt ", FormatWith(1, 0, 16, 0)).Chunk("data", ThreeFrames).Bytes());
-  bad("Channels3", TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(3, 44100, 16)).Chunk("data", ThreeFrames).Bytes());
+  bad("Channels3",
+      TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(3, 44100, 16)).Chunk("data", ThreeFrames).Bytes());
   {
     Bytes fmt14 = StereoFmt16();
     fmt14.resize(14);
@@ -255,20 +267,40 @@ struct TScaleCase {
 };
 
 std::vector<TScaleCase> ScaleCases() {
-  const double top24 = 8388607.0 / 8388608.0;  // 0.9999998807907104
+  const double top24 = 8388607.0 / 8388608.0;          // 0.9999998807907104
   const double bottom24Mono = -8388608.0 / 8388607.0;  // −1.0000001192093038
   return {
       {"Mono8", 1, 8, {0, 128, 255}, {-1.0, 0.0, 0.9921875}, {-1.0, 0.0, 0.9921875}, {-1.0, 0.0, 0.9921875}},
-      {"Mono16", 1, 16, Pcm16({-32768, 32767, 0}), {-1.0, 0.999969482421875, 0.0}, {-1.0, 0.999969482421875, 0.0},
+      {"Mono16",
+       1,
+       16,
+       Pcm16({-32768, 32767, 0}),
+       {-1.0, 0.999969482421875, 0.0},
+       {-1.0, 0.999969482421875, 0.0},
        {-1.0, 0.999969482421875, 0.0}},
       // 24-bit: stereo reads scale by 2^-31, the mono read by 1 / (2^31 − 256).
-      {"Mono24", 1, 24, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00}, {top24, -1.0, 1 / 8388608.0},
-       {top24, -1.0, 1 / 8388608.0}, {1.0, bottom24Mono, 1 / 8388607.0}},
+      {"Mono24",
+       1,
+       24,
+       {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00},
+       {top24, -1.0, 1 / 8388608.0},
+       {top24, -1.0, 1 / 8388608.0},
+       {1.0, bottom24Mono, 1 / 8388607.0}},
       {"Stereo8", 2, 8, {255, 0, 64, 192}, {0.9921875, -0.5}, {-1.0, 0.5}, {(0.9921875 - 1.0) * 0.5, 0.0}},
-      {"Stereo16", 2, 16, Pcm16({32767, -32768, 1000, 3000}), {0.999969482421875, 1000 / 32768.0},
-       {-1.0, 3000 / 32768.0}, {(0.999969482421875 - 1.0) * 0.5, 2000 / 32768.0}},
-      {"Stereo24", 2, 24, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}, {top24, 0.5},
-       {-1.0, -0.5}, {(1.0 + bottom24Mono) * 0.5, 0.0}},
+      {"Stereo16",
+       2,
+       16,
+       Pcm16({32767, -32768, 1000, 3000}),
+       {0.999969482421875, 1000 / 32768.0},
+       {-1.0, 3000 / 32768.0},
+       {(0.999969482421875 - 1.0) * 0.5, 2000 / 32768.0}},
+      {"Stereo24",
+       2,
+       24,
+       {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x00, 0x40, 0x00, 0x00, 0xC0},
+       {top24, 0.5},
+       {-1.0, -0.5},
+       {(1.0 + bottom24Mono) * 0.5, 0.0}},
   };
 }
 
@@ -279,7 +311,9 @@ class WaveReadScale : public ::testing::TestWithParam<TScaleCase> {};
 TEST_P(WaveReadScale, EveryReadDeliversItsScale) {
   const TScaleCase& c = GetParam();
   TTempDir dir;
-  WriteBytes(dir / "s.wav", TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(c.Channels, 44100, c.Bits)).Chunk("data", c.Data).Bytes());
+  WriteBytes(
+      dir / "s.wav",
+      TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(c.Channels, 44100, c.Bits)).Chunk("data", c.Data).Bytes());
   const auto n = static_cast<std::uint32_t>(c.Left.size());
 
   TWaveRead reader;
@@ -371,7 +405,8 @@ TEST_F(WaveReadTenFrames, SetPositionMovesWithinRangeOnly) {
   EXPECT_EQ(Reader.GetSamplePosition(), 5u);
   EXPECT_EQ(NextLeft(), 5.0);
 
-  for (double outside : {1.5, -0.1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+  for (double outside :
+       {1.5, -0.1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     Reader.SetPosition(outside);
     EXPECT_EQ(Reader.GetSamplePosition(), 6u) << outside;
   }
@@ -420,7 +455,8 @@ TEST(WaveRead, LongReadCrossesBlockBoundaries) {
                                static_cast<std::uint8_t>(code >> 16)});
     }
   }
-  WriteBytes(dir / "long.wav", TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 48000, 24)).Chunk("data", data).Bytes());
+  WriteBytes(dir / "long.wav",
+             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 48000, 24)).Chunk("data", data).Bytes());
   TWaveRead reader;
   ASSERT_TRUE(reader.Open(dir / "long.wav"));
   std::vector<double> left(Frames), right(Frames);

@@ -54,9 +54,9 @@ TEST(WaveWrite, OpenThenCloseGivesTheBare46ByteHeader) {
   EXPECT_TRUE(writer.IsOpen());
   EXPECT_TRUE(writer.Close());
   EXPECT_FALSE(writer.IsOpen());
-  const Bytes expected = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                          18, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0,
-                          4, 0, 16, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  const Bytes expected = {'R', 'I', 'F', 'F', 38, 0, 0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't',  ' ',
+                          18,  0,   0,   0,   1,  0, 2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1, 0x02, 0,
+                          4,   0,   16,  0,   0,  0, 'd', 'a', 't',  'a',  0,   0,   0,    0};
   EXPECT_EQ(ReadBytes(dir / "empty.wav"), expected);
 }
 
@@ -110,12 +110,17 @@ std::vector<TCodeCase> CodeCases() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   return {
-      {"Byte_Top", 8, 1.0, {0xFF}},         {"Byte_Bottom", 8, -1.0, {0x00}},
-      {"Byte_Zero", 8, 0.0, {0x80}},        {"Byte_ClipHigh", 8, 1.5, {0xFF}},
-      {"Byte_ClipLow", 8, -2.0, {0x00}},    {"Byte_HalfStepUp", 8, 1 / 256.0, {0x81}},
+      {"Byte_Top", 8, 1.0, {0xFF}},
+      {"Byte_Bottom", 8, -1.0, {0x00}},
+      {"Byte_Zero", 8, 0.0, {0x80}},
+      {"Byte_ClipHigh", 8, 1.5, {0xFF}},
+      {"Byte_ClipLow", 8, -2.0, {0x00}},
+      {"Byte_HalfStepUp", 8, 1 / 256.0, {0x81}},
       {"Byte_HalfStepDown", 8, -1 / 256.0, {0x80}},
-      {"Word_Top", 16, 1.0, {0xFF, 0x7F}},  {"Word_Bottom", 16, -1.0, {0x00, 0x80}},
-      {"Word_Zero", 16, 0.0, {0x00, 0x00}}, {"Word_ClipHigh", 16, 1.5, {0xFF, 0x7F}},
+      {"Word_Top", 16, 1.0, {0xFF, 0x7F}},
+      {"Word_Bottom", 16, -1.0, {0x00, 0x80}},
+      {"Word_Zero", 16, 0.0, {0x00, 0x00}},
+      {"Word_ClipHigh", 16, 1.5, {0xFF, 0x7F}},
       {"Word_ClipLow", 16, -2.0, {0x00, 0x80}},
       {"Word_HalfStepUp", 16, 1 / 65536.0, {0x01, 0x00}},
       {"Word_HalfStepDown", 16, -1 / 65536.0, {0x00, 0x00}},
@@ -225,8 +230,9 @@ TEST_P(WaveRoundTrip, EveryCodeSurvivesReadThenWrite) {
   const auto frames = static_cast<std::uint32_t>(codes.size() / c.Channels);
 
   TTempDir dir;
-  WriteBytes(dir / "in.wav",
-             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(c.Channels, 44100, c.Bits)).Chunk("data", data).Bytes());
+  WriteBytes(
+      dir / "in.wav",
+      TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(c.Channels, 44100, c.Bits)).Chunk("data", data).Bytes());
   TWaveRead reader;
   ASSERT_TRUE(reader.Open(dir / "in.wav"));
   ASSERT_EQ(reader.SampleCount, frames);
@@ -256,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, WaveRoundTrip,
                                            TRoundTripCase{24, 1, false}, TRoundTripCase{24, 2, false},
                                            TRoundTripCase{24, 2, true}),
                          [](const auto& info) {
-                           return "Bits" + std::to_string(info.param.Bits) + "Ch" + std::to_string(info.param.Channels) +
-                                  (info.param.Float ? "Float" : "Double");
+                           return "Bits" + std::to_string(info.param.Bits) + "Ch" +
+                                  std::to_string(info.param.Channels) + (info.param.Float ? "Float" : "Double");
                          });
 
 TEST(DoubleTo16bitStereo, PacksExactlyAsTheWriterDoes) {
@@ -379,7 +385,8 @@ TEST(WaveWrite, AFullDiskReportsFailure) {
 
 // With the file size limited to the header plus 1000 bytes, a 4000-byte write stops after 250
 // frames. Those frames stay, and Close labels the file with exactly them.
-void WriteUnderSizeLimit(const std::filesystem::path& path, const std::vector<double>& l, const std::vector<double>& r) {
+void WriteUnderSizeLimit(const std::filesystem::path& path, const std::vector<double>& l,
+                         const std::vector<double>& r) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{46 + 1000, 46 + 1000};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(2);

@@ -51,7 +51,6 @@ std::vector<char*> SpawnArguments(std::vector<std::string>& words) {
   return argv;
 }
 
-
 // `prefix` goes before the program on the shell's line: the locale's variables (the tool speaks
 // Japanese under a Japanese locale, which the older cases here expect) or a wrapper command.
 TCliResult RunCli(const TTempDir& dir, const std::vector<std::string>& args,
@@ -116,7 +115,8 @@ TEST(Cli, KeyOnlyWithoutShiftCopiesOrNormalises) {
   fs::create_directory(dir / "copy");
   fs::create_directory(dir / "norm");
 
-  const auto copy = RunCli(dir, {"-m", "key", "--no-normalize", "-o", (dir / "copy").string(), (dir / "song.wav").string()});
+  const auto copy = RunCli(dir,
+                           {"-m", "key", "--no-normalize", "-o", (dir / "copy").string(), (dir / "song.wav").string()});
   EXPECT_EQ(copy.Exit, 0) << copy.Err;
   EXPECT_EQ(ReadBytes(dir / "copy" / "song_trs.wav"), ReadBytes(dir / "song.wav"));
 
@@ -205,7 +205,7 @@ TEST(Cli, SeveralFilesGoThroughEveryStageAtOnce) {
     ASSERT_TRUE(out.Open(dir / "out" / (std::string(stem) + "_ext_s2.wav")));
     EXPECT_EQ(out.Format.wBitsPerSample, 16);  // the cancel pass writes 16-bit stereo
     EXPECT_EQ(out.Format.nChannels, 2);
-    EXPECT_EQ(out.SampleCount, 30720u);        // whole frames of 2048; the key change keeps the length
+    EXPECT_EQ(out.SampleCount, 30720u);  // whole frames of 2048; the key change keeps the length
     const auto midi = ReadBytes(dir / "out" / (std::string(stem) + ".mid"));
     ASSERT_GE(midi.size(), 14u);
     EXPECT_EQ(std::string(midi.begin(), midi.begin() + 4), "MThd");
@@ -237,9 +237,11 @@ TEST(Cli, TwoInputsWithOneResultAreRefusedBeforeAnythingIsWritten) {
   const std::vector<TCase> cases = {
       {"same name in two folders", {"-o", out, a + "/song.wav", b + "/song.wav"}, {a + "/song.wav", b + "/song.wav"}},
       {"the same file twice", {"-o", out, a + "/song.wav", a + "/../a/song.wav"}, {a + "/song.wav", "song_rem.wav"}},
-      {"a MIDI file onto a vocal file", {"-m", "extract", "--midi", "-o", out, a + "/two.wav", a + "/one.wav"},
+      {"a MIDI file onto a vocal file",
+       {"-m", "extract", "--midi", "-o", out, a + "/two.wav", a + "/one.wav"},
        {a + "/two.wav", a + "/one.wav", "one.mid"}},
-      {"a result onto another input", {"-m", "key", "-o", a, a + "/tune_trs.wav", b + "/tune.wav"},
+      {"a result onto another input",
+       {"-m", "key", "-o", a, a + "/tune_trs.wav", b + "/tune.wav"},
        {a + "/tune_trs.wav", b + "/tune.wav"}},
   };
   for (const TCase& c : cases) {
@@ -357,8 +359,8 @@ TEST(Cli, StopSignalsExitWithTheShellsStatusAndKeepTheEarlierResult) {
     fs::create_directory(out);
     const fs::path result = out / "song_rem.wav";
     WriteBytes(result, {'o', 'l', 'd'});
-    std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "--no-normalize", "--frame", "2048", "-o", out.string(),
-                                      (dir / "song.wav").string()};
+    std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "--no-normalize", "--frame",
+                                      "2048",       "-o", out.string(),     (dir / "song.wav").string()};
     std::vector<char*> argv = SpawnArguments(words);
     posix_spawn_file_actions_t quiet;  // "cancelled" is not for the test's log
     posix_spawn_file_actions_init(&quiet);
@@ -408,10 +410,8 @@ TEST(Cli, TheLocaleChoosesTheLanguage) {
   WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
   const std::string english = "The lower and upper frequencies are reversed.";
   const std::pair<const char*, std::string> cases[] = {
-      {"LANG=ja_JP.UTF-8", Messages::ReversedBand},
-      {"LANG=en_US.UTF-8", english},
-      {"LC_ALL=C LANG=ja_JP.UTF-8", english},
-      {"LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=C", Messages::ReversedBand},
+      {"LANG=ja_JP.UTF-8", Messages::ReversedBand}, {"LANG=en_US.UTF-8", english},
+      {"LC_ALL=C LANG=ja_JP.UTF-8", english},       {"LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=C", Messages::ReversedBand},
       {"LC_ALL= LC_MESSAGES= LANG=", english},
   };
   for (const auto& [locale, message] : cases) {
@@ -434,8 +434,16 @@ TEST(Cli, SkipExistingResumesAStoppedRun) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
 
-  std::vector<std::string> words = {HUSHWAVE_CLI, "-q", "-j", "1", "--frame", "2048", "-o", out.string(),
-                                    (dir / "first.wav").string(), (dir / "second.wav").string()};
+  std::vector<std::string> words = {HUSHWAVE_CLI,
+                                    "-q",
+                                    "-j",
+                                    "1",
+                                    "--frame",
+                                    "2048",
+                                    "-o",
+                                    out.string(),
+                                    (dir / "first.wav").string(),
+                                    (dir / "second.wav").string()};
   std::vector<char*> argv = SpawnArguments(words);
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, HUSHWAVE_CLI, nullptr, nullptr, argv.data(), environ), 0);
@@ -455,7 +463,7 @@ TEST(Cli, SkipExistingResumesAStoppedRun) {
   if (WEXITSTATUS(status) != 130) GTEST_SKIP() << "the run ended before it could be stopped";
   ASSERT_EQ(Names(out), std::set<std::string>{"first_rem.wav"});
   const auto firstResult = ReadBytes(out / "first_rem.wav");
-  WriteBytes(out / "first_rem.wav", {'k', 'e', 'p', 't'});   // marks the file: it must stay untouched
+  WriteBytes(out / "first_rem.wav", {'k', 'e', 'p', 't'});  // marks the file: it must stay untouched
 
   const auto resumed = RunCli(dir, {"-q", "--skip-existing", "--frame", "2048", "-o", out.string(),
                                     (dir / "first.wav").string(), (dir / "second.wav").string()});

@@ -54,7 +54,11 @@ TEST_F(CommandLineTest, ModesStartFromTheirDefaults) {
       {{"-m", "band-extract", "--band", "20:150"}, TMode::ExtractBand, 30, 24, 20.0, 151.7155},
       {{"-m", "key"}, TMode::KeyOnly, 30, 24, 151.7155, 10023.7447},
       {{"-m", "extract", "--amp-tolerance", "1.25", "--phase-tolerance", "60", "--band", "150:10000"},
-       TMode::ExtractVocal, 13, 60, 151.7155, 10023.7447},
+       TMode::ExtractVocal,
+       13,
+       60,
+       151.7155,
+       10023.7447},
   };
   for (const TCase& c : cases) {
     const TParseResult r = ParseWithSong(c.args);
@@ -70,10 +74,35 @@ TEST_F(CommandLineTest, ModesStartFromTheirDefaults) {
 }
 
 TEST_F(CommandLineTest, ControlsAndSwitchesBecomeEngineValues) {
-  const TParseResult r = ParseWithSong({"-m", "extract", "--balance", "25", "--phase-correction", "-45", "--frame",
-                                        "2048", "--full-range", "--no-normalize", "--midi", "-k", "-7", "-j", "3",
-                                        "--tempo", "96.5", "--quantize", "3", "--beats", "3", "--base", "8",
-                                        "--program", "strings", "--velocity", "0", "--threshold", "-100"});
+  const TParseResult r = ParseWithSong({"-m",
+                                        "extract",
+                                        "--balance",
+                                        "25",
+                                        "--phase-correction",
+                                        "-45",
+                                        "--frame",
+                                        "2048",
+                                        "--full-range",
+                                        "--no-normalize",
+                                        "--midi",
+                                        "-k",
+                                        "-7",
+                                        "-j",
+                                        "3",
+                                        "--tempo",
+                                        "96.5",
+                                        "--quantize",
+                                        "3",
+                                        "--beats",
+                                        "3",
+                                        "--base",
+                                        "8",
+                                        "--program",
+                                        "strings",
+                                        "--velocity",
+                                        "0",
+                                        "--threshold",
+                                        "-100"});
   ASSERT_TRUE(r.Run) << r.Text;
   const TCommandLine& c = r.Command;
   EXPECT_DOUBLE_EQ(c.Settings.Balance, 3.0);

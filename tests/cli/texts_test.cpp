@@ -74,7 +74,8 @@ TEST_F(TextsTest, EveryFailureStageAndSettingsProblemHasBothLanguages) {
   // A .wav file we cannot read keeps the WAV message; other songs get the one listing the formats.
   EXPECT_EQ(std::string(FailureMessage({TFailureKind::SourceUnsupported, "a.wav", {}})), Messages::BrokenWave);
   EXPECT_EQ(std::string(FailureMessage({TFailureKind::SourceUnsupported, "a.mp3", {}})), Messages::AudioUnreadable);
-  EXPECT_EQ(std::string(FailureMessage({TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::permission_denied)})),
+  EXPECT_EQ(std::string(FailureMessage(
+                {TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::permission_denied)})),
             Messages::OutputNotWritable);
 
   for (int stage = 0; stage <= static_cast<int>(TStage::Normalize); ++stage) {

@@ -21,8 +21,15 @@ TEST(FreqToBarPosition, RoundsHalfUpAndClampsToTheBar) {
     double freq;
     int position;
   } cases[] = {
-      {150.0, 188},  {200.0, 200},   {20.0, 100},   {10000.0, 370}, {9000.0, 365},
-      {10.0, 100},   {1e9, 404},     {0.0, 100},    {-5.0, 100},
+      {150.0, 188},
+      {200.0, 200},
+      {20.0, 100},
+      {10000.0, 370},
+      {9000.0, 365},
+      {10.0, 100},
+      {1e9, 404},
+      {0.0, 100},
+      {-5.0, 100},
       {std::numeric_limits<double>::quiet_NaN(), 100},
       {std::numeric_limits<double>::infinity(), 404},
       // 100 × log10(f / 2) = 249.5 exactly at f = 2 × 10^2.495: rounds up to 250.
@@ -41,7 +48,7 @@ TEST(FreqRange, PresetsReachTheEngineThroughTheBarPositions) {
     int lowBar, highBar;
     double lowHz, highHz;
   } expected[] = {
-      {188, 370, 151.7, 10023.7}, {188, 365, 151.7, 8933.7}, {181, 370, 129.1, 10023.7}, {200, 378, 200.0, 12051.2},
+      {188, 370, 151.7, 10023.7}, {188, 365, 151.7, 8933.7},  {181, 370, 129.1, 10023.7}, {200, 378, 200.0, 12051.2},
       {181, 360, 129.1, 7962.1},  {200, 370, 200.0, 10023.7}, {100, 188, 20.0, 151.7},
   };
   for (std::size_t i = 0; i < FreqRange.size(); ++i) {
@@ -61,8 +68,8 @@ TEST(ControlScales, ToleranceBalanceFrameSizeAndVolume) {
   const struct {
     double db;
     int bar;
-  } dbCases[] = {{0.1, 1}, {3.0, 30}, {6.0, 60}, {0.04, 1}, {-2.0, 1}, {9.0, 60}, {0.26, 3},
-                 {std::numeric_limits<double>::quiet_NaN(), 1}};
+  } dbCases[] = {{0.1, 1},  {3.0, 30}, {6.0, 60}, {0.04, 1},
+                 {-2.0, 1}, {9.0, 60}, {0.26, 3}, {std::numeric_limits<double>::quiet_NaN(), 1}};
   for (const auto& c : dbCases) EXPECT_EQ(DbToAmpBar(c.db), c.bar) << c.db;
   for (int p = ToleranceBarMin; p <= ToleranceBarMax; ++p) EXPECT_EQ(DbToAmpBar(AmpBarToDb(p)), p);
 

@@ -97,7 +97,8 @@ inline int BestLag(const std::vector<double>& original, const std::vector<double
     double sum = 0.0;
     for (std::size_t i = from; i < from + span && i < original.size(); ++i) {
       const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) + lag;
-      if (j >= 0 && static_cast<std::size_t>(j) < decoded.size()) sum += original[i] * decoded[static_cast<std::size_t>(j)];
+      if (j >= 0 && static_cast<std::size_t>(j) < decoded.size())
+        sum += original[i] * decoded[static_cast<std::size_t>(j)];
     }
     if (sum > best) {
       best = sum;

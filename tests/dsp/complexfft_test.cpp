@@ -12,8 +12,7 @@
 
 namespace {
 
-void FillRandom(TComplexFFT& frame, unsigned seed)
-{
+void FillRandom(TComplexFFT& frame, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
   for (int i = 0; i < frame.Points; ++i) {
@@ -21,13 +20,11 @@ void FillRandom(TComplexFFT& frame, unsigned seed)
   }
 }
 
-bool SameBits(const std::vector<TComplex>& x, const std::vector<TComplex>& y)
-{
+bool SameBits(const std::vector<TComplex>& x, const std::vector<TComplex>& y) {
   return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(TComplex)) == 0;
 }
 
-TEST(ComplexFFT, WindowsForFourPoints)
-{
+TEST(ComplexFFT, WindowsForFourPoints) {
   TComplexFFT frame(4);
   frame.MakeHanningWindow();
   const std::vector<double> hann = {0.0, 0.75, 0.75, 0.0};
@@ -43,8 +40,7 @@ TEST(ComplexFFT, WindowsForFourPoints)
 
 // One point has no period for the symmetric window to span: it stays 1.0. Two points make
 // both ends of the period, so Hann gives zeros there.
-TEST(ComplexFFT, WindowsForOneAndTwoPoints)
-{
+TEST(ComplexFFT, WindowsForOneAndTwoPoints) {
   TComplexFFT one(1);
   one.MakeHanningWindow();
   EXPECT_EQ(one.Window[0], 1.0);
@@ -57,8 +53,7 @@ TEST(ComplexFFT, WindowsForOneAndTwoPoints)
   EXPECT_NEAR(two.Window[1], 0.0, 1e-15);
 }
 
-TEST(ComplexFFT, ApplyWindowUsesCurrentWindow)
-{
+TEST(ComplexFFT, ApplyWindowUsesCurrentWindow) {
   TComplexFFT frame(1024);
   FillRandom(frame, 1);
   const std::vector<TComplex> input = frame.Data;
@@ -78,11 +73,10 @@ struct TPhaseCase {
   double re, im, phase;
 };
 
-TEST(ComplexFFT, PhaseAndAmplitude)
-{
+TEST(ComplexFFT, PhaseAndAmplitude) {
   const TPhaseCase cases[] = {
-      {0.0, 0.0, 0.0},     {-0.0, -0.0, 0.0},     {-1.0, 0.0, M_PI},
-      {-1.0, -0.0, -M_PI}, {0.0, 2.0, M_PI / 2},  {1.0, -1.0, -M_PI / 4},
+      {0.0, 0.0, 0.0},     {-0.0, -0.0, 0.0},    {-1.0, 0.0, M_PI},
+      {-1.0, -0.0, -M_PI}, {0.0, 2.0, M_PI / 2}, {1.0, -1.0, -M_PI / 4},
   };
   TComplexFFT frame(2);
   for (const TPhaseCase& c : cases) {
@@ -98,8 +92,7 @@ TEST(ComplexFFT, PhaseAndAmplitude)
   EXPECT_EQ(bin.im, 0.0);
 }
 
-TEST(ComplexFFT, ComplexValueHelpers)
-{
+TEST(ComplexFFT, ComplexValueHelpers) {
   TComplex value(1.0, 0.0);
   value.Conjugate();
   EXPECT_EQ(value.re, 1.0);
@@ -113,8 +106,7 @@ TEST(ComplexFFT, ComplexValueHelpers)
   EXPECT_EQ(TComplex().im, 0.0);
 }
 
-TEST(ComplexFFT, ConstantGoesToBinZeroWithOneOverN)
-{
+TEST(ComplexFFT, ConstantGoesToBinZeroWithOneOverN) {
   TComplexFFT frame(2048);
   for (int i = 0; i < frame.Points; ++i) {
     frame.SetData(i, TComplex(1.0, 0.0));
@@ -133,10 +125,12 @@ struct TToneCase {
 };
 
 // A real cosine of amplitude A on bin k splits into A/2 at k and at N - k, with phase ±φ.
-TEST(ComplexFFT, RealToneShowsHalfAmplitudeInBothBins)
-{
+TEST(ComplexFFT, RealToneShowsHalfAmplitudeInBothBins) {
   const TToneCase cases[] = {
-      {1024, 1, 1.0, 0.0}, {2048, 100, 0.5, 1.0}, {4096, 2047, 2.0, -2.5}, {32768, 5000, 0.25, 0.3},
+      {1024, 1, 1.0, 0.0},
+      {2048, 100, 0.5, 1.0},
+      {4096, 2047, 2.0, -2.5},
+      {32768, 5000, 0.25, 0.3},
   };
   for (const TToneCase& c : cases) {
     SCOPED_TRACE("N = " + std::to_string(c.points) + ", k = " + std::to_string(c.bin));
@@ -154,8 +148,7 @@ TEST(ComplexFFT, RealToneShowsHalfAmplitudeInBothBins)
   }
 }
 
-TEST(ComplexFFT, RoundTripsBothWays)
-{
+TEST(ComplexFFT, RoundTripsBothWays) {
   for (const int points : {1, 2, 8, 1024, 32768}) {
     TComplexFFT frame(points);
     FillRandom(frame, points);
@@ -178,8 +171,7 @@ TEST(ComplexFFT, RoundTripsBothWays)
 
 // The forward scaling rides on the last pass; for the power-of-two factor 1/N that must equal
 // transforming and then multiplying, bit for bit.
-TEST(ComplexFFT, ForwardIsKernelTransformTimesOneOverN)
-{
+TEST(ComplexFFT, ForwardIsKernelTransformTimesOneOverN) {
   for (int points = 1; points <= 32768; points *= 2) {
     TComplexFFT frame(points);
     FillRandom(frame, 40 + points);
@@ -197,8 +189,7 @@ TEST(ComplexFFT, ForwardIsKernelTransformTimesOneOverN)
   }
 }
 
-TEST(ComplexFFT, TableBuiltOnFirstTransformAndReusedBitForBit)
-{
+TEST(ComplexFFT, TableBuiltOnFirstTransformAndReusedBitForBit) {
   const int points = 8192;
   TComplexFFT used(points);
   EXPECT_EQ(used.BitReverseWork.size(), 92u);  // trunc(√8192) + 2
@@ -222,8 +213,7 @@ TEST(ComplexFFT, TableBuiltOnFirstTransformAndReusedBitForBit)
   }
 }
 
-TEST(ComplexFFT, RefusesSizesThatAreNotPowersOfTwo)
-{
+TEST(ComplexFFT, RefusesSizesThatAreNotPowersOfTwo) {
   EXPECT_THROW(TComplexFFT(0), std::invalid_argument);
   EXPECT_THROW(TComplexFFT(-1024), std::invalid_argument);
   EXPECT_THROW(TComplexFFT(1000), std::invalid_argument);

@@ -19,14 +19,12 @@ struct TWork {
   explicit TWork(int points)
       : Ip(static_cast<int>(std::sqrt(static_cast<double>(points))) + 2, 0),
         W(points / 2 + 1)  // + 1 keeps W.data() valid for N = 1
-  {
-  }
+  {}
   std::vector<int> Ip;
   std::vector<double> W;
 };
 
-std::vector<double> RandomSignal(int points, unsigned seed)
-{
+std::vector<double> RandomSignal(int points, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
   std::vector<double> a(2 * points);
@@ -36,8 +34,7 @@ std::vector<double> RandomSignal(int points, unsigned seed)
   return a;
 }
 
-std::vector<double> Transformed(std::vector<double> a, int isgn)
-{
+std::vector<double> Transformed(std::vector<double> a, int isgn) {
   const int points = static_cast<int>(a.size() / 2);
   TWork work(points);
   cdft(2 * points, isgn, a.data(), work.Ip.data(), work.W.data());
@@ -48,16 +45,14 @@ std::vector<double> Transformed(std::vector<double> a, int isgn)
 // picked by r = j·k mod N, so every angle is exact.
 class TReferenceDft {
 public:
-  TReferenceDft(int points, int isgn) : Points(points), Roots(points)
-  {
+  TReferenceDft(int points, int isgn) : Points(points), Roots(points) {
     const long double unit = (isgn >= 0 ? 2.0L : -2.0L) * 3.14159265358979323846264338327950288L / points;
     for (int r = 0; r < points; ++r) {
       Roots[r] = TExact(std::cos(unit * r), std::sin(unit * r));
     }
   }
 
-  TExact Bin(const std::vector<double>& x, int k) const
-  {
+  TExact Bin(const std::vector<double>& x, int k) const {
     TExact sum = 0.0L;
     long long r = 0;
     for (int j = 0; j < Points; ++j, r = (r + k) % Points) {
@@ -74,19 +69,14 @@ private:
 // Rounding grows with the number of passes and with the size of the values (about √N for
 // unit-sized random input): 2 ulp per level and per unit of √N. An indexing or twiddle fault
 // gives errors of order 1.
-double Tolerance(int points)
-{
-  return 2.0 * 2.220446049250313e-16 * (std::log2(points) + 1.0) * std::sqrt(points);
-}
+double Tolerance(int points) { return 2.0 * 2.220446049250313e-16 * (std::log2(points) + 1.0) * std::sqrt(points); }
 
-void ExpectBinNear(const std::vector<double>& got, int k, TExact want, double tolerance)
-{
+void ExpectBinNear(const std::vector<double>& got, int k, TExact want, double tolerance) {
   EXPECT_NEAR(got[2 * k], static_cast<double>(want.real()), tolerance) << "bin " << k;
   EXPECT_NEAR(got[2 * k + 1], static_cast<double>(want.imag()), tolerance) << "bin " << k;
 }
 
-TEST(FftKernel, MatchesDftForEverySizeUpTo4096BothSigns)
-{
+TEST(FftKernel, MatchesDftForEverySizeUpTo4096BothSigns) {
   for (int points = 2; points <= 4096; points *= 2) {
     for (const int isgn : {-1, 1}) {
       SCOPED_TRACE("N = " + std::to_string(points) + ", isgn = " + std::to_string(isgn));
@@ -100,8 +90,7 @@ TEST(FftKernel, MatchesDftForEverySizeUpTo4096BothSigns)
   }
 }
 
-TEST(FftKernel, LargeSizesMatchDftAtSampledBins)
-{
+TEST(FftKernel, LargeSizesMatchDftAtSampledBins) {
   for (int points = 8192; points <= 32768; points *= 2) {
     for (const int isgn : {-1, 1}) {
       SCOPED_TRACE("N = " + std::to_string(points) + ", isgn = " + std::to_string(isgn));
@@ -121,8 +110,7 @@ TEST(FftKernel, LargeSizesMatchDftAtSampledBins)
 }
 
 // x[j] = e^(+2πi·m·j/N): the negative sign collects N at bin m, the positive at bin N - m.
-TEST(FftKernel, ComplexToneLandsInOneBin)
-{
+TEST(FftKernel, ComplexToneLandsInOneBin) {
   for (const int points : {8, 512, 2048, 32768}) {
     const int m = points / 8 + 1;
     std::vector<double> x(2 * points);
@@ -142,8 +130,7 @@ TEST(FftKernel, ComplexToneLandsInOneBin)
   }
 }
 
-TEST(FftKernel, TwoAndFourPointsAreExact)
-{
+TEST(FftKernel, TwoAndFourPointsAreExact) {
   // N = 2: sum and difference for either sign.
   for (const int isgn : {-1, 1}) {
     const std::vector<double> got = Transformed({3.0, -1.0, 0.5, 2.0}, isgn);
@@ -155,8 +142,7 @@ TEST(FftKernel, TwoAndFourPointsAreExact)
   EXPECT_EQ(Transformed(x, 1), (std::vector<double>{2.0, 1.0, 1.0, -4.0, -6.0, -1.0, 7.0, 4.0}));
 }
 
-TEST(FftKernel, ImpulseAndConstantBothDirections)
-{
+TEST(FftKernel, ImpulseAndConstantBothDirections) {
   for (const int points : {16, 1024, 8192}) {
     std::vector<double> impulse(2 * points, 0.0);
     impulse[0] = 1.0;
@@ -175,8 +161,7 @@ TEST(FftKernel, ImpulseAndConstantBothDirections)
   }
 }
 
-TEST(FftKernel, ForwardThenBackwardOverNIsIdentity)
-{
+TEST(FftKernel, ForwardThenBackwardOverNIsIdentity) {
   for (const int points : {2, 64, 2048, 32768}) {
     const std::vector<double> x = RandomSignal(points, 3);
     std::vector<double> a = x;
@@ -189,8 +174,7 @@ TEST(FftKernel, ForwardThenBackwardOverNIsIdentity)
   }
 }
 
-TEST(FftKernel, TableIsBuiltOnceAndReusedBitForBit)
-{
+TEST(FftKernel, TableIsBuiltOnceAndReusedBitForBit) {
   const int points = 4096;
   const std::vector<double> x = RandomSignal(points, 5);
   TWork work(points);
@@ -220,8 +204,7 @@ TEST(FftKernel, TableIsBuiltOnceAndReusedBitForBit)
 // Every vector path the processor offers must reproduce the scalar passes exactly, scaled or
 // not, in both directions (the dispatch choice may then differ between machines without
 // changing any result).
-TEST(FftKernel, VectorPathsAgreeWithScalarBitForBit)
-{
+TEST(FftKernel, VectorPathsAgreeWithScalarBitForBit) {
   const TFftPath paths[] = {TFftPath::Sse2, TFftPath::Avx, TFftPath::Avx512};
   for (const TFftPath path : paths) {
     if (!FftPathAvailable(path)) {
@@ -233,12 +216,10 @@ TEST(FftKernel, VectorPathsAgreeWithScalarBitForBit)
         const std::vector<double> x = RandomSignal(points, 17 + points);
         std::vector<double> want = x;
         TWork scalarWork(points);
-        cdftpath(TFftPath::Scalar, 2 * points, isgn, want.data(), scalarWork.Ip.data(),
-                 scalarWork.W.data(), scale);
+        cdftpath(TFftPath::Scalar, 2 * points, isgn, want.data(), scalarWork.Ip.data(), scalarWork.W.data(), scale);
         std::vector<double> got = x;
         TWork vectorWork(points);
-        cdftpath(path, 2 * points, isgn, got.data(), vectorWork.Ip.data(), vectorWork.W.data(),
-                 scale);
+        cdftpath(path, 2 * points, isgn, got.data(), vectorWork.Ip.data(), vectorWork.W.data(), scale);
         ASSERT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(double)), 0)
             << "path " << static_cast<int>(path) << ", N = " << points << ", isgn = " << isgn;
       }
@@ -246,8 +227,7 @@ TEST(FftKernel, VectorPathsAgreeWithScalarBitForBit)
   }
 }
 
-TEST(FftKernel, TwiddleTableHoldsBitReversedEighthSymmetricFactors)
-{
+TEST(FftKernel, TwiddleTableHoldsBitReversedEighthSymmetricFactors) {
   const int points = 256;  // 64 factors, 6-bit reversal
   std::vector<int> ip(20, 0);
   std::vector<double> w(points / 2);
@@ -267,8 +247,7 @@ TEST(FftKernel, TwiddleTableHoldsBitReversedEighthSymmetricFactors)
 
 // Each value tagged with its own index ends at the reversed index; bitrv2conj also negates
 // every imaginary part, the values that stay in place (like 0 and all-ones) included.
-TEST(FftKernel, BitReversalPermutesAndConjugates)
-{
+TEST(FftKernel, BitReversalPermutesAndConjugates) {
   for (const int bits : {1, 2, 3, 8, 9}) {
     const int points = 1 << bits;
     std::vector<double> plain(2 * points);

@@ -317,9 +317,12 @@ TEST(KeyChangeWholeFile, MatchesThePlainAlgorithmAtEveryLevel) {
     std::vector<float> Signal;
   };
   const std::vector<TCase> cases = {
-      {44100, 7, Music(44100, 44100, 21)},  {44100, -7, Music(44100, 44100, 22)},
-      {44100, 2, Music(44100, 44100, 23)},  {8000, -3, Music(16000, 8000, 24)},
-      {8000, 5, Noise(16000, 25, 0.2)},     {48000, -1, Periodic(40000, 96, 26)},
+      {44100, 7, Music(44100, 44100, 21)},
+      {44100, -7, Music(44100, 44100, 22)},
+      {44100, 2, Music(44100, 44100, 23)},
+      {8000, -3, Music(16000, 8000, 24)},
+      {8000, 5, Noise(16000, 25, 0.2)},
+      {48000, -1, Periodic(40000, 96, 26)},
       // Near full scale the single-precision sums carry their largest rounding steps.
       {44100, 3, Uniform(44100, 27, 1.0f)},
   };
@@ -387,8 +390,7 @@ TEST(KeyChangeWholeFile, ProgressIsHalfWhenSplicingEndsAndOneAfterResampling) {
     std::vector<float> stretched(stretchedCount, 0.0f);
     TKeyChangeWholeFile channel;
     EXPECT_EQ(channel.Progress.load(), 0.0);
-    channel.SetParam(c.Signal.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength,
-                     r);
+    channel.SetParam(c.Signal.data(), stretched.data(), n, stretchedCount, p.MinPeriod, p.MaxPeriod, p.CorrLength, r);
     channel.Splice();
     // The splicing stops once fewer than 2 × MaxPeriod samples are left: at least 0.5 − 3528 / 2n.
     EXPECT_LE(channel.Progress.load(), 0.5) << c.Name;
@@ -431,15 +433,15 @@ struct TStreamed {
 
 // Streams `x` through a worker on this thread; the source hands out at most `piece` samples per
 // call and stops after `available` samples, the sink refuses after `accepted` samples.
-TStreamed Stream(const std::vector<float>& x, std::uint64_t stretchedCount, double r, const TRates& p,
-                 TSimdLevel level, std::uint32_t piece = Unlimited, std::size_t available = SIZE_MAX,
-                 std::size_t accepted = SIZE_MAX) {
+TStreamed Stream(const std::vector<float>& x, std::uint64_t stretchedCount, double r, const TRates& p, TSimdLevel level,
+                 std::uint32_t piece = Unlimited, std::size_t available = SIZE_MAX, std::size_t accepted = SIZE_MAX) {
   TStreamed result;
   std::size_t read = 0;
   TKeyChangeThread channel;
   channel.SetParam(
       [&](float* dst, std::uint32_t count) {
-        const std::size_t take = std::min({std::size_t{count}, std::size_t{piece}, std::min(x.size(), available) - read});
+        const std::size_t take = std::min(
+            {std::size_t{count}, std::size_t{piece}, std::min(x.size(), available) - read});
         std::copy_n(x.data() + read, take, dst);
         read += take;
         return static_cast<std::uint32_t>(take);
@@ -494,9 +496,20 @@ TEST(KeyChangeThread, StreamsTheWholeChannelsSamplesBitForBit) {
     if (shift == 0) continue;
     const double r = std::pow(2.0, shift / 12.0);
     const auto [inputWindow, stretchedWindow] = Windows(p, r);
-    const std::size_t lengths[] = {0, 1, 5, 2 * p.MaxPeriod, 2 * p.MaxPeriod + 1, 2 * p.MaxPeriod + 2 * p.MinPeriod,
-                                   1023, 1024, 1025, inputWindow - 1, inputWindow, inputWindow + 1,
-                                   stretchedWindow + 1, 4 * inputWindow + 17};
+    const std::size_t lengths[] = {0,
+                                   1,
+                                   5,
+                                   2 * p.MaxPeriod,
+                                   2 * p.MaxPeriod + 1,
+                                   2 * p.MaxPeriod + 2 * p.MinPeriod,
+                                   1023,
+                                   1024,
+                                   1025,
+                                   inputWindow - 1,
+                                   inputWindow,
+                                   inputWindow + 1,
+                                   stretchedWindow + 1,
+                                   4 * inputWindow + 17};
     for (const std::size_t n : lengths) {
       const std::uint32_t piece = pieces[run++ % 3];
       SCOPED_TRACE("shift " + std::to_string(shift) + ", " + std::to_string(n) + " samples, pieces of " +
@@ -523,7 +536,7 @@ TEST(KeyChangeThread, StreamsBitForBitAtEveryLevelAndStretchedLength) {
     std::size_t Frames;
     double StretchedShare;  // of trunc(Frames × r) + 1
   } cases[] = {{44100, 7, 100000, 1.0}, {44100, -7, 100000, 1.0}, {44100, 1, 120000, 1.0}, {44100, -1, 120000, 1.0},
-               {8000, 3, 50000, 1.7}, {8000, -4, 50000, 1.7}, {8000, 5, 50000, 0.3}, {8000, -6, 50000, 0.3}};
+               {8000, 3, 50000, 1.7},   {8000, -4, 50000, 1.7},   {8000, 5, 50000, 0.3},   {8000, -6, 50000, 0.3}};
   for (const auto& c : cases) {
     const double r = std::pow(2.0, c.Shift / 12.0);
     const TRates p = RatesFor(c.Rate);
@@ -697,7 +710,8 @@ TEST(KeyChange, WritesTheWholeFileVersionsBytesAroundTheQueueAndForCutOffFiles) 
   ASSERT_TRUE(cut.CutShort);
   ASSERT_EQ(cut.SampleCount, 30000u);
   cut.Close();
-  for (const int shift : {3, -5}) ExpectSameFiles(dir, dir / "cut.wav", shift, "cut off, shift " + std::to_string(shift));
+  for (const int shift : {3, -5})
+    ExpectSameFiles(dir, dir / "cut.wav", shift, "cut off, shift " + std::to_string(shift));
 }
 
 TEST(KeyChange, LooksAtTheHostOncePerPollAndEndsWithTheWritingStage) {
@@ -774,11 +788,18 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
     TFailure Failure;
     bool DestIsEmptyWave;
   } cases[] = {
-      {"missing source", "missing.wav", "out1.wav", {TFailureKind::SourceUnreadable, dir / "missing.wav", enoent}, false},
+      {"missing source",
+       "missing.wav",
+       "out1.wav",
+       {TFailureKind::SourceUnreadable, dir / "missing.wav", enoent},
+       false},
       {"no WAV file", "broken.wav", "out1.wav", {TFailureKind::SourceUnsupported, dir / "broken.wav", {}}, false},
       {"no frames", "empty.wav", "out2.wav", {TFailureKind::NoAudio, dir / "empty.wav", {}}, true},
-      {"output cannot be created", "song.wav", "folder.wav",
-       {TFailureKind::OutputNotWritable, dir / "folder.wav", std::make_error_code(std::errc::is_a_directory)}, false},
+      {"output cannot be created",
+       "song.wav",
+       "folder.wav",
+       {TFailureKind::OutputNotWritable, dir / "folder.wav", std::make_error_code(std::errc::is_a_directory)},
+       false},
       {"rate below 500 Hz", "slow.wav", "out3.wav", {TFailureKind::RateTooLow, dir / "slow.wav", {}}, false},
   };
   for (const auto& c : cases) {
@@ -804,7 +825,8 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
 // In the death test's child: allows the process 1 GB more address space than it has now, runs the
 // key change and exits with 0 when it failed exactly as a lack of memory should make it fail: one
 // failure of its kind, the output a valid WAV file without frames.
-[[noreturn]] static void KeyChangeWithLittleMemory(const std::filesystem::path& source, const std::filesystem::path& dest) {
+[[noreturn]] static void KeyChangeWithLittleMemory(const std::filesystem::path& source,
+                                                   const std::filesystem::path& dest) {
   std::ifstream statm("/proc/self/statm");
   unsigned long pages = 0;
   statm >> pages;
@@ -824,8 +846,7 @@ TEST(KeyChangeDeathTest, ReportsALackOfMemoryWhenTheBuffersDoNotFit) {
   // A sample rate of 1 GHz over a few real frames: the reader accepts it, and a pitch period of
   // 40 ms is 40 million samples there, so the windows of one channel alone need gigabytes.
   std::vector<std::uint8_t> data(4000, 0);
-  std::vector<std::uint8_t> bytes =
-      TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 1000000000, 16)).Bytes();
+  std::vector<std::uint8_t> bytes = TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 1000000000, 16)).Bytes();
   bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
   PutU32(bytes, static_cast<std::uint32_t>(data.size()));
   bytes.insert(bytes.end(), data.begin(), data.end());

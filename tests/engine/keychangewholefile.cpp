@@ -164,8 +164,8 @@ void TKeyChangeWholeFile::Splice() {
   std::uint64_t o = 0;  // write position in Stretched
   while (2 * std::uint64_t{MaxPeriod} + f < n) {
     const std::uint32_t p = Search->Find(Input + f);
-    const TKeyChangeThread::TStep step = TKeyChangeThread::Splice(
-        Input + f, n - f, Stretched + o, end - o, p, TKeyChangeThread::SpliceLength(p, Ratio), Ratio);
+    const TKeyChangeThread::TStep step = TKeyChangeThread::Splice(Input + f, n - f, Stretched + o, end - o, p,
+                                                                  TKeyChangeThread::SpliceLength(p, Ratio), Ratio);
     f += step.Consumed;
     o += step.Produced;
     if (Terminated()) return;

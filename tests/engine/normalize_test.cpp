@@ -129,16 +129,27 @@ TEST(Normalize, FailuresAreReportedWithTheirKindPathAndReason) {
     std::filesystem::path input, output;
     TFailure failure;
   } cases[] = {
-      {"the input is missing", dir / "missing.wav", dir / "out.wav",
-       {TFailureKind::SourceUnreadable, dir / "missing.wav", std::make_error_code(std::errc::no_such_file_or_directory)}},
-      {"the input is no WAV file", dir / "broken.wav", dir / "out.wav",
+      {"the input is missing",
+       dir / "missing.wav",
+       dir / "out.wav",
+       {TFailureKind::SourceUnreadable, dir / "missing.wav",
+        std::make_error_code(std::errc::no_such_file_or_directory)}},
+      {"the input is no WAV file",
+       dir / "broken.wav",
+       dir / "out.wav",
        {TFailureKind::SourceUnsupported, dir / "broken.wav", {}}},
-      {"the output's folder is missing", dir / "in.wav", dir / "no-such-folder" / "out.wav",
+      {"the output's folder is missing",
+       dir / "in.wav",
+       dir / "no-such-folder" / "out.wav",
        {TFailureKind::OutputNotWritable, dir / "no-such-folder" / "out.wav",
         std::make_error_code(std::errc::no_such_file_or_directory)}},
-      {"the output is a device", dir / "in.wav", "/dev/full",
+      {"the output is a device",
+       dir / "in.wav",
+       "/dev/full",
        {TFailureKind::OutputNotWritable, "/dev/full", make_error_code(TFileFailure::NotRegularFile)}},
-      {"the disk fills up", dir / "in.wav", disk.Path() / "out.wav",
+      {"the disk fills up",
+       dir / "in.wav",
+       disk.Path() / "out.wav",
        {TFailureKind::DiskFull, disk.Path() / "out.wav", std::make_error_code(std::errc::no_space_on_device)}},
   };
   for (const auto& c : cases) {

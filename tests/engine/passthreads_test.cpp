@@ -48,11 +48,10 @@ TEST(PassThreads, TwoThreadsWriteTheBytesOfOne) {
     std::size_t frames;
   };
   const TCase cases[] = {
-      {TMode::RemoveVocal, 2048, 2048 * 9 + 17},   // an odd number of calls, the last one short
-      {TMode::RemoveVocal, 4096, 4096 * 8},        // an even number, the last one full
-      {TMode::ExtractVocal, 2048, 2048 * 6 + 1},
-      {TMode::RemoveBand, 8192, 8192 * 3 + 100},
-      {TMode::ExtractBand, 2048, 1000},            // shorter than one frame: one call and the tail
+      {TMode::RemoveVocal, 2048, 2048 * 9 + 17},  // an odd number of calls, the last one short
+      {TMode::RemoveVocal, 4096, 4096 * 8},       // an even number, the last one full
+      {TMode::ExtractVocal, 2048, 2048 * 6 + 1}, {TMode::RemoveBand, 8192, 8192 * 3 + 100},
+      {TMode::ExtractBand, 2048, 1000},  // shorter than one frame: one call and the tail
       {TMode::KeyOnly, 2048, 2048 * 5},
   };
   for (const TCase& c : cases) {

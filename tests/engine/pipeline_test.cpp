@@ -63,7 +63,11 @@ TEST_F(PipelineTest, StagesPerMode) {
   };
   const std::vector<TCase> cases = {
       {TMode::RemoveVocal, 0, true, true, {SpectralPass, Normalize}, {"song_rem.wav"}},
-      {TMode::ExtractVocal, 2, true, true, {SpectralPass, Transcription, KeyChange, WritingWave, Normalize},
+      {TMode::ExtractVocal,
+       2,
+       true,
+       true,
+       {SpectralPass, Transcription, KeyChange, WritingWave, Normalize},
        {"song.mid", "song_ext_s2.wav"}},
       {TMode::ExtractVocal, 0, false, false, {SpectralPass}, {"song_ext.wav"}},
       {TMode::RemoveBand, -3, false, false, {SpectralPass, KeyChange, WritingWave}, {"song_BRF_f3.wav"}},

@@ -22,12 +22,11 @@ TEST(SourceList, TakesTheSongFormatsInAnyCaseOnly) {
     const char* path;
     bool taken;
   };
-  for (const Case& c : {Case{"/m/A.WAV", true}, Case{"/m/b.wav", true}, Case{"/m/c.Wav", true},
-                        Case{"/m/c.MP3", true}, Case{"/m/d.m4a", true}, Case{"/m/e.aac", true},
-                        Case{"/m/f.Flac", true}, Case{"/m/g.ogg", true}, Case{"/m/h.oga", true},
-                        Case{"/m/i.opus", true}, Case{"/m/j.mp4", false}, Case{"/m/k.txt", false},
-                        Case{"/m/wav", false}, Case{"/m.wav/noext", false}, Case{"/m/x.wav.bak", false},
-                        Case{"/m/.wav", true}}) {
+  for (const Case& c :
+       {Case{"/m/A.WAV", true}, Case{"/m/b.wav", true}, Case{"/m/c.Wav", true}, Case{"/m/c.MP3", true},
+        Case{"/m/d.m4a", true}, Case{"/m/e.aac", true}, Case{"/m/f.Flac", true}, Case{"/m/g.ogg", true},
+        Case{"/m/h.oga", true}, Case{"/m/i.opus", true}, Case{"/m/j.mp4", false}, Case{"/m/k.txt", false},
+        Case{"/m/wav", false}, Case{"/m.wav/noext", false}, Case{"/m/x.wav.bak", false}, Case{"/m/.wav", true}}) {
     EXPECT_EQ(IsSourceFileName(c.path), c.taken) << c.path;
   }
 }

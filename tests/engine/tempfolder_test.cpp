@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 mode_t ModeOf(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0);
   return st.st_mode & 0777;
 }

@@ -31,7 +31,8 @@ void AddVoiceNote(std::vector<double>& out, std::size_t start, std::size_t lengt
   double phase = 0.0;
   for (std::size_t i = 0; i < length && start + i < out.size(); ++i) {
     const double t = static_cast<double>(i) / Rate;
-    phase += 2.0 * std::numbers::pi * hz * std::pow(2.0, 0.25 / 12.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) / Rate;
+    phase += 2.0 * std::numbers::pi * hz * std::pow(2.0, 0.25 / 12.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) /
+             Rate;
     const double env = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(length - i) / ramp});
     double v = 0.0;
     for (int h = 1; h <= 8; ++h) v += std::sin(h * phase) / h;
@@ -150,7 +151,8 @@ TEST(TranscriptionChainTest, ExtractedVocalBecomesTheMelody) {
   const double fraction = static_cast<double>(stepsRight) / expected.size();
   std::cout << "steps right: " << stepsRight << " of " << expected.size() << " (" << fraction << ")\n";
   for (std::size_t s = 0; s < expected.size(); ++s)
-    if (got[s] != expected[s]) std::cout << "  step " << s << ": expected " << expected[s] << ", got " << got[s] << "\n";
+    if (got[s] != expected[s])
+      std::cout << "  step " << s << ": expected " << expected[s] << ", got " << got[s] << "\n";
   RecordProperty("steps_right_percent", static_cast<int>(std::lround(100.0 * fraction)));
   // Measured: 58 of 60; the two misses are the short rest after the long E (steps 24 and 25),
   // which comes out voiced. Every note step is right.

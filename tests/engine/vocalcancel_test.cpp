@@ -130,8 +130,7 @@ void MakeMix(std::size_t length, TSignal& left, TSignal& right) {
     const double t = i / 44100.0;
     const double centre = 0.2 * std::sin(2 * Pi * 440 * t) + 0.1 * std::sin(2 * Pi * 1320 * t + 1.0);
     const double shared = noise(rng);
-    left[i] = centre + shared + 0.15 * std::sin(2 * Pi * 97 * t) + 0.1 * std::sin(2 * Pi * 3000 * t) +
-              0.3 * noise(rng);
+    left[i] = centre + shared + 0.15 * std::sin(2 * Pi * 97 * t) + 0.1 * std::sin(2 * Pi * 3000 * t) + 0.3 * noise(rng);
     right[i] = centre + shared + 0.3 * std::sin(2 * Pi * 3000 * t) + 0.1 * std::cos(2 * Pi * 5000 * t) +
                0.3 * noise(rng);
     left[i] += 0.1 * std::sin(2 * Pi * 5000 * t);
@@ -234,8 +233,10 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
     bool changes;         // the mix must come out different from the pass-through
   } cases[] = {
       {"removal, default band", TMode::RemoveVocal, 2048, 30, 24, 50, 0, false, 0, 0, false, true},
-      {"removal, full range, balance and phase correction", TMode::RemoveVocal, 4096, 40, 30, 25, 45, true, 0, 0, false, true},
-      {"removal, widest tolerances, correction the other way", TMode::RemoveVocal, 2048, 60, 60, 60, -30, true, 0, 0, false, true},
+      {"removal, full range, balance and phase correction", TMode::RemoveVocal, 4096, 40, 30, 25, 45, true, 0, 0, false,
+       true},
+      {"removal, widest tolerances, correction the other way", TMode::RemoveVocal, 2048, 60, 60, 60, -30, true, 0, 0,
+       false, true},
       {"extraction, default band", TMode::ExtractVocal, 2048, 3, 5, 50, 0, false, 0, 0, false, true},
       {"extraction, wide tolerances, full range", TMode::ExtractVocal, 8192, 60, 60, 75, -45, true, 0, 0, false, true},
       {"extraction, empty band", TMode::ExtractVocal, 2048, 3, 5, 50, 0, false, 300, 200, false, true},
@@ -248,8 +249,10 @@ TEST(ProcessTwoFrames, MatchesThePlainComputationInEveryMode) {
       // Identical channels have identical spectra, so every bin has Φ = |2 × correction| exactly;
       // a correction of half the tolerance puts all of them on the tolerance, where they do not
       // agree and removal keeps them. A degree less and all of them are centre material.
-      {"removal, same channels, every bin on the phase tolerance", TMode::RemoveVocal, 2048, 30, 20, 50, 10, true, 0, 0, true, false},
-      {"removal, same channels, every bin just inside", TMode::RemoveVocal, 2048, 30, 20, 50, 9, true, 0, 0, true, true},
+      {"removal, same channels, every bin on the phase tolerance", TMode::RemoveVocal, 2048, 30, 20, 50, 10, true, 0, 0,
+       true, false},
+      {"removal, same channels, every bin just inside", TMode::RemoveVocal, 2048, 30, 20, 50, 9, true, 0, 0, true,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,21 +434,42 @@ TEST(BinRule, DecidesByLevelAndPhase) {
   } cases[] = {
       {"identical", RuleParams(TMode::RemoveVocal, 30, 24), {0.3, -0.2}, {0.3, -0.2}, CentreGain},
       {"identical, extraction keeps it", RuleParams(TMode::ExtractVocal, 3, 5), {0.3, -0.2}, {0.3, -0.2}, 1.0},
-      {"balance 3: left a third of right", RuleParams(TMode::RemoveVocal, 30, 24, 25), {1.0, 0.0}, {3.0, 0.0}, CentreGain},
-      {"same bin without balance differs by 9.5 dB", RuleParams(TMode::RemoveVocal, 30, 24), {1.0, 0.0}, {3.0, 0.0}, 1.0},
-      {"correction π/4: right a quarter period ahead", RuleParams(TMode::RemoveVocal, 30, 24, 50, 45), {1.0, 0.0}, {0.0, 1.0},
+      {"balance 3: left a third of right",
+       RuleParams(TMode::RemoveVocal, 30, 24, 25),
+       {1.0, 0.0},
+       {3.0, 0.0},
        CentreGain},
-      {"correction −π/4 turns the same bin into opposition", RuleParams(TMode::ExtractVocal, 3, 5, 50, -45), {1.0, 0.0}, {0.0, 1.0},
+      {"same bin without balance differs by 9.5 dB",
+       RuleParams(TMode::RemoveVocal, 30, 24),
+       {1.0, 0.0},
+       {3.0, 0.0},
+       1.0},
+      {"correction π/4: right a quarter period ahead",
+       RuleParams(TMode::RemoveVocal, 30, 24, 50, 45),
+       {1.0, 0.0},
+       {0.0, 1.0},
+       CentreGain},
+      {"correction −π/4 turns the same bin into opposition",
+       RuleParams(TMode::ExtractVocal, 3, 5, 50, -45),
+       {1.0, 0.0},
+       {0.0, 1.0},
        std::exp(-6.0)},
-      {"phases 3 and −3 rad lie 0.28 rad apart", RuleParams(TMode::RemoveVocal, 30, 24), Polar(1.0, 3.0), Polar(1.0, -3.0),
-       std::exp(-6.0 - 6.0 * (p24 - (2 * Pi - 6.0)) / p24)},
-      {"difference beyond 2π folds once", RuleParams(TMode::ExtractVocal, 3, 5, 50, 45), Polar(1.0, 3.0), Polar(1.0, -3.0),
-       std::exp(-6.0 * ((6.0 + Pi / 2 - 2 * Pi) - p5) / (Pi - p5))},
+      {"phases 3 and −3 rad lie 0.28 rad apart", RuleParams(TMode::RemoveVocal, 30, 24), Polar(1.0, 3.0),
+       Polar(1.0, -3.0), std::exp(-6.0 - 6.0 * (p24 - (2 * Pi - 6.0)) / p24)},
+      {"difference beyond 2π folds once", RuleParams(TMode::ExtractVocal, 3, 5, 50, 45), Polar(1.0, 3.0),
+       Polar(1.0, -3.0), std::exp(-6.0 * ((6.0 + Pi / 2 - 2 * Pi) - p5) / (Pi - p5))},
       {"left only: removal leaves it", RuleParams(TMode::RemoveVocal, 30, 24), {0.5, 0.1}, {0.0, 0.0}, 1.0},
       {"left only: extraction silences it", RuleParams(TMode::ExtractVocal, 3, 5), {0.5, 0.1}, {0.0, 0.0}, 0.0},
-      {"3 dB beyond the tolerance costs one unit", RuleParams(TMode::ExtractVocal, 3, 5), {std::pow(10.0, 3.3 / 20), 0.0},
-       {1.0, 0.0}, std::exp(-1.0)},
-      {"phase opposition costs six units", RuleParams(TMode::ExtractVocal, 3, 5), {1.0, 0.0}, {-1.0, 0.0}, std::exp(-6.0)},
+      {"3 dB beyond the tolerance costs one unit",
+       RuleParams(TMode::ExtractVocal, 3, 5),
+       {std::pow(10.0, 3.3 / 20), 0.0},
+       {1.0, 0.0},
+       std::exp(-1.0)},
+      {"phase opposition costs six units",
+       RuleParams(TMode::ExtractVocal, 3, 5),
+       {1.0, 0.0},
+       {-1.0, 0.0},
+       std::exp(-6.0)},
       {"band modes never scale", RuleParams(TMode::RemoveBand, 30, 24), {0.3, -0.2}, {0.3, -0.2}, 1.0},
   };
   for (const auto& c : cases) {
@@ -640,9 +664,7 @@ TEST_F(VocalCancelFile, FadesInOverHalfAFrameThenPassesTheSignal) {
 }
 
 TEST_F(VocalCancelFile, AnyDepthComesOutAs16BitStereoAtTheSourceRate) {
-  const struct {
-    int bits, rate, outRate;
-  } cases[] = {{8, 22050, 22050}, {24, 48000, 48000}, {16, 0, 44100}};
+  const struct { int bits, rate, outRate; } cases[] = {{8, 22050, 22050}, {24, 48000, 48000}, {16, 0, 44100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     WriteSource(2 * N, c.bits, c.rate);
@@ -664,12 +686,17 @@ TEST_F(VocalCancelFile, RefusesSourcesItCannotProcessBeforeCreatingTheOutput) {
     std::function<void()> make;
     TFailure failure;
   } cases[] = {
-      {"mono", [&] { WriteWave(Source, 44100, 16, 1, TSignal(3 * N, 0.25), TSignal(3 * N, 0.25)); },
+      {"mono",
+       [&] { WriteWave(Source, 44100, 16, 1, TSignal(3 * N, 0.25), TSignal(3 * N, 0.25)); },
        {TFailureKind::MonoSource, Source, {}}},
-      {"no WAV file", [&] { WriteBytes(Source, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}); },
+      {"no WAV file",
+       [&] {
+         WriteBytes(Source, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+       },
        {TFailureKind::SourceUnsupported, Source, {}}},
       {"no frames", [&] { WriteWave(Source, 44100, 16, 2, {}, {}); }, {TFailureKind::NoAudio, Source, {}}},
-      {"missing", [&] { std::filesystem::remove(Source); },
+      {"missing",
+       [&] { std::filesystem::remove(Source); },
        {TFailureKind::SourceUnreadable, Source, std::make_error_code(std::errc::no_such_file_or_directory)}},
   };
   for (const auto& c : cases) {
@@ -686,8 +713,8 @@ TEST_F(VocalCancelFile, AnOutputThatCannotBeCreatedIsReported) {
   WriteSource(2 * N);
   std::filesystem::create_directory(Output);  // a folder in the way
   EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::OutputNotWritable, Output,
-                                      std::make_error_code(std::errc::is_a_directory)}));
+  EXPECT_EQ(Host.Failure(),
+            (TFailure{TFailureKind::OutputNotWritable, Output, std::make_error_code(std::errc::is_a_directory)}));
   EXPECT_EQ(Host.Progress, std::vector<int>{0});
 }
 
@@ -697,8 +724,8 @@ TEST_F(VocalCancelFile, AFailedWriteEndsThePassWithTheSystemsReason) {
   WriteSource(40 * N);  // 320 KiB of output
   const auto output = disk.Path() / "song_rem.wav";
   EXPECT_FALSE(Engine.VocalCancel(Source, output));
-  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::DiskFull, output,
-                                      std::make_error_code(std::errc::no_space_on_device)}));
+  EXPECT_EQ(Host.Failure(),
+            (TFailure{TFailureKind::DiskFull, output, std::make_error_code(std::errc::no_space_on_device)}));
   EXPECT_EQ(Host.Progress.back(), 0);
   // The pass ends at the block that failed: it neither reads on nor asks for the stop.
   EXPECT_LT(Host.Progress.size(), 40u);

@@ -103,7 +103,9 @@ TEST(MidiEventTest, SetupAtTickZeroThenNotesOffBeforeOn) {
 }
 
 TEST(MidiEventTest, CompareKeys) {
-  const auto event = [](std::uint32_t tick, Bytes b) { return TMidiEvent(tick, b.data(), static_cast<std::uint32_t>(b.size())); };
+  const auto event = [](std::uint32_t tick, Bytes b) {
+    return TMidiEvent(tick, b.data(), static_cast<std::uint32_t>(b.size()));
+  };
   struct TCase {
     TMidiEvent a, b;
     int sign;
@@ -115,9 +117,9 @@ TEST(MidiEventTest, CompareKeys) {
       {event(10, {0xA0, 60, 1}), event(10, {0x9F, 60, 1}), -1},         // A0 and above first
       {event(10, {0x81, 60, 0}), event(10, {0x90, 60, 1}), -1},         // then by status byte
       {event(10, {0xC0, 5, 0}), event(10, {0xB0, 7, 0}), 1},
-      {event(10, {0xFF, 0x51, 3}), event(10, {0xFF, 0x58, 4}), -1},     // then by second byte
+      {event(10, {0xFF, 0x51, 3}), event(10, {0xFF, 0x58, 4}), -1},  // then by second byte
       {event(10, {0x90, 62, 1}), event(10, {0x90, 60, 100}), 1},
-      {event(10, {0x90, 60, 1}), event(10, {0x90, 60, 100}), 0},        // the rest does not count
+      {event(10, {0x90, 60, 1}), event(10, {0x90, 60, 100}), 0},  // the rest does not count
       {event(10, {0xFF, 0x2F, 0}), event(10, {0xFF, 0x2F, 0}), 0},
   };
   for (const TCase& c : cases) {

@@ -33,10 +33,8 @@ void WriteMono(const std::filesystem::path& path, const std::vector<double>& sam
 
 // The set-up events of a transcription with programme 48, 4/4 and the given tempo bytes.
 Bytes SetupEvents(Bytes tempo) {
-  Bytes b{0x00, 0xFF, 0x03, 0x06, 'M', 'e', 'l', 'o', 'd', 'y',
-          0x00, 0xFF, 0x04, 0x07, 'S', 't', 'r', 'i', 'n', 'g', 's',
-          0x00, 0xC0, 0x30,
-          0x00, 0xFF, 0x51, 0x03};
+  Bytes b{0x00, 0xFF, 0x03, 0x06, 'M', 'e', 'l', 'o',  'd',  'y',  0x00, 0xFF, 0x04, 0x07,
+          'S',  't',  'r',  'i',  'n', 'g', 's', 0x00, 0xC0, 0x30, 0x00, 0xFF, 0x51, 0x03};
   const Bytes timeSignature{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
   b.insert(b.end(), tempo.begin(), tempo.end());
   b.insert(b.end(), timeSignature.begin(), timeSignature.end());
@@ -71,8 +69,14 @@ TEST(WaveToMidiTest, FreqToNote) {
   const struct {
     double hz;
     int note;
-  } cases[] = {{440.0, 69}, {261.6256, 60}, {880.0, 81}, {220.5, 57}, {1002.27, 83}, {0.0, -1},
-               {-440.0, -1}, {std::numeric_limits<double>::quiet_NaN(), -1},
+  } cases[] = {{440.0, 69},
+               {261.6256, 60},
+               {880.0, 81},
+               {220.5, 57},
+               {1002.27, 83},
+               {0.0, -1},
+               {-440.0, -1},
+               {std::numeric_limits<double>::quiet_NaN(), -1},
                {std::numeric_limits<double>::infinity(), -1}};
   for (const auto& c : cases) EXPECT_EQ(TWaveToMidi::FreqToNote(c.hz), c.note) << c.hz;
 
@@ -125,7 +129,8 @@ TEST(WaveToMidiTest, OutlierRepair) {
       {"one voiced neighbour", track({0, 5000, 800}), track({0, 800, 800})},
       {"no voiced neighbour", track({0, 5000, 0}), track({0, 0, 0})},
       // Repaired in place: the second outlier sees the first one's new value, sqrt(400·6000).
-      {"walk in place", track({5000, 6000}), track({std::sqrt(400.0 * 6000.0), std::sqrt(std::sqrt(400.0 * 6000.0) * 400.0)})},
+      {"walk in place", track({5000, 6000}),
+       track({std::sqrt(400.0 * 6000.0), std::sqrt(std::sqrt(400.0 * 6000.0) * 400.0)})},
       {"all unvoiced", {0, 0, 0}, {0, 0, 0}},
       {"empty", {}, {}},
   };
@@ -133,7 +138,8 @@ TEST(WaveToMidiTest, OutlierRepair) {
     TWaveToMidi t(44100, 1024, c.before);
     t.RemoveIrregular();
     ASSERT_EQ(t.PitchTrack->size(), c.after.size()) << c.name;
-    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_NEAR((*t.PitchTrack)[i], c.after[i], 1e-9) << c.name << " " << i;
+    for (std::size_t i = 0; i < c.after.size(); ++i)
+      EXPECT_NEAR((*t.PitchTrack)[i], c.after[i], 1e-9) << c.name << " " << i;
   }
 
   // An outlier in the first frame whose right neighbour is unvoiced becomes unvoiced.
@@ -216,19 +222,12 @@ TEST(WaveToMidiTest, WorkedExampleFile) {
   TWaveToMidi t(44100, 2048, {});
   SetNotes(t, {60, 60, -1, 62});
   ASSERT_TRUE(t.WriteToSMF(dir / "song.mid", 4, 2, 48, 96));
-  const Bytes expected{
-      0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x03, 0xC0,
-      0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x3E,
-      0x00, 0xFF, 0x03, 0x06, 'M', 'e', 'l', 'o', 'd', 'y',
-      0x00, 0xFF, 0x04, 0x07, 'S', 't', 'r', 'i', 'n', 'g', 's',
-      0x00, 0xC0, 0x30,
-      0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,
-      0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-      0x00, 0x90, 0x3C, 0x60,
-      0x83, 0x5F, 0x80, 0x3C, 0x00,
-      0x81, 0x71, 0x90, 0x3E, 0x60,
-      0x81, 0x6F, 0x80, 0x3E, 0x00,
-      0x01, 0xFF, 0x2F, 0x00};
+  const Bytes expected{0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x03, 0xC0,
+                       0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x3E, 0x00, 0xFF, 0x03, 0x06, 'M',  'e',
+                       'l',  'o',  'd',  'y',  0x00, 0xFF, 0x04, 0x07, 'S',  't',  'r',  'i',  'n',  'g',
+                       's',  0x00, 0xC0, 0x30, 0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0, 0x00, 0xFF, 0x58,
+                       0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0x90, 0x3C, 0x60, 0x83, 0x5F, 0x80, 0x3C, 0x00,
+                       0x81, 0x71, 0x90, 0x3E, 0x60, 0x81, 0x6F, 0x80, 0x3E, 0x00, 0x01, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(ReadBytes(dir / "song.mid"), expected);
 }
 
@@ -241,12 +240,14 @@ TEST(WaveToMidiTest, NoteTracksAsEvents) {
   } cases[] = {
       {"empty note track", {}, 96, {0x00, 0xFF, 0x2F, 0x00}},
       {"only rests", {-1, -1, -5}, 96, {0x85, 0x50, 0xFF, 0x2F, 0x00}},  // end of track at 720
-      {"one long note", {60, 60, 60}, 96, {0x00, 0x90, 0x3C, 0x60, 0x85, 0x4F, 0x80, 0x3C, 0x00, 0x01, 0xFF, 0x2F, 0x00}},
+      {"one long note",
+       {60, 60, 60},
+       96,
+       {0x00, 0x90, 0x3C, 0x60, 0x85, 0x4F, 0x80, 0x3C, 0x00, 0x01, 0xFF, 0x2F, 0x00}},
       {"velocity 0", {60}, 0, {0x00, 0x90, 0x3C, 0x00, 0x81, 0x6F, 0x80, 0x3C, 0x00, 0x01, 0xFF, 0x2F, 0x00}},
       // A new note never starts on the tick the previous one ends: off at 239, on at 240.
-      {"note change", {60, 64}, 96,
-       {0x00, 0x90, 0x3C, 0x60, 0x81, 0x6F, 0x80, 0x3C, 0x00, 0x01, 0x90, 0x40, 0x60, 0x81, 0x6F, 0x80, 0x40, 0x00, 0x01,
-        0xFF, 0x2F, 0x00}},
+      {"note change", {60, 64}, 96, {0x00, 0x90, 0x3C, 0x60, 0x81, 0x6F, 0x80, 0x3C, 0x00, 0x01, 0x90,
+                                     0x40, 0x60, 0x81, 0x6F, 0x80, 0x40, 0x00, 0x01, 0xFF, 0x2F, 0x00}},
   };
   TTempDir dir;
   for (const auto& c : cases) {
@@ -309,7 +310,9 @@ TEST(WaveToMidiTest, SilenceThroughAnOpenGateTakesTheShortestLag) {
   const struct {
     double highFreq;
     double pitch;
-  } limits[] = {{44100.0 / 510.5, 44100.0 / 510}, {44100.0 / 511.5, 44100.0 / 511}, {50.0, 50.0},
+  } limits[] = {{44100.0 / 510.5, 44100.0 / 510},
+                {44100.0 / 511.5, 44100.0 / 511},
+                {50.0, 50.0},
                 {1e9, 44100.0}};  // a limit above the rate still looks one sample ahead
   for (const auto& c : limits) {
     TWaveToMidi t(dir / "silence.wav", 120.0, 8, -100.0, 95.0, c.highFreq);
@@ -395,9 +398,11 @@ TEST(WaveToMidiTest, HeaderWithoutARateIsReadAt44100) {
   std::vector<double> tone(44100, 0.0);
   AddTone(tone, 0, tone.size(), 440.0, 0.3);
   std::vector<std::uint8_t> data;
-  for (const double v : tone) PutU16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
+  for (const double v : tone)
+    PutU16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
   TTempDir dir;
-  WriteBytes(dir / "norate.wav", TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(1, 0, 16)).Chunk("data", data).Bytes());
+  WriteBytes(dir / "norate.wav",
+             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(1, 0, 16)).Chunk("data", data).Bytes());
   TWaveToMidi t(dir / "norate.wav", 100.0, 4, -45.0, 95.0, 990.0);
   ASSERT_TRUE(t.NoteTrack.has_value());
   EXPECT_EQ(t.SampleRate, 44100);

@@ -101,7 +101,7 @@ TEST(WaveToMidiParamTest, GetPropertyFillsTheRecordAsItGoes) {
   EXPECT_EQ(param.tempo, 96.5);
   EXPECT_EQ(param.quantize, 6);  // sixteenth triplets
   EXPECT_EQ(param.beats, 3);
-  EXPECT_EQ(param.base, 3);      // "8" in BaseBox
+  EXPECT_EQ(param.base, 3);  // "8" in BaseBox
   EXPECT_EQ(param.program, 0);
   EXPECT_EQ(param.velocity, 64);
 

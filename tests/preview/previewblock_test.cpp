@@ -29,7 +29,8 @@ constexpr int N = 2048;
 // Plays the file through the block processing alone, as the preview thread does: blocks until
 // the refill after the first one that reads nothing.
 std::vector<std::uint8_t> PlayBlocks(TPreviewBlock& block, const std::function<TTestControls(int)>& controlsFrom,
-                                     std::vector<int>* positions = nullptr, std::optional<std::pair<int, int>> seekAt = {}) {
+                                     std::vector<int>* positions = nullptr,
+                                     std::optional<std::pair<int, int>> seekAt = {}) {
   std::vector<std::uint8_t> stream;
   std::vector<std::uint8_t> pcm(4 * block.FrameLength());
   bool previous = false;
@@ -73,18 +74,31 @@ TEST_P(PreviewBlockTest, PlaysTheProcessedBlocksOfTheFile) {
   EXPECT_EQ(played, ExpectedPlay(path, N, c));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, PreviewBlockTest,
-    ::testing::Values(TControlsCase{"Defaults", {}},
-                      TControlsCase{"Extraction", With([](auto& c) { c.ModeIndex = 1; c.AParamBar = 3; c.PParamBar = 5; })},
-                      TControlsCase{"BandRemoval", With([](auto& c) { c.ModeIndex = 2; c.LowFreqBar = 250; c.HighFreqBar = 300; })},
-                      TControlsCase{"BandExtraction", With([](auto& c) { c.ModeIndex = 3; })},
-                      TControlsCase{"KeyOnly", With([](auto& c) { c.ModeIndex = 4; })},
-                      TControlsCase{"NoBandLimit", With([](auto& c) { c.FullRangeBoxChecked = false; })},
-                      TControlsCase{"BalanceAndPhase", With([](auto& c) { c.BalanceBar = 30; c.PhaseBar = -20; })},
-                      TControlsCase{"EqualEdges", With([](auto& c) { c.LowFreqBar = 300; c.HighFreqBar = 300; })},
-                      TControlsCase{"FullVolume", With([](auto& c) { c.VolumeBar = 200; })}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Controls, PreviewBlockTest,
+                         ::testing::Values(TControlsCase{"Defaults", {}}, TControlsCase{"Extraction", With([](auto& c) {
+                                                                                          c.ModeIndex = 1;
+                                                                                          c.AParamBar = 3;
+                                                                                          c.PParamBar = 5;
+                                                                                        })},
+                                           TControlsCase{"BandRemoval", With([](auto& c) {
+                                                           c.ModeIndex = 2;
+                                                           c.LowFreqBar = 250;
+                                                           c.HighFreqBar = 300;
+                                                         })},
+                                           TControlsCase{"BandExtraction", With([](auto& c) { c.ModeIndex = 3; })},
+                                           TControlsCase{"KeyOnly", With([](auto& c) { c.ModeIndex = 4; })},
+                                           TControlsCase{"NoBandLimit",
+                                                         With([](auto& c) { c.FullRangeBoxChecked = false; })},
+                                           TControlsCase{"BalanceAndPhase", With([](auto& c) {
+                                                           c.BalanceBar = 30;
+                                                           c.PhaseBar = -20;
+                                                         })},
+                                           TControlsCase{"EqualEdges", With([](auto& c) {
+                                                           c.LowFreqBar = 300;
+                                                           c.HighFreqBar = 300;
+                                                         })},
+                                           TControlsCase{"FullVolume", With([](auto& c) { c.VolumeBar = 200; })}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PreviewBlock, ControlsChangedBetweenBlocksTakeEffectInTheNextBlock) {
   TTempDir dir;
@@ -110,7 +124,8 @@ TEST(PreviewBlock, SeekContinuesAtThatFractionOfTheFile) {
   ASSERT_TRUE(block.Open(path));
   std::vector<int> positions;
   TTestControls c;
-  const auto played = PlayBlocks(block, [&](int) { return c; }, &positions, std::pair{2, 200});
+  const auto played = PlayBlocks(
+      block, [&](int) { return c; }, &positions, std::pair{2, 200});
   EXPECT_EQ(played, ExpectedPlay(path, N, c, std::pair{2, 200}));
   // Blocks 0 and 1 read to 2N of 8N; the seek puts block 2's read at the middle, 4N … 5N.
   ASSERT_GE(positions.size(), 4u);

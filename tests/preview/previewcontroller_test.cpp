@@ -60,8 +60,8 @@ protected:
 
 struct TPlayCase {
   const char* Name;
-  int Frames;       // of the source
-  int FrameIndex;   // FrameSizeBox
+  int Frames;      // of the source
+  int FrameIndex;  // FrameSizeBox
   int Rate;
   int Bits;
   TTestControls Controls;
@@ -109,16 +109,16 @@ TTestControls KeyOnly() {
   return c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, PreviewPlayTest,
-    ::testing::Values(TPlayCase{"SongAt2048", 10 * 2048 + 700, 0, 44100, 16, {}},
-                      TPlayCase{"ShorterThanOneBlock", 3000, 2, 44100, 16, {}},
-                      TPlayCase{"EightBitAtItsOwnRate", 6 * 4096, 1, 22050, 8, {}},
-                      TPlayCase{"TwentyFourBitAtItsOwnRate", 3 * 8192 + 5, 2, 48000, 24, {}},
-                      TPlayCase{"SilentAtVolume0", 5 * 2048, 0, 44100, 16, Volume(0)},
-                      TPlayCase{"UnitGainAtVolume200", 5 * 2048, 0, 44100, 16, Volume(200)},
-                      TPlayCase{"KeyOnlyPlaysTheSourceThroughTheCore", 5 * 2048, 0, 44100, 16, KeyOnly()}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Sources, PreviewPlayTest,
+                         ::testing::Values(TPlayCase{"SongAt2048", 10 * 2048 + 700, 0, 44100, 16, {}},
+                                           TPlayCase{"ShorterThanOneBlock", 3000, 2, 44100, 16, {}},
+                                           TPlayCase{"EightBitAtItsOwnRate", 6 * 4096, 1, 22050, 8, {}},
+                                           TPlayCase{"TwentyFourBitAtItsOwnRate", 3 * 8192 + 5, 2, 48000, 24, {}},
+                                           TPlayCase{"SilentAtVolume0", 5 * 2048, 0, 44100, 16, Volume(0)},
+                                           TPlayCase{"UnitGainAtVolume200", 5 * 2048, 0, 44100, 16, Volume(200)},
+                                           TPlayCase{"KeyOnlyPlaysTheSourceThroughTheCore", 5 * 2048, 0, 44100, 16,
+                                                     KeyOnly()}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The checks of the start in their order, each with what it shows.
 struct TStartCase {
@@ -149,16 +149,17 @@ TEST_P(PreviewStartTest, ShowsItsMessagesInOrder) {
   EXPECT_FALSE(Controller->IsPlaying());
 }
 
-void MakeMono(const std::filesystem::path& path) {
-  WriteWave(path, 44100, 16, 1, std::vector<double>(5000, 0.25), {});
-}
+void MakeMono(const std::filesystem::path& path) { WriteWave(path, 44100, 16, 1, std::vector<double>(5000, 0.25), {}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, PreviewStartTest,
     ::testing::Values(
-        TStartCase{"EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, TPreviewNotice::EmptyList}}, false},
-        TStartCase{"KeyOnlyNoticeThenPlays", [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; },
-                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice}}, true},
+        TStartCase{
+            "EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, TPreviewNotice::EmptyList}}, false},
+        TStartCase{"KeyOnlyNoticeThenPlays",
+                   [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; },
+                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice}},
+                   true},
         TStartCase{"NoticesThenReversedBand",
                    [](auto&, auto& s) {
                      s.Controls.Settings.Mode = TMode::KeyOnly;
@@ -169,32 +170,45 @@ INSTANTIATE_TEST_SUITE_P(
                     {TKind::Warning, TPreviewNotice::SmallFrameWarning},
                     {TKind::Error, TPreviewNotice::ReversedBand}},
                    false},
-        TStartCase{"EqualEdgesPlay", [](auto&, auto& s) { s.Controls.Settings.Band = {BarPositionToFreq(300), BarPositionToFreq(300)}; }, {}, true},
-        TStartCase{"UnreadableFile", [](auto& t, auto& s) { s.FirstSource = t / "missing.wav"; },
-                   {{TKind::Error, TPreviewNotice::UnreadableFile}}, false},
+        TStartCase{"EqualEdgesPlay",
+                   [](auto&, auto& s) {
+                     s.Controls.Settings.Band = {BarPositionToFreq(300), BarPositionToFreq(300)};
+                   },
+                   {},
+                   true},
+        TStartCase{"UnreadableFile",
+                   [](auto& t, auto& s) { s.FirstSource = t / "missing.wav"; },
+                   {{TKind::Error, TPreviewNotice::UnreadableFile}},
+                   false},
         TStartCase{"Mono",
                    [](auto& t, auto& s) {
                      MakeMono(t / "mono.wav");
                      s.FirstSource = t / "mono.wav";
                    },
-                   {{TKind::Error, TPreviewNotice::MonoSource}}, false},
+                   {{TKind::Error, TPreviewNotice::MonoSource}},
+                   false},
         TStartCase{"TheSelectedEntryRatherThanTheFirst",
                    [](auto& t, auto& s) {
                      MakeMono(t / "mono.wav");
                      s.ListCount = 2;
                      s.SelectedSource = t / "mono.wav";
                    },
-                   {{TKind::Error, TPreviewNotice::MonoSource}}, false},
-        TStartCase{"RateNotPlayable",
-                   [](auto& t, auto& s) {
-                     TRiffBuilder riff;
-                     riff.Chunk("fmt ", TRiffBuilder::PcmFormat(2, 0, 16)).Chunk("data", std::vector<std::uint8_t>(400, 1));
-                     WriteBytes(t / "rate0.wav", riff.Bytes());
-                     s.FirstSource = t / "rate0.wav";
-                   },
-                   {{TKind::Error, TPreviewNotice::FormatNotPlayable}}, false},
-        TStartCase{"DeviceUnusable", [](auto&, auto&) { setenv("SDL_AUDIODRIVER", "no-such-driver", 1); },
-                   {{TKind::Error, TPreviewNotice::DeviceUnusable}}, false}),
+                   {{TKind::Error, TPreviewNotice::MonoSource}},
+                   false},
+        TStartCase{
+            "RateNotPlayable",
+            [](auto& t, auto& s) {
+              TRiffBuilder riff;
+              riff.Chunk("fmt ", TRiffBuilder::PcmFormat(2, 0, 16)).Chunk("data", std::vector<std::uint8_t>(400, 1));
+              WriteBytes(t / "rate0.wav", riff.Bytes());
+              s.FirstSource = t / "rate0.wav";
+            },
+            {{TKind::Error, TPreviewNotice::FormatNotPlayable}},
+            false},
+        TStartCase{"DeviceUnusable",
+                   [](auto&, auto&) { setenv("SDL_AUDIODRIVER", "no-such-driver", 1); },
+                   {{TKind::Error, TPreviewNotice::DeviceUnusable}},
+                   false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PreviewDeviceTest, ASecondStartWhileOnePlaysChangesNothing) {

@@ -114,7 +114,8 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
 
 inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n, const TTestControls& c,
                                               std::optional<std::pair<int, int>> seekAt = std::nullopt) {
-  return ExpectedPlay(path, n, [&](int) { return c; }, seekAt);
+  return ExpectedPlay(
+      path, n, [&](int) { return c; }, seekAt);
 }
 
 // Whether a capture from the disk driver holds the played stream whole and in order. The driver

@@ -25,8 +25,11 @@ TEST(ShortSongs, EveryStartedBlockIsProcessedAndAnEmptySongFails) {
     int rate;
     std::size_t frames;
   } cases[] = {
-      {"one frame", 44100, 1},       {"100 frames", 44100, 100},     {"one frame short of a block", 44100, N - 1},
-      {"one block", 44100, N},       {"a block and a frame", 44100, N + 1},
+      {"one frame", 44100, 1},
+      {"100 frames", 44100, 100},
+      {"one frame short of a block", 44100, N - 1},
+      {"one block", 44100, N},
+      {"a block and a frame", 44100, N + 1},
       {"1.5 s at 8 kHz", 8000, 12000},
   };
   TTempDir dir;

@@ -28,10 +28,8 @@ inline void WriteMix(const std::filesystem::path& path, int rate, std::size_t fr
     double voice = 0.0;
     for (int h = 1; h <= 4; ++h) voice += 0.3 / h * std::sin(TwoPi * note * h * t);
     const double shared = 0.05 * noise();
-    left[i] = voice + shared + 0.12 * std::sin(TwoPi * 1250.0 * t) + 0.1 * std::sin(TwoPi * 82.4 * t) +
-              0.04 * noise();
-    right[i] = voice + shared + 0.06 * std::sin(TwoPi * 3100.0 * t) + 0.1 * std::cos(TwoPi * 82.4 * t) +
-               0.04 * noise();
+    left[i] = voice + shared + 0.12 * std::sin(TwoPi * 1250.0 * t) + 0.1 * std::sin(TwoPi * 82.4 * t) + 0.04 * noise();
+    right[i] = voice + shared + 0.06 * std::sin(TwoPi * 3100.0 * t) + 0.1 * std::cos(TwoPi * 82.4 * t) + 0.04 * noise();
   }
   WriteWave(path, rate, 16, 2, left, right);
 }

@@ -55,8 +55,8 @@ TEST_F(WholeResults, AStopDuringAnyStageLeavesNoResultAndTheEarlierOneAsItWas) {
     TMode mode;
     int key;
     bool normalize, midi;
-    double seconds;    // the song's length
-    bool atTheStart;   // stop as the stage begins, else at its first report of progress
+    double seconds;   // the song's length
+    bool atTheStart;  // stop as the stage begins, else at its first report of progress
     std::vector<std::string> results;
   } cases[] = {
       {TStage::SpectralPass, TMode::RemoveVocal, 2, true, false, 1.5, false, {"song_rem_s2.wav"}},

@@ -37,7 +37,8 @@ TTinyDisk::~TTinyDisk() {
 
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -90,8 +91,8 @@ std::vector<std::uint8_t> TRiffBuilder::Bytes() const {
   return out;
 }
 
-void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels,
-               const std::vector<double>& left, const std::vector<double>& right) {
+void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels, const std::vector<double>& left,
+               const std::vector<double>& right) {
   TWaveWrite writer;
   ASSERT_TRUE(writer.Open(path, rate, bits, channels)) << path;
   const std::vector<double>& r = channels == 1 ? left : right;

@@ -49,8 +49,7 @@ class TRiffBuilder {
 public:
   TRiffBuilder& Chunk(const std::string& id, const std::vector<std::uint8_t>& body, bool padOdd = true);
   // A PCM "fmt " body of 16 bytes, or 18 with cbSize, with nBlockAlign = channels × bits / 8.
-  static std::vector<std::uint8_t> PcmFormat(int channels, int rate, int bits, bool withCbSize = false,
-                                             int cbSize = 0);
+  static std::vector<std::uint8_t> PcmFormat(int channels, int rate, int bits, bool withCbSize = false, int cbSize = 0);
   std::vector<std::uint8_t> Bytes() const;  // "RIFF", size, "WAVE", then the chunks
 
 private:
@@ -62,8 +61,8 @@ void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x);
 
 // Writes a 16-bit (or bits-deep) WAV file with the project's own writer from per-channel samples.
 // With one channel the left samples are written.
-void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels,
-               const std::vector<double>& left, const std::vector<double>& right);
+void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels, const std::vector<double>& left,
+               const std::vector<double>& right);
 
 // `text` as one word for /bin/sh: in single quotes, with each quote inside written as '\''.
 std::string ShellQuote(const std::string& text);

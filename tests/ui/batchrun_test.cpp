@@ -48,7 +48,6 @@ public:
 
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-
 // The summary box the run leaves open (it waits for nobody), closed again by the test.
 QMessageBox* TakeSummary() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -81,7 +80,7 @@ TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
   Answers.Folder = Q(Dir / "out");
   Run();
 
-  EXPECT_TRUE(Answers.Asked.empty());   // no box held the run up
+  EXPECT_TRUE(Answers.Asked.empty());  // no box held the run up
   EXPECT_TRUE(fs::exists(Dir / "out" / "one_rem.wav"));
   EXPECT_TRUE(fs::exists(Dir / "out" / "three_rem.wav"));
   const QString why = SystemText(QString::fromUtf8(Messages::AudioUnreadable));
@@ -130,8 +129,8 @@ TEST_F(BatchRun, ExistingResultsAreReplacedSkippedOrTheRunIsCancelled) {
   const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
   struct TCase {
     int answer;
-    bool replaced;   // old_rem.wav is a fresh result
-    bool ran;        // new_rem.wav was written
+    bool replaced;  // old_rem.wav is a fresh result
+    bool ran;       // new_rem.wav was written
   };
   const TCase cases[] = {{ConfirmYes, true, true}, {ConfirmNo, false, true}, {0, false, false}};
   for (const TCase& c : cases) {

@@ -53,7 +53,9 @@ TEST_P(IniReadTest, GivesTheValueOrTheDefault) {
   switch (c.Kind) {
     case 'i': EXPECT_EQ(ini.ReadInteger(c.Section, c.Key, std::atoi(c.Default)), std::atoi(c.Expected)); break;
     case 'b': EXPECT_EQ(ini.ReadBool(c.Section, c.Key, std::atoi(c.Default) != 0), std::atoi(c.Expected) != 0); break;
-    case 'f': EXPECT_EQ(ini.ReadFloat(c.Section, c.Key, std::strtod(c.Default, nullptr)), std::strtod(c.Expected, nullptr)); break;
+    case 'f':
+      EXPECT_EQ(ini.ReadFloat(c.Section, c.Key, std::strtod(c.Default, nullptr)), std::strtod(c.Expected, nullptr));
+      break;
     case 's': EXPECT_EQ(ini.ReadString(c.Section, c.Key, c.Default), c.Expected); break;
   }
 }
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"VolumeEmpty", "[Settings]\nVolume=\n", "Settings", "Volume", 'i', "40", "40"},
         TReadCase{"VolumeTooBig", "[Settings]\nVolume=99999999999\n", "Settings", "Volume", 'i', "40", "40"},
         TReadCase{"NegativeLeft", "[Position]\nLeft=-1200\n", "Position", "Left", 'i', "0", "-1200"},
-        TReadCase{"OddSpacingAndCase", "  [ settings ]  \r\n\tVOLUME \t=  120  \r\n", "Settings", "Volume", 'i', "40", "120"},
+        TReadCase{"OddSpacingAndCase", "  [ settings ]  \r\n\tVOLUME \t=  120  \r\n", "Settings", "Volume", 'i', "40",
+                  "120"},
         TReadCase{"FirstOfTwoKeys", "[Settings]\nVolume=1\nVolume=2\n", "Settings", "Volume", 'i', "40", "1"},
         TReadCase{"CommentedKey", "[Settings]\n;Volume=1\n#Volume=2\n", "Settings", "Volume", 'i', "40", "40"},
         TReadCase{"KeyOfNextSection", "[Settings]\n[Other]\nVolume=5\n", "Settings", "Volume", 'i', "40", "40"},
@@ -85,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"FRangeLowComma", "[UserSet0]\nFRangeLow=250,5\n", "UserSet0", "FRangeLow", 'f', "150", "150"},
         TReadCase{"FRangeLowText", "[UserSet0]\nFRangeLow=low\n", "UserSet0", "FRangeLow", 'f', "150", "150"},
         TReadCase{"FRangeLowInfinite", "[UserSet0]\nFRangeLow=inf\n", "UserSet0", "FRangeLow", 'f', "150", "150"},
-        TReadCase{"TextKeepsInnerSpaces", "[Directories]\nSourceDir= /home/a/My Songs \n", "Directories",
-                  "SourceDir", 's', "/doc", "/home/a/My Songs"},
+        TReadCase{"TextKeepsInnerSpaces", "[Directories]\nSourceDir= /home/a/My Songs \n", "Directories", "SourceDir",
+                  's', "/doc", "/home/a/My Songs"},
         TReadCase{"TextQuoted", "[Directories]\nSourceDir=\" old \"\n", "Directories", "SourceDir", 's', "/doc",
                   " old "},
         TReadCase{"TextMissing", "[Directories]\n", "Directories", "DestDir", 's', "/doc", "/doc"},
@@ -111,12 +114,12 @@ TEST(IniWrite, HandEditedFileKeepsEveryOtherByte) {
   const auto path = dir / "Hushwave.ini";
   // Comments, blank lines, odd spacing, CRLF line ends and a preset section the save must not touch.
   const std::string untouched = "\r\n; presets follow\r\n[UserSet2]\r\nMode=1\r\nFRangeLow=250.5\r\n";
-  WriteText(path, "; my settings\r\n[Position]\r\n  Left =  100   \r\nTop=50\r\n" + untouched +
-                      "[Settings]\r\nVolume=80");
+  WriteText(path,
+            "; my settings\r\n[Position]\r\n  Left =  100   \r\nTop=50\r\n" + untouched + "[Settings]\r\nVolume=80");
   TIniFile ini(path);
   ASSERT_TRUE(ini.WriteInteger("Position", "Left", 3));
-  ASSERT_TRUE(ini.WriteString("Position", "Extra", "x"));       // new key: after Top, before the blank line
-  ASSERT_TRUE(ini.WriteInteger("Settings", "Volume", 81));       // last line, no line end
+  ASSERT_TRUE(ini.WriteString("Position", "Extra", "x"));   // new key: after Top, before the blank line
+  ASSERT_TRUE(ini.WriteInteger("Settings", "Volume", 81));  // last line, no line end
   ASSERT_TRUE(ini.WriteInteger("Settings", "Added", 1));
   ASSERT_TRUE(ini.WriteString("Directories", "DestDir", "/out"));  // new section at the end
   EXPECT_EQ(ReadText(path), "; my settings\r\n[Position]\r\n  Left =  3\r\nTop=50\r\nExtra=x\r\n" + untouched +
@@ -173,7 +176,7 @@ TEST(IniWrite, ReadOnlyFileStaysAsItWas) {
   EXPECT_FALSE(ini.WriteInteger("Settings", "Volume", 81));
   EXPECT_FALSE(ini.WriteInteger("Position", "Left", 1));
   EXPECT_EQ(ReadText(path), before);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(FileCount(dir.Path()), 1);
@@ -191,7 +194,7 @@ TEST(IniWrite, KeepsTheFileModeAndFollowsALink) {
   ASSERT_TRUE(ini.WriteInteger("Settings", "Volume", 90));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "Hushwave.ini"));
   EXPECT_EQ(ReadText(real), "[Settings]\nVolume=90\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -347,40 +350,39 @@ TEST_P(IniLinkTest, WritesTheTargetAndKeepsTheLinks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, IniLinkTest,
-    ::testing::Values(
-        TLinkCase{"DanglingAbsolute",
-                  [](const auto& root, const auto& settings) {
-                    std::filesystem::create_symlink(root / "dotfiles" / "Hushwave.ini", settings);
-                    return root / "dotfiles" / "Hushwave.ini";
-                  }},
-        TLinkCase{"DanglingRelative",
-                  [](const auto& root, const auto& settings) {
-                    std::filesystem::create_symlink("../dotfiles/Hushwave.ini", settings);
-                    return root / "dotfiles" / "Hushwave.ini";
-                  }},
-        TLinkCase{"DanglingBesideIt",
-                  [](const auto& root, const auto& settings) {
-                    std::filesystem::create_symlink("real.ini", settings);
-                    return root / "config" / "real.ini";
-                  }},
-        TLinkCase{"ChainToAFile",
-                  [](const auto& root, const auto& settings) {
-                    WriteText(root / "dotfiles" / "Hushwave.ini", "[Settings]\nVolume=80\n");
-                    std::filesystem::create_symlink("Hushwave.ini", root / "dotfiles" / "current.ini");
-                    std::filesystem::create_symlink(root / "dotfiles" / "current.ini", settings);
-                    return root / "dotfiles" / "Hushwave.ini";
-                  }},
-        TLinkCase{"ChainDangling",
-                  [](const auto& root, const auto& settings) {
-                    std::filesystem::create_symlink("Hushwave.ini", root / "dotfiles" / "current.ini");
-                    std::filesystem::create_symlink("../dotfiles/current.ini", settings);
-                    return root / "dotfiles" / "Hushwave.ini";
-                  }},
-        TLinkCase{"IntoAMissingFolder",
-                  [](const auto& root, const auto& settings) {
-                    std::filesystem::create_symlink(root / "gone" / "Hushwave.ini", settings);
-                    return std::filesystem::path();
-                  }}),
+    ::testing::Values(TLinkCase{"DanglingAbsolute",
+                                [](const auto& root, const auto& settings) {
+                                  std::filesystem::create_symlink(root / "dotfiles" / "Hushwave.ini", settings);
+                                  return root / "dotfiles" / "Hushwave.ini";
+                                }},
+                      TLinkCase{"DanglingRelative",
+                                [](const auto& root, const auto& settings) {
+                                  std::filesystem::create_symlink("../dotfiles/Hushwave.ini", settings);
+                                  return root / "dotfiles" / "Hushwave.ini";
+                                }},
+                      TLinkCase{"DanglingBesideIt",
+                                [](const auto& root, const auto& settings) {
+                                  std::filesystem::create_symlink("real.ini", settings);
+                                  return root / "config" / "real.ini";
+                                }},
+                      TLinkCase{"ChainToAFile",
+                                [](const auto& root, const auto& settings) {
+                                  WriteText(root / "dotfiles" / "Hushwave.ini", "[Settings]\nVolume=80\n");
+                                  std::filesystem::create_symlink("Hushwave.ini", root / "dotfiles" / "current.ini");
+                                  std::filesystem::create_symlink(root / "dotfiles" / "current.ini", settings);
+                                  return root / "dotfiles" / "Hushwave.ini";
+                                }},
+                      TLinkCase{"ChainDangling",
+                                [](const auto& root, const auto& settings) {
+                                  std::filesystem::create_symlink("Hushwave.ini", root / "dotfiles" / "current.ini");
+                                  std::filesystem::create_symlink("../dotfiles/current.ini", settings);
+                                  return root / "dotfiles" / "Hushwave.ini";
+                                }},
+                      TLinkCase{"IntoAMissingFolder",
+                                [](const auto& root, const auto& settings) {
+                                  std::filesystem::create_symlink(root / "gone" / "Hushwave.ini", settings);
+                                  return std::filesystem::path();
+                                }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Root saving a file that belongs to someone else (through a link into that user's folder, or in
@@ -397,7 +399,7 @@ TEST(IniWrite, KeepsTheOwnerOfAnotherUsersFile) {
   for (const auto& through : {dir / "Hushwave.ini", real}) {
     TIniFile ini(through);
     ASSERT_TRUE(ini.WriteInteger("Settings", "Volume", 90)) << through;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u) << through;
     EXPECT_EQ(st.st_gid, 4322u) << through;

@@ -96,10 +96,7 @@ QString ListText(const TMainForm& form, int row, int column) {
 QString Outcome(const TMainForm& form, int row) {
   return form.SourceList->data(form.SourceList->index(row, 0), Qt::ToolTipRole).toString();
 }
-void Select(TMainForm& form, int row) {
-  form.SrcFileList->setCurrentIndex(form.SourceList->index(row, 0));
-}
-
+void Select(TMainForm& form, int row) { form.SrcFileList->setCurrentIndex(form.SourceList->index(row, 0)); }
 
 class MainForm : public ::testing::Test {
 protected:
@@ -133,7 +130,7 @@ TEST_F(MainForm, DropsTakeSongFilesInAnyCaseAndSkipOthersAndFolders) {
     EXPECT_TRUE(Form.SourceList->Checked(i));
   }
   EXPECT_EQ(Form.GetSrcFileName(1), B(dir / "sub" / "d.wav"));
-  EXPECT_EQ(Form.SourceDir, Q(dir.Path()));   // the folder of the last file taken
+  EXPECT_EQ(Form.SourceDir, Q(dir.Path()));  // the folder of the last file taken
   EXPECT_EQ(Form.GetSrcFileName(-1), "");
   EXPECT_EQ(Form.GetSrcFileName(4), "");
   EXPECT_EQ(Form.GetKeyShift(4), 0);
@@ -154,7 +151,8 @@ TEST_F(MainForm, NameThatIsNotUtf8KeepsItsBytesFromEveryWayIn) {
   };
   const TWayIn ways[] = {
       {"command line or hand-over", [&] { Form.AddDroppedFiles(QList<QByteArray>{B(song)}); }},
-      {"drop", [&] {
+      {"drop",
+       [&] {
          // A file manager sends the name's bytes percent-encoded in a file URL.
          QMimeData data;
          data.setUrls({QUrl::fromEncoded(QByteArray("file://") + B(song).toPercentEncoding("/"))});
@@ -163,8 +161,9 @@ TEST_F(MainForm, NameThatIsNotUtf8KeepsItsBytesFromEveryWayIn) {
          QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
          QApplication::sendEvent(&Form, &drop);
        }},
-      {"file dialog", [&] {
-         Modal.FilesToOpen = {QFile::decodeName(B(song))};   // what a dialog hands back: text
+      {"file dialog",
+       [&] {
+         Modal.FilesToOpen = {QFile::decodeName(B(song))};  // what a dialog hands back: text
          Form.AddSrcFileButtonClick();
        }},
   };
@@ -193,8 +192,9 @@ TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannot
   Modal.FilesToOpen = {"/a/one.mp3", "/b/two.txt", "/a/three.WAV", "/c/four.flac", "/d/cover.jpg"};
   Form.AddSrcFileButtonClick();
   EXPECT_EQ(Modal.OpenInitial, QStringList{"/music"});
-  EXPECT_EQ(Modal.OpenFilters, QStringList{Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)") +
-                                           ";;" + Shown("TMainForm", "WAVファイル(*.wav)")});
+  EXPECT_EQ(Modal.OpenFilters,
+            QStringList{Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)") + ";;" +
+                        Shown("TMainForm", "WAVファイル(*.wav)")});
   ASSERT_EQ(Form.SourceList->rowCount(), 3);
   const QByteArray taken[] = {"/a/one.mp3", "/a/three.WAV", "/c/four.flac"};
   for (int row = 0; row < 3; ++row) EXPECT_EQ(Form.GetSrcFileName(row), taken[row]) << row;
@@ -206,7 +206,7 @@ TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannot
 }
 
 TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
-  EXPECT_FALSE(Form.OutSMFBox->isEnabled());   // the start-up mode is vocal removal
+  EXPECT_FALSE(Form.OutSMFBox->isEnabled());  // the start-up mode is vocal removal
   EXPECT_FALSE(Form.SetSMFButton->isEnabled());
   for (int mode : {1, 2, 1, 3, 4, 0, 1}) {
     Form.ModeSelectGroup->button(mode)->setChecked(true);
@@ -223,14 +223,14 @@ TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
 TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.KeyShiftBar->setValue(3);
-  EXPECT_EQ(Form.GetKeyShift(0), 3);   // one entry, none selected
+  EXPECT_EQ(Form.GetKeyShift(0), 3);  // one entry, none selected
 
   Form.AddSrcFile(QStringLiteral("/m/b.wav"));
   Form.KeyShiftBar->setValue(-2);
-  EXPECT_EQ(Form.GetKeyShift(0), 3);   // several entries, none selected: nobody records it
+  EXPECT_EQ(Form.GetKeyShift(0), 3);  // several entries, none selected: nobody records it
   EXPECT_EQ(Form.GetKeyShift(1), 0);
 
-  Select(Form, 1);   // selecting moves the bar
+  Select(Form, 1);  // selecting moves the bar
   EXPECT_EQ(Form.KeyShiftBar->value(), 0);
   Form.KeyShiftBar->setValue(-5);
   EXPECT_EQ(Form.GetKeyShift(1), -5);
@@ -240,7 +240,7 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   EXPECT_EQ(Form.GetKeyShift(1), -5);
   EXPECT_EQ(Form.GetSelectedSrcFileName(), "/m/a.wav");
 
-  Form.ClearSrcListButtonClick();   // clearing leaves the bar where it was
+  Form.ClearSrcListButtonClick();  // clearing leaves the bar where it was
   EXPECT_EQ(Form.SourceList->rowCount(), 0);
   EXPECT_EQ(Form.KeyShiftBar->value(), 3);
 }
@@ -327,7 +327,7 @@ TEST_F(MainForm, EveryBandPresetReachesBothBoundsFromEveryOther) {
       EXPECT_EQ(Form.LowFreqLabel->text(), QString::asprintf("%7.1fHz", BarPositionToFreq(Form.LowFreqBar->value())));
     }
   }
-  EXPECT_TRUE(Form.FullRangeBox->isChecked());   // presets never touch the band-limit box
+  EXPECT_TRUE(Form.FullRangeBox->isChecked());  // presets never touch the band-limit box
 }
 
 TEST_F(MainForm, ModeDefaultsApplyToTheVocalModesOnlyAndNotWhileAPresetApplies) {
@@ -375,13 +375,12 @@ TEST_F(MainForm, LabelsShowTheirFormatsAtTheBarEnds) {
     const char* text;
   };
   Form.HighFreqBar->setValue(404);
-  for (const Case& c : {Case{Form.AParamBar, 1, Form.AParamLabel, "0.1dB"},
-                        Case{Form.AParamBar, 60, Form.AParamLabel, "6.0dB"},
-                        Case{Form.PParamBar, 5, Form.PParamLabel, " 5°"},
-                        Case{Form.PParamBar, 60, Form.PParamLabel, "60°"},
-                        Case{Form.LowFreqBar, 100, Form.LowFreqLabel, "   20.0Hz"},
-                        Case{Form.HighFreqBar, 404, Form.HighFreqLabel, "21929.6Hz"},
-                        Case{Form.LowFreqBar, 404, Form.LowFreqLabel, "21929.6Hz"}}) {
+  for (const Case& c :
+       {Case{Form.AParamBar, 1, Form.AParamLabel, "0.1dB"}, Case{Form.AParamBar, 60, Form.AParamLabel, "6.0dB"},
+        Case{Form.PParamBar, 5, Form.PParamLabel, " 5°"}, Case{Form.PParamBar, 60, Form.PParamLabel, "60°"},
+        Case{Form.LowFreqBar, 100, Form.LowFreqLabel, "   20.0Hz"},
+        Case{Form.HighFreqBar, 404, Form.HighFreqLabel, "21929.6Hz"},
+        Case{Form.LowFreqBar, 404, Form.LowFreqLabel, "21929.6Hz"}}) {
     c.bar->setValue(c.position);
     EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text)) << c.text;
   }
@@ -457,7 +456,7 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   Form.ProcessButtonClick();
   EXPECT_FALSE(Form.ProcessButton->isEnabled());
   EXPECT_FALSE(Form.ClearSrcListButton->isEnabled());
-  EXPECT_TRUE(Form.AddSrcFileButton->isEnabled());   // songs may be added for the next run
+  EXPECT_TRUE(Form.AddSrcFileButton->isEnabled());  // songs may be added for the next run
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   EXPECT_TRUE(Form.ProcessButton->isEnabled());
   EXPECT_TRUE(Form.ClearSrcListButton->isEnabled());
@@ -467,7 +466,7 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   EXPECT_EQ(Form.DestDir, Q(dir / "gui"));
   EXPECT_GT(progress.count(), 2);
   EXPECT_TRUE(Modal.Messages.empty());
-  EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理が完了しました。"));   // the outcome is shown
+  EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理が完了しました。"));  // the outcome is shown
 
   // Each file as the command-line tool runs it, with its own key shift.
   for (const auto& [name, key] : {std::pair{"one", 0}, std::pair{"two", 2}}) {
@@ -487,15 +486,15 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   TTempDir dir;
   fs::create_directories(dir / "out");
   MakeRunSong(dir / "source.wav", 44100);
-  const std::string encode =
-      "ffmpeg -v error -y -i " + ShellQuote((dir / "source.wav").string()) + " " + ShellQuote((dir / "song.mp3").string());
+  const std::string encode = "ffmpeg -v error -y -i " + ShellQuote((dir / "source.wav").string()) + " " +
+                             ShellQuote((dir / "song.mp3").string());
   ASSERT_EQ(std::system(encode.c_str()), 0);
   WriteBytes(dir / "notes.mp3", {'h', 'e', 'l', 'l', 'o'});
   Form.AddDroppedFiles({Q(dir / "notes.mp3"), Q(dir / "song.mp3")});
   Modal.ChosenFolder = Q(dir / "out");
   Form.ProcessButtonClick();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
-  EXPECT_TRUE(Modal.Messages.empty());   // no box stops the run; the row and the summary say why
+  EXPECT_TRUE(Modal.Messages.empty());  // no box stops the run; the row and the summary say why
   EXPECT_FALSE(fs::exists(dir / "out" / "notes_rem.wav"));
   EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
   // The row says why, in the words of the message.
@@ -512,7 +511,7 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   MakeRunSong(dir / "next.wav", 44100);
   Form.AddDroppedFiles({Q(dir / "long.wav"), Q(dir / "next.wav")});
   Form.ModeSelectGroup->button(0)->setChecked(true);
-  Form.Jobs = 1;   // one song after another, in the list's order
+  Form.Jobs = 1;  // one song after another, in the list's order
   Modal.ChosenFolder = Q(dir / "out");
   Activate();
   // The stop command's shortcut, as soon as the first file shows progress.
@@ -549,7 +548,8 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
   };
   const TWayIn ways[] = {
       {"hand-over", [&] { AddHandedFiles(Form, {dir / "handed.wav"}, 0); }},
-      {"drop", [&] {
+      {"drop",
+       [&] {
          QMimeData data;
          data.setUrls({QUrl::fromLocalFile(Q(dir / "dropped.wav"))});
          QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -558,7 +558,8 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
          QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
          QApplication::sendEvent(&Form, &drop);
        }},
-      {"add dialog", [&] {
+      {"add dialog",
+       [&] {
          ASSERT_TRUE(Form.AddSrcFileButton->isEnabled());
          Modal.FilesToOpen = {Q(dir / "added.mp3")};
          Form.AddSrcFileButton->click();
@@ -584,7 +585,7 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
   const QByteArray late[] = {B(dir / "handed.wav"), B(dir / "dropped.wav"), B(dir / "added.mp3")};
   for (int row = 1; row < 4; ++row) {
     EXPECT_EQ(Form.GetSrcFileName(row), late[row - 1]);
-    EXPECT_EQ(Outcome(Form, row), "") << row;   // never part of the run
+    EXPECT_EQ(Outcome(Form, row), "") << row;  // never part of the run
   }
   EXPECT_TRUE(fs::is_empty(dir / "out"));
   EXPECT_TRUE(Modal.Messages.empty());
@@ -621,7 +622,7 @@ TEST_F(MainForm, OutputChooserStartsInAFolderThatExists) {
     if (c.musicExists) fs::create_directories(music);
     Form.DestDir = Q(last);
     Modal.FolderInitial.clear();
-    Form.ProcessButtonClick();   // the recorder cancels the chooser
+    Form.ProcessButtonClick();  // the recorder cancels the chooser
     ASSERT_EQ(Modal.FolderInitial.size(), 1);
     EXPECT_EQ(Modal.FolderInitial[0], c.expected);
   }
@@ -639,7 +640,7 @@ TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   modal.ChosenFolder = Q(dir / "out");
   form->ProcessButtonClick();
   ASSERT_TRUE(WaitFor([&] { return form->ProgressBar->value() > 0; }));
-  EXPECT_FALSE(form->close());   // refused for now: the stage stops first
+  EXPECT_FALSE(form->close());  // refused for now: the stage stops first
   EXPECT_TRUE(form->BreakRequestedFlag());
   ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   EXPECT_TRUE(fs::is_empty(dir / "out"));
@@ -698,7 +699,7 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   Form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
   EXPECT_EQ(Form.windowTitle(), "Hushwave");
-  EXPECT_NE(Form.minimumSize(), Form.maximumSize());   // resizable
+  EXPECT_NE(Form.minimumSize(), Form.maximumSize());  // resizable
   // The window at the least size its layout allows, and larger.
   const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.MainMenuBar->sizeHint().height());
   const auto sizeTo = [&](QSize size) {
@@ -709,7 +710,7 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   for (const QSize size : {least, least + QSize(400, 300)}) {
     sizeTo(size);
     EXPECT_EQ(LayoutProblems(Form.Content()), QStringList()) << size.width() << "×" << size.height();
-    EXPECT_LE(Form.Content()->minimumSizeHint().width(), Form.Content()->width());   // nothing to scroll
+    EXPECT_LE(Form.Content()->minimumSizeHint().width(), Form.Content()->width());  // nothing to scroll
     EXPECT_LE(Form.Content()->minimumSizeHint().height(), Form.Content()->height());
   }
   // The list takes most of what the window gains.
@@ -756,15 +757,19 @@ TEST_F(MainForm, ReturnStartsARunOnlyFromAButtonOrTheList) {
     QWidget* widget;
     bool startsRun;
   };
-  const Case cases[] = {{"preset box", Form.UserSetBox, false},  {"band preset box", Form.SetFreqRangeBox, false},
-                        {"frame size box", Form.FrameSizeBox, false}, {"tolerance bar", Form.AParamBar, false},
-                        {"key bar", Form.KeyShiftBar, false},      {"normalize box", Form.NormalizeBox, false},
-                        {"list", Form.SrcFileList, true},          {"run button", Form.ProcessButton, true}};
+  const Case cases[] = {{"preset box", Form.UserSetBox, false},
+                        {"band preset box", Form.SetFreqRangeBox, false},
+                        {"frame size box", Form.FrameSizeBox, false},
+                        {"tolerance bar", Form.AParamBar, false},
+                        {"key bar", Form.KeyShiftBar, false},
+                        {"normalize box", Form.NormalizeBox, false},
+                        {"list", Form.SrcFileList, true},
+                        {"run button", Form.ProcessButton, true}};
   for (const Case& c : cases) {
     Modal.FolderTitles.clear();
     c.widget->setFocus();
     QTest::keyClick(c.widget, Qt::Key_Return);
-    QTest::qWait(300);   // a button's animated click lands after a moment
+    QTest::qWait(300);  // a button's animated click lands after a moment
     EXPECT_EQ(Modal.FolderTitles.size(), c.startsRun ? 1 : 0) << c.name;
   }
   // Return on another button presses that button, not the run's.

@@ -189,12 +189,12 @@ TEST_P(MainFormPreviewChange, IsHeardAsOneSetWithinFourBlocks) {
   EXPECT_LE(*first, readAtChange + 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Actions, MainFormPreviewChange,
-    ::testing::Values(TChangeCase{"ModeSwitchToExtraction", [](TMainForm& f) { f.ModeSelectGroup->button(1)->click(); }},
-                      TChangeCase{"VolumeTo200", [](TMainForm& f) { f.VolumeBar->setValue(200); }},
-                      TChangeCase{"BandLimitOff", [](TMainForm& f) { f.FullRangeBox->click(); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Actions, MainFormPreviewChange,
+                         ::testing::Values(TChangeCase{"ModeSwitchToExtraction",
+                                                       [](TMainForm& f) { f.ModeSelectGroup->button(1)->click(); }},
+                                           TChangeCase{"VolumeTo200", [](TMainForm& f) { f.VolumeBar->setValue(200); }},
+                                           TChangeCase{"BandLimitOff", [](TMainForm& f) { f.FullRangeBox->click(); }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Closing the window while a preview plays stops the device before the window is gone.
 TEST_F(MainFormPreview, ClosingTheWindowWhilePlayingSilencesTheDevice) {
@@ -229,7 +229,9 @@ protected:
   bool TempFolderEmpty() const { return fs::is_empty(PreviewFile().parent_path()); }
   // The play button is back: the decoding, and a preview after it, are over.
   bool Idle() const { return Form->RealtimePreviewButton->isEnabled(); }
-  bool WaitUntilIdle() { return WaitFor([this] { return Idle(); }); }
+  bool WaitUntilIdle() {
+    return WaitFor([this] { return Idle(); });
+  }
 };
 
 TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAndTheCopyGoesAfter) {
@@ -305,11 +307,10 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   EXPECT_TRUE(TempFolderEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, MainFormPreviewDecodeStop,
-    ::testing::Values(TStopCase{"StopButton", [](TMainForm& f) { f.StopButton->click(); }},
-                      TStopCase{"StopMenuItem", [](TMainForm& f) { f.N2->trigger(); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Commands, MainFormPreviewDecodeStop,
+                         ::testing::Values(TStopCase{"StopButton", [](TMainForm& f) { f.StopButton->click(); }},
+                                           TStopCase{"StopMenuItem", [](TMainForm& f) { f.N2->trigger(); }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNothing) {
   const fs::path text = Dir / "notes.mp3";
@@ -346,7 +347,7 @@ TEST_F(MainFormPreviewDecode, ClosingTheWindowWhileDecodingStopsTheWorkerAndLeav
   ASSERT_TRUE(WaitFor([&] { return Form->ProgressBar->value() > 0 || Idle(); }));
   Form->close();
   Form.reset();
-  QTest::qWait(100);   // anything the worker posted is dropped with the window
+  QTest::qWait(100);  // anything the worker posted is dropped with the window
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_TRUE(Messages.empty());
   EXPECT_TRUE(ReadBytes(Capture).empty());

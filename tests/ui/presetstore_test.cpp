@@ -37,7 +37,7 @@ TEST(PresetStore, ASlotNeverStoredReadsEmptyAndHandEditedKeysAreTaken) {
   const TUserSet& four = store.Slot(4);
   EXPECT_EQ(four.Mode, 2);
   EXPECT_EQ(four.AParam, 17);
-  EXPECT_EQ(four.PParam, empty.PParam);   // missing keys keep the defaults
+  EXPECT_EQ(four.PParam, empty.PParam);  // missing keys keep the defaults
   EXPECT_FALSE(four.BandLimit);
   EXPECT_DOUBLE_EQ(four.FRangeHigh, 4000.5);
 }

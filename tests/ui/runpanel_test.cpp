@@ -19,7 +19,7 @@ TEST(RunPanel, BarsAndStatusFollowTheRunsSignals) {
   emit run.SongProgress(7, 40, QStringLiteral("a.wav：one"));
   EXPECT_EQ(panel.SongBar()->value(), 40);
   EXPECT_EQ(panel.Status()->text(), QStringLiteral("a.wav：one"));
-  emit run.SongProgress(8, 10, QStringLiteral("b.wav：two"));   // the song that reported last
+  emit run.SongProgress(8, 10, QStringLiteral("b.wav：two"));  // the song that reported last
   EXPECT_EQ(panel.SongBar()->value(), 10);
   EXPECT_EQ(panel.Status()->text(), QStringLiteral("b.wav：two"));
 

@@ -52,8 +52,10 @@ public:
     ::setenv(name, value.c_str(), 1);
   }
   ~TEnvironment() {
-    if (Had) ::setenv(Name, Old.c_str(), 1);
-    else ::unsetenv(Name);
+    if (Had)
+      ::setenv(Name, Old.c_str(), 1);
+    else
+      ::unsetenv(Name);
   }
 
 private:
@@ -73,7 +75,9 @@ QPoint Centred(const TMainForm& form) {
 class SettingsTest : public ::testing::Test {
 protected:
   SettingsTest()
-      : Config(Dir / "config"), Runtime(Dir / "runtime"), ConfigHome("XDG_CONFIG_HOME", Config.string()),
+      : Config(Dir / "config"),
+        Runtime(Dir / "runtime"),
+        ConfigHome("XDG_CONFIG_HOME", Config.string()),
         RuntimeHome("XDG_RUNTIME_DIR", Runtime.string()) {
     std::filesystem::create_directory(Runtime);
     ::chmod(Runtime.c_str(), 0700);
@@ -169,22 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(form.SourceDir, QStringLiteral("/music/in"));
                     EXPECT_EQ(form.DestDir, QStringLiteral("/music/カラオケ"));
                   }},
-        TLoadCase{"PresetFields",
-                  "[UserSet4]\nMode=1\nAParam=12\nPParam=5\nFrameSize=0\nBandLimit=2\nFRangeLow=low\nFRangeHigh=9000.5\n"
-                  "[UserSet9]\nMode=3\nBandLimit=0\n",
-                  [](const TMainForm& form) {
-                    const TUserSet& four = form.Presets.Slot(4);
-                    EXPECT_EQ(four.Mode, 1);
-                    EXPECT_EQ(four.AParam, 12);
-                    EXPECT_EQ(four.PParam, 5);
-                    EXPECT_EQ(four.FrameSize, 0);
-                    EXPECT_TRUE(four.BandLimit);
-                    EXPECT_EQ(four.FRangeLow, 150.0);
-                    EXPECT_EQ(four.FRangeHigh, 9000.5);
-                    EXPECT_EQ(form.Presets.Slot(9).Mode, 3);
-                    EXPECT_FALSE(form.Presets.Slot(9).BandLimit);
-                    EXPECT_EQ(form.Presets.Slot(3).Mode, -1);
-                  }},
+        TLoadCase{
+            "PresetFields",
+            "[UserSet4]\nMode=1\nAParam=12\nPParam=5\nFrameSize=0\nBandLimit=2\nFRangeLow=low\nFRangeHigh=9000.5\n"
+            "[UserSet9]\nMode=3\nBandLimit=0\n",
+            [](const TMainForm& form) {
+              const TUserSet& four = form.Presets.Slot(4);
+              EXPECT_EQ(four.Mode, 1);
+              EXPECT_EQ(four.AParam, 12);
+              EXPECT_EQ(four.PParam, 5);
+              EXPECT_EQ(four.FrameSize, 0);
+              EXPECT_TRUE(four.BandLimit);
+              EXPECT_EQ(four.FRangeLow, 150.0);
+              EXPECT_EQ(four.FRangeHigh, 9000.5);
+              EXPECT_EQ(form.Presets.Slot(9).Mode, 3);
+              EXPECT_FALSE(form.Presets.Slot(9).BandLimit);
+              EXPECT_EQ(form.Presets.Slot(3).Mode, -1);
+            }},
         TLoadCase{"PositionOnAScreen", "[Position]\nLeft=10\nTop=20\n",
                   [](const TMainForm& form) { EXPECT_EQ(form.pos(), QPoint(10, 20)); }},
         // A monitor unplugged since: the window comes up centred rather than out of sight.
@@ -551,8 +556,8 @@ public:
 struct TUnsavableCase {
   const char* Name;
   int Signal;
-  bool Link;        // the settings file is a link to /dev/null rather than a read-only file
-  bool OfferOpen;   // the offer of a newer version is open when the signal comes
+  bool Link;       // the settings file is a link to /dev/null rather than a read-only file
+  bool OfferOpen;  // the offer of a newer version is open when the signal comes
 };
 
 class UnsavableProgramTest : public SettingsTest, public ::testing::WithParamInterface<TUnsavableCase> {};

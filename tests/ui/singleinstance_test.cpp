@@ -270,7 +270,7 @@ struct THandOverCase {
   std::vector<std::string> Sent;
   std::vector<std::string> Taken;  // the files taken, in order
   int Refused;
-  bool LastNul = true;             // false: the last name ends with the connection, not a NUL
+  bool LastNul = true;  // false: the last name ends with the connection, not a NUL
 };
 
 // A list entry as the list holds names today: a name that is not UTF-8 may come back with
@@ -320,7 +320,8 @@ TEST_P(HandOverTest, TakesOnlyExistingSongFilesOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, HandOverTest,
     ::testing::Values(
-        THandOverCase{"Songs", {"songs/a.wav", "songs/b.MP3", "songs/c.flac"}, {"songs/a.wav", "songs/b.MP3", "songs/c.flac"}, 0},
+        THandOverCase{
+            "Songs", {"songs/a.wav", "songs/b.MP3", "songs/c.flac"}, {"songs/a.wav", "songs/b.MP3", "songs/c.flac"}, 0},
         THandOverCase{"Missing", {"songs/a.wav", "songs/gone.wav"}, {"songs/a.wav"}, 1},
         // Relative names would be looked up in the running copy's folder, which the sender never meant.
         THandOverCase{"Relative", {"a.wav", "./a.wav", "../songs/a.wav"}, {}, 3},
@@ -334,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                       4},
         THandOverCase{"Unnormalised", {"/songs/../songs/c.flac"}, {"songs/c.flac"}, 0},
         THandOverCase{"EmptyNames", {"", "songs/a.wav", "", ""}, {"songs/a.wav"}, 0},
-        THandOverCase{"LastNameWithoutItsNul", {"songs/a.wav", "songs/c.flac"}, {"songs/a.wav", "songs/c.flac"}, 0, false},
+        THandOverCase{
+            "LastNameWithoutItsNul", {"songs/a.wav", "songs/c.flac"}, {"songs/a.wav", "songs/c.flac"}, 0, false},
         // 10,000 names are taken at the most; the byte cap (8 MiB) stops a message of fewer,
         // longer names, and a name cut by it is refused whole.
         THandOverCase{"LastNameWithinTheFileCap", {"@9999", "songs/a.wav"}, {"songs/a.wav"}, 9999},

@@ -62,9 +62,9 @@ TEST_F(SourcePanel, SelectionIsReportedLostThenGainedAndRemoveTakesOnlyTheSelect
   panel.View()->clearSelection();
   EXPECT_EQ(panel.SelectedCount(), 0);
   EXPECT_FALSE(panel.SelectedRow());
-  panel.RemoveSelected();   // nothing selected: nothing removed
+  panel.RemoveSelected();  // nothing selected: nothing removed
   EXPECT_EQ(model.rowCount(), 3);
 
-  panel.CheckAllBox()->click();   // unchecks every entry
+  panel.CheckAllBox()->click();  // unchecks every entry
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(model.Checked(row)) << row;
 }

@@ -52,7 +52,8 @@ protected:
       QCoreApplication::sendEvent(&View, &event);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+      send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   }
   TStereoFieldView View;
@@ -64,7 +65,8 @@ TEST_F(StereoFieldView, TheGeometryPutsLeftLouderLeftAndLeftLeadingUp) {
   const struct {
     double level, phase, x, y;
   } cases[] = {
-      {24.0, 180.0, 2, 2}, {-24.0, -180.0, 482, 362}, {0.0, 0.0, 242, 182}, {6.0, 30.0, 182, 152}, {-10.0, -120.0, 342, 302},
+      {24.0, 180.0, 2, 2},   {-24.0, -180.0, 482, 362}, {0.0, 0.0, 242, 182},
+      {6.0, 30.0, 182, 152}, {-10.0, -120.0, 342, 302},
   };
   for (const auto& c : cases) {
     const QPointF p = g.ToWidget(c.level, c.phase);
@@ -76,9 +78,7 @@ TEST_F(StereoFieldView, TheGeometryPutsLeftLouderLeftAndLeftLeadingUp) {
 }
 
 TEST_F(StereoFieldView, ASongsPeakIsDrawnWhereItSits) {
-  const struct {
-    double level, phase;
-  } peaks[] = {{6.0, 30.0}, {-10.0, -120.0}, {15.5, 100.0}};
+  const struct { double level, phase; } peaks[] = {{6.0, 30.0}, {-10.0, -120.0}, {15.5, 100.0}};
   // The removal window stays at the centre, away from every peak, so its outline is not mistaken
   // for one.
   for (const auto& peak : peaks) {
@@ -114,9 +114,19 @@ TEST_F(StereoFieldView, TheWindowFollowsTheSettings) {
   } cases[] = {
       {"defaults", {}, 0.0, 0.0, 3.0, 24.0},
       // Balance 3: |L| / |R| = 1/3, right louder by 9.54 dB; a correction of 20° aims at δ = −40°.
-      {"right and late", {.AmpBar = 15, .PhaseBar = 10, .BalanceBar = 25, .PhaseCorrectionBar = 20}, -9.5424, -40.0, 1.5, 10.0},
+      {"right and late",
+       {.AmpBar = 15, .PhaseBar = 10, .BalanceBar = 25, .PhaseCorrectionBar = 20},
+       -9.5424,
+       -40.0,
+       1.5,
+       10.0},
       // Balance 1/3 (bar 75): left louder by 9.54 dB.
-      {"left and early", {.AmpBar = 60, .PhaseBar = 60, .BalanceBar = 75, .PhaseCorrectionBar = -45}, 9.5424, 90.0, 6.0, 60.0},
+      {"left and early",
+       {.AmpBar = 60, .PhaseBar = 60, .BalanceBar = 75, .PhaseCorrectionBar = -45},
+       9.5424,
+       90.0,
+       6.0,
+       60.0},
   };
   for (const auto& c : cases) {
     View.SetPositions(c.positions);
@@ -151,7 +161,7 @@ TEST_F(StereoFieldView, DraggingTheWindowEmitsPositionsOnTheSlidersScales) {
 
   const struct {
     const char* what;
-    QPointF from;   // relative to the default window's centre (242, 182)
+    QPointF from;  // relative to the default window's centre (242, 182)
     QPointF by;
     TControlPositions expected;
   } cases[] = {

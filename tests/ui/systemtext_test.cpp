@@ -45,9 +45,9 @@ std::vector<std::pair<QString, std::string>> ReportedTexts() {
     texts.emplace_back(QString::fromUtf8(TranscriptionProblemText(p)), TranscriptionText(p));
   for (int notice = 0; notice <= static_cast<int>(TPreviewNotice::DeviceUnusable); ++notice)
     texts.emplace_back(QString::fromUtf8(PreviewNoticeText(static_cast<TPreviewNotice>(notice))), "");
-  for (const char* text : {RunTexts::ExistingResults, RunTexts::Replace, RunTexts::SkipThose, RunTexts::Summary,
-                           RunTexts::FailuresHeading, RunTexts::WarningsHeading, RunTexts::OpenFolder,
-                           RunTexts::StopAndClose, RunTexts::OutcomeSkipped})
+  for (const char* text :
+       {RunTexts::ExistingResults, RunTexts::Replace, RunTexts::SkipThose, RunTexts::Summary, RunTexts::FailuresHeading,
+        RunTexts::WarningsHeading, RunTexts::OpenFolder, RunTexts::StopAndClose, RunTexts::OutcomeSkipped})
     texts.emplace_back(QString::fromUtf8(text), "");
   return texts;
 }
@@ -99,5 +99,6 @@ TEST(SystemText, AStatusLineIsPutTogetherFromRenderedPieces) {
     EXPECT_EQ(shown, QStringLiteral("歌 1.mp3: Decoding..."));
   }
   // A text it does not know is shown as it stands.
-  for (const QString& other : {QStringLiteral("ほかの文"), QStringLiteral("a：b.wav")}) EXPECT_EQ(SystemText(other), other);
+  for (const QString& other : {QStringLiteral("ほかの文"), QStringLiteral("a：b.wav")})
+    EXPECT_EQ(SystemText(other), other);
 }

@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
     const QString config = home.path() + "/screen.json";
     QFile file(config);
     if (file.open(QIODevice::WriteOnly)) {
-      file.write("{ \"windowFrameMargins\": true, \"screens\": [ { \"name\": \"Test\", \"x\": 0, \"y\": 0, \"width\": " +
-                 screen.value(0) + ", \"height\": " + screen.value(1) +
-                 ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
+      file.write(
+          "{ \"windowFrameMargins\": true, \"screens\": [ { \"name\": \"Test\", \"x\": 0, \"y\": 0, \"width\": " +
+          screen.value(0) + ", \"height\": " + screen.value(1) +
+          ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
     }
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", root + "/config");
   qputenv("XDG_RUNTIME_DIR", root + "/runtime");
   QDir().mkpath(home.path() + "/runtime");
-  QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(home.path() + "/runtime",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   // Nor does a window ask the maker's server whether a new version exists, unless a test says so.
   QDir().mkpath(home.path() + "/config/Tallowmere/Hushwave");
   QFile ini(home.path() + "/config/Tallowmere/Hushwave/Hushwave.ini");

@@ -146,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TAnswerCase{"Fraction", TTestServer::Ok("1.67"), 0, false},
                       TAnswerCase{"TooBig", TTestServer::Ok("99999999999999"), 0, false},
                       TAnswerCase{"Empty", TTestServer::Ok(""), 0, false},
-                      TAnswerCase{"ErrorStatus",
-                                  "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 3\r\nConnection: close\r\n\r\n167",
-                                  0, false},
+                      TAnswerCase{
+                          "ErrorStatus",
+                          "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 3\r\nConnection: close\r\n\r\n167", 0,
+                          false},
                       TAnswerCase{"NotHttp", "167", 0, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -177,14 +178,12 @@ TEST_P(UpdateRedirectTest, IsNotFollowed) {
   EXPECT_TRUE(Opened.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Redirects, UpdateRedirectTest,
-                         ::testing::Values(TRedirectCase{"MovedToOtherPort", 301, true},
-                                           TRedirectCase{"FoundOnOtherPort", 302, true},
-                                           TRedirectCase{"SeeOtherOnOtherPort", 303, true},
-                                           TRedirectCase{"TemporaryToOtherPort", 307, true},
-                                           TRedirectCase{"PermanentToOtherPort", 308, true},
-                                           TRedirectCase{"FoundOnSameServer", 302, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Redirects, UpdateRedirectTest,
+    ::testing::Values(TRedirectCase{"MovedToOtherPort", 301, true}, TRedirectCase{"FoundOnOtherPort", 302, true},
+                      TRedirectCase{"SeeOtherOnOtherPort", 303, true}, TRedirectCase{"TemporaryToOtherPort", 307, true},
+                      TRedirectCase{"PermanentToOtherPort", 308, true}, TRedirectCase{"FoundOnSameServer", 302, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateCheckTest, NoOnTheOfferOpensNothing) {
   Choice = ConfirmNo;

@@ -94,19 +94,13 @@ TEST_F(WaveToMidiDialogTest, EntriesAreCheckedInOrderAndTheFirstProblemIsTheOneM
     int velocityValue = 0;
   };
   const Case cases[] = {
-      {"-100", "24", "0", {}, -100.0, 24.0, 0},
-      {"0", "240", "127", {}, 0.0, 240.0, 127},
-      {"-45", "96.5", "96", {}, -45.0, 96.5, 96},
-      {"0.5", "100", "96", ThresholdMessage},
-      {"-100.5", "100", "96", ThresholdMessage},
-      {"-45", "241", "96", TempoMessage},
-      {"-45", "23.99", "96", TempoMessage},
-      {"-45", "100", "128", VelocityMessage},
+      {"-100", "24", "0", {}, -100.0, 24.0, 0},   {"0", "240", "127", {}, 0.0, 240.0, 127},
+      {"-45", "96.5", "96", {}, -45.0, 96.5, 96}, {"0.5", "100", "96", ThresholdMessage},
+      {"-100.5", "100", "96", ThresholdMessage},  {"-45", "241", "96", TempoMessage},
+      {"-45", "23.99", "96", TempoMessage},       {"-45", "100", "128", VelocityMessage},
       {"-45", "100", "-1", VelocityMessage},  // a record's negative velocity shown by SetProperty
-      {"abc", "100", "96", FormatMessage},
-      {"-45", "", "96", FormatMessage},
-      {"-45", "100", "", FormatMessage},
-      {"-45", "100", "99999999999", FormatMessage},
+      {"abc", "100", "96", FormatMessage},        {"-45", "", "96", FormatMessage},
+      {"-45", "100", "", FormatMessage},          {"-45", "100", "99999999999", FormatMessage},
       {"1", "300", "96", ThresholdMessage},    // both out of range: the sensitivity first
       {"1", "fast", "96", FormatMessage},      // both texts are converted before any range check
       {"1", "100", "loud", ThresholdMessage},  // the velocity is read only after the ranges passed
@@ -160,9 +154,8 @@ TEST_F(WaveToMidiDialogTest, SetPropertyShowsTheRecord) {
     const char* shown;
   };
   // 5 and 7 cannot come from the dialog; they show the sixteenth note as every unknown value does.
-  const Case cases[] = {{1, "4分音符"},    {2, "8分音符"},    {3, "3連8分音符"}, {4, "16分音符"},
-                        {5, "16分音符"},   {6, "3連16分音符"}, {7, "16分音符"},   {8, "32分音符"},
-                        {0, "16分音符"},   {-1, "16分音符"}};
+  const Case cases[] = {{1, "4分音符"},     {2, "8分音符"},  {3, "3連8分音符"}, {4, "16分音符"}, {5, "16分音符"},
+                        {6, "3連16分音符"}, {7, "16分音符"}, {8, "32分音符"},   {0, "16分音符"}, {-1, "16分音符"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quantize);
     TWaveToMidiParam param;
@@ -204,7 +197,8 @@ TEST_F(WaveToMidiDialogTest, ProgramBoxListsTheProgrammesInOrderInTheWindowsLang
                           {87, "Bass & Lead", "Lead 8 (bass + lead)"},
                           {127, "Gun Shot", "Gunshot"}};
   for (const Check& check : checks) {
-    EXPECT_EQ(Dialog->ProgramBox->itemText(check.program), QString::fromLatin1(japanese ? check.japanese : check.english));
+    EXPECT_EQ(Dialog->ProgramBox->itemText(check.program),
+              QString::fromLatin1(japanese ? check.japanese : check.english));
   }
   for (int i = 0; i < 128; ++i) EXPECT_EQ(Dialog->ProgramBox->itemText(i), QString::fromLatin1(Names()[i]));
 }

@@ -46,7 +46,7 @@ protected:
   void SetUp() override {
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-    QTest::qWait(1200);   // as long as the window keeps itself within the screen after its first show
+    QTest::qWait(1200);  // as long as the window keeps itself within the screen after its first show
     Area = Form.screen()->availableGeometry();
   }
   void SizeTo(QSize size) {
@@ -166,7 +166,7 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   add(Form.PParamCaption->text(), "位相許容度");
   add(Form.FullRangeBox->text(), "帯域制限する");
   add(Form.FreqPresetCaption->text(), "帯域プリセット");
-  const char* presets[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去", "女性ボーカル除去",
+  const char* presets[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去",  "女性ボーカル除去",
                            "男性ボーカル抽出",   "女性ボーカル抽出",   "ベースカット／抽出"};
   for (int i = 0; i < 7; ++i) add(Form.SetFreqRangeBox->itemText(i), presets[i]);
   add(Form.LowFreqCaption->text(), "下限周波数");
@@ -198,7 +198,8 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   add(Form.GetConverterMenu->text(), "WAV変換ツールを入手(&W)");
   add(Form.HelpMenu->text(), "ヘルプ(&H)");
   const char* columns[] = {"ファイル名", "フォルダ", "ｷｰﾁｪﾝｼﾞ"};
-  for (int i = 0; i < 3; ++i) add(Form.SourceList->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i], "TSourceListModel");
+  for (int i = 0; i < 3; ++i)
+    add(Form.SourceList->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i], "TSourceListModel");
   TWaveToMidiDialog dialog(&Form);
   add(dialog.windowTitle(), "自動採譜の設定", "TWaveToMidiDialog");
   const char* quantize[] = {"4分音符", "8分音符", "16分音符", "32分音符", "3連8分音符", "3連16分音符"};
@@ -206,7 +207,8 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   QStringList dialogLabels;
   for (const QLabel* label : dialog.findChildren<QLabel*>()) dialogLabels << label->text();
   for (const char* name : {"入力感度", "テンポ", "クオンタイズ", "拍子", "音色", "ベロシティー"}) {
-    const QString expected = japanese ? QString::fromUtf8(name) : QCoreApplication::translate("TWaveToMidiDialog", name);
+    const QString expected = japanese ? QString::fromUtf8(name)
+                                      : QCoreApplication::translate("TWaveToMidiDialog", name);
     EXPECT_TRUE(dialogLabels.contains(expected)) << name;
   }
 
@@ -265,8 +267,9 @@ echo "$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
   run.setProcessEnvironment(environment);
-  run.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("fit"), home.path(), QString::fromLatin1(screen),
-                                     QString::fromLatin1(scale), QStringLiteral(HUSHWAVE_GUI)});
+  run.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), script, QStringLiteral("fit"), home.path(), QString::fromLatin1(screen),
+             QString::fromLatin1(scale), QStringLiteral(HUSHWAVE_GUI)});
   ASSERT_TRUE(run.waitForFinished(60000));
   const QList<QByteArray> values = run.readAllStandardOutput().trimmed().split(' ');
   ASSERT_EQ(values.size(), 8) << run.readAllStandardError().toStdString();
@@ -276,5 +279,5 @@ echo "$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
   const QList<QByteArray> size = screen.split('x');
   const QRect whole(0, 0, size[0].toInt(), size[1].toInt());
   EXPECT_TRUE(whole.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
-  EXPECT_GT(width, whole.width() / 2);   // a real window, not a splash of it
+  EXPECT_GT(width, whole.width() / 2);  // a real window, not a splash of it
 }

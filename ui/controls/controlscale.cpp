@@ -87,16 +87,16 @@ TControlPositions PositionsFromSettings(const TSettings& settings) {
   p.Mode = static_cast<int>(settings.Mode);
   p.FrameIndex = FrameIndexOf(settings.FrameLength).value_or(FrameIndexDefault);
   p.AmpBar = DbToAmpBar(settings.AmpToleranceDb);
-  p.PhaseBar = std::clamp(static_cast<int>(std::lround(std::isfinite(settings.PhaseToleranceDeg)
-                                                          ? settings.PhaseToleranceDeg : 1.0)),
-                          ToleranceBarMin, ToleranceBarMax);
+  p.PhaseBar = std::clamp(
+      static_cast<int>(std::lround(std::isfinite(settings.PhaseToleranceDeg) ? settings.PhaseToleranceDeg : 1.0)),
+      ToleranceBarMin, ToleranceBarMax);
   p.BandLimitChecked = !settings.FullRange;
   p.LowFreqBar = FreqToBarPosition(settings.Band.LowHz);
   p.HighFreqBar = FreqToBarPosition(settings.Band.HighHz);
   p.BalanceBar = BalanceToBar(settings.Balance);
-  p.PhaseCorrectionBar = std::clamp(static_cast<int>(std::lround(std::isfinite(settings.PhaseCorrectionDeg)
-                                                                     ? settings.PhaseCorrectionDeg : 0.0)),
-                                    PhaseBarMin, PhaseBarMax);
+  p.PhaseCorrectionBar = std::clamp(
+      static_cast<int>(std::lround(std::isfinite(settings.PhaseCorrectionDeg) ? settings.PhaseCorrectionDeg : 0.0)),
+      PhaseBarMin, PhaseBarMax);
   return p;
 }
 
@@ -106,8 +106,8 @@ TSettings SnapToControls(const TSettings& settings) {
 
 std::optional<TModeDefaults> ModeDefaults(TMode mode) {
   switch (mode) {
-    case TMode::RemoveVocal: return TModeDefaults{30, 24, 0};   // 3.0 dB, 24 degrees, the standard removal band
-    case TMode::ExtractVocal: return TModeDefaults{3, 5, 1};    // 0.3 dB, 5 degrees, the standard extraction band
+    case TMode::RemoveVocal: return TModeDefaults{30, 24, 0};  // 3.0 dB, 24 degrees, the standard removal band
+    case TMode::ExtractVocal: return TModeDefaults{3, 5, 1};   // 0.3 dB, 5 degrees, the standard extraction band
     default: return std::nullopt;
   }
 }

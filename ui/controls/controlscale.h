@@ -12,20 +12,20 @@
 // Qt-free; pure functions.
 
 // Slider ranges.
-inline constexpr int FreqBarMin = 100;         // 20 Hz
-inline constexpr int FreqBarMax = 404;         // 21929.6 Hz
-inline constexpr int ToleranceBarMin = 1;      // 0.1 dB, or 1 degree
-inline constexpr int ToleranceBarMax = 60;     // 6.0 dB, or 60 degrees
+inline constexpr int FreqBarMin = 100;      // 20 Hz
+inline constexpr int FreqBarMax = 404;      // 21929.6 Hz
+inline constexpr int ToleranceBarMin = 1;   // 0.1 dB, or 1 degree
+inline constexpr int ToleranceBarMax = 60;  // 6.0 dB, or 60 degrees
 inline constexpr int BalanceBarMin = 1;
 inline constexpr int BalanceBarMax = 99;
-inline constexpr int BalanceBarCentre = 50;    // balance 1.0
-inline constexpr int PhaseBarMin = -45;        // degrees
+inline constexpr int BalanceBarCentre = 50;  // balance 1.0
+inline constexpr int PhaseBarMin = -45;      // degrees
 inline constexpr int PhaseBarMax = 45;
-inline constexpr int FrameIndexMin = 0;        // 2048 samples
-inline constexpr int FrameIndexMax = 4;        // 32768 samples
-inline constexpr int FrameIndexDefault = 3;    // 16384 samples
+inline constexpr int FrameIndexMin = 0;      // 2048 samples
+inline constexpr int FrameIndexMax = 4;      // 32768 samples
+inline constexpr int FrameIndexDefault = 3;  // 16384 samples
 inline constexpr int VolumeBarMin = 0;
-inline constexpr int VolumeBarMax = 200;       // gain = position / 200, so 40 plays at 0.2
+inline constexpr int VolumeBarMax = 200;  // gain = position / 200, so 40 plays at 0.2
 inline constexpr int VolumeBarInitial = 40;
 inline constexpr int PlayPosBarMin = 0;
 inline constexpr int PlayPosBarMax = 400;
@@ -58,7 +58,7 @@ std::optional<int> FrameIndexOf(int frameLength);
 double VolumeGain(int position);
 
 struct TFreqPreset {
-  double Low;   // Hz, before the round trip through the bar positions
+  double Low;  // Hz, before the round trip through the bar positions
   double High;
 };
 // The band presets in the order of the preset box (their names belong to the window).
@@ -68,12 +68,12 @@ extern const std::array<TFreqPreset, 7> FreqRange;
 struct TControlPositions {
   int Mode = 0;
   int AmpBar = 30;
-  int PhaseBar = 24;              // phase tolerance, degrees
-  bool BandLimitChecked = true;   // the band-limit box: checked = the band applies
+  int PhaseBar = 24;             // phase tolerance, degrees
+  bool BandLimitChecked = true;  // the band-limit box: checked = the band applies
   int LowFreqBar = 188;
   int HighFreqBar = 370;
   int BalanceBar = BalanceBarCentre;
-  int PhaseCorrectionBar = 0;     // degrees
+  int PhaseCorrectionBar = 0;  // degrees
   int FrameIndex = FrameIndexDefault;
   friend bool operator==(const TControlPositions&, const TControlPositions&) = default;
 };

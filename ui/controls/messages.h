@@ -33,8 +33,7 @@ inline constexpr const char* TooManyChannels =
     "モノラルかステレオのファイルを使用して下さい。";
 inline constexpr const char* Truncated = "音声ファイルが途中で切れているか、壊れています。";
 inline constexpr const char* TooLong = "音声ファイルが長すぎるため、処理できません。";
-inline constexpr const char* TempWriteFailed =
-    "一時ファイルを書き込めません。\nディスクの空き容量を確認して下さい。";
+inline constexpr const char* TempWriteFailed = "一時ファイルを書き込めません。\nディスクの空き容量を確認して下さい。";
 inline constexpr const char* SourceUnreadable = "ファイルを読み込めません。";
 inline constexpr const char* OutputNotWritable = "出力ファイルを作成できません。";
 inline constexpr const char* DiskFull = "ディスクの空き容量が足りません。";
@@ -50,7 +49,7 @@ inline constexpr const char* NumberFormat = "数値の形式が正しくあり�
 
 // The band presets, in the order of the scales' FreqRange.
 inline constexpr const char* FreqPresetNames[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去",
-                                                  "女性ボーカル除去", "男性ボーカル抽出", "女性ボーカル抽出",
+                                                  "女性ボーカル除去",   "男性ボーカル抽出",   "女性ボーカル抽出",
                                                   "ベースカット／抽出"};
 
 // The preview's start.
