@@ -11,14 +11,7 @@ build="${HUSHWAVE_LINT_BUILD:-build-lint}"
 
 # Translation units whose findings wait for the window's rewrite to land; they are checked again
 # once they leave this list. Keep it empty otherwise.
-pending=(
-  tests/ui/mainformpreview_test.cpp
-  tests/ui/singleinstance_test.cpp
-  ui/language.cpp
-  ui/nativepath.cpp
-  ui/singleinstance.cpp
-  ui/systemtext.cpp
-)
+pending=()
 
 for tool in clang-format clang-tidy; do
   if ! command -v "$tool" >/dev/null; then

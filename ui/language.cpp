@@ -39,7 +39,7 @@ TUiLanguage StartupLanguage() {
 }
 
 QString DataDir() {
-  const QString fromEnvironment = qEnvironmentVariable("HUSHWAVE_DATA_DIR");
+  QString fromEnvironment = qEnvironmentVariable("HUSHWAVE_DATA_DIR");
   if (!fromEnvironment.isEmpty()) return fromEnvironment;
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                          QString::fromUtf8(HUSHWAVE_DATA_RELATIVE));

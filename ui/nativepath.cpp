@@ -11,7 +11,7 @@ QString Displayed(const std::filesystem::path& name) {
 }  // namespace
 
 std::filesystem::path NativePath(const QString& path) {
-  const std::filesystem::path direct(QFile::encodeName(path).toStdString());
+  std::filesystem::path direct(QFile::encodeName(path).toStdString());
   std::error_code error;
   if (!path.contains(QChar::ReplacementCharacter) || std::filesystem::exists(direct, error)) return direct;
 

@@ -181,7 +181,7 @@ void TSingleInstance::Receive(QLocalSocket* socket) {
   if (socket->state() == QLocalSocket::UnconnectedState) finish();
 }
 
-void TSingleInstance::Check(std::shared_ptr<TMessage> message) {
+void TSingleInstance::Check(const std::shared_ptr<TMessage>& message) {
   Checker.start([this, message] {
     auto accepted = std::make_shared<TPathList>();
     int refused = message->Beyond;

@@ -62,7 +62,7 @@ private:
   struct TMessage;
   void Listen();
   void Receive(QLocalSocket* socket);
-  void Check(std::shared_ptr<TMessage> message);
+  void Check(const std::shared_ptr<TMessage>& message);
   static bool HandOver(const TPathList& files);
 
   std::unique_ptr<QLockFile> Lock;

@@ -7,6 +7,9 @@
 // of KnownSystemTexts compares them.
 namespace {
 
+// Some texts span two lines as adjacent literals, which the missing-comma check takes for a
+// forgotten comma.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const char* const EngineTexts[] = {
     // engine/messages.h
     QT_TRANSLATE_NOOP("SystemText",
@@ -75,6 +78,7 @@ const char* const EngineTexts[] = {
     QT_TRANSLATE_NOOP("SystemText", "処理中です。処理を中止して閉じますか？"),
     QT_TRANSLATE_NOOP("SystemText", "結果がすでにあるため、飛ばしました。"),
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 QString Translated(const QString& text) {
   return QCoreApplication::translate(SystemTextContext, text.toUtf8().constData());

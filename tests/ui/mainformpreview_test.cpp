@@ -217,7 +217,7 @@ class MainFormPreviewDecode : public MainFormPreview {
 protected:
   // Runs ffmpeg with the input and output options given, into `name` in the test's folder.
   fs::path Encode(const std::string& input, const std::string& output, const std::string& name) {
-    const fs::path file = Dir / name;
+    fs::path file = Dir / name;
     EXPECT_TRUE(songfiles::Ffmpeg(input + " " + output + " " + songfiles::Quote(file)));
     return file;
   }

@@ -183,7 +183,7 @@ protected:
   }
   // A song file of the fixture; what it holds does not matter to the list.
   std::filesystem::path Song(const std::string& name) {
-    const auto path = Dir / "songs" / name;
+    auto path = Dir / "songs" / name;
     std::ofstream(path) << "RIFF";
     return path;
   }
