@@ -61,7 +61,9 @@ bool TPreviewController::Play(const std::filesystem::path& source, const TPrevie
   WaveOut.AllocWaveBuf(frameLength);
   Mailbox.Publish(start.Controls);
   TPreviewListener& listener = *this;
-  Session = std::make_unique<TPreviewSession>(++SessionId, std::move(block), WaveOut, Mailbox, listener);
+  Histograms = WantHistograms ? std::make_unique<THistogramMailbox>(frameLength) : nullptr;
+  Session = std::make_unique<TPreviewSession>(++SessionId, std::move(block), WaveOut, Mailbox, listener,
+                                              Histograms.get());
   Session->Start();
   return true;
 }
@@ -82,6 +84,11 @@ void TPreviewController::TearDown() {
   RemoveTemporarySource();
   View.EnablePreviewControls(true);
   ShowPosition(0.0);
+}
+
+double TPreviewController::SourceSeconds() const {
+  if (!Session || Session->SampleRate() <= 0) return 0.0;
+  return static_cast<double>(Session->SourceFrames()) / Session->SampleRate();
 }
 
 void TPreviewController::Stop() {

@@ -77,6 +77,20 @@ public:
   // preview runs and the change came from the user.
   void SeekTo(double position);
 
+  // A/B: whether the device plays the original instead of the processed sound. Heard within one
+  // device buffer while a preview plays; kept for the next preview.
+  void SetPlayOriginal(bool original) { WaveOut.SetPlayOriginal(original); }
+  bool PlaysOriginal() const { return WaveOut.PlaysOriginal(); }
+  // Whether the previews started from now on make the playing block's stereo histogram.
+  void SetBlockHistograms(bool enabled) { WantHistograms = enabled; }
+  // The playing block's histogram when a new one has come since the last call, else nullptr;
+  // valid until the next call or the next start. GUI thread.
+  const TStereoHistogram* TakeBlockHistogram() { return IsPlaying() && Histograms ? Histograms->Take() : nullptr; }
+  // Where the device plays now, a share of the source (0 when no preview plays), and the source's
+  // length in seconds.
+  double HeardPosition() const { return Session ? Session->HeardPosition() : 0.0; }
+  double SourceSeconds() const;
+
   bool IsPlaying() const { return Session != nullptr; }
   int FrameLength() const { return PreviewFrameLength; }
   const TWaveOut& Device() const { return WaveOut; }
@@ -96,6 +110,8 @@ private:
   TPreviewView& View;
   TControlsMailbox Mailbox;
   TWaveOut WaveOut;
+  std::unique_ptr<THistogramMailbox> Histograms;  // outlives the session that fills it
+  bool WantHistograms = false;
   std::unique_ptr<TPreviewSession> Session;
   std::uint64_t SessionId = 0;  // GUI thread; each start takes the next
   int PreviewFrameLength = 0;

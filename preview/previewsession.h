@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "preview/controlsmailbox.h"
+#include "preview/histogrammailbox.h"
 #include "preview/previewblock.h"
 #include "preview/waveout.h"
 
@@ -31,11 +35,16 @@ public:
 //   taking one copy of the published controls per block.
 // - The refill that reads nothing still plays its block (the source's last one, delayed by one
 //   block); the refill after it drops out, and once nothing is queued the preview has ended.
+// - Every block is queued in both forms, processed and original (TWaveOut::SetPlayOriginal picks).
+// - With a histogram mailbox, each block's stereo histogram is made with the block and put into
+//   the mailbox when the block starts to play, at most HistogramsPerSecond times a second; the
+//   three histograms (one per buffer) are made by the constructor.
 // - Seek and Stop may be called from any thread; Stop joins the thread and is safe to repeat.
 class TPreviewSession {
 public:
   TPreviewSession(std::uint64_t id, std::unique_ptr<TPreviewBlock> block, TWaveOut& device,
-                  const TControlsMailbox& controls, TPreviewListener& listener);
+                  const TControlsMailbox& controls, TPreviewListener& listener,
+                  THistogramMailbox* histograms = nullptr);
   ~TPreviewSession();
   TPreviewSession(const TPreviewSession&) = delete;
   TPreviewSession& operator=(const TPreviewSession&) = delete;
@@ -45,9 +54,20 @@ public:
   // A share of the source, 0.0 … 1.0; the next block reads from there.
   void Seek(double position) { PendingSeek.store(position, std::memory_order_relaxed); }
 
+  // Any thread: the share of the source being handed to the device now (0.0 … 1.0), from the
+  // block playing and how far into it the device has got; finer than PreviewPosition, which
+  // counts what has been read, up to three blocks ahead.
+  double HeardPosition() const;
+  // The source's length in frames and its rate, as the header gives them.
+  std::uint64_t SourceFrames() const { return Frames; }
+  int SampleRate() const { return Rate; }
+
+  static constexpr int HistogramsPerSecond = 15;
+
 private:
   void Run();
   bool Refill();  // true when the block was queued
+  void PublishPlayingHistogram();
   void WaitForDeviceToTakeLastBlock();
 
   const std::uint64_t Id;
@@ -55,10 +75,19 @@ private:
   TWaveOut& Device;
   const TControlsMailbox& Controls;
   TPreviewListener& Listener;
+  THistogramMailbox* const Histograms;
+  const std::uint64_t Frames;
+  const int Rate;
 
   std::atomic<bool> StopRequested{false};
   std::atomic<double> PendingSeek{-1.0};  // below 0: no seek pending
   bool LastReadGotFrames = false;         // preview thread only
   std::uint64_t BlocksQueued = 0;         // preview thread only
+  // Per buffer: the source frame its block starts at (written by the preview thread before the
+  // block is queued) and the block's histogram (preview thread only).
+  std::array<std::atomic<std::int64_t>, TWaveOut::BufferCount> Origins{};
+  std::vector<TStereoHistogram> BlockHistograms;
+  std::uint64_t HistogramBlock = ~std::uint64_t{0};    // preview thread: the block put last
+  std::chrono::steady_clock::time_point HistogramPut;  // and when
   std::thread Thread;
 };

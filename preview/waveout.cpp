@@ -66,7 +66,9 @@ bool TWaveOut::CloseWaveOutDevice() {
 void TWaveOut::AllocWaveBuf(int frameLength) {
   FreeWaveBuf();
   BlockBytes = frameLength * BytesPerFrame;
-  for (auto& buffer : Buffers) buffer = std::make_unique<std::uint8_t[]>(BlockBytes);
+  for (auto* ring : {&Buffers, &Originals}) {
+    for (auto& buffer : *ring) buffer = std::make_unique<std::uint8_t[]>(BlockBytes);
+  }
   FreeBuffers = std::make_unique<std::counting_semaphore<>>(BufferCount);
   Queued.store(0);
   Played.store(0);
@@ -78,7 +80,9 @@ void TWaveOut::AllocWaveBuf(int frameLength) {
 }
 
 void TWaveOut::FreeWaveBuf() {
-  for (auto& buffer : Buffers) buffer.reset();
+  for (auto* ring : {&Buffers, &Originals}) {
+    for (auto& buffer : *ring) buffer.reset();
+  }
   FreeBuffers.reset();
   Queued.store(Played.load());
 }
@@ -93,6 +97,10 @@ bool TWaveOut::WaitForFreeBuffer(std::chrono::milliseconds timeout) {
 }
 
 std::uint8_t* TWaveOut::FillBuffer() { return Buffers[Queued.load(std::memory_order_relaxed) % BufferCount].get(); }
+
+std::uint8_t* TWaveOut::FillOriginalBuffer() {
+  return Originals[Queued.load(std::memory_order_relaxed) % BufferCount].get();
+}
 
 void TWaveOut::QueueBuffer() { Queued.fetch_add(1, std::memory_order_release); }
 
@@ -121,13 +129,15 @@ void TWaveOut::Fill(std::uint8_t* stream, int length) {
   std::size_t left = static_cast<std::size_t>(length);
   std::uint64_t played = Played.load(std::memory_order_relaxed);
   bool underrun = false;
+  // One choice per callback: the bytes handed over in one call never mix the two forms.
+  const auto& ring = PlayOriginal.load(std::memory_order_relaxed) ? Originals : Buffers;
   while (left > 0) {
     if (played == Queued.load(std::memory_order_acquire)) {
       std::memset(stream, 0, left);
       underrun = !SourceDone.load(std::memory_order_acquire);
       break;
     }
-    const std::uint8_t* block = Buffers[played % BufferCount].get();
+    const std::uint8_t* block = ring[played % BufferCount].get();
     const std::size_t piece = std::min(left, static_cast<std::size_t>(BlockBytes) - ReadOffset);
     std::memcpy(stream, block + ReadOffset, piece);
     stream += piece;

@@ -50,6 +50,13 @@ public:
   // The buffer to fill after a successful wait; QueueBuffer hands it to the device. A buffer that
   // is not queued stays out of the rotation, as a wave-out buffer that is not requeued does.
   std::uint8_t* FillBuffer();
+  // The original form of the same block (as many bytes), played instead while PlayOriginal holds.
+  std::uint8_t* FillOriginalBuffer();
+  // Any thread: which form of the queued blocks the device plays. It takes effect at the next
+  // callback, mid-block included, so a switch reaches SDL's buffer within one device buffer
+  // (DeviceFrames, ≤ 25 ms) however many blocks are queued ahead.
+  void SetPlayOriginal(bool original) { PlayOriginal.store(original, std::memory_order_relaxed); }
+  bool PlaysOriginal() const { return PlayOriginal.load(std::memory_order_relaxed); }
   void QueueBuffer();
   // Starts the device after priming.
   void StartDevice();
@@ -82,6 +89,8 @@ private:
   int DeviceSampleRate = 0;
   int BlockBytes = 0;
   std::array<std::unique_ptr<std::uint8_t[]>, BufferCount> Buffers;
+  std::array<std::unique_ptr<std::uint8_t[]>, BufferCount> Originals;  // each block's original form
+  std::atomic<bool> PlayOriginal{false};
 
   // Blocks queued (written by the producer only) and blocks played out (written by the callback
   // only, or by StopPlayWave while the device is paused): buffer k % 3 holds block k.

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -136,24 +139,112 @@ TEST(PreviewBlock, SeekContinuesAtThatFractionOfTheFile) {
   EXPECT_EQ(played.size(), (2u + 4u + 1u) * 4 * N);
 }
 
+// With or without the original form and the histogram.
 TEST(PreviewBlock, ProducingBlocksAllocatesNothing) {
   TTempDir dir;
   const auto path = dir / "song.wav";
   MakeSong(path, 4 * N);
-  TPreviewBlock block(N);
-  ASSERT_TRUE(block.Open(path));
-  std::vector<std::uint8_t> pcm(4 * N);
+  std::vector<std::uint8_t> pcm(4 * N), original(4 * N);
+  TStereoHistogram histogram(N);
   TTestControls c;
   c.ModeIndex = 1;
   const TPreviewControls controls = Preview(c);
-  const long before = Allocations.load();
-  int blocks = 0;
-  while (block.SetWaveOutData(pcm.data(), controls)) {
-    block.Seek(blocks == 1 ? 0.25 : -1.0);
-    ++blocks;
+  for (const TPreviewBlock::TOutput& output :
+       {TPreviewBlock::TOutput{pcm.data()}, TPreviewBlock::TOutput{pcm.data(), original.data(), &histogram}}) {
+    TPreviewBlock block(N);
+    ASSERT_TRUE(block.Open(path));
+    const long before = Allocations.load();
+    int blocks = 0;
+    while (block.SetWaveOutData(output, controls)) {
+      block.Seek(blocks == 1 ? 0.25 : -1.0);
+      ++blocks;
+    }
+    EXPECT_EQ(Allocations.load() - before, 0) << (output.Original ? "with" : "without") << " the original";
+    EXPECT_GE(blocks, 4);
   }
-  EXPECT_EQ(Allocations.load() - before, 0);
-  EXPECT_GE(blocks, 4);
+}
+
+struct TOriginalCase {
+  const char* Name;
+  int VolumeBar;
+  int ModeIndex;
+};
+
+void PrintTo(const TOriginalCase& c, std::ostream* os) { *os << c.Name; }
+
+class PreviewOriginalTest : public ::testing::TestWithParam<TOriginalCase> {};
+
+// Each block's original is the stretch of the source its processed form stands for, at the same
+// volume, and the processed form is what it is without asking for the original.
+TEST_P(PreviewOriginalTest, EachBlockCarriesTheSourceFramesItStandsFor) {
+  const TOriginalCase& p = GetParam();
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  MakeSong(path, 5 * N + 300);
+  TTestControls c;
+  c.VolumeBar = p.VolumeBar;
+  c.ModeIndex = p.ModeIndex;
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  std::vector<std::uint8_t> pcm(4 * N), original(4 * N), processedStream, originalStream;
+  std::vector<std::int64_t> origins;
+  bool previous = false;
+  for (;;) {
+    const bool got = block.SetWaveOutData({pcm.data(), original.data(), nullptr}, Preview(c));
+    if (!got && !previous) break;
+    previous = got;
+    processedStream.insert(processedStream.end(), pcm.begin(), pcm.end());
+    originalStream.insert(originalStream.end(), original.begin(), original.end());
+    origins.push_back(block.EmittedOrigin());
+  }
+  EXPECT_EQ(processedStream, ExpectedPlay(path, N, c));
+  EXPECT_EQ(originalStream, ExpectedOriginal(path, N, p.VolumeBar));
+  EXPECT_EQ(origins, (std::vector<std::int64_t>{-N, 0, N, 2 * N, 3 * N, 4 * N, 5 * N}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, PreviewOriginalTest,
+                         ::testing::Values(TOriginalCase{"RemovalAtDefaultVolume", 40, 0},
+                                           TOriginalCase{"ExtractionAtUnitGain", 200, 1},
+                                           TOriginalCase{"SilentAtVolume0", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// After a seek the block emitted next is still the read before it; the one after starts where the
+// seek put the reader.
+TEST(PreviewBlock, TheOriginOfEachBlockFollowsASeek) {
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  MakeSong(path, 8 * N);
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  std::vector<std::uint8_t> pcm(4 * N);
+  std::vector<std::int64_t> origins;
+  for (int k = 0; k < 4; ++k) {
+    if (k == 2) block.Seek(0.5);
+    block.SetWaveOutData(pcm.data(), Preview({}));
+    origins.push_back(block.EmittedOrigin());
+  }
+  EXPECT_EQ(origins, (std::vector<std::int64_t>{-N, 0, N, 4 * N}));
+}
+
+// The histogram is the block's source, not its processed form: a tone 6 dB louder on the left and in
+// phase lands in the cell of +6 dB and 0°, even in a mode that removes it; the lead-in is silent.
+TEST(PreviewBlock, TheHistogramOfABlockIsThatOfItsSourceFrames) {
+  TTempDir dir;
+  const auto path = dir / "tone.wav";
+  MakeLeftLeaningTone(path, 3 * N);
+  TPreviewBlock block(N);
+  ASSERT_TRUE(block.Open(path));
+  std::vector<std::uint8_t> pcm(4 * N);
+  TStereoHistogram histogram(N);
+  TTestControls extraction;
+  extraction.ModeIndex = 1;
+
+  block.SetWaveOutData({pcm.data(), nullptr, &histogram}, Preview(extraction));
+  EXPECT_EQ(histogram.TotalEnergy(), 0.0);
+  block.SetWaveOutData({pcm.data(), nullptr, &histogram}, Preview(extraction));
+  ASSERT_GT(histogram.CellEnergy(), 0.0);
+  EXPECT_EQ(FullestCell(histogram), LeftLeaningToneCell());
+  EXPECT_EQ(histogram.Spectra, 1);
 }
 
 TEST(PreviewBlock, BandBinsOfAHeaderWithoutRateAreThoseOf44100Hz) {

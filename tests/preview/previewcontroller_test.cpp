@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -303,6 +307,140 @@ TEST_F(PreviewDeviceTest, ABusyWindowCausesNoUnderrunAt2048) {
   }
   EXPECT_EQ(Controller->Device().Underruns(), 0u);
   EXPECT_EQ(FindPlay(Captured(), ExpectedPlay(song, 2048, TTestControls{})), std::optional<std::size_t>(0));
+}
+
+// Where a capture from the disk driver turns from one stream of blocks to another of the same
+// length: the frame of the played stream (counted as the device counts PlayedFrames) from which on
+// the capture follows `after`, having followed `before` up to there. Silence inside, an underrun,
+// is skipped and counted as FindPlay does; nothing else may differ.
+struct TSwitchFound {
+  std::size_t Frame;
+  std::size_t Skipped;
+};
+
+std::optional<TSwitchFound> FindSwitch(const std::vector<std::uint8_t>& capture,
+                                       const std::vector<std::uint8_t>& before,
+                                       const std::vector<std::uint8_t>& after) {
+  auto frames = [](const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint32_t> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), 4 * v.size());
+    return v;
+  };
+  const auto got = frames(capture), b = frames(before), a = frames(after);
+  auto firstSound = [](const std::vector<std::uint32_t>& v) {
+    return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](auto f) { return f != 0; }) - v.begin());
+  };
+  std::size_t e = firstSound(b), c = firstSound(got), skipped = 0;
+  if (e == b.size() || c < e) return std::nullopt;
+  std::optional<std::size_t> switched;
+  while (e < b.size()) {
+    if (c == got.size()) return std::nullopt;
+    if (!switched && got[c] == b[e]) {
+      ++e;
+    } else if (got[c] == a[e]) {
+      if (!switched) switched = e;
+      ++e;
+    } else if (got[c] == 0) {
+      ++skipped;
+    } else {
+      return std::nullopt;
+    }
+    ++c;
+  }
+  if (!switched || std::any_of(got.begin() + static_cast<std::ptrdiff_t>(c), got.end(), [](auto f) { return f != 0; }))
+    return std::nullopt;
+  return TSwitchFound{*switched, skipped};
+}
+
+struct TABCase {
+  const char* Name;
+  int FrameIndex;
+  bool ToOriginal;  // else from the original back to the processed sound
+};
+
+void PrintTo(const TABCase& c, std::ostream* os) { *os << c.Name; }
+
+class PreviewABTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TABCase> {};
+
+// The switch is made halfway through the third block, with the blocks after it queued already in
+// the other form; the capture changes over no later than 50 ms of audio after the frames the
+// device had been given by then, and not before them.
+TEST_P(PreviewABTest, ASwitchIsHeardWithin50ms) {
+  const TABCase& p = GetParam();
+  const int n = FrameLengthFromIndex(p.FrameIndex);
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 6 * n + 100);
+  const TTestControls controls;
+  Controller->SetPlayOriginal(!p.ToOriginal);
+  ASSERT_TRUE(Controller->Start(StartOf(song, p.FrameIndex, controls)));
+  const auto switchAt = static_cast<std::uint64_t>(2 * n + n / 2);
+  // Polled: the posted news comes at block boundaries only.
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedFrames() >= switchAt; }));
+  const std::uint64_t given = Controller->Device().PlayedFrames();
+  Controller->SetPlayOriginal(p.ToOriginal);
+  EXPECT_EQ(Controller->PlaysOriginal(), p.ToOriginal);
+  ASSERT_TRUE(PlayToEnd());
+
+  const auto processed = ExpectedPlay(song, n, controls);
+  const auto original = ExpectedOriginal(song, n, controls.VolumeBar);
+  ASSERT_EQ(processed.size(), original.size());
+  const auto found = p.ToOriginal ? FindSwitch(Captured(), processed, original)
+                                  : FindSwitch(Captured(), original, processed);
+  ASSERT_TRUE(found.has_value());
+  const int rate = Controller->Device().DeviceRate();
+  RecordProperty("HeardAfterFrames",
+                 std::to_string(static_cast<std::int64_t>(found->Frame) - static_cast<std::int64_t>(given)));
+  EXPECT_GE(found->Frame, given);
+  EXPECT_LE(found->Frame, given + static_cast<std::uint64_t>(rate / 20))
+      << "heard " << 1000.0 * static_cast<double>(found->Frame - given) / rate << " ms after";
+  EXPECT_LE(found->Skipped,
+            Controller->Device().Underruns() * static_cast<std::uint64_t>(Controller->Device().DeviceFrames()));
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, PreviewABTest,
+                         ::testing::Values(TABCase{"ToTheOriginalAt2048", 0, true},
+                                           TABCase{"ToTheOriginalAt32768", 4, true},
+                                           TABCase{"BackToTheProcessedAt32768", 4, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A tone 6 dB louder on the left: the histogram handed over while it plays is the playing block's,
+// each one handed over once, none once the preview has stopped.
+TEST_F(PreviewDeviceTest, ThePlayingBlocksHistogramIsHandedOverWhilePlaying) {
+  const int n = 8192;
+  const auto song = Dir / "tone.wav";
+  MakeLeftLeaningTone(song, 8 * n);
+  Controller->SetBlockHistograms(true);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 2)));
+  // The lead-in before the source's first frame comes first, empty.
+  const TStereoHistogram* histogram = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    histogram = Controller->TakeBlockHistogram();
+    return histogram && histogram->CellEnergy() > 0.0;
+  }));
+  EXPECT_EQ(FullestCell(*histogram), LeftLeaningToneCell());
+  // The next comes with a later block, not again.
+  const std::uint64_t block = Controller->Device().PlayedBlocks();
+  EXPECT_TRUE(Controller->TakeBlockHistogram() == nullptr || Controller->Device().PlayedBlocks() > block);
+  Controller->Stop();
+  EXPECT_EQ(Controller->TakeBlockHistogram(), nullptr);
+}
+
+// What the device is playing lies behind what has been read, by the blocks queued ahead.
+TEST_F(PreviewDeviceTest, TheHeardPositionTrailsTheReadOne) {
+  const auto song = Dir / "song.wav";
+  MakeSong(song, 8 * 32768);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 4)));
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedFrames() >= 2 * 32768 + 16384; }));
+  const double heard = Controller->HeardPosition();
+  View.PumpFor(1ms);
+  ASSERT_FALSE(View.Positions.empty());
+  const double read = View.Positions.back() / 400.0;
+  EXPECT_GT(heard, 1.0 / 8);  // block 2 plays: the source's second eighth
+  EXPECT_LT(heard, 2.0 / 8);
+  EXPECT_GE(read, 4.0 / 8);  // blocks 3 and 4 are queued: four eighths read
+  EXPECT_DOUBLE_EQ(Controller->SourceSeconds(), 8.0 * 32768 / 44100);
+  Controller->Stop();
+  EXPECT_EQ(Controller->HeardPosition(), 0.0);
 }
 
 // Destroying the transport while it plays (the window closing) stops the device for good.

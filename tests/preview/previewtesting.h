@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/stereohistogram.h"
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "dsp/complexfft.h"
@@ -61,6 +63,27 @@ inline void MakeSong(const std::filesystem::path& path, int frames, int rate = 4
     right[i] = centre + 0.2 * std::sin(2 * std::numbers::pi * 1234.0 * t) - noise;
   }
   WriteWave(path, rate, bits, 2, left, right);
+}
+
+// A 1 kHz tone 6 dB louder on the left than on the right, in phase: all of its energy belongs in
+// the stereo histogram's cell of +6 dB and 0°.
+inline void MakeLeftLeaningTone(const std::filesystem::path& path, int frames) {
+  std::vector<double> left(frames), right(frames);
+  for (int i = 0; i < frames; ++i) {
+    left[i] = 0.4 * std::sin(2 * std::numbers::pi * 1000.0 * i / 44100.0);
+    right[i] = left[i] / 2;
+  }
+  WriteWave(path, 44100, 16, 2, left, right);
+}
+
+// The (column, row) of a histogram's fullest cell, and where that tone's cell lies.
+inline std::pair<int, int> FullestCell(const TStereoHistogram& histogram) {
+  const auto& cells = histogram.AllCells();
+  const auto at = static_cast<int>(std::max_element(cells.begin(), cells.end()) - cells.begin());
+  return {at % TStereoHistogram::Columns, at / TStereoHistogram::Columns};
+}
+inline std::pair<int, int> LeftLeaningToneCell() {
+  return {TStereoHistogram::LevelColumn(20 * std::log10(2.0)), TStereoHistogram::PhaseRow(0.0)};
 }
 
 // The blocks a preview must play, worked out step by step from the file: N frames of 16-bit
@@ -116,6 +139,25 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
                                               std::optional<std::pair<int, int>> seekAt = std::nullopt) {
   return ExpectedPlay(
       path, n, [&](int) { return c; }, seekAt);
+}
+
+// The original form of the blocks ExpectedPlay gives, block for block: block k holds the source's
+// frames (k − 1)·N … k·N − 1 (silence before the first) at the volume's gain, in 16-bit stereo.
+inline std::vector<std::uint8_t> ExpectedOriginal(const std::filesystem::path& path, int n, int volumeBar) {
+  TWaveRead reader;
+  if (!reader.Open(path)) return {};
+  const auto frames = static_cast<int>(reader.SampleCount);
+  const int blocks = (frames + n - 1) / n + 1;
+  std::vector<double> left(static_cast<std::size_t>(blocks) * n), right(left.size());
+  reader.ReadAsDoubleStereo(&left[n], &right[n], frames);
+  const double gain = volumeBar / 200.0;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    left[i] *= gain;
+    right[i] *= gain;
+  }
+  std::vector<std::uint8_t> stream(4 * left.size());
+  DoubleTo16bitStereo(stream.data(), left.data(), right.data(), static_cast<std::uint32_t>(left.size()));
+  return stream;
 }
 
 // Whether a capture from the disk driver holds the played stream whole and in order. The driver
