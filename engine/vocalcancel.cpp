@@ -37,60 +37,113 @@ struct TCall {
     ::ProcessTwoFrames(settings, bins, FftL, FftR, InL.data(), InR.data(), OutL.data(), OutR.data());
   }
   int N;
+  bool Tail = false;  // the call after the last block read
   std::vector<double> InL, InR, OutL, OutR;
   TComplexFFT FftL, FftR;
 };
 
-// A second thread that takes every other call of a pass, so that a song's pass uses two cores.
-class TCallWorker {
+// The calls of one pass on their way through it. The pass's own thread fills them in the song's
+// order (the block before and the block just read), runs whatever call is filled and not yet
+// taken, and writes the results in order; with two threads, a worker takes filled calls too. So
+// the reading, the writing and the spectral work all overlap, and neither thread waits while the
+// other has something it could do. Calls go round a ring: a slot is filled again only once its
+// result is written.
+//
+// Threading contract: the pass's thread alone fills, writes and talks to the host; the worker
+// only runs calls. Sequence numbers and the Done flags are guarded by Mutex.
+class TCallRing {
 public:
-  TCallWorker() : Thread([this] { Loop(); }) {}
-  ~TCallWorker() {
+  // run(call) computes a filled call, on either thread.
+  TCallRing(int n, int threads, std::function<void(TCall&)> run) : Run(std::move(run)) {
+    const std::size_t slots = threads > 1 ? 4 : 1;
+    for (std::size_t i = 0; i < slots; ++i) Calls.push_back(std::make_unique<TCall>(n));
+    Done.assign(slots, false);
+    if (threads > 1) Worker = std::thread([this] { WorkerLoop(); });
+  }
+  ~TCallRing() {
     {
       std::lock_guard lock(Mutex);
       Quit = true;
     }
     Wake.notify_all();
-    Thread.join();
+    if (Worker.joinable()) Worker.join();
   }
-  TCallWorker(const TCallWorker&) = delete;
-  TCallWorker& operator=(const TCallWorker&) = delete;
+  TCallRing(const TCallRing&) = delete;
+  TCallRing& operator=(const TCallRing&) = delete;
 
-  void Start(std::function<void()> work) {
-    {
-      std::lock_guard lock(Mutex);
-      Work = std::move(work);
-      Done = false;
-    }
-    Wake.notify_all();
-  }
-  void Wait() {
+  // Runs the pass on the calling thread: fill(call) fills the next call and returns false once it
+  // has filled the tail (the call after the last block read); emit(call) writes the next result
+  // in order and returns false to end the pass early (a failure or a stop), which Pass then
+  // returns. Called once.
+  template <typename Fill, typename Emit>
+  bool Pass(Fill fill, Emit emit) {
+    const std::size_t slots = Calls.size();
+    bool filling = true;
     std::unique_lock lock(Mutex);
-    Wake.wait(lock, [this] { return Done; });
+    for (;;) {
+      // Writing comes first: it frees a slot, and the song's order waits on it.
+      if (Emitted < Computed) {
+        TCall& call = *Calls[Emitted % slots];
+        lock.unlock();
+        const bool go = emit(call);
+        lock.lock();
+        Done[Emitted % slots] = false;
+        ++Emitted;
+        if (!go) return false;
+        continue;
+      }
+      if (!filling && Emitted == Filled) return true;
+      if (filling && Filled - Emitted < slots) {
+        TCall& call = *Calls[Filled % slots];
+        lock.unlock();
+        filling = fill(call);
+        lock.lock();
+        ++Filled;
+        Wake.notify_all();
+        continue;
+      }
+      if (Taken < Filled) {
+        RunNext(lock);
+        continue;
+      }
+      Wake.wait(lock);
+    }
   }
 
 private:
-  void Loop() {
+  // Runs the next filled call with the lock released; called and returns with it held.
+  void RunNext(std::unique_lock<std::mutex>& lock) {
+    const std::size_t k = Taken++;
+    TCall& call = *Calls[k % Calls.size()];
+    lock.unlock();
+    Run(call);
+    lock.lock();
+    Done[k % Calls.size()] = true;
+    // Calls may finish out of order; Computed stops at the first one still running.
+    while (Computed < Taken && Done[Computed % Calls.size()]) ++Computed;
+    Wake.notify_all();
+  }
+
+  void WorkerLoop() {
     std::unique_lock lock(Mutex);
     for (;;) {
-      Wake.wait(lock, [this] { return Quit || Work; });
+      Wake.wait(lock, [this] { return Quit || Taken < Filled; });
       if (Quit) return;
-      auto work = std::move(Work);
-      Work = nullptr;
-      lock.unlock();
-      work();
-      lock.lock();
-      Done = true;
-      Wake.notify_all();
+      RunNext(lock);
     }
   }
 
+  const std::function<void(TCall&)> Run;
+  std::vector<std::unique_ptr<TCall>> Calls;
   std::mutex Mutex;
   std::condition_variable Wake;
-  std::function<void()> Work;
-  bool Done = true;
+  std::vector<bool> Done;    // per slot: its call has been run and not yet written
+  std::size_t Filled = 0;    // calls filled so far
+  std::size_t Taken = 0;     // calls taken to run
+  std::size_t Computed = 0;  // calls run, counted up to the first one still running
+  std::size_t Emitted = 0;   // results written
   bool Quit = false;
-  std::thread Thread;  // last: starts once the members above exist
+  std::thread Worker;  // last: starts once the members above exist
 };
 
 // Reads up to n frames into the upper halves; the part a short read leaves is zeroed.
@@ -103,13 +156,14 @@ std::uint32_t ReadUpperHalf(TWaveRead& reader, std::vector<double>& left, std::v
 
 }  // namespace
 
-// Memory is fixed by N whatever the file length: per thread, four arrays of 2N doubles (2 MiB at
-// N = 32768) and two frames. Each block of N frames read completes N output frames, so a file of
-// T frames comes out N × ceil(T / N) frames long, with no delay; a file shorter than one frame is
-// padded with silence to one frame, as the last block of every file is.
+// Memory is fixed by N whatever the file length: per call in the ring, four arrays of 2N doubles
+// (2 MiB at N = 32768) and two frames; one call on one thread, four on two. Each block of N frames
+// read completes N output frames, so a file of T frames comes out N × ceil(T / N) frames long,
+// with no delay; a file shorter than one frame is padded with silence to one frame, as the last
+// block of every file is.
 //
-// With two threads the calls go out in pairs, one to each, and come back in order: each output
-// block is its call's first N values plus the N/2 its predecessor's second frame left over.
+// Each output block is its call's first N values plus the N/2 its predecessor's second frame left
+// over; the calls are written in the song's order whichever thread ran them.
 bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesystem::path& output) {
   const int n = Settings.FrameLength;
   const auto blockFrames = static_cast<std::uint32_t>(n);
@@ -132,10 +186,6 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
   // The header's rate is unsigned on disk; a value beyond the int range counts as negative.
   const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
   const int rate = headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
-  std::vector<std::unique_ptr<TCall>> calls;
-  for (int t = 0; t < std::clamp(PassThreads, 1, 2); ++t) calls.push_back(std::make_unique<TCall>(n));
-  std::optional<TCallWorker> worker;
-  if (calls.size() > 1) worker.emplace();
   std::vector<double> prevL(blockFrames), prevR(blockFrames), carryL(half), carryR(half);
 
   TWaveWrite writer;
@@ -165,40 +215,40 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
   const std::uint32_t first = reader.ReadAsDoubleStereo(prevL.data(), prevR.data(), blockFrames);
   std::fill(prevL.begin() + first, prevL.end(), 0.0);
   std::fill(prevR.begin() + first, prevR.end(), 0.0);
-  bool result = first > 0 && [&] {
-    for (bool tail = false; !tail;) {
-      // Up to one call per thread; the call after the last block read is the tail, whose second
-      // frame still overlaps N/2 frames of output.
-      std::size_t count = 0;
-      bool blockRead = false;
-      while (count < calls.size() && !tail) {
-        TCall& call = *calls[count++];
-        std::copy(prevL.begin(), prevL.end(), call.InL.begin());
-        std::copy(prevR.begin(), prevR.end(), call.InR.begin());
-        if (ReadUpperHalf(reader, call.InL, call.InR, blockFrames) == 0) {
-          tail = true;
-        } else {
-          blockRead = true;
-          std::copy(call.InL.begin() + n, call.InL.end(), prevL.begin());
-          std::copy(call.InR.begin() + n, call.InR.end(), prevR.begin());
-        }
-      }
+
+  bool readFailed = false;
+  // The block before and the next block read; a call whose read finds nothing more is the tail,
+  // whose second frame still overlaps N/2 frames of output, and the last.
+  const auto fill = [&](TCall& call) {
+    std::copy(prevL.begin(), prevL.end(), call.InL.begin());
+    std::copy(prevR.begin(), prevR.end(), call.InR.begin());
+    call.Tail = ReadUpperHalf(reader, call.InL, call.InR, blockFrames) == 0;
+    if (call.Tail) {
       // A read that failed (rather than reaching the end) must not pass for the end of the song.
-      if (tail && reader.Error) {
-        Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
-        return false;
-      }
-      if (count > 1) worker->Start([&] { calls[1]->Run(Settings, Bins); });
-      calls[0]->Run(Settings, Bins);
-      if (count > 1) worker->Wait();
-      for (std::size_t c = 0; c < count; ++c)
-        if (!writeBlock(*calls[c])) return false;
-      if (!blockRead) break;
-      if (Host.BreakRequested()) return false;
-      Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+      readFailed = static_cast<bool>(reader.Error);
+      return false;
     }
+    std::copy(call.InL.begin() + n, call.InL.end(), prevL.begin());
+    std::copy(call.InR.begin() + n, call.InR.end(), prevR.begin());
     return true;
-  }();
+  };
+  // The results in order; the stop request and the progress are looked at after each block read.
+  const auto emit = [&](TCall& call) {
+    if (readFailed) {
+      Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
+      return false;
+    }
+    if (!writeBlock(call)) return false;
+    if (call.Tail) return true;
+    if (Host.BreakRequested()) return false;
+    Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+    return true;
+  };
+  bool result = false;
+  if (first > 0) {
+    TCallRing ring(n, std::clamp(PassThreads, 1, 2), [this](TCall& call) { call.Run(Settings, Bins); });
+    result = ring.Pass(fill, emit);
+  }
   if (first == 0) Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
 
   // A header that cannot be finished (a full disk) makes the file unusable: not a success.

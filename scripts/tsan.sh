@@ -9,11 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUSHWAVE_SANITIZE=thread \
   -DHUSHWAVE_BUILD_TESTS=ON -DHUSHWAVE_BUILD_GUI=ON >/dev/null
-cmake --build build-tsan --parallel "$(nproc)" --target keychange_test pipeline_test previewblock_test \
+cmake --build build-tsan --parallel "$(nproc)" --target keychange_test pipeline_test passthreads_test previewblock_test \
   previewcontroller_test batchrun_test mainform_test mainformpreview_test
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(pwd)/scripts/tsan.supp"
 build-tsan/tests/engine/keychange_test --gtest_brief=1
 build-tsan/tests/engine/pipeline_test --gtest_brief=1
+build-tsan/tests/engine/passthreads_test --gtest_brief=1
 # The preview's own thread, the sound device's callback and the window's side, through SDL's disk driver.
 build-tsan/tests/preview/previewblock_test --gtest_brief=1
 build-tsan/tests/preview/previewcontroller_test --gtest_brief=1
