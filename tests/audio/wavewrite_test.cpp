@@ -266,12 +266,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, WaveRoundTrip,
                                   std::to_string(info.param.Channels) + (info.param.Float ? "Float" : "Double");
                          });
 
-TEST(DoubleTo16bitStereo, PacksExactlyAsTheWriterDoes) {
+// The stereo packer (the writer's own path for doubles, and the preview's) against the writer's
+// general path: a mono file of a channel twice over holds that channel's codes, (x + x) / 2 = x.
+TEST(DoubleTo16bitStereo, PacksAsTheWritersGeneralPath) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> dist(-1.2, 1.2);
   constexpr std::uint32_t Frames = 1000;
   std::vector<double> l(Frames), r(Frames);
   for (std::uint32_t i = 0; i < Frames; ++i) l[i] = dist(rng), r[i] = dist(rng);
+  // Every boundary and the values without a code: the extremes, half steps, beyond, NaN, infinities.
+  const double edges[] = {
+      -1.0,        1.0, 0.0,  -0.0, 32767.0 / 32768, 32767.5 / 32768, -32767.5 / 32768, 0.5 / 32768, -0.5 / 32768,
+      1.5 / 32768, 2.0, -2.0, NAN,  INFINITY,        -INFINITY};
+  for (std::size_t i = 0; i < std::size(edges); ++i) l[i] = edges[i], r[i + 20] = edges[i];
 
   Bytes packed(4 * Frames + 4, 0xAA);
   DoubleTo16bitStereo(packed.data(), l.data(), r.data(), Frames);
@@ -279,7 +286,14 @@ TEST(DoubleTo16bitStereo, PacksExactlyAsTheWriterDoes) {
   packed.resize(4 * Frames);
 
   TTempDir dir;
-  EXPECT_EQ(packed, DataOf(WriteOneFile(dir / "p.wav", 16, 2, l, r)));
+  const Bytes monoL = DataOf(WriteOneFile(dir / "l.wav", 16, 1, l, l));
+  const Bytes monoR = DataOf(WriteOneFile(dir / "r.wav", 16, 1, r, r));
+  ASSERT_EQ(monoL.size(), 2 * Frames);
+  Bytes expected;
+  for (std::uint32_t i = 0; i < Frames; ++i)
+    expected.insert(expected.end(), {monoL[2 * i], monoL[2 * i + 1], monoR[2 * i], monoR[2 * i + 1]});
+  EXPECT_EQ(packed, expected);
+  EXPECT_EQ(DataOf(WriteOneFile(dir / "p.wav", 16, 2, l, r)), expected);
 
   Bytes untouched(4, 0xAA);
   DoubleTo16bitStereo(untouched.data(), l.data(), r.data(), 0);
