@@ -8,6 +8,13 @@
 // probes the event loop in both; the longest gap between two of its ticks is the longest time the
 // window could not repaint or take a click.
 // HW_GAPS=1 lists every gap over 20 ms with the time it began.
+//
+//   guiresponsive --preview SONG.wav [SECONDS]
+//
+// Plays the song in the live preview for SECONDS (default 20) in two ways, twice each: once with the views that follow
+// it (the waveform with its moving line and time, and a stereo field view taking the playing
+// block's histogram) and once with those views hidden and nothing taking the histograms, and
+// prints the longest gap of each and their ratio.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -16,11 +23,16 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "analysis/stereohistogram.h"
 #include "engine/engine.h"
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
+#include "ui/previewpanel.h"
+#include "ui/stereofieldview.h"
+#include "ui/waveformview.h"
 
 namespace {
 
@@ -31,6 +43,7 @@ public:
     QObject::connect(&Timer, &QTimer::timeout, [this] {
       const qint64 now = Clock.nsecsElapsed();
       if (Last > 0) Longest = std::max(Longest, now - Last);
+      if (Last > 0 && now - Last >= 16000000) ++Missed;
       if (Last > 0 && now - Last > 20000000 && qEnvironmentVariableIsSet("HW_GAPS"))
         std::fprintf(stderr, "gap %.1f ms at %.3f s\n", (now - Last) / 1e6, Last / 1e9);
       Last = now;
@@ -38,13 +51,97 @@ public:
     Timer.start(1);
   }
   double LongestMs() const { return Longest / 1e6; }
+  // Gaps of 16 ms or more: a frame of a 60 Hz screen missed.
+  int MissedFrames() const { return Missed; }
 
 private:
   QElapsedTimer Clock;
   QTimer Timer;
   qint64 Last = 0;
   qint64 Longest = 0;
+  int Missed = 0;
 };
+
+struct TPreviewRun {
+  double LongestMs = 0;
+  int Missed = 0;
+  int Histograms = 0;
+  double LongestHistogramMs = 0;  // one histogram taken into the field view and painted there
+  int WaveformPaints = 0;
+};
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+  int Paints = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// One preview of `seconds`, the views following it or hidden.
+TPreviewRun PlayPreview(const QString& song, int seconds, bool views) {
+  TMainForm form;
+  form.show();
+  form.AddDroppedFiles({song});
+  TStereoFieldView field;
+  TPaintCounter paints;
+  TWaveformView* waveform = form.PreviewGroup->Waveform();
+  waveform->installEventFilter(&paints);
+  TPreviewRun run;
+  if (views) {
+    field.show();
+    QObject::connect(&form, &TMainForm::BlockHistogram, &field, [&](const TStereoHistogram& histogram) {
+      QElapsedTimer spent;
+      spent.start();
+      field.SetBlockHistogram(histogram);
+      field.repaint();
+      run.LongestHistogramMs = std::max(run.LongestHistogramMs, spent.nsecsElapsed() / 1e6);
+      ++run.Histograms;
+    });
+  } else {
+    waveform->hide();
+  }
+  // Opening the sound device is the same in both and not what is measured: the probe starts once
+  // the preview plays.
+  form.RealtimePreviewButtonClick();
+  QElapsedTimer wall;
+  wall.start();
+  TProbe probe;
+  while (wall.elapsed() < seconds * 1000LL) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  form.StopButtonClick();
+  run.LongestMs = probe.LongestMs();
+  run.Missed = probe.MissedFrames();
+  run.WaveformPaints = paints.Paints;
+  return run;
+}
+
+// The worse of two runs each, taken in turns after a short run that warms the caches, so that
+// neither side alone meets a busy moment of the machine or the first paints.
+int MeasurePreview(const QString& song, int seconds) {
+  PlayPreview(song, 2, true);
+  auto worse = [](const TPreviewRun& a, const TPreviewRun& b) {
+    TPreviewRun w = a.LongestMs >= b.LongestMs ? a : b;
+    w.LongestHistogramMs = std::max(a.LongestHistogramMs, b.LongestHistogramMs);
+    return w;
+  };
+  const TPreviewRun hidden1 = PlayPreview(song, seconds, false);
+  const TPreviewRun shown1 = PlayPreview(song, seconds, true);
+  const TPreviewRun hidden = worse(hidden1, PlayPreview(song, seconds, false));
+  const TPreviewRun shown = worse(shown1, PlayPreview(song, seconds, true));
+  std::printf("longest GUI-thread gap while the preview plays, worse of two runs of %d s (N=16384)\n", seconds);
+  std::printf(
+      "  views following the song:  %8.1f ms   (%d gaps of 16 ms or more, %d histograms shown, "
+      "%d waveform paints)\n",
+      shown.LongestMs, shown.Missed, shown.Histograms, shown.WaveformPaints);
+  std::printf("  longest histogram taken and painted: %.2f ms\n", shown.LongestHistogramMs);
+  std::printf("  views hidden:              %8.1f ms   (%d gaps of 16 ms or more)\n", hidden.LongestMs, hidden.Missed);
+  std::printf("  ratio shown / hidden: %.3f\n", hidden.LongestMs > 0 ? shown.LongestMs / hidden.LongestMs : 0.0);
+  return 0;
+}
 
 // The engine's host of a design that runs every stage on the GUI thread: the window's events are
 // handled when a stage reports its progress, after each block.
@@ -71,6 +168,15 @@ private:
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  TModalSeam quiet;
+  if (argc >= 3 && qstrcmp(argv[1], "--preview") == 0) {
+    quiet.Message = [](TMessageKind, const QString& text, QWidget*, bool) {
+      std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+      return 0;
+    };
+    SetModalSeam(quiet);
+    return MeasurePreview(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 20);
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: guiresponsive SONG.wav OUTPUT_DIR\n");
     return 2;

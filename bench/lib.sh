@@ -53,3 +53,12 @@ run() {
 }
 # median COLUMN KEY: the median of column 1 (wall) or 2 (CPU) of the runs recorded under KEY.
 median() { sort -g -k"$1" "$work/$2" | awk -v c="$1" '{ a[NR] = $c } END { print a[int((NR + 1) / 2)] }'; }
+
+# desktop_session: a scratch folder $work, removed on exit, holding the settings and runtime
+# folders of a desktop program run by the benchmark, so that it never touches the user's own.
+desktop_session() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}

@@ -15,10 +15,7 @@ need_binary "$gui"
 need_binary "$cli"
 need_binary "$build/bench/guiresponsive"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+desktop_session
 
 # Start-up, five times, median; the X server is started once for all of them.
 if [ "${HW_STARTUP_INNER:-}" = 1 ]; then

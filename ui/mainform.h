@@ -37,6 +37,7 @@ class TStatusLabel;
 class TLogoImage;
 class TWaveToMidiDialog;
 class TMainFormPreview;
+class TStereoHistogram;
 
 // The one main window. It owns every control, the settings it loads and saves, the transcription
 // settings, the preview and the batch run.
@@ -250,6 +251,11 @@ public:
   // Sets the least size the layout allows, bounded by the screen's work area (the scroll area
   // takes over below that), and brings the window within the work area.
   void FitToScreen();
+
+signals:
+  // The stereo histogram of the block the preview plays, at most 15 times a second while a preview
+  // plays that started with something connected here; the reference is valid during the call only.
+  void BlockHistogram(const TStereoHistogram& histogram);
 
 protected:
   void closeEvent(QCloseEvent* event) override;

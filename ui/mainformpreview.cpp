@@ -6,14 +6,19 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "decode/audiodecode.h"
 #include "engine/outputnames.h"
+#include "preview/overviewreader.h"
 #include "preview/previewcontroller.h"
 #include "ui/systemtext.h"
 #include "ui/controls/controlscale.h"
@@ -24,6 +29,8 @@
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
 #include "ui/queuedcall.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/waveformview.h"
 
 namespace {
 
@@ -40,7 +47,14 @@ TPreviewControls ControlsOf(const TMainForm& form) {
 // it; posted calls whose window is gone are dropped by Qt with it.
 class TMainFormPreview : public QObject, public TPreviewView {
 public:
-  explicit TMainFormPreview(TMainForm& form) : QObject(&form), Form(form) {}
+  explicit TMainFormPreview(TMainForm& form) : QObject(&form), Form(form) {
+    // 30 times a second: the line moves by a pixel or less at a time over a few minutes' song.
+    Views.setInterval(33);
+    connect(&Views, &QTimer::timeout, this, [this] { FollowDevice(); });
+    // The block histograms cost the preview thread one transform per block and the hand-over a
+    // copy at most 15 times a second; the window's views take them whenever one plays.
+    Controller.SetBlockHistograms(true);
+  }
   // The controller is destroyed first and stops a preview still running; by then the window's
   // controls may be gone, so its last calls into the window go nowhere.
   ~TMainFormPreview() override { Detached = true; }
@@ -54,7 +68,13 @@ public:
     }
   }
   void EnablePreviewControls(bool enabled) override {
-    if (!Detached) Enable(enabled);
+    if (Detached) return;
+    Enable(enabled);
+    // Enabled again: the preview has ended or been stopped.
+    if (enabled) {
+      Views.stop();
+      Form.PreviewGroup->ShowHeardPosition(0.0);
+    }
   }
   void ShowPlayPosition(double position) override {
     if (!Detached) ShowPosition(static_cast<int>(position * PlayPosBarMax));
@@ -75,6 +95,36 @@ public:
           Controller.PublishControls(ControlsOf(Form));
         },
         Qt::QueuedConnection);
+  }
+
+  // Plays `played` (the user's song `shown`, or its decoded copy) and, once it plays, shows the
+  // song's name, length and waveform and has the views follow the device.
+  bool PlayAndFollow(const std::filesystem::path& shown, const std::filesystem::path& played,
+                     const TPreviewStart& start, bool temporary) {
+    if (!Controller.Play(played, start, temporary)) return false;
+    TPreviewPanel* panel = Form.PreviewGroup;
+    panel->SetSong(TSourceListModel::DisplayName(shown), Controller.SourceSeconds());
+    if (shown != OverviewSong || !panel->Waveform()->Overview()) {
+      panel->SetSongOverview(nullptr);
+      OverviewSong = shown;
+      const std::uint64_t run = ++OverviewRun;
+      // The worker reads its own copy of the file; it stops with this object at the latest.
+      Overviews.Start(played, [this, run](std::shared_ptr<const TWaveformOverview> overview) {
+        PostQueued(this, [this, run, overview = std::move(overview)] {
+          if (!Detached && run == OverviewRun && overview) Form.PreviewGroup->SetSongOverview(overview);
+        });
+      });
+    }
+    Views.start();
+    return true;
+  }
+
+  // A/B: the button, the menu command and the device in one state.
+  void SetPlayOriginal(bool original) {
+    Controller.SetPlayOriginal(original);
+    Form.PreviewGroup->ShowPlayOriginal(original);
+    const QSignalBlocker quiet(OriginalCommand);
+    OriginalCommand->setChecked(original);
   }
 
   // A source that is not a plain WAV file is decoded into the window's reserved preview file
@@ -101,7 +151,7 @@ public:
             // they stand. FrameSizeBox was locked, so N is the one the checks were made for.
             TPreviewStart now = start;
             now.Controls = ControlsOf(Form);
-            if (Controller.Play(decoded, now, true)) return;
+            if (PlayAndFollow(source, decoded, now, true)) return;
           }
           Enable(true);
           if (failure) ErrorDialog(FailureText(*failure, source), &Form);
@@ -114,9 +164,22 @@ public:
   std::function<void(int)> ShowPosition;
   const QWidget* WiredTo = nullptr;  // the play button the handlers were connected for
   bool Detached = false;
-  bool PublishPending = false;  // a hand-over of the controls is queued
+  bool PublishPending = false;         // a hand-over of the controls is queued
+  QAction* OriginalCommand = nullptr;  // 原音 (A/B) in the menu bar's preview menu, key B
   TPreviewDecode Decode;
+  TOverviewReader Overviews;
+  std::filesystem::path OverviewSong;  // the song whose waveform the panel shows or awaits
+  std::uint64_t OverviewRun = 0;       // the read whose waveform is awaited
+  QTimer Views;                        // runs while a preview plays
   TPreviewController Controller{*this};
+
+private:
+  // Where the device plays now, and the playing block's histogram when a new one has come.
+  void FollowDevice() {
+    if (Detached || !Controller.IsPlaying()) return;
+    Form.PreviewGroup->ShowHeardPosition(Controller.HeardPosition());
+    if (const TStereoHistogram* histogram = Controller.TakeBlockHistogram()) emit Form.BlockHistogram(*histogram);
+  }
 };
 
 void TMainForm::ConnectPreviewHandlers() {
@@ -124,6 +187,23 @@ void TMainForm::ConnectPreviewHandlers() {
     Preview = new TMainFormPreview(*this);
     Preview->Enable = [this](bool enabled) { SetPreviewLocked(!enabled); };
     Preview->ShowPosition = [this](int position) { PreviewGroup->ShowPosition(position); };
+    // The A/B command sits after the stop command in the menu bar's preview menu.
+    Preview->OriginalCommand = new QAction(tr("原音 (A/B)"), Preview);
+    Preview->OriginalCommand->setObjectName(QStringLiteral("OriginalMenu"));
+    Preview->OriginalCommand->setCheckable(true);
+    Preview->OriginalCommand->setShortcut(QKeySequence(Qt::Key_B));
+    for (QObject* holder : PreviewMenu->associatedObjects()) {
+      auto* menu = qobject_cast<QMenu*>(holder);
+      if (menu && MainMenuBar->actions().contains(menu->menuAction())) {
+        const auto actions = menu->actions();
+        const auto stop = actions.indexOf(N2);
+        menu->insertAction(stop >= 0 && stop + 1 < actions.size() ? actions[stop + 1] : nullptr,
+                           Preview->OriginalCommand);
+      }
+    }
+    addAction(Preview->OriginalCommand);
+    connect(Preview->OriginalCommand, &QAction::toggled, Preview,
+            [this](bool original) { Preview->SetPlayOriginal(original); });
   }
   // The controls are made anew when the layout grows; wire each set once.
   if (Preview->WiredTo == RealtimePreviewButton) return;
@@ -134,6 +214,11 @@ void TMainForm::ConnectPreviewHandlers() {
   connect(PreviewGroup, &TPreviewPanel::StopRequested, this, &TMainForm::StopButtonClick);
   connect(N2, &QAction::triggered, this, &TMainForm::StopButtonClick, Qt::UniqueConnection);
   connect(PreviewGroup, &TPreviewPanel::SeekRequested, this, &TMainForm::PlayPosBarChange);
+  connect(PreviewGroup, &TPreviewPanel::SeekToRequested, Preview,
+          [this](double position) { Preview->Controller.SeekTo(position); });
+  connect(PreviewGroup, &TPreviewPanel::PlayOriginalRequested, Preview,
+          [this](bool original) { Preview->SetPlayOriginal(original); });
+  PreviewGroup->ShowPlayOriginal(Preview->Controller.PlaysOriginal());
 
   connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
   // Every other control a block reads.
@@ -156,7 +241,7 @@ void TMainForm::RealtimePreviewButtonClick() {
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
   if (IsPlainWave(*source)) {
-    Preview->Controller.Play(*source, start);
+    Preview->PlayAndFollow(*source, *source, start, false);
   } else {
     Preview->DecodeThenPlay(*source, start);
   }
@@ -180,5 +265,6 @@ void TMainForm::VolumeBarChange() {
 void TMainForm::StopPreview() {
   if (!Preview) return;
   Preview->Decode.Abandon();
+  Preview->Overviews.Stop();
   Preview->Controller.Stop();
 }

@@ -2,13 +2,21 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
+#include <cmath>
 
 #include "ui/controls/controlscale.h"
 #include "ui/panelparts.h"
+#include "ui/waveformview.h"
+
+QString MinutesAndSeconds(double seconds) {
+  const auto whole = static_cast<long long>(std::floor(std::max(0.0, seconds)));
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
 
 TPreviewPanel::TPreviewPanel(QWidget* parent)
     : QGroupBox(QCoreApplication::translate("TMainForm", "リアルタイムプレビュー"), parent) {
@@ -29,6 +37,27 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   NameBy(Position, PositionText);
   // The least length of a bar: room for its ticks to be told apart and its thumb to be aimed.
   for (QSlider* bar : {Volume, Position}) bar->setMinimumWidth(fontMetrics().height() * 10);
+
+  Wave = new TWaveformView(this);
+  Wave->setObjectName(QStringLiteral("WaveformView"));
+  Wave->setAccessibleName(QCoreApplication::translate("TMainForm", "波形"));
+  Hint(Wave, QCoreApplication::translate("TMainForm", "再生中の曲の波形です。クリックした位置から再生します。"));
+  // As tall as the stop button beside it: the panel keeps its two rows.
+  Wave->setMinimumHeight(Play->sizeHint().height());
+  Original = MakeButton(QCoreApplication::translate("TMainForm", "原音"), this);
+  Original->setObjectName(QStringLiteral("OriginalButton"));
+  Original->setCheckable(true);
+  Hint(Original, QCoreApplication::translate("TMainForm", "処理前の原音と処理後の音を切り替えて聞き比べます (B)。"));
+  SongText = new QLabel(this);
+  SongText->setObjectName(QStringLiteral("PreviewSongLabel"));
+  // A long name is cut at the panel's edge rather than widening the window.
+  SongText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  TimeText = new QLabel(this);
+  TimeText->setObjectName(QStringLiteral("PreviewTimeLabel"));
+  // Room for the widest time, so that the name beside it does not move as the time changes.
+  TimeText->setMinimumWidth(TimeText->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 2);
+  TimeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
   auto* grid = new QGridLayout(this);
   grid->addWidget(Play, 0, 0);
   grid->addWidget(Stop, 1, 0);
@@ -36,7 +65,17 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   grid->addWidget(Volume, 0, 2);
   grid->addWidget(PositionText, 1, 1);
   grid->addWidget(Position, 1, 2);
+  // The song's own column beside the transport: the A/B button, its name and time above its
+  // waveform.
+  auto* song = new QHBoxLayout;
+  song->addWidget(Original);
+  song->addWidget(SongText, 1);
+  song->addWidget(TimeText);
+  grid->addLayout(song, 0, 3);
+  grid->addWidget(Wave, 1, 3);
   grid->setColumnStretch(2, 1);
+  grid->setColumnStretch(3, 2);
+  SetSong(QString(), 0.0);
 
   connect(Play, &QPushButton::clicked, this, &TPreviewPanel::PlayRequested);
   connect(Stop, &QPushButton::clicked, this, &TPreviewPanel::StopRequested);
@@ -44,10 +83,46 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   connect(Position, &QSlider::valueChanged, this, [this](int position) {
     if (!ShowingPosition) emit SeekRequested(position);
   });
+  connect(Wave, &TWaveformView::SeekRequested, this, [this](double position) {
+    ShowHeardPosition(position);
+    emit SeekToRequested(position);
+  });
+  connect(Original, &QPushButton::toggled, this, &TPreviewPanel::PlayOriginalRequested);
 }
 
 void TPreviewPanel::ShowPosition(int position) {
   ShowingPosition = true;
   Position->setValue(position);
   ShowingPosition = false;
+}
+
+void TPreviewPanel::ShowHeardPosition(double position) {
+  Wave->SetPosition(position);
+  ShowTime();
+}
+
+void TPreviewPanel::ShowTime() {
+  const double played = Wave->Position() * Seconds;
+  const auto second = static_cast<int>(std::floor(played));
+  if (second == ShownSecond) return;
+  ShownSecond = second;
+  TimeText->setText(MinutesAndSeconds(played) + QStringLiteral(" / ") + MinutesAndSeconds(Seconds));
+}
+
+void TPreviewPanel::SetSong(const QString& name, double seconds) {
+  SongText->setText(name);
+  SongText->setToolTip(name);
+  Seconds = seconds;
+  ShownSecond = -1;
+  Wave->SetPosition(0.0);
+  ShowTime();
+}
+
+void TPreviewPanel::SetSongOverview(std::shared_ptr<const TWaveformOverview> overview) {
+  Wave->SetOverview(std::move(overview));
+}
+
+void TPreviewPanel::ShowPlayOriginal(bool original) {
+  const QSignalBlocker quiet(Original);
+  Original->setChecked(original);
 }

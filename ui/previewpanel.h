@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QGroupBox>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QSlider;
+class TWaveformOverview;
+class TWaveformView;
 
-// The preview panel (リアルタイムプレビュー): play and stop, the volume and the playing position.
-// It owns the transport's controls and reports the user's commands through its signals; the window
-// runs the preview and shows its position here.
+// The preview panel (リアルタイムプレビュー): play and stop, the volume, the playing position, the
+// song's waveform with the time played and the song's name, and the switch between the processed
+// sound and the original. It owns the transport's controls and reports the user's commands
+// through its signals; the window runs the preview and shows its position here.
 //
 // Threading contract: GUI thread only.
 class TPreviewPanel : public QGroupBox {
@@ -19,6 +23,15 @@ public:
 
   // Moves the position bar to where the preview plays (0 … PlayPosBarMax) without asking for a seek.
   void ShowPosition(int position);
+  // Where the device plays, a share of the song (0.0 … 1.0): the waveform's line and the time
+  // played. Repaints only what changed.
+  void ShowHeardPosition(double position);
+  // The song playing (an empty name: none) and its length; the time shown starts at 0:00.
+  void SetSong(const QString& name, double seconds);
+  // The song's waveform; nullptr while there is none.
+  void SetSongOverview(std::shared_ptr<const TWaveformOverview> overview);
+  // Sets the A/B button without asking for a switch.
+  void ShowPlayOriginal(bool original);
 
   // The panel's controls, for the window's tab order and locks and for the tests.
   QPushButton* PlayButton() const { return Play; }
@@ -27,19 +40,34 @@ public:
   QSlider* VolumeBar() const { return Volume; }
   QLabel* PositionCaption() const { return PositionText; }
   QSlider* PositionBar() const { return Position; }
+  TWaveformView* Waveform() const { return Wave; }
+  QPushButton* OriginalButton() const { return Original; }
 
 signals:
   void PlayRequested();
   void StopRequested();
-  void SeekRequested(int position);  // the user moved the position bar
+  void SeekRequested(int position);           // the user moved the position bar
+  void SeekToRequested(double position);      // the user clicked or dragged in the waveform, 0.0 … 1.0
+  void PlayOriginalRequested(bool original);  // the user switched between processed and original
   void VolumeChanged(int position);
 
 private:
+  void ShowTime();
+
   QPushButton* Play = nullptr;
   QPushButton* Stop = nullptr;
   QLabel* VolumeText = nullptr;
   QSlider* Volume = nullptr;
   QLabel* PositionText = nullptr;
   QSlider* Position = nullptr;
+  TWaveformView* Wave = nullptr;
+  QPushButton* Original = nullptr;
+  QLabel* SongText = nullptr;
+  QLabel* TimeText = nullptr;
   bool ShowingPosition = false;  // the bar moves because the preview played on
+  double Seconds = 0.0;          // the song's length
+  int ShownSecond = -1;          // the whole seconds played the time label shows
 };
+
+// "m:ss" for a time of that many seconds (whole seconds, rounded down); minutes go on past 59.
+QString MinutesAndSeconds(double seconds);

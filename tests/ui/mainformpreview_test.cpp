@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "analysis/stereohistogram.h"
 #include "decode/audiodecode.h"
 #include "ui/controls/messages.h"
 #include "preview/previewmessages.h"
@@ -25,6 +26,8 @@
 #include "tests/decode/songfiles.h"
 #include "tests/preview/previewtesting.h"
 #include "ui/dialogs.h"
+#include "ui/previewpanel.h"
+#include "ui/waveformview.h"
 #include "uitesting.h"
 
 // The window's preview, played through SDL's disk driver, which is paced like a sound card and
@@ -351,6 +354,73 @@ TEST_F(MainFormPreviewDecode, ClosingTheWindowWhileDecodingStopsTheWorkerAndLeav
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_TRUE(Messages.empty());
   EXPECT_TRUE(ReadBytes(Capture).empty());
+}
+
+// The A/B switch, by each of its commands before the start: the button, the key B and the menu's
+// command agree, and the whole preview is the original, block for block, at the preview's volume.
+struct TOriginalCase {
+  const char* Name;
+  std::function<void(TMainForm&)> Switch;
+};
+
+void PrintTo(const TOriginalCase& c, std::ostream* os) { *os << c.Name; }
+
+class MainFormPreviewOriginal : public MainFormPreview, public ::testing::WithParamInterface<TOriginalCase> {};
+
+TEST_P(MainFormPreviewOriginal, PlaysTheOriginalOnceSwitched) {
+  AddSong(6 * 16384);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto* command = Form->findChild<QAction*>(QStringLiteral("OriginalMenu"));
+  ASSERT_NE(command, nullptr);
+  GetParam().Switch(*Form);
+  EXPECT_TRUE(Form->PreviewGroup->OriginalButton()->isChecked());
+  EXPECT_TRUE(command->isChecked());
+  Form->RealtimePreviewButton->click();
+  ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
+  EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedOriginal(Song, 16384, Form->VolumeBar->value())).has_value());
+  // Switched back, by the key.
+  QTest::keyClick(Form.get(), Qt::Key_B);
+  EXPECT_FALSE(Form->PreviewGroup->OriginalButton()->isChecked());
+  EXPECT_FALSE(command->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MainFormPreviewOriginal,
+    ::testing::Values(TOriginalCase{"Button", [](TMainForm& f) { f.PreviewGroup->OriginalButton()->click(); }},
+                      TOriginalCase{"KeyB", [](TMainForm& f) { QTest::keyClick(&f, Qt::Key_B); }},
+                      TOriginalCase{
+                          "MenuCommand",
+                          [](TMainForm& f) { f.findChild<QAction*>(QStringLiteral("OriginalMenu"))->trigger(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// While a song plays the panel names it, draws its waveform, moves the line and the time with the
+// device, and the window hands out the playing block's histogram; at the end the line is back at 0.
+TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
+  const int frames = 6 * 16384;
+  AddSong(frames);
+  int histograms = 0;
+  double energy = 0.0;
+  QObject::connect(Form.get(), &TMainForm::BlockHistogram, Form.get(), [&](const TStereoHistogram& histogram) {
+    ++histograms;
+    energy = std::max(energy, histogram.CellEnergy());
+  });
+  auto* waveform = Form->PreviewGroup->Waveform();
+  double furthest = 0.0;
+  Form->RealtimePreviewButton->click();
+  ASSERT_TRUE(Playing());
+  EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("song.wav"));
+  EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(), QStringLiteral("0:00 / 0:02"));
+  ASSERT_TRUE(WaitFor([&] {
+    furthest = std::max(furthest, waveform->Position());
+    return !Playing();
+  }));
+  ASSERT_NE(waveform->Overview(), nullptr);
+  EXPECT_EQ(waveform->Overview()->TotalFrames(), static_cast<std::uint64_t>(frames));
+  EXPECT_GT(histograms, 0);
+  EXPECT_GT(energy, 0.0);
+  EXPECT_GT(furthest, 0.5);
+  EXPECT_EQ(waveform->Position(), 0.0);
 }
 
 }  // namespace

@@ -686,6 +686,26 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
         <source>一覧の見出し</source>
         <translation>List headings</translation>
     </message>
+    <message>
+        <source>原音 (A/B)</source>
+        <translation>Original (A/B)</translation>
+    </message>
+    <message>
+        <source>波形</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <source>再生中の曲の波形です。クリックした位置から再生します。</source>
+        <translation>The waveform of the song playing. Click to play from there.</translation>
+    </message>
+    <message>
+        <source>原音</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>処理前の原音と処理後の音を切り替えて聞き比べます (B)。</source>
+        <translation>Switches between the original and the processed sound to compare them (B).</translation>
+    </message>
 </context>
 <context>
     <name>TSourceListModel</name>

@@ -1,0 +1,139 @@
+#include "ui/previewpanel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "ui/waveformview.h"
+#include "uitesting.h"
+
+// The preview panel's waveform, time and A/B button, without a window or a device.
+namespace {
+
+constexpr int Width = 401;  // 400 steps from the first pixel column to the last
+
+class PreviewPanelTest : public ::testing::Test {
+protected:
+  PreviewPanelTest() {
+    Panel.show();
+    // The waveform's own width, whatever room the layout gives it.
+    Wave->setFixedWidth(Width);
+    QTest::qWaitForWindowExposed(&Panel);
+  }
+  QString Time() const { return Panel.findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(); }
+
+  TPreviewPanel Panel;
+  TWaveformView* Wave = Panel.Waveform();
+};
+
+struct TClickCase {
+  const char* Name;
+  int X;
+  double Position;
+};
+
+void PrintTo(const TClickCase& c, std::ostream* os) { *os << c.Name; }
+
+class PreviewPanelClick : public PreviewPanelTest, public ::testing::WithParamInterface<TClickCase> {};
+
+// A click at x asks to play from x / (width − 1) of the song, and the line and the time go there.
+TEST_P(PreviewPanelClick, AClickSeeksToTheMatchingPosition) {
+  const TClickCase& c = GetParam();
+  Panel.SetSong(QStringLiteral("song.wav"), 200.0);
+  QSignalSpy seeks(&Panel, &TPreviewPanel::SeekToRequested);
+  QTest::mouseClick(Wave, Qt::LeftButton, {}, QPoint(c.X, Wave->height() / 2));
+  ASSERT_EQ(seeks.size(), 1);
+  EXPECT_DOUBLE_EQ(seeks.at(0).at(0).toDouble(), c.Position);
+  EXPECT_DOUBLE_EQ(Wave->Position(), c.Position);
+  EXPECT_EQ(Time(), MinutesAndSeconds(c.Position * 200.0) + QStringLiteral(" / 3:20"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PreviewPanelClick,
+                         ::testing::Values(TClickCase{"Start", 0, 0.0}, TClickCase{"Quarter", 100, 0.25},
+                                           TClickCase{"Middle", 200, 0.5}, TClickCase{"End", 400, 1.0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PreviewPanelTest, ADragSeeksAsItGoesAndTheKeysStepThroughTheSong) {
+  QSignalSpy seeks(&Panel, &TPreviewPanel::SeekToRequested);
+  QTest::mousePress(Wave, Qt::LeftButton, {}, QPoint(40, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(80, 5), Wave->mapToGlobal(QPointF(80, 5)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(Wave, &move);
+  QTest::mouseRelease(Wave, Qt::LeftButton, {}, QPoint(80, 5));
+  ASSERT_EQ(seeks.size(), 2);
+  EXPECT_DOUBLE_EQ(seeks.at(1).at(0).toDouble(), 0.2);
+
+  Wave->setFocus();
+  const std::vector<std::pair<Qt::Key, double>> keys = {
+      {Qt::Key_Right, 0.21}, {Qt::Key_Left, 0.2}, {Qt::Key_PageDown, 0.3}, {Qt::Key_End, 1.0},
+      {Qt::Key_Right, 1.0},  {Qt::Key_Home, 0.0}, {Qt::Key_Left, 0.0},     {Qt::Key_PageUp, 0.0}};
+  for (const auto& [key, position] : keys) {
+    seeks.clear();
+    QTest::keyClick(Wave, key);
+    ASSERT_EQ(seeks.size(), 1) << key;
+    EXPECT_NEAR(seeks.at(0).at(0).toDouble(), position, 1e-12) << key;
+  }
+  EXPECT_EQ(Wave->focusPolicy(), Qt::StrongFocus);
+}
+
+// The position the preview reports moves the line and the time without asking for a seek.
+TEST_F(PreviewPanelTest, TheHeardPositionMovesTheLineAndTheTimeOnly) {
+  Panel.SetSong(QStringLiteral("song.wav"), 225.0);
+  EXPECT_EQ(Time(), QStringLiteral("0:00 / 3:45"));
+  QSignalSpy seeks(&Panel, &TPreviewPanel::SeekToRequested);
+  Panel.ShowHeardPosition(0.5);
+  EXPECT_EQ(Time(), QStringLiteral("1:52 / 3:45"));
+  EXPECT_EQ(Wave->LineX(Wave->Position()), 200);
+  EXPECT_EQ(seeks.size(), 0);
+  Panel.SetSong(QStringLiteral("next.wav"), 59.9);
+  EXPECT_EQ(Time(), QStringLiteral("0:00 / 0:59"));
+  EXPECT_EQ(Panel.findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("next.wav"));
+}
+
+TEST(MinutesAndSeconds, WholeSecondsRoundedDownMinutesUnbounded) {
+  const std::vector<std::pair<double, const char*>> cases = {{0.0, "0:00"},  {0.999, "0:00"}, {9.5, "0:09"},
+                                                             {60.0, "1:00"}, {225.7, "3:45"}, {3725.0, "62:05"},
+                                                             {-3.0, "0:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(MinutesAndSeconds(seconds), QString::fromUtf8(text)) << seconds;
+}
+
+// The A/B button reports the user's switches only.
+TEST_F(PreviewPanelTest, TheOriginalButtonReportsTheUsersSwitchesOnly) {
+  QSignalSpy switches(&Panel, &TPreviewPanel::PlayOriginalRequested);
+  Panel.OriginalButton()->click();
+  Panel.OriginalButton()->click();
+  Panel.ShowPlayOriginal(true);
+  EXPECT_TRUE(Panel.OriginalButton()->isChecked());
+  ASSERT_EQ(switches.size(), 2);
+  EXPECT_TRUE(switches.at(0).at(0).toBool());
+  EXPECT_FALSE(switches.at(1).at(0).toBool());
+}
+
+// A song loud on the left and silent on the right: the upper band is drawn tall, the lower one as
+// its middle line only.
+TEST_F(PreviewPanelTest, TheWaveformDrawsEachChannelInItsOwnBand) {
+  const int frames = 10000;
+  auto overview = std::make_shared<TWaveformOverview>(frames);
+  std::vector<double> left(frames), right(frames, 0.0);
+  for (int i = 0; i < frames; ++i) left[i] = (i % 2 ? 0.8 : -0.8);
+  overview->Add(left.data(), right.data(), frames);
+  Wave->setFixedHeight(80);
+  Panel.SetSongOverview(overview);
+  EXPECT_EQ(Wave->Overview(), overview.get());
+  const QImage image = Wave->grab().toImage();
+  const QRgb ink = Wave->palette().color(QPalette::Highlight).rgb();
+  auto inkRows = [&](int x, int from, int to) {
+    int rows = 0;
+    for (int y = from; y < to; ++y) rows += image.pixel(x, y) == ink ? 1 : 0;
+    return rows;
+  };
+  const int x = 100;
+  EXPECT_GE(inkRows(x, 0, 40), 25);  // ±0.8 of a band of 40 pixels
+  EXPECT_LE(inkRows(x, 40, 80), 2);
+}
+
+}  // namespace
