@@ -48,12 +48,27 @@
 //    other way round), and the suggestion is the candidate whose shortfall from each model's own
 //    best (its regret) is smallest in the worse of the two: robust to either being wrong. The
 //    defaults are among the candidates.
-// 6. Both readings can be wrong the same way: a centred voice over accompaniment that is itself
-//    heaped around the centre (a mono-ish bass or pad) makes both take the heap for voice and ask
-//    for wide tolerances, which take the accompaniment's middle with the voice. The defaults are
-//    a setting known to do well on centred voices, so they stay unless the suggestion's regret
-//    is smaller than theirs by more than 3 dB. On the quality benchmark's mixes the voices near
-//    the centre gave 0.3 to 2.3 dB there, those off it, which the defaults miss, 5.8 to 22.5 dB.
+// 6. Both readings can be wrong the same way: a voice near the centre over accompaniment that is
+//    itself heaped around the centre (bass, drums, centre-panned parts and their reverberation,
+//    a mono-ish pad) makes both take the heap for voice and ask for wide tolerances, which take
+//    the accompaniment's middle with the voice. Over real recordings the voice's own peak is
+//    sharp (a placed voice's bins land within a few tenths of a dB and degrees of its point
+//    wherever it dominates them) while the heap under it is broad; the benchmark's mixes showed
+//    the voice's share of the cells falling to a half within 0.5 to 1 dB and 5° to 10° of a
+//    centred voice, where the 3 dB, 24° window of the defaults takes mostly accompaniment. So a
+//    voice within 2 dB and 20° of the centre whose peak is sharp (half its height within 0.6 dB
+//    and 6°, after the smoothing of step 1) is read against two tight backgrounds instead
+//    (±0.5 dB, ±5° and ±0.8 dB, ±8°, or 1.5 times the peak's half-width if that is more), which
+//    count the heap as accompaniment and the voice as its peak and near skirt. Narrow windows
+//    need a precise aim, and the cluster's centre gives it to within a step, so the aims tried
+//    there are one step either side rather than two: a wider search only lets the model chase
+//    accompaniment at the window's edge. A voice off the centre stands over thinner
+//    accompaniment, and a broad peak (a voice over dense, diffuse accompaniment, whose bins all
+//    carry some leakage) has its skirt as voice: both keep the readings of step 5.
+// 7. The defaults are a setting known to do well on centred voices, so they stay unless the
+//    suggestion's regret is smaller than theirs by more than 3 dB. On the quality benchmark's
+//    mixes this keeps them for a broad-peaked centred voice, where they are within a dB or so of
+//    the best, and lets the tight readings of step 6 replace them where the heap is.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -79,10 +94,20 @@ constexpr double MinimumShare = 0.01;
 // step 5 above.
 constexpr int NarrowBackground = 15;
 constexpr int WideBackground = 30;
-// Balance positions and corrections tried on either side of the cluster's centre.
+// The tight readings of a sharp voice near the centre (step 6): background half-widths, the
+// multiple of the peak's half-width they are at least, and what counts as near and as sharp.
+constexpr int TightBackground = 5;
+constexpr int SnugBackground = 8;
+constexpr double TightPerHalfWidth = 1.5;
+constexpr double NearCentreDb = 2.0;
+constexpr double NearCentreDegrees = 20.0;
+constexpr int SharpHalfWidth = 6;  // cells: 0.6 dB or 6°
+// Balance positions and corrections tried on either side of the cluster's centre: for the
+// readings of step 5, and for the tight ones of step 6.
 constexpr long AimReach = 2;
+constexpr long TightAimReach = 1;
 constexpr std::size_t Splits = 2;  // the narrow and the wide background
-// How much less regret than the defaults' a suggestion must have to replace them, dB (step 6).
+// How much less regret than the defaults' a suggestion must have to replace them, dB (step 7).
 constexpr double DefaultsMargin = 3.0;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
@@ -142,7 +167,27 @@ struct TModel {
   TGrid Voice;  // the voice's energy of each cell (of the raw histogram)
   double VoiceEnergy = 0.0;
   double Total = 0.0;
+  // How far from the peak the smoothed histogram stays above half the peak's height, in cells,
+  // the larger of the level axis's and the phase axis's (each the mean of its two sides).
+  double HalfWidth = 0.0;
 };
+
+// The half-width described at TModel::HalfWidth, of `grid` around (column, row).
+double PeakHalfWidth(const TGrid& grid, int column, int row) {
+  const double half = 0.5 * grid[At(column, row)];
+  double columns = 0.0, rows = 0.0;
+  for (const int side : {-1, 1}) {
+    int d = 1;
+    while (d < Columns && column + side * d >= 0 && column + side * d < Columns &&
+           grid[At(column + side * d, row)] > half)
+      ++d;
+    columns += d / 2.0;
+    d = 1;
+    while (d < Rows / 2 && grid[At(column, WrapRow(row + side * d))] > half) ++d;
+    rows += d / 2.0;
+  }
+  return std::max(columns, rows);
+}
 
 // Local maxima of the excess, other than the voice's peak, that stand out: the largest within
 // ±1 dB and ±10° and at least 2 % of the voice peak's height (at a ±0.5 dB, ±5° smoothing).
@@ -151,33 +196,25 @@ std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn,
   TGrid wide = excess;
   Smooth(wide, scratch, 5, 5, 2);
   const double floor = 0.02 * wide[At(peakColumn, peakRow)];
-  // The largest value within ±10 cells of each cell, along the level axis and then the phase axis.
+  // A cell above the floor is a peak when no cell within ±10 cells along either axis (a square)
+  // is larger; few cells clear the floor, so each is checked against its square directly.
   constexpr int Reach = 10;
-  TGrid largest(wide.size());
-  for (int r = 0; r < Rows; ++r) {
-    for (int c = 0; c < Columns; ++c) {
-      double m = 0.0;
-      for (int cc = std::max(0, c - Reach); cc <= std::min(Columns - 1, c + Reach); ++cc)
-        m = std::max(m, wide[At(cc, r)]);
-      scratch[At(c, r)] = m;
-    }
-  }
-  for (int r = 0; r < Rows; ++r) {
-    double* out = largest.data() + At(0, r);
-    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r)),
-              scratch.begin() + static_cast<std::ptrdiff_t>(At(0, r + 1)), out);
+  const auto largestAround = [&](int c, int r, double x) {
     for (int dr = -Reach; dr <= Reach; ++dr) {
-      const double* in = scratch.data() + At(0, WrapRow(r + dr));
-      for (int c = 0; c < Columns; ++c) out[c] = std::max(out[c], in[c]);
+      const double* row = wide.data() + At(0, WrapRow(r + dr));
+      for (int cc = std::max(0, c - Reach); cc <= std::min(Columns - 1, c + Reach); ++cc) {
+        if (row[cc] > x) return false;
+      }
     }
-  }
+    return true;
+  };
   std::vector<std::pair<int, int>> peaks;
   for (int r = 0; r < Rows; ++r) {
     for (int c = 0; c < Columns; ++c) {
       const double x = wide[At(c, r)];
-      if (!(x >= floor) || x < largest[At(c, r)]) continue;
+      if (!(x >= floor)) continue;
       if (std::abs(c - peakColumn) <= Reach && RowDistance(r, peakRow) <= Reach) continue;
-      peaks.emplace_back(c, r);
+      if (largestAround(c, r, x)) peaks.emplace_back(c, r);
     }
   }
   return peaks;
@@ -232,6 +269,7 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
       sumP += w * (TStereoHistogram::RowPhase(m.PeakRow) + dr * TStereoHistogram::PhaseStepDegrees);
     }
   }
+  m.HalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
   TVoiceCluster& v = m.Cluster;
   v.LevelDb = sumL / sumW;
   v.PhaseDegrees = WrapDegrees(sumP / sumW);
@@ -267,6 +305,7 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
   const auto others = OtherPeaks(excess, m.PeakColumn, m.PeakRow, scratch);
   for (int r = 0; r < Rows && !others.empty(); ++r) {
     for (int c = 0; c < Columns; ++c) {
+      if (!(cluster[At(c, r)] > 0.0)) continue;
       const double mine = distance(c, r, m.PeakColumn, m.PeakRow);
       for (const auto& [oc, orow] : others) {
         if (distance(c, r, oc, orow) < mine) {
@@ -364,32 +403,34 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
   const double untouched = 10.0 * std::log10(totalRest / totalVoice);
 
   TScores scores{};
-  // Per folded level distance, over the phases inside: R, V, R·gp, R·gp², V·gp².
+  // Per folded level distance, over the phases inside: R, V (running sums as the phase tolerance
+  // grows), R·gp, R·gp², V·gp².
+  const TGainTables& gains = Gains();
   std::array<double, FoldColumns> r0{}, v0{}, r1{}, r2{}, v2{};
   for (int degrees = 1; degrees <= MaxDegrees; ++degrees) {
+    const double* gp = gains.Phase.data() + Cell(degrees - 1, FoldRows, 0);
     for (int d = 0; d < FoldColumns; ++d) {
-      double sr0 = 0.0, sv0 = 0.0, sr1 = 0.0, sr2 = 0.0, sv2 = 0.0;
+      const double* restRow = rest.data() + Cell(d, FoldRows, 0);
+      const double* voiceRow = voice.data() + Cell(d, FoldRows, 0);
+      double sr1 = 0.0, sr2 = 0.0, sv2 = 0.0;
       for (int f = 0; f < degrees; ++f) {
-        const double gp = Gains().Phase[Cell(degrees - 1, FoldRows, f)];
-        const std::size_t k = Cell(d, FoldRows, f);
-        sr0 += rest[k];
-        sv0 += voice[k];
-        sr1 += rest[k] * gp;
-        sr2 += rest[k] * gp * gp;
-        sv2 += voice[k] * gp * gp;
+        sr1 += restRow[f] * gp[f];
+        sr2 += restRow[f] * gp[f] * gp[f];
+        sv2 += voiceRow[f] * gp[f] * gp[f];
       }
       const auto at = static_cast<std::size_t>(d);
-      r0[at] = sr0, v0[at] = sv0, r1[at] = sr1, r2[at] = sr2, v2[at] = sv2;
+      r0[at] += restRow[degrees - 1], v0[at] += voiceRow[degrees - 1];
+      r1[at] = sr1, r2[at] = sr2, v2[at] = sv2;
     }
     for (int tenths = 1; tenths <= MaxTenths; ++tenths) {
       // Σg·R, Σg²·R and Σg²·V, starting from everything at g = 1 and replacing the inside.
+      const double* ga = gains.Level.data() + Cell(tenths - 1, FoldColumns, 0);
       double rg = totalRest, rg2 = totalRest, vg2 = totalVoice;
       for (int d = 0; d < tenths; ++d) {
-        const double ga = Gains().Level[Cell(tenths - 1, FoldColumns, d)];
         const auto at = static_cast<std::size_t>(d);
-        rg += ga * r1[at] - r0[at];
-        rg2 += ga * ga * r2[at] - r0[at];
-        vg2 += ga * ga * v2[at] - v0[at];
+        rg += ga[d] * r1[at] - r0[at];
+        rg2 += ga[d] * ga[d] * r2[at] - r0[at];
+        vg2 += ga[d] * ga[d] * v2[at] - v0[at];
       }
       const double target = rg * rg / totalRest;
       const double residue = std::max(vg2 + rg2 - target, 1e-300 * m.Total);
@@ -428,16 +469,28 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   };
   std::vector<TCandidates> candidates;
   for (const auto& h : histograms) {
-    const std::array<TModel, Splits> models = {BuildModel(h.Histogram, NarrowBackground),
-                                               BuildModel(h.Histogram, WideBackground)};
+    TModel narrow = BuildModel(h.Histogram, NarrowBackground);
+    if (!narrow.Cluster.Found) continue;
+    const TVoiceCluster voice = narrow.Cluster;
+    // Step 6: a sharp voice near the centre is read against the tight backgrounds.
+    const double l = voice.LevelDb / NearCentreDb, d = voice.PhaseDegrees / NearCentreDegrees;
+    const bool tight = l * l + d * d <= 1.0 && narrow.HalfWidth <= SharpHalfWidth;
+    const int least = static_cast<int>(std::lround(TightPerHalfWidth * narrow.HalfWidth));
+    std::array<TModel, Splits> models;
+    if (tight) {
+      models = {BuildModel(h.Histogram, std::max(TightBackground, least)),
+                BuildModel(h.Histogram, std::max(SnugBackground, least))};
+    } else {
+      models = {std::move(narrow), BuildModel(h.Histogram, WideBackground)};
+    }
     if (!models[0].Cluster.Found || !models[1].Cluster.Found) continue;
     // Positions and corrections around the aim at the cluster's centre, and the controls' centre.
-    const TVoiceCluster& voice = models[0].Cluster;
+    const long reach = tight ? TightAimReach : AimReach;
     const double position = 100.0 / (1.0 + std::pow(10.0, -voice.LevelDb / 20.0));
     const double correction = -voice.PhaseDegrees / 2.0;
     std::vector<std::pair<int, int>> aims = {{defaults.BalancePosition, defaults.PhaseCorrectionDegrees}};
-    for (long p = std::lround(position) - AimReach; p <= std::lround(position) + AimReach; ++p) {
-      for (long c = std::lround(correction) - AimReach; c <= std::lround(correction) + AimReach; ++c) {
+    for (long p = std::lround(position) - reach; p <= std::lround(position) + reach; ++p) {
+      for (long c = std::lround(correction) - reach; c <= std::lround(correction) + reach; ++c) {
         aims.emplace_back(ClampPosition(p), ClampCorrection(c));
       }
     }
@@ -495,7 +548,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
       }
     }
   }
-  // Step 6 above: the defaults stay unless the suggestion clearly beats them.
+  // Step 7 above: the defaults stay unless the suggestion clearly beats them.
   if (defaultsTried && best.DefaultsRegret - best.Regret < DefaultsMargin) {
     best.Settings = defaults;
     best.ExpectedGainDb = best.DefaultsGainDb;

@@ -6,6 +6,8 @@
 # real recordings from Debian's drascula-music and asc-music packages (scripts/install-deps.sh).
 # Accompaniment SI-SDR counts voice left behind and accompaniment lost alike; suppression is the
 # voice's energy before over after. See bench/voicequality.cpp.
+# The first table holds the mixes the suggestion's method was tuned on; the second, other
+# placements over other recordings, checks that it holds beyond them.
 # Usage: bench/run-voicequality.sh [BUILD_DIR] [SECONDS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,6 +50,7 @@ decode dr1 "$drascula/track1.ogg"
 decode frontiers "$asc/frontiers.mp3"
 decode wars "$asc/machine_wars.mp3"
 decode strike "$asc/time_to_strike.mp3"
+for t in 3 6 8 9 14 16 18; do decode "dr$t" "$drascula/track$t.ogg"; done
 
 # label accompaniment voice pan-dB turn-degrees voice-dB
 cases=(
@@ -64,26 +67,43 @@ cases=(
   "singer/asc time to strike, 1 dB, 10°|$work/strike.wav|sung:11|1|10|-3"
   "speech/drascula 2, 0.5 dB, -5°|$work/dr2.wav|$work/speech-f.wav|0.5|-5|0"
 )
+checks=(
+  "singer/drascula 3, centre|$work/dr3.wav|sung:13|0|0|0"
+  "speech/drascula 9, -1 dB, 15°|$work/dr9.wav|$work/speech-m.wav|-1|15|0"
+  "singer/drascula 14, 4 dB, -20°|$work/dr14.wav|sung:15|4|-20|0"
+  "speech/asc machine wars, centre|$work/wars.wav|$work/speech-f.wav|0|0|-3"
+  "singer/drascula 18, 0.5 dB, 0°|$work/dr18.wav|sung:17|0.5|0|0"
+  "speech/drascula 6, -3 dB, -35°|$work/dr6.wav|$work/speech-f.wav|-3|-35|0"
+  "singer/drascula 8, -0.5 dB, 5°|$work/dr8.wav|sung:19|-0.5|5|0"
+  "speech/drascula 16, 1.5 dB, -25°|$work/dr16.wav|$work/speech-m.wav|1.5|-25|0"
+  "singer/asc frontiers, centre|$work/frontiers.wav|sung:21|0|0|-2"
+)
 
-printf '%-36s | %-13s | %-13s %-29s | %-13s %-29s | %6s %6s | %s\n' "mix ($seconds s)" "defaults" \
-  "suggested" "" "grid search" "" "s - g" "s - d" "voice found at"
-printf '%-36s | %6s %6s | %6s %6s %-29s | %6s %6s %-29s | %6s %6s |\n' "" SI-SDR supp SI-SDR supp settings \
-  SI-SDR supp settings dB dB
-worst_grid=999
-worst_defaults=999
-for c in "${cases[@]}"; do
-  IFS='|' read -r label acc voice pan turn level <<<"$c"
-  IFS=$'\t' read -r dS dV sS sV sSet gS gV gSet found check secs <<<"$("$quality" "$acc" "$voice" "$pan" "$turn" "$level" "$seconds")"
-  vsGrid=$(awk -v a="$sS" -v b="$gS" 'BEGIN { printf "%.2f", a - b }')
-  vsDefaults=$(awk -v a="$sS" -v b="$dS" 'BEGIN { printf "%.2f", a - b }')
-  worst_grid=$(awk -v a="$vsGrid" -v b="$worst_grid" 'BEGIN { print (a < b ? a : b) }')
-  worst_defaults=$(awk -v a="$vsDefaults" -v b="$worst_defaults" 'BEGIN { print (a < b ? a : b) }')
-  printf '%-36s | %6s %6s | %6s %6s %-29s | %6s %6s %-29s | %6s %6s | %s (engine check %s)\n' "$label" "$dS" "$dV" \
-    "$sS" "$sV" "$sSet" "$gS" "$gV" "$gSet" "$vsGrid" "$vsDefaults" "$found" "$check"
-done
-echo
+# table TITLE CASE…: one line per mix, then the worst differences.
+table() {
+  local title=$1 worst_grid=999 worst_defaults=999 c label acc voice pan turn level
+  shift
+  echo "$title"
+  printf '%-36s | %-13s | %-13s %-29s | %-13s %-29s | %6s %6s | %s\n' "mix ($seconds s)" "defaults" \
+    "suggested" "" "grid search" "" "s - g" "s - d" "voice found at"
+  printf '%-36s | %6s %6s | %6s %6s %-29s | %6s %6s %-29s | %6s %6s |\n' "" SI-SDR supp SI-SDR supp settings \
+    SI-SDR supp settings dB dB
+  for c in "$@"; do
+    IFS='|' read -r label acc voice pan turn level <<<"$c"
+    IFS=$'\t' read -r dS dV sS sV sSet gS gV gSet found check secs <<<"$("$quality" "$acc" "$voice" "$pan" "$turn" "$level" "$seconds")"
+    vsGrid=$(awk -v a="$sS" -v b="$gS" 'BEGIN { printf "%.2f", a - b }')
+    vsDefaults=$(awk -v a="$sS" -v b="$dS" 'BEGIN { printf "%.2f", a - b }')
+    worst_grid=$(awk -v a="$vsGrid" -v b="$worst_grid" 'BEGIN { print (a < b ? a : b) }')
+    worst_defaults=$(awk -v a="$vsDefaults" -v b="$worst_defaults" 'BEGIN { print (a < b ? a : b) }')
+    printf '%-36s | %6s %6s | %6s %6s %-29s | %6s %6s %-29s | %6s %6s | %s (engine check %s)\n' "$label" "$dS" "$dV" \
+      "$sS" "$sV" "$sSet" "$gS" "$gV" "$gSet" "$vsGrid" "$vsDefaults" "$found" "$check"
+  done
+  echo "worst s - g: $worst_grid dB; worst s - d: $worst_defaults dB"
+  echo
+}
+table "The benchmark's mixes" "${cases[@]}"
+table "Check mixes: other placements and recordings" "${checks[@]}"
 echo "SI-SDR in dB of the accompaniment in the result; supp = voice energy before / after, dB."
 echo "settings: balance bar position p, phase correction c (degrees), amplitude tolerance A (dB),"
 echo "phase tolerance P (degrees), frame length N. s - g: suggested minus grid search (target: within"
 echo "-1.5 dB); s - d: suggested minus defaults (target: no worse than -0.5 dB)."
-echo "worst s - g: $worst_grid dB; worst s - d: $worst_defaults dB"

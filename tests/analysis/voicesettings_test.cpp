@@ -163,6 +163,51 @@ TEST(VoiceSettings, AVoiceWhereTheDefaultsAimKeepsThemUnlessOthersAreClearlyBett
   EXPECT_GE(Removal(s.Settings, m), 15.0);
 }
 
+// Accompaniment heaped around the centre, as bass, drums and centre-panned parts with their
+// reverberation heap it: noise common to both channels plus a quarter as much of each channel's
+// own (12 dB down), which scatters its bins over about ±2 dB and ±15° of the centre.
+TStereoSignal HeapedAccompaniment(unsigned seed, std::size_t frames) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.1);
+  TStereoSignal out{std::vector<double>(frames), std::vector<double>(frames)};
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double common = noise(rng);
+    out.Left[i] = common + 0.25 * noise(rng);
+    out.Right[i] = common + 0.25 * noise(rng);
+  }
+  return out;
+}
+
+TEST(VoiceSettings, ASharpVoiceOnAHeapNearTheCentreGetsANarrowWindowOnIt) {
+  // A held voice near the centre over accompaniment heaped there, at equal RMS: the defaults'
+  // 3 dB, 24° window would take the heap's middle with the voice, so the suggestion narrows the
+  // window, aims it at the voice and still removes the voice.
+  const struct { double pan, turn; } cases[] = {{0, 0}, {0.5, -5}, {-1, 10}, {1.5, 0}};
+  const std::size_t frames = 6 * Rate;
+  const std::vector<double> voice = HeldVoice(frames);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pan " << c.pan << " dB, turn " << c.turn << "°");
+    const TStereoSignal heap = HeapedAccompaniment(11, frames);
+    std::vector<double> v = voice;
+    const double level = (Rms(heap.Left) + Rms(heap.Right)) / 2 / Rms(voice);
+    for (double& x : v) x *= level;
+    TMix m{heap, PlaceVoice(v, c.pan, c.turn)};
+    for (std::size_t i = 0; i < frames; ++i) {
+      m.Mix.Left[i] += m.Voice.Left[i];
+      m.Mix.Right[i] += m.Voice.Right[i];
+    }
+    const TVoiceSuggestion s = SuggestFor(m.Mix);
+    ASSERT_TRUE(s.Voice.Found);
+    const TVoiceSettings& got = s.Settings;
+    // The window's middle within a balance step and a correction step of the voice.
+    EXPECT_NEAR(20 * std::log10(1.0 / got.Balance()), c.pan, 0.4);
+    EXPECT_NEAR(got.PhaseCorrectionDegrees, c.turn / 2, 1.5);
+    EXPECT_LT(got.AmpToleranceDb, VoiceRemovalDefaults.AmpToleranceDb);
+    EXPECT_LT(got.PhaseToleranceDegrees, VoiceRemovalDefaults.PhaseToleranceDegrees);
+    EXPECT_GE(Removal(got, m), 10.0);
+  }
+}
+
 TEST(VoiceSettings, SuggestionsLieOnTheControlsScales) {
   const std::size_t frames = 5 * Rate;
   const std::vector<double> voice = SungVoice(7, frames, Rate);
