@@ -67,6 +67,8 @@ struct TPreviewRun {
   int Missed = 0;
   int Histograms = 0;
   double LongestHistogramMs = 0;  // one histogram taken into the field view and painted there
+  double HistogramMs = 0;         // all of them, over
+  int HistogramsTimed = 0;        // this many
   int WaveformPaints = 0;
 };
 
@@ -100,6 +102,8 @@ TPreviewRun PlayPreview(const QString& song, int seconds, bool views) {
       field.SetBlockHistogram(histogram);
       field.repaint();
       run.LongestHistogramMs = std::max(run.LongestHistogramMs, spent.nsecsElapsed() / 1e6);
+      run.HistogramMs += spent.nsecsElapsed() / 1e6;
+      ++run.HistogramsTimed;
       ++run.Histograms;
     });
   } else {
@@ -126,6 +130,8 @@ int MeasurePreview(const QString& song, int seconds) {
   auto worse = [](const TPreviewRun& a, const TPreviewRun& b) {
     TPreviewRun w = a.LongestMs >= b.LongestMs ? a : b;
     w.LongestHistogramMs = std::max(a.LongestHistogramMs, b.LongestHistogramMs);
+    w.HistogramMs = a.HistogramMs + b.HistogramMs;
+    w.HistogramsTimed = a.HistogramsTimed + b.HistogramsTimed;
     return w;
   };
   const TPreviewRun hidden1 = PlayPreview(song, seconds, false);
@@ -137,7 +143,8 @@ int MeasurePreview(const QString& song, int seconds) {
       "  views following the song:  %8.1f ms   (%d gaps of 16 ms or more, %d histograms shown, "
       "%d waveform paints)\n",
       shown.LongestMs, shown.Missed, shown.Histograms, shown.WaveformPaints);
-  std::printf("  longest histogram taken and painted: %.2f ms\n", shown.LongestHistogramMs);
+  std::printf("  a histogram taken and painted: longest %.2f ms, mean %.2f ms\n", shown.LongestHistogramMs,
+              shown.HistogramsTimed > 0 ? shown.HistogramMs / shown.HistogramsTimed : 0.0);
   std::printf("  views hidden:              %8.1f ms   (%d gaps of 16 ms or more)\n", hidden.LongestMs, hidden.Missed);
   std::printf("  ratio shown / hidden: %.3f\n", hidden.LongestMs > 0 ? shown.LongestMs / hidden.LongestMs : 0.0);
   return 0;

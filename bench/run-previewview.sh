@@ -14,6 +14,11 @@ need_binary "$build/bench/guiresponsive"
 
 desktop_session
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/capture.raw
+# A screen large enough for the whole window, so that every view is on it and painted.
+cat >"$work/screen.json" <<'JSON'
+{ "screens": [ { "name": "Bench", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1 } ] }
+JSON
+export QT_QPA_PLATFORM=offscreen:configfile=$work/screen.json
 
 make_song "$work/song.wav" 240
 "$build/bench/guiresponsive" --preview "$work/song.wav" "$seconds"
