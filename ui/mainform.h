@@ -254,7 +254,8 @@ public:
 
 signals:
   // The stereo histogram of the block the preview plays, at most 15 times a second while a preview
-  // plays that started with something connected here; the reference is valid during the call only.
+  // plays, and an empty one (TotalEnergy() 0) when it ends; the reference is valid during the call
+  // only.
   void BlockHistogram(const TStereoHistogram& histogram);
 
 protected:

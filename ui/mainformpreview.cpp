@@ -74,6 +74,12 @@ public:
     if (enabled) {
       Views.stop();
       Form.PreviewGroup->ShowHeardPosition(0.0);
+      if (HistogramsShown) {
+        // No block plays any more: an empty histogram clears what the views show of the last one.
+        HistogramsShown = false;
+        if (!NoBlock) NoBlock = std::make_unique<TStereoHistogram>(2);
+        emit Form.BlockHistogram(*NoBlock);
+      }
     }
   }
   void ShowPlayPosition(double position) override {
@@ -178,8 +184,14 @@ private:
   void FollowDevice() {
     if (Detached || !Controller.IsPlaying()) return;
     Form.PreviewGroup->ShowHeardPosition(Controller.HeardPosition());
-    if (const TStereoHistogram* histogram = Controller.TakeBlockHistogram()) emit Form.BlockHistogram(*histogram);
+    if (const TStereoHistogram* histogram = Controller.TakeBlockHistogram()) {
+      HistogramsShown = true;
+      emit Form.BlockHistogram(*histogram);
+    }
   }
+
+  bool HistogramsShown = false;               // since the preview started
+  std::unique_ptr<TStereoHistogram> NoBlock;  // empty; made the first time a preview ends
 };
 
 void TMainForm::ConnectPreviewHandlers() {

@@ -395,15 +395,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // While a song plays the panel names it, draws its waveform, moves the line and the time with the
-// device, and the window hands out the playing block's histogram; at the end the line is back at 0.
+// device, and the window hands out the playing block's histogram; at the end the line is back at 0
+// and an empty histogram follows.
 TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
   const int frames = 6 * 16384;
   AddSong(frames);
   int histograms = 0;
-  double energy = 0.0;
+  double energy = 0.0, last = -1.0;
   QObject::connect(Form.get(), &TMainForm::BlockHistogram, Form.get(), [&](const TStereoHistogram& histogram) {
     ++histograms;
     energy = std::max(energy, histogram.CellEnergy());
+    last = histogram.TotalEnergy();
   });
   auto* waveform = Form->PreviewGroup->Waveform();
   double furthest = 0.0;
@@ -419,6 +421,7 @@ TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
   EXPECT_EQ(waveform->Overview()->TotalFrames(), static_cast<std::uint64_t>(frames));
   EXPECT_GT(histograms, 0);
   EXPECT_GT(energy, 0.0);
+  EXPECT_EQ(last, 0.0);  // the end clears the views' block
   EXPECT_GT(furthest, 0.5);
   EXPECT_EQ(waveform->Position(), 0.0);
 }
