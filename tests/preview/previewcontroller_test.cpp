@@ -373,7 +373,7 @@ TEST_P(PreviewABTest, ASwitchIsHeardWithin50ms) {
   const TTestControls controls;
   Controller->SetPlayOriginal(!p.ToOriginal);
   ASSERT_TRUE(Controller->Start(StartOf(song, p.FrameIndex, controls)));
-  const auto switchAt = static_cast<std::uint64_t>(2 * n + n / 2);
+  const std::uint64_t frames = static_cast<std::uint64_t>(n), switchAt = 2 * frames + frames / 2;
   // Polled: the posted news comes at block boundaries only.
   ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedFrames() >= switchAt; }));
   const std::uint64_t given = Controller->Device().PlayedFrames();
