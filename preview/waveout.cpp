@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -73,6 +75,8 @@ void TWaveOut::AllocWaveBuf(int frameLength) {
   Queued.store(0);
   Played.store(0);
   ReadOffset = 0;
+  PlayingOriginal = PlayOriginal.load();
+  FadeLeft = 0;
   SourceDone.store(false);
   UnderrunCount.store(0);
   FramesCopied.store(0);
@@ -125,21 +129,46 @@ void TWaveOut::Callback(void* self, std::uint8_t* stream, int length) {
   static_cast<TWaveOut*>(self)->Fill(stream, length);
 }
 
+// The device takes AUDIO_S16LSB, which the fade reads and writes as the host's own integers.
+static_assert(std::endian::native == std::endian::little);
+
+void TWaveOut::CopyFrames(std::uint8_t* stream, std::uint64_t index, std::size_t at, std::size_t frames) {
+  const std::uint8_t* to = (PlayingOriginal ? Originals : Buffers)[index % BufferCount].get() + at;
+  const std::uint8_t* from = (PlayingOriginal ? Buffers : Originals)[index % BufferCount].get() + at;
+  const std::size_t fading = std::min(frames, static_cast<std::size_t>(FadeLeft));
+  for (std::size_t i = 0; i < 2 * fading; ++i) {
+    // Frame by frame the weight of the new form grows from 1/256 to 1.
+    const double weight = static_cast<double>(SwitchFadeFrames - FadeLeft + 1 + static_cast<int>(i / 2)) /
+                          SwitchFadeFrames;
+    std::int16_t a = 0, b = 0;
+    std::memcpy(&a, from + 2 * i, 2);
+    std::memcpy(&b, to + 2 * i, 2);
+    const auto mixed = static_cast<std::int16_t>(std::lround(a + (b - a) * weight));
+    std::memcpy(stream + 2 * i, &mixed, 2);
+  }
+  FadeLeft -= static_cast<int>(fading);
+  const std::size_t done = fading * BytesPerFrame;
+  std::memcpy(stream + done, to + done, frames * BytesPerFrame - done);
+}
+
 void TWaveOut::Fill(std::uint8_t* stream, int length) {
   std::size_t left = static_cast<std::size_t>(length);
   std::uint64_t played = Played.load(std::memory_order_relaxed);
   bool underrun = false;
-  // One choice per callback: the bytes handed over in one call never mix the two forms.
-  const auto& ring = PlayOriginal.load(std::memory_order_relaxed) ? Originals : Buffers;
+  // A switch starts a fade at the callback after it; one asked for mid-fade turns the fade back
+  // from where it has got to.
+  if (const bool wanted = PlayOriginal.load(std::memory_order_relaxed); wanted != PlayingOriginal) {
+    PlayingOriginal = wanted;
+    FadeLeft = SwitchFadeFrames - FadeLeft;
+  }
   while (left > 0) {
     if (played == Queued.load(std::memory_order_acquire)) {
       std::memset(stream, 0, left);
       underrun = !SourceDone.load(std::memory_order_acquire);
       break;
     }
-    const std::uint8_t* block = ring[played % BufferCount].get();
     const std::size_t piece = std::min(left, static_cast<std::size_t>(BlockBytes) - ReadOffset);
-    std::memcpy(stream, block + ReadOffset, piece);
+    CopyFrames(stream, played, ReadOffset, piece / BytesPerFrame);
     stream += piece;
     left -= piece;
     ReadOffset += piece;

@@ -22,6 +22,7 @@
 class TWaveOut {
 public:
   static constexpr int BufferCount = 3;
+  static constexpr int SwitchFadeFrames = 256;  // 5.8 ms at 44.1 kHz
 
   TWaveOut() = default;
   ~TWaveOut();
@@ -54,7 +55,8 @@ public:
   std::uint8_t* FillOriginalBuffer();
   // Any thread: which form of the queued blocks the device plays. It takes effect at the next
   // callback, mid-block included, so a switch reaches SDL's buffer within one device buffer
-  // (DeviceFrames, ≤ 25 ms) however many blocks are queued ahead.
+  // (DeviceFrames, ≤ 25 ms) however many blocks are queued ahead; the two forms are cross-faded
+  // over SwitchFadeFrames so that the switch does not click.
   void SetPlayOriginal(bool original) { PlayOriginal.store(original, std::memory_order_relaxed); }
   bool PlaysOriginal() const { return PlayOriginal.load(std::memory_order_relaxed); }
   void QueueBuffer();
@@ -82,6 +84,9 @@ public:
 
 private:
   static void Callback(void* self, std::uint8_t* stream, int length);
+  // Copies `frames` frames from offset `at` of block `index`, fading from the other form into the
+  // one playing while FadeLeft lasts.
+  void CopyFrames(std::uint8_t* stream, std::uint64_t index, std::size_t at, std::size_t frames);
   void Fill(std::uint8_t* stream, int length);
 
   std::uint32_t Device = 0;  // SDL_AudioDeviceID; 0 when closed
@@ -100,6 +105,10 @@ private:
   std::unique_ptr<std::counting_semaphore<>> FreeBuffers;
   std::atomic<bool> SourceDone{false};
   std::size_t ReadOffset = 0;  // callback only: bytes of block Played already copied out
+  // Callback only (and AllocWaveBuf while no callback runs): the form being played, and the frames
+  // of the fade into it still to go.
+  bool PlayingOriginal = false;
+  int FadeLeft = 0;
 
   std::atomic<std::uint64_t> UnderrunCount{0};
   std::atomic<std::uint64_t> FramesCopied{0};

@@ -310,17 +310,18 @@ TEST_F(PreviewDeviceTest, ABusyWindowCausesNoUnderrunAt2048) {
 }
 
 // Where a capture from the disk driver turns from one stream of blocks to another of the same
-// length: the frame of the played stream (counted as the device counts PlayedFrames) from which on
-// the capture follows `after`, having followed `before` up to there. Silence inside, an underrun,
-// is skipped and counted as FindPlay does; nothing else may differ.
+// length: the frame of the played stream (counted as the device counts PlayedFrames) where the
+// capture stops following `before`; from there it may follow neither for up to `fade` frames (the
+// cross-fade), then follows `after` to the end. Silence inside, an underrun, is skipped and counted
+// as FindPlay does; nothing else may differ.
 struct TSwitchFound {
   std::size_t Frame;
   std::size_t Skipped;
 };
 
 std::optional<TSwitchFound> FindSwitch(const std::vector<std::uint8_t>& capture,
-                                       const std::vector<std::uint8_t>& before,
-                                       const std::vector<std::uint8_t>& after) {
+                                       const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                                       std::size_t fade) {
   auto frames = [](const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint32_t> v(bytes.size() / 4);
     std::memcpy(v.data(), bytes.data(), 4 * v.size());
@@ -337,7 +338,7 @@ std::optional<TSwitchFound> FindSwitch(const std::vector<std::uint8_t>& capture,
     if (c == got.size()) return std::nullopt;
     if (!switched && got[c] == b[e]) {
       ++e;
-    } else if (got[c] == a[e]) {
+    } else if (got[c] == a[e] || (got[c] != 0 && (!switched || e < *switched + fade))) {
       if (!switched) switched = e;
       ++e;
     } else if (got[c] == 0) {
@@ -363,8 +364,8 @@ void PrintTo(const TABCase& c, std::ostream* os) { *os << c.Name; }
 class PreviewABTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TABCase> {};
 
 // The switch is made halfway through the third block, with the blocks after it queued already in
-// the other form; the capture changes over no later than 50 ms of audio after the frames the
-// device had been given by then, and not before them.
+// the other form; the capture starts to change over no sooner than after the frames the device had
+// been given by then, and has changed over, fade included, no later than 50 ms of audio after them.
 TEST_P(PreviewABTest, ASwitchIsHeardWithin50ms) {
   const TABCase& p = GetParam();
   const int n = FrameLengthFromIndex(p.FrameIndex);
@@ -384,14 +385,15 @@ TEST_P(PreviewABTest, ASwitchIsHeardWithin50ms) {
   const auto processed = ExpectedPlay(song, n, controls);
   const auto original = ExpectedOriginal(song, n, controls.VolumeBar);
   ASSERT_EQ(processed.size(), original.size());
-  const auto found = p.ToOriginal ? FindSwitch(Captured(), processed, original)
-                                  : FindSwitch(Captured(), original, processed);
+  constexpr std::size_t fade = TWaveOut::SwitchFadeFrames;
+  const auto found = p.ToOriginal ? FindSwitch(Captured(), processed, original, fade)
+                                  : FindSwitch(Captured(), original, processed, fade);
   ASSERT_TRUE(found.has_value());
   const int rate = Controller->Device().DeviceRate();
   RecordProperty("HeardAfterFrames",
                  std::to_string(static_cast<std::int64_t>(found->Frame) - static_cast<std::int64_t>(given)));
   EXPECT_GE(found->Frame, given);
-  EXPECT_LE(found->Frame, given + static_cast<std::uint64_t>(rate / 20))
+  EXPECT_LE(found->Frame + fade, given + static_cast<std::uint64_t>(rate / 20))
       << "heard " << 1000.0 * static_cast<double>(found->Frame - given) / rate << " ms after";
   EXPECT_LE(found->Skipped,
             Controller->Device().Underruns() * static_cast<std::uint64_t>(Controller->Device().DeviceFrames()));
