@@ -11,10 +11,10 @@
 //
 //   guiresponsive --preview SONG.wav [SECONDS]
 //
-// Plays the song in the live preview for SECONDS (default 20) in two ways, twice each: once with the views that follow
-// it (the waveform with its moving line and time, and a stereo field view taking the playing
-// block's histogram) and once with those views hidden and nothing taking the histograms, and
-// prints the longest gap of each and their ratio.
+// Plays the song in the live preview for SECONDS (default 20) three ways, twice each in turns:
+// with the views that follow it (the waveform with its moving line and time, and a stereo field
+// view taking the playing block's histogram), with the waveform alone, and with the waveform
+// hidden and nothing taking the histograms; prints the longest gap of each and the ratios.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -84,8 +84,12 @@ protected:
   }
 };
 
-// One preview of `seconds`, the views following it or hidden.
-TPreviewRun PlayPreview(const QString& song, int seconds, bool views) {
+// What follows the preview: nothing (the waveform hidden, no histogram taken), the waveform with its
+// line and time, or those and a stereo field view taking the playing block's histogram.
+enum class TViews { Hidden, Waveform, All };
+
+// One preview of `seconds` with those views.
+TPreviewRun PlayPreview(const QString& song, int seconds, TViews views) {
   TMainForm form;
   form.show();
   form.AddDroppedFiles({song});
@@ -94,7 +98,7 @@ TPreviewRun PlayPreview(const QString& song, int seconds, bool views) {
   TWaveformView* waveform = form.PreviewGroup->Waveform();
   waveform->installEventFilter(&paints);
   TPreviewRun run;
-  if (views) {
+  if (views == TViews::All) {
     field.show();
     QObject::connect(&form, &TMainForm::BlockHistogram, &field, [&](const TStereoHistogram& histogram) {
       QElapsedTimer spent;
@@ -106,9 +110,8 @@ TPreviewRun PlayPreview(const QString& song, int seconds, bool views) {
       ++run.HistogramsTimed;
       ++run.Histograms;
     });
-  } else {
-    waveform->hide();
   }
+  if (views == TViews::Hidden) waveform->hide();
   // Opening the sound device is the same in both and not what is measured: the probe starts once
   // the preview plays.
   form.RealtimePreviewButtonClick();
@@ -126,7 +129,7 @@ TPreviewRun PlayPreview(const QString& song, int seconds, bool views) {
 // The worse of two runs each, taken in turns after a short run that warms the caches, so that
 // neither side alone meets a busy moment of the machine or the first paints.
 int MeasurePreview(const QString& song, int seconds) {
-  PlayPreview(song, 2, true);
+  PlayPreview(song, 2, TViews::All);
   auto worse = [](const TPreviewRun& a, const TPreviewRun& b) {
     TPreviewRun w = a.LongestMs >= b.LongestMs ? a : b;
     w.LongestHistogramMs = std::max(a.LongestHistogramMs, b.LongestHistogramMs);
@@ -134,10 +137,12 @@ int MeasurePreview(const QString& song, int seconds) {
     w.HistogramsTimed = a.HistogramsTimed + b.HistogramsTimed;
     return w;
   };
-  const TPreviewRun hidden1 = PlayPreview(song, seconds, false);
-  const TPreviewRun shown1 = PlayPreview(song, seconds, true);
-  const TPreviewRun hidden = worse(hidden1, PlayPreview(song, seconds, false));
-  const TPreviewRun shown = worse(shown1, PlayPreview(song, seconds, true));
+  const TPreviewRun hidden1 = PlayPreview(song, seconds, TViews::Hidden);
+  const TPreviewRun waveform1 = PlayPreview(song, seconds, TViews::Waveform);
+  const TPreviewRun shown1 = PlayPreview(song, seconds, TViews::All);
+  const TPreviewRun hidden = worse(hidden1, PlayPreview(song, seconds, TViews::Hidden));
+  const TPreviewRun waveform = worse(waveform1, PlayPreview(song, seconds, TViews::Waveform));
+  const TPreviewRun shown = worse(shown1, PlayPreview(song, seconds, TViews::All));
   std::printf("longest GUI-thread gap while the preview plays, worse of two runs of %d s (N=16384)\n", seconds);
   std::printf(
       "  views following the song:  %8.1f ms   (%d gaps of 16 ms or more, %d histograms shown, "
@@ -145,8 +150,13 @@ int MeasurePreview(const QString& song, int seconds) {
       shown.LongestMs, shown.Missed, shown.Histograms, shown.WaveformPaints);
   std::printf("  a histogram taken and painted: longest %.2f ms, mean %.2f ms\n", shown.LongestHistogramMs,
               shown.HistogramsTimed > 0 ? shown.HistogramMs / shown.HistogramsTimed : 0.0);
+  std::printf("  the waveform alone:         %8.1f ms   (%d gaps of 16 ms or more, %d waveform paints)\n",
+              waveform.LongestMs, waveform.Missed, waveform.WaveformPaints);
   std::printf("  views hidden:              %8.1f ms   (%d gaps of 16 ms or more)\n", hidden.LongestMs, hidden.Missed);
-  std::printf("  ratio shown / hidden: %.3f\n", hidden.LongestMs > 0 ? shown.LongestMs / hidden.LongestMs : 0.0);
+  const auto ratio = [&](const TPreviewRun& run) {
+    return hidden.LongestMs > 0 ? run.LongestMs / hidden.LongestMs : 0.0;
+  };
+  std::printf("  ratio to hidden: all views %.3f, the waveform alone %.3f\n", ratio(shown), ratio(waveform));
   return 0;
 }
 
@@ -208,7 +218,7 @@ int main(int argc, char** argv) {
     TMainForm form;
     form.show();
     form.AddDroppedFiles({song});
-    form.FrameSizeBox->setCurrentIndex(4);
+    form.findChild<QComboBox*>(QStringLiteral("FrameSizeBox"))->setCurrentIndex(4);
     QElapsedTimer wall;
     wall.start();
     TProbe probe;
@@ -223,7 +233,7 @@ int main(int argc, char** argv) {
   {
     TMainForm form;
     form.show();
-    form.FrameSizeBox->setCurrentIndex(4);
+    form.findChild<QComboBox*>(QStringLiteral("FrameSizeBox"))->setCurrentIndex(4);
     TPumpingHost host;
     TEngine engine(host);
     engine.Settings = form.TakeSnapshot();

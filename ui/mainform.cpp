@@ -65,6 +65,8 @@
 #include "ui/sourcelistview.h"
 #include "ui/sourcepanel.h"
 #include "ui/nativepath.h"
+#include "ui/parameterpanel.h"
+#include "ui/songanalysisjob.h"
 #include "ui/systemtext.h"
 #include "ui/wavetomididialog.h"
 
@@ -79,27 +81,6 @@ public:
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
-
-// A drop-down list is never narrower than its longest entry: a layout may squeeze a combo box
-// below that otherwise.
-void KeepEntriesWhole(QComboBox* box) {
-  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  box->setMinimumWidth(box->sizeHint().width());
-}
-
-// A value label keeps the width of its widest text, so the bar beside it does not move when the
-// value changes.
-void ReserveWidth(QLabel* label, const QString& widest) {
-  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2);
-}
-
-// The tooltip that shows a bar's position above its thumb while it is dragged.
-void ShowPositionWhileDragged(QSlider* s) {
-  QObject::connect(s, &QSlider::sliderMoved, s, [s](int value) {
-    const QRect thumb = SliderThumb(s, value);
-    QToolTip::showText(s->mapToGlobal(QPoint(thumb.center().x(), thumb.top() - 24)), QString::number(value), s);
-  });
-}
 
 TSourceListModel::TOutcome ListOutcome(TBatchRun::TOutcome outcome) {
   switch (outcome) {
@@ -129,6 +110,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   if (!dynamic_cast<TToolTipTimingStyle*>(QApplication::style())) QApplication::setStyle(new TToolTipTimingStyle);
   setFont(DesktopFontWithJapanese());
   SourceList = new TSourceListModel(this);
+  SongAnalysis = new TSongAnalysisJob(this);
   CreateControls();
   CreateMenus();
   SetTabOrder();
@@ -167,10 +149,6 @@ void TMainForm::CreateControls() {
   Scroll->setWidget(ContentWidget);
   setCentralWidget(Scroll);
   ContentWidget->installEventFilter(this);
-  const QFontMetrics metrics(font());
-  // The least length of a bar: room for its ticks to be told apart and its thumb to be aimed.
-  const int barMinimum = metrics.height() * 10;
-
   // --- Source files ---
   SourceGroup = new TSourcePanel(*SourceList, ContentWidget);
   SrcFileList = SourceGroup->View();
@@ -180,57 +158,8 @@ void TMainForm::CreateControls() {
   ClearSrcListButton = SourceGroup->ClearButton();
   DropHintLabel = SourceGroup->DropHint();
 
-  // --- Processing mode: five items in three columns, filled column by column ---
-  ModeSelectButton = new QGroupBox(tr("処理モード"), ContentWidget);
-  ModeSelectGroup = new QButtonGroup(ModeSelectButton);
-  {
-    const QString modeNames[] = {tr("ボーカル除去"), tr("ボーカル抽出"), tr("帯域除去"), tr("帯域抽出"),
-                                 tr("キーチェンジのみ")};
-    auto* grid = new QGridLayout(ModeSelectButton);
-    for (int i = 0; i < 5; ++i) {
-      auto* radio = new QRadioButton(modeNames[i], ModeSelectButton);
-      grid->addWidget(radio, i % 2, i / 2);
-      ModeSelectGroup->addButton(radio, i);
-    }
-    ModeSelectGroup->button(0)->setChecked(true);
-  }
-  Hint(ModeSelectButton, tr("ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。"
-                            "周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。"));
-  for (QAbstractButton* radio : ModeSelectGroup->buttons()) Hint(radio, ModeSelectButton->toolTip());
-
-  // --- Key change of the selected file ---
-  KeyChangeGroup = new QGroupBox(tr("キーチェンジ"), ContentWidget);
-  FlatLabel = new QLabel(QStringLiteral("♭"), KeyChangeGroup);
-  KeyShiftBar = MakeBar(KeyChangeGroup, -7, 7, 1, 1);
-  KeyShiftBar->setValue(0);
-  KeyShiftBar->setMinimumWidth(metrics.height() * 8);
-  KeyShiftBar->setAccessibleName(tr("選択した曲のキー（半音）"));
-  Hint(KeyShiftBar,
-       tr("ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。"));
-  SharpLabel = new QLabel(QStringLiteral("＃"), KeyChangeGroup);
-  {
-    auto* row = new QHBoxLayout(KeyChangeGroup);
-    row->addWidget(FlatLabel);
-    row->addWidget(KeyShiftBar, 1);
-    row->addWidget(SharpLabel);
-  }
-
-  // --- Options ---
-  OptionsGroup = new QGroupBox(tr("オプション"), ContentWidget);
-  NormalizeBox = new QCheckBox(tr("ノーマライズする"), OptionsGroup);
-  NormalizeBox->setChecked(true);
-  Hint(NormalizeBox, tr("処理後の音量を歪まない範囲で最大まで引き上げます。"));
-  OutSMFBox = new QCheckBox(tr("MIDIファイルを出力する"), OptionsGroup);
-  Hint(OutSMFBox, tr("ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。"));
-  SetSMFButton = MakeButton(tr("自動採譜の設定..."), OptionsGroup);
-  Hint(SetSMFButton, tr("自動採譜の詳細な設定を行います。"));
-  {
-    auto* row = new QHBoxLayout(OptionsGroup);
-    row->addWidget(NormalizeBox);
-    row->addWidget(OutSMFBox);
-    row->addStretch(1);
-    row->addWidget(SetSMFButton);
-  }
+  // --- Processing mode, key change, options and advanced settings: the parameter panel ---
+  Parameters = new TParameterPanel(ContentWidget, this);
 
   // --- User presets ---
   UserSetGroup = new QGroupBox(tr("ユーザー設定"), ContentWidget);
@@ -252,135 +181,6 @@ void TMainForm::CreateControls() {
   BatchProgressBar = OutputGroup->SongsBar();
   ProgressBar = OutputGroup->SongBar();
   StatusLabel = OutputGroup->Status();
-
-  // --- Advanced settings ---
-  AdvancedGroup = new QGroupBox(tr("詳細設定"), ContentWidget);
-  WeakEffectLabel = new QLabel(tr("←効果弱"), AdvancedGroup);
-  ExtractReversedLabel = new QLabel(tr("抽出モードのときは逆になります"), AdvancedGroup);
-  ExtractReversedLabel->setAlignment(Qt::AlignCenter);
-  StrongEffectLabel = new QLabel(tr("効果強→"), AdvancedGroup);
-  AParamCaption = new QLabel(tr("振幅許容度"), AdvancedGroup);
-  AParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
-  AParamBar->setValue(10);
-  Hint(AParamBar, tr("左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
-  AParamLabel = new QLabel(AdvancedGroup);
-  PParamCaption = new QLabel(tr("位相許容度"), AdvancedGroup);
-  PParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
-  PParamBar->setValue(15);
-  Hint(PParamBar, tr("左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
-  PParamLabel = new QLabel(AdvancedGroup);
-  FullRangeBox = new QCheckBox(tr("帯域制限する"), AdvancedGroup);
-  FullRangeBox->setChecked(true);
-  Hint(FullRangeBox, tr("チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。"));
-  FreqPresetCaption = new QLabel(tr("帯域プリセット"), AdvancedGroup);
-  SetFreqRangeBox = new QComboBox(AdvancedGroup);
-  {
-    // The names of the band presets, in the order of FreqRange.
-    const QString presetNames[] = {tr("標準のボーカル除去"), tr("標準のボーカル抽出"), tr("男性ボーカル除去"),
-                                   tr("女性ボーカル除去"),   tr("男性ボーカル抽出"),   tr("女性ボーカル抽出"),
-                                   tr("ベースカット／抽出")};
-    static_assert(std::size(presetNames) == std::tuple_size_v<decltype(FreqRange)>);
-    for (const QString& name : presetNames) SetFreqRangeBox->addItem(name);
-  }
-  KeepEntriesWhole(SetFreqRangeBox);
-  Hint(SetFreqRangeBox, tr("音源に応じて最適な周波数帯域を設定します。"));
-  LowFreqCaption = new QLabel(tr("下限周波数"), AdvancedGroup);
-  LowFreqBar = MakeBar(AdvancedGroup, FreqBarMin, FreqBarMax, 10, 100);
-  LowFreqBar->setValue(FreqBarMin);
-  Hint(LowFreqBar, tr("処理を行う周波数帯域の下限を設定します。下限周波数は上限周波数より小さくなければなりません。"));
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSizeF(font().pointSizeF());
-  LowFreqLabel = new QLabel(AdvancedGroup);
-  LowFreqLabel->setFont(fixed);
-  FreqScale = new TFreqScale(LowFreqBar, AdvancedGroup);
-  HighFreqCaption = new QLabel(tr("上限周波数"), AdvancedGroup);
-  HighFreqBar = MakeBar(AdvancedGroup, FreqBarMin, FreqBarMax, 10, 100);
-  HighFreqBar->setValue(FreqBarMax);
-  Hint(HighFreqBar, tr("処理を行う周波数帯域の上限を設定します。上限周波数は下限周波数より大きくなければなりません。"));
-  HighFreqLabel = new QLabel(AdvancedGroup);
-  HighFreqLabel->setFont(fixed);
-  FrameSizeCaption = new QLabel(tr("フレームサイズ"), AdvancedGroup);
-  FrameSizeBox = new QComboBox(AdvancedGroup);
-  FrameSizeBox->addItems({QStringLiteral("2048"), QStringLiteral("4096"), QStringLiteral("8192"),
-                          QStringLiteral("16384"), QStringLiteral("32768")});
-  FrameSizeBox->setCurrentIndex(FrameIndexDefault);
-  KeepEntriesWhole(FrameSizeBox);
-  Hint(FrameSizeBox,
-       tr("FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。"));
-  BalanceCaption = new QLabel(tr("定位補正"), AdvancedGroup);
-  BalanceBar = MakeBar(AdvancedGroup, BalanceBarMin, BalanceBarMax, 5, 49);
-  BalanceBar->setValue(BalanceBarCentre);
-  Hint(BalanceBar, tr("ボーカルの定位を補正します。ボーカルの定位が中央からずれている場合に有効です。"));
-  BalanceResetButton = MakeButton(tr("中央"), AdvancedGroup);
-  BalanceResetButton->setAccessibleName(tr("定位補正を中央に戻す"));
-  Hint(BalanceResetButton, tr("定位補正を中央に戻します。"));
-  PhaseCaption = new QLabel(tr("位相補正"), AdvancedGroup);
-  PhaseBar = MakeBar(AdvancedGroup, PhaseBarMin, PhaseBarMax, 5, 15);
-  PhaseBar->setValue(0);
-  Hint(PhaseBar, tr("ボーカルの位相を補正します。ボーカルの位相が左右にずれている場合に有効です。"));
-  PhaseResetButton = MakeButton(QStringLiteral("±0"), AdvancedGroup);
-  PhaseResetButton->setAccessibleName(tr("位相補正を0に戻す"));
-  Hint(PhaseResetButton, tr("位相補正を0に戻します。"));
-  for (QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar}) bar->setMinimumWidth(barMinimum);
-  for (QSlider* bar : {BalanceBar, PhaseBar}) bar->setMinimumWidth(barMinimum / 2);
-  NameBy(AParamBar, AParamCaption);
-  NameBy(PParamBar, PParamCaption);
-  NameBy(SetFreqRangeBox, FreqPresetCaption);
-  NameBy(LowFreqBar, LowFreqCaption);
-  NameBy(HighFreqBar, HighFreqCaption);
-  NameBy(FrameSizeBox, FrameSizeCaption);
-  NameBy(BalanceBar, BalanceCaption);
-  NameBy(PhaseBar, PhaseCaption);
-  // The value labels hold their widest texts' room.
-  ReserveWidth(AParamLabel, QStringLiteral("6.0dB"));
-  ReserveWidth(PParamLabel, QStringLiteral("60°"));
-  ReserveWidth(LowFreqLabel, QStringLiteral("21929.6Hz"));
-  ReserveWidth(HighFreqLabel, QStringLiteral("21929.6Hz"));
-  AParamLabel->setAccessibleName(AParamCaption->text());
-  PParamLabel->setAccessibleName(PParamCaption->text());
-  LowFreqLabel->setAccessibleName(LowFreqCaption->text());
-  HighFreqLabel->setAccessibleName(HighFreqCaption->text());
-  {
-    auto* grid = new QGridLayout(AdvancedGroup);
-    auto* head = new QHBoxLayout;
-    head->addWidget(WeakEffectLabel);
-    head->addWidget(ExtractReversedLabel, 1);
-    head->addWidget(StrongEffectLabel);
-    grid->addLayout(head, 0, 1, 1, 2);
-    grid->addWidget(AParamCaption, 1, 0);
-    grid->addWidget(AParamBar, 1, 1);
-    grid->addWidget(AParamLabel, 1, 2);
-    grid->addWidget(PParamCaption, 2, 0);
-    grid->addWidget(PParamBar, 2, 1);
-    grid->addWidget(PParamLabel, 2, 2);
-    auto* band = new QHBoxLayout;
-    band->addWidget(FullRangeBox);
-    band->addStretch(1);
-    band->addWidget(FreqPresetCaption);
-    band->addWidget(SetFreqRangeBox);
-    grid->addLayout(band, 3, 0, 1, 3);
-    grid->addWidget(LowFreqCaption, 4, 0);
-    grid->addWidget(LowFreqBar, 4, 1);
-    grid->addWidget(LowFreqLabel, 4, 2);
-    grid->addWidget(FreqScale, 5, 1);
-    grid->addWidget(HighFreqCaption, 6, 0);
-    grid->addWidget(HighFreqBar, 6, 1);
-    grid->addWidget(HighFreqLabel, 6, 2);
-    auto* bottom = new QGridLayout;
-    bottom->addWidget(FrameSizeCaption, 0, 0);
-    bottom->addWidget(FrameSizeBox, 0, 1);
-    bottom->addItem(new QSpacerItem(metrics.height(), 0), 0, 2);
-    bottom->addWidget(BalanceCaption, 0, 3);
-    bottom->addWidget(BalanceBar, 0, 4);
-    bottom->addWidget(BalanceResetButton, 0, 5);
-    bottom->addWidget(PhaseCaption, 1, 3);
-    bottom->addWidget(PhaseBar, 1, 4);
-    bottom->addWidget(PhaseResetButton, 1, 5);
-    bottom->setColumnStretch(4, 1);
-    grid->addLayout(bottom, 7, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(8, 1);
-  }
 
   // --- Real-time preview: the preview panel ---
   PreviewGroup = new TPreviewPanel(ContentWidget);
@@ -406,18 +206,16 @@ void TMainForm::CreateControls() {
   GetConverterButton = MakeButton(tr("WAV変換ツールを入手(&W)"), ContentWidget);
   Hint(GetConverterButton, tr("あらゆるフォーマットをWAV形式に変換するツールのご案内です。"));
 
-  for (QSlider* s : {KeyShiftBar, BalanceBar, PhaseBar}) ShowPositionWhileDragged(s);
-
   // --- The two columns ---
   auto* left = new QWidget;
   {
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(ModeSelectButton, 1);
-    modeRow->addWidget(KeyChangeGroup);
+    modeRow->addWidget(Parameters->ModeGroup(), 1);
+    modeRow->addWidget(Parameters->KeyGroup());
     auto* optionsRow = new QHBoxLayout;
-    optionsRow->addWidget(OptionsGroup, 1);
+    optionsRow->addWidget(Parameters->OptionsPanel(), 1);
     optionsRow->addWidget(UserSetGroup);
     column->addWidget(SourceGroup, 1);
     column->addLayout(modeRow);
@@ -428,7 +226,7 @@ void TMainForm::CreateControls() {
   {
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(AdvancedGroup);
+    column->addWidget(Parameters->AdvancedPanel());
     column->addWidget(PreviewGroup);
     auto* corner = new QGridLayout;
     corner->addWidget(LogoImage, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
@@ -490,6 +288,9 @@ void TMainForm::CreateMenus() {
   file->addActions({AddSrcFileMenu, DeleteSrcFileMenu, ClearSrcListMenu});
   file->addSeparator();
   file->addAction(QuitMenu);
+  QMenu* edit = MainMenuBar->addMenu(tr("編集(&E)"));
+  edit->addActions({Parameters->UndoAction(), Parameters->RedoAction()});
+  addActions({Parameters->UndoAction(), Parameters->RedoAction()});
   QMenu* run = MainMenuBar->addMenu(tr("処理(&P)"));
   run->addActions({ProcessMenu, BreakMenu});
   QMenu* preview = MainMenuBar->addMenu(tr("プレビュー(&V)"));
@@ -516,12 +317,10 @@ void TMainForm::SetTabOrder() {
   // The order a user works in: sources, mode, key change, options, presets, run; then the
   // advanced settings, the preview and the links.
   QList<QWidget*> chain{SrcFileList, CheckAllBox, AddSrcFileButton, DeleteSrcFileButton, ClearSrcListButton};
-  for (QAbstractButton* radio : ModeSelectGroup->buttons()) chain << radio;
-  chain << QList<QWidget*>{KeyShiftBar,   NormalizeBox,       OutSMFBox,   SetSMFButton,     UserSetBox,
-                           UserSetButton, ProcessButton,      BreakButton, AParamBar,        PParamBar,
-                           FullRangeBox,  SetFreqRangeBox,    LowFreqBar,  HighFreqBar,      FrameSizeBox,
-                           BalanceBar,    BalanceResetButton, PhaseBar,    PhaseResetButton, RealtimePreviewButton,
-                           StopButton,    VolumeBar,          PlayPosBar,  HelpButton,       GetConverterButton};
+  chain << Parameters->LeftTabChain();
+  chain << QList<QWidget*>{UserSetBox, UserSetButton, ProcessButton, BreakButton};
+  chain << Parameters->RightTabChain();
+  chain << QList<QWidget*>{RealtimePreviewButton, StopButton, VolumeBar, PlayPosBar, HelpButton, GetConverterButton};
   for (int i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -535,19 +334,15 @@ void TMainForm::ConnectHandlers() {
   connect(SourceGroup, &TSourcePanel::ReturnPressed, this, [this] {
     if (ProcessButton->isEnabled()) ProcessButton->animateClick();
   });
-  connect(KeyShiftBar, &QSlider::valueChanged, this, &TMainForm::KeyShiftBarChange);
-  connect(AParamBar, &QSlider::valueChanged, this, &TMainForm::AParamBarChange);
-  connect(PParamBar, &QSlider::valueChanged, this, &TMainForm::PParamBarChange);
-  connect(LowFreqBar, &QSlider::valueChanged, this, &TMainForm::LowFreqBarChange);
-  connect(HighFreqBar, &QSlider::valueChanged, this, &TMainForm::HighFreqBarChange);
-  // Only the user's choice runs the preset's handler; a selection made by the program does not.
-  connect(SetFreqRangeBox, &QComboBox::activated, this, &TMainForm::SetFreqRangeBoxChange);
-  connect(ModeSelectGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked) ModeSelectButtonClick();
+  connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::KeyShiftBarChange);
+  connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::SetSMFButtonClick);
+  // A selected song taken off the list takes its analysis with it.
+  connect(SourceList, &QAbstractItemModel::rowsRemoved, this, &TMainForm::FollowSelectedSong);
+  connect(SongAnalysis, &TSongAnalysisJob::Progress, Parameters, &TParameterPanel::ShowSongAnalysisProgress);
+  connect(SongAnalysis, &TSongAnalysisJob::Finished, this, [this](std::shared_ptr<const TSongAnalysisResult> result) {
+    AnalysedSong = SongAnalysis->Song();
+    Parameters->SetSongAnalysis(std::move(result));
   });
-  connect(BalanceResetButton, &QPushButton::clicked, this, &TMainForm::BalanceResetButtonClick);
-  connect(PhaseResetButton, &QPushButton::clicked, this, &TMainForm::PhaseResetButtonClick);
-  connect(SetSMFButton, &QPushButton::clicked, this, &TMainForm::SetSMFButtonClick);
   connect(OutputGroup, &TRunPanel::StartRequested, this, &TMainForm::ProcessButtonClick);
   connect(ProcessMenu, &QAction::triggered, this, &TMainForm::ProcessButtonClick);
   connect(OutputGroup, &TRunPanel::StopRequested, this, &TMainForm::BreakButtonClick);
@@ -565,12 +360,6 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) { MainPopupMenu->popu
 // Start-up and shut-down
 
 void TMainForm::FormCreate() {
-  PresetApplying = false;
-  FollowModeWithMidi();
-  SetDefault();
-  WriteParamLabels();
-  FrameSizeBox->setCurrentIndex(FrameIndexDefault);
-  FullRangeBox->setChecked(true);
   VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
   StatusLabel->setText(QString());
 
@@ -703,7 +492,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
-  StopPreview();     // nothing is heard once the window is gone
+  StopPreview();  // nothing is heard once the window is gone
+  SongAnalysis->Stop();
   BatchRun.reset();  // joins a worker that may still be on its last block
   SaveSettings();    // a failure shows its message and the shut-down goes on
   // Without our private folder the name would be a bare one in whatever folder we were started in.
@@ -803,127 +593,46 @@ void TMainForm::DeleteSrcFileButtonClick() { SourceGroup->RemoveSelected(); }
 void TMainForm::ClearSrcListButtonClick() { SourceGroup->RemoveAll(); }
 void TMainForm::CheckAllBoxClick() { SourceGroup->CheckAll(CheckAllBox->isChecked()); }
 
-void TMainForm::SrcFileListSelectItem(int row, bool) { KeyShiftBar->setValue(SourceList->KeyShift(row)); }
+void TMainForm::SrcFileListSelectItem(int row, bool) {
+  Parameters->ShowKeyShift(SourceList->KeyShift(row));
+  FollowSelectedSong();
+}
 
-void TMainForm::KeyShiftBarChange() {
+// The selected song is analysed for the stereo field and the suggestion (the previous song's
+// analysis stops); with none selected, neither has a song.
+void TMainForm::FollowSelectedSong() {
+  const auto selected = SourceGroup->SelectedRow();
+  if (!selected) {
+    SongAnalysis->Stop();
+    AnalysedSong.clear();
+    Parameters->SetSongAnalysis(nullptr);
+    return;
+  }
+  const std::filesystem::path song = SourceList->Path(*selected);
+  if (SongAnalysis->Song() == song && (SongAnalysis->IsRunning() || AnalysedSong == song)) return;
+  AnalysedSong.clear();
+  Parameters->SongAnalysisStarted();
+  SongAnalysis->Start(song, {}, TempDir.isEmpty() ? std::filesystem::path() : NativePath(TempDir));
+}
+
+void TMainForm::KeyShiftBarChange(int semitones) {
   if (const auto row = SourceGroup->SelectedRow()) {
-    SourceList->SetKeyShift(*row, KeyShiftBar->value());
+    SourceList->SetKeyShift(*row, semitones);
   } else if (SourceList->rowCount() == 1) {
-    SourceList->SetKeyShift(0, KeyShiftBar->value());
+    SourceList->SetKeyShift(0, semitones);
   }
 }
-
-// ---------------------------------------------------------------------------------------------
-// Parameter panel
-
-double TMainForm::GetLowFreq() const { return BarPositionToFreq(LowFreqBar->value()); }
-double TMainForm::GetHighFreq() const { return BarPositionToFreq(HighFreqBar->value()); }
-void TMainForm::SetLowFreq(double freq) { LowFreqBar->setValue(FreqToBarPosition(freq)); }
-void TMainForm::SetHighFreq(double freq) { HighFreqBar->setValue(FreqToBarPosition(freq)); }
-
-// Moves both band bars to a band that is itself in order. The bar that moves away from the other
-// goes first, so neither is held back by the other's old position and the band is always reached
-// in full, whatever the bars showed before.
-static void SetBandBars(TMainForm& form, double low, double high) {
-  if (FreqToBarPosition(low) > form.HighFreqBar->value()) {
-    form.SetHighFreq(high);
-    form.SetLowFreq(low);
-  } else {
-    form.SetLowFreq(low);
-    form.SetHighFreq(high);
-  }
-}
-
-void TMainForm::SetDefault() {
-  const auto defaults = ModeDefaults(static_cast<TMode>(ModeSelectGroup->checkedId()));
-  if (!defaults) return;
-  AParamBar->setValue(defaults->AmpBar);
-  PParamBar->setValue(defaults->PhaseBar);
-  SetFreqRangeBox->setCurrentIndex(defaults->PresetIndex);
-  const TFreqPreset& preset = FreqRange[static_cast<size_t>(defaults->PresetIndex)];
-  SetBandBars(*this, preset.Low, preset.High);
-}
-
-// A band bar's label: its frequency right-aligned in seven characters, "  151.7Hz".
-static void WriteFreqLabel(QLabel* label, const QSlider* bar) {
-  label->setText(QString::asprintf("%7.1fHz", BarPositionToFreq(bar->value())));
-  label->adjustSize();
-}
-
-void TMainForm::WriteParamLabels() {
-  AParamBarChange();
-  PParamBarChange();
-  WriteFreqLabel(LowFreqLabel, LowFreqBar);
-  WriteFreqLabel(HighFreqLabel, HighFreqBar);
-}
-
-void TMainForm::AParamBarChange() {
-  AParamLabel->setText(QString::asprintf("%3.1fdB", AParamBar->value() / 10.0));
-  AParamLabel->adjustSize();
-}
-
-void TMainForm::PParamBarChange() {
-  PParamLabel->setText(QString::asprintf("%2d", PParamBar->value()) + QStringLiteral("°"));
-  PParamLabel->adjustSize();
-}
-
-void TMainForm::LowFreqBarChange() {
-  if (GetLowFreq() > GetHighFreq()) LowFreqBar->setValue(HighFreqBar->value());
-  WriteFreqLabel(LowFreqLabel, LowFreqBar);
-}
-
-void TMainForm::HighFreqBarChange() {
-  if (GetLowFreq() > GetHighFreq()) HighFreqBar->setValue(LowFreqBar->value());
-  WriteFreqLabel(HighFreqLabel, HighFreqBar);
-}
-
-void TMainForm::SetFreqRangeBoxChange() {
-  const int index = SetFreqRangeBox->currentIndex();
-  if (index < 0 || index >= static_cast<int>(FreqRange.size())) return;
-  const TFreqPreset& preset = FreqRange[static_cast<size_t>(index)];
-  SetBandBars(*this, preset.Low, preset.High);
-  WriteFreqLabel(LowFreqLabel, LowFreqBar);
-  WriteFreqLabel(HighFreqLabel, HighFreqBar);
-}
-
-void TMainForm::ModeSelectButtonClick() {
-  FollowModeWithMidi();
-  if (!PresetApplying) SetDefault();
-}
-
-// MIDI output transcribes the extracted voice, so only vocal extraction offers it.
-void TMainForm::FollowModeWithMidi() {
-  const bool extracting = ModeSelectGroup->checkedId() == static_cast<int>(TMode::ExtractVocal);
-  OutSMFBox->setEnabled(extracting);
-  SetSMFButton->setEnabled(extracting);
-}
-
-void TMainForm::BalanceResetButtonClick() { BalanceBar->setValue(BalanceBarCentre); }
-void TMainForm::PhaseResetButtonClick() { PhaseBar->setValue(0); }
 
 void TMainForm::SetSMFButtonClick() {
-  WaveToMidiDialog->SetProperty(WaveToMidiParam);
+  TWaveToMidiParam param = Parameters->Transcription();
+  WaveToMidiDialog->SetProperty(param);
   const int result = ModalSeam().Exec ? ModalSeam().Exec(WaveToMidiDialog) : WaveToMidiDialog->exec();
-  if (result == QDialog::Accepted) WaveToMidiDialog->GetProperty(WaveToMidiParam);
+  if (result != QDialog::Accepted) return;
+  WaveToMidiDialog->GetProperty(param);
+  Parameters->SetTranscription(param);
 }
 
-TSettings TMainForm::TakeSnapshot() const {
-  TControlPositions positions;
-  positions.Mode = ModeSelectGroup->checkedId();
-  positions.FrameIndex = FrameSizeBox->currentIndex();
-  positions.AmpBar = AParamBar->value();
-  positions.PhaseBar = PParamBar->value();
-  positions.BandLimitChecked = FullRangeBox->isChecked();
-  positions.LowFreqBar = LowFreqBar->value();
-  positions.HighFreqBar = HighFreqBar->value();
-  positions.BalanceBar = BalanceBar->value();
-  positions.PhaseCorrectionBar = PhaseBar->value();
-  TSettings rest;
-  rest.Normalize = NormalizeBox->isChecked();
-  rest.WriteMidi = OutSMFBox->isChecked();
-  rest.Transcription = WaveToMidiParam;
-  return SettingsFromPositions(positions, rest);
-}
+TSettings TMainForm::TakeSnapshot() const { return Parameters->Settings(); }
 
 // ---------------------------------------------------------------------------------------------
 // Batch run
@@ -946,7 +655,7 @@ void TMainForm::ProcessButtonClick() {
     InfoDialog(QString::fromUtf8(MainFormTexts::CheckSourceFirst), this);
     return;
   }
-  if (GetLowFreq() > GetHighFreq()) {
+  if (Parameters->LowFreq() > Parameters->HighFreq()) {
     ErrorDialog(QString::fromUtf8(MainFormTexts::ReversedBand), this);
     return;
   }
@@ -1071,10 +780,9 @@ void TMainForm::SetProcessingLocked(bool locked) {
 }
 
 void TMainForm::SetPreviewLocked(bool locked) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar, FrameSizeBox}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{ProcessButton, RealtimePreviewButton, UserSetBox})
     w->setEnabled(!locked);
-  }
+  Parameters->SetPreviewLocked(locked);
   ProcessMenu->setEnabled(!locked);
   PreviewMenu->setEnabled(!locked);
 }

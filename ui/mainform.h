@@ -8,7 +8,6 @@
 
 #include "engine/settings.h"
 #include "ui/batchrun.h"
-#include "midi/wavetomidiparam.h"
 #include "ui/sourcelistview.h"
 #include "ui/sourcepanel.h"
 #include "ui/presetstore.h"
@@ -38,9 +37,12 @@ class TLogoImage;
 class TWaveToMidiDialog;
 class TMainFormPreview;
 class TStereoHistogram;
+class TParameterPanel;
+class TSongAnalysisJob;
 
-// The one main window. It owns every control, the settings it loads and saves, the transcription
-// settings, the preview and the batch run.
+// The one main window: the shell that puts the panels together (sources, parameters, presets, run,
+// preview) and wires them, and owns the settings it loads and saves, the preview, the batch run and
+// the analysis of the selected song. The parameters reach it as the parameter panel's one value.
 //
 // Threading contract: every member is touched on the GUI thread only. The batch run processes
 // files on a worker thread of its own (TBatchRun) and reaches the window only through queued
@@ -69,26 +71,18 @@ public:
   void AddDroppedFiles(const QList<QByteArray>& paths);
   void AddDroppedFiles(const QStringList& paths);
 
-  // --- processing parameters from the controls ---
-  double GetLowFreq() const;
-  double GetHighFreq() const;
-  void SetLowFreq(double freq);
-  void SetHighFreq(double freq);
-  void SetDefault();
+  // --- processing parameters ---
+  // The mode, the key change, the options and the advanced settings, with their history.
+  TParameterPanel* ParameterPanel() const { return Parameters; }
   // The values of every parameter control, in the engine's units, as a batch run takes them.
   TSettings TakeSnapshot() const;
 
   // --- controls (public so that the other modules of the window and the tests reach them) ---
   QMenuBar* MainMenuBar = nullptr;
   TSourcePanel* SourceGroup = nullptr;    // ソースファイル: the source panel
-  QGroupBox* AdvancedGroup = nullptr;     // 詳細設定
   TRunPanel* OutputGroup = nullptr;       // ファイル出力: the run panel
-  QGroupBox* KeyChangeGroup = nullptr;    // キーチェンジ
-  QGroupBox* OptionsGroup = nullptr;      // オプション
   QGroupBox* UserSetGroup = nullptr;      // ユーザー設定
   TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー: the preview panel
-  QGroupBox* ModeSelectButton = nullptr;
-  QButtonGroup* ModeSelectGroup = nullptr;
 
   // The list of songs, which the source panel shows and the run and the preview read; the
   // source panel's controls as the menus and the tests reach them.
@@ -99,41 +93,6 @@ public:
   QPushButton* DeleteSrcFileButton = nullptr;
   QPushButton* ClearSrcListButton = nullptr;
   QLabel* DropHintLabel = nullptr;
-  QSlider* KeyShiftBar = nullptr;
-  QLabel* SharpLabel = nullptr;
-  QLabel* FlatLabel = nullptr;
-
-  QLabel* WeakEffectLabel = nullptr;
-  QLabel* ExtractReversedLabel = nullptr;
-  QLabel* StrongEffectLabel = nullptr;
-  QLabel* AParamCaption = nullptr;
-  QSlider* AParamBar = nullptr;
-  QLabel* AParamLabel = nullptr;
-  QLabel* PParamCaption = nullptr;
-  QSlider* PParamBar = nullptr;
-  QLabel* PParamLabel = nullptr;
-  QCheckBox* FullRangeBox = nullptr;
-  QLabel* FreqPresetCaption = nullptr;
-  QComboBox* SetFreqRangeBox = nullptr;
-  QLabel* LowFreqCaption = nullptr;
-  QSlider* LowFreqBar = nullptr;
-  QLabel* LowFreqLabel = nullptr;
-  TFreqScale* FreqScale = nullptr;
-  QLabel* HighFreqCaption = nullptr;
-  QSlider* HighFreqBar = nullptr;
-  QLabel* HighFreqLabel = nullptr;
-  QLabel* FrameSizeCaption = nullptr;
-  QComboBox* FrameSizeBox = nullptr;
-  QLabel* BalanceCaption = nullptr;
-  QSlider* BalanceBar = nullptr;
-  QPushButton* BalanceResetButton = nullptr;
-  QLabel* PhaseCaption = nullptr;
-  QSlider* PhaseBar = nullptr;
-  QPushButton* PhaseResetButton = nullptr;
-
-  QCheckBox* NormalizeBox = nullptr;
-  QCheckBox* OutSMFBox = nullptr;
-  QPushButton* SetSMFButton = nullptr;
 
   QComboBox* UserSetBox = nullptr;
   QPushButton* UserSetButton = nullptr;
@@ -188,8 +147,6 @@ public:
   int Jobs = 1;            // songs a run processes at once ([Settings] Jobs)
   QString LastRunSummary;  // the status line's account of the last run
   TPresetStore Presets;    // the ten user presets and their sections of the settings file
-  bool PresetApplying = false;
-  TWaveToMidiParam WaveToMidiParam;
 
   // True while a batch run works; the window then refuses a second run and the preview.
   bool IsProcessing() const;
@@ -202,15 +159,7 @@ public:
   void ClearSrcListButtonClick();
   void CheckAllBoxClick();
   void SrcFileListSelectItem(int row, bool selected);
-  void KeyShiftBarChange();
-  void AParamBarChange();
-  void PParamBarChange();
-  void LowFreqBarChange();
-  void HighFreqBarChange();
-  void SetFreqRangeBoxChange();
-  void ModeSelectButtonClick();
-  void BalanceResetButtonClick();
-  void PhaseResetButtonClick();
+  void KeyShiftBarChange(int semitones);
   void SetSMFButtonClick();
   void ProcessButtonClick();
   void BreakButtonClick();
@@ -272,11 +221,10 @@ private:
   void CreateMenus();
   void SetTabOrder();
   void ConnectHandlers();
-  void WriteParamLabels();
   void SetProcessingLocked(bool locked);
   void SetPreviewLocked(bool locked);
-  void FollowModeWithMidi();
   void BatchFinished(const QString& folder, bool confirmed);
+  void FollowSelectedSong();
 
   enum class TExistingChoice { Replace, Skip, Cancel };
   TExistingChoice AskAboutExistingResults(int count);
@@ -289,6 +237,9 @@ private:
   bool Shown = false;
   bool Settling = false;                // the first second after the first show (FormShow)
   TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
+  TParameterPanel* Parameters = nullptr;
+  TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
+  std::filesystem::path AnalysedSong;        // the song whose analysis the panel has
   QScrollArea* Scroll = nullptr;
   QWidget* ContentWidget = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/failuretext.h"
 #include "ui/mainform.h"
+#include "ui/parameterpanel.h"
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
 #include "ui/queuedcall.h"
@@ -234,12 +235,7 @@ void TMainForm::ConnectPreviewHandlers() {
 
   connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
   // Every other control a block reads.
-  auto publish = [this] { Preview->RequestPublish(); };
-  connect(ModeSelectGroup, &QButtonGroup::idToggled, Preview, publish);
-  for (QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar, BalanceBar, PhaseBar}) {
-    connect(bar, &QSlider::valueChanged, Preview, publish);
-  }
-  connect(FullRangeBox, &QCheckBox::toggled, Preview, publish);
+  connect(Parameters, &TParameterPanel::ValueChanged, Preview, [this] { Preview->RequestPublish(); });
 }
 
 void TMainForm::RealtimePreviewButtonClick() {
@@ -248,7 +244,7 @@ void TMainForm::RealtimePreviewButtonClick() {
   start.ListCount = SrcFileList->topLevelItemCount();
   if (SelectedCount() == 1) start.SelectedSource = std::filesystem::path(GetSelectedSrcFileName().toStdString());
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
-  start.FrameLength = FrameLengthFromIndex(FrameSizeBox->currentIndex());
+  start.FrameLength = TakeSnapshot().FrameLength;
   start.Controls = ControlsOf(*this);
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;

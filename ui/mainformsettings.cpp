@@ -16,12 +16,11 @@
 #include "ui/controls/controlscale.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
+#include "ui/parameterpanel.h"
 #include "ui/unixsignals.h"
 #include "ui/updatecheck.h"
 
 namespace {
-
-constexpr int ModeCount = 5;
 
 // The status line after a start whose settings file could not be read; %1 is the system's
 // reason, %2 the file, last since a long path may not fit the line.
@@ -121,36 +120,21 @@ void TMainForm::FillUserSetBox() {
   UserSetBox->setCurrentIndex(0);
 }
 
+// A preset is one user action on the parameter panel: undo takes it back whole. The initial set
+// switches to the first mode with that mode's defaults (the band preset box follows); a stored
+// one brings its mode alone.
 void TMainForm::UserSetBoxChange() {
   const int index = UserSetBox->currentIndex();
   if (index == 0) {
-    // A mode other than the first switches and brings that mode's defaults and band preset; the
-    // first mode, already selected, leaves the band preset box as it is.
-    ModeSelectGroup->button(0)->setChecked(true);
-    AParamBar->setValue(30);
-    PParamBar->setValue(24);
-    FrameSizeBox->setCurrentIndex(FrameIndexDefault);
-    FullRangeBox->setChecked(true);
-    LowFreqBar->setValue(FreqToBarPosition(150.0));
-    HighFreqBar->setValue(FreqToBarPosition(10000.0));
+    TUserSet initial;
+    initial.Mode = 0;
+    Parameters->ApplyUserSet(initial, true);
     return;
   }
   if (index < 1 || index > UserSetCount) return;
   const TUserSet& set = Presets.Slot(index - 1);
   if (set.Mode < 0) return;
-  // A mode or frame size that a hand-edited file holds and no control has is left out; the rest
-  // of the preset still applies.
-  if (set.Mode < ModeCount) {
-    PresetApplying = true;
-    ModeSelectGroup->button(set.Mode)->setChecked(true);
-    PresetApplying = false;
-  }
-  AParamBar->setValue(set.AParam);
-  PParamBar->setValue(set.PParam);
-  if (set.FrameSize >= FrameIndexMin && set.FrameSize <= FrameIndexMax) FrameSizeBox->setCurrentIndex(set.FrameSize);
-  FullRangeBox->setChecked(set.BandLimit);
-  LowFreqBar->setValue(FreqToBarPosition(set.FRangeLow));
-  HighFreqBar->setValue(FreqToBarPosition(set.FRangeHigh));
+  Parameters->ApplyUserSet(set, false);
 }
 
 void TMainForm::UserSetButtonClick() {
@@ -160,14 +144,7 @@ void TMainForm::UserSetButtonClick() {
     return;
   }
   if (index < 1 || index > UserSetCount) return;
-  TUserSet set;
-  set.Mode = ModeSelectGroup->checkedId();
-  set.AParam = AParamBar->value();
-  set.PParam = PParamBar->value();
-  set.FrameSize = FrameSizeBox->currentIndex();
-  set.BandLimit = FullRangeBox->isChecked();
-  set.FRangeLow = BarPositionToFreq(LowFreqBar->value());
-  set.FRangeHigh = BarPositionToFreq(HighFreqBar->value());
+  const TUserSet set = Parameters->CurrentUserSet();
   TIniFile ini(IniPath(IniFileName));
   const bool stored = Presets.Store(index - 1, set, ini);
   if (!stored) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);

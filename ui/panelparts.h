@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QString>
+#include <QToolTip>
 #include <QWidget>
+
+#include "ui/sliderthumb.h"
 
 // Small pieces every panel of the main window builds its controls with, so that they all behave
 // alike. The panels' texts keep the window's translation context ("TMainForm"): one context for
@@ -40,4 +44,25 @@ inline QSlider* MakeBar(QWidget* parent, int min, int max, int page, int tick) {
     s->setTickInterval(tick);
   }
   return s;
+}
+
+// A drop-down list is never narrower than its longest entry: a layout may squeeze a combo box
+// below that otherwise.
+inline void KeepEntriesWhole(QComboBox* box) {
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  box->setMinimumWidth(box->sizeHint().width());
+}
+
+// A value label keeps the width of its widest text, so the bar beside it does not move when the
+// value changes.
+inline void ReserveWidth(QLabel* label, const QString& widest) {
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2);
+}
+
+// The tooltip that shows a bar's position above its thumb while it is dragged.
+inline void ShowPositionWhileDragged(QSlider* s) {
+  QObject::connect(s, &QSlider::sliderMoved, s, [s](int value) {
+    const QRect thumb = SliderThumb(s, value);
+    QToolTip::showText(s->mapToGlobal(QPoint(thumb.center().x(), thumb.top() - 24)), QString::number(value), s);
+  });
 }

@@ -37,6 +37,7 @@
 #include "ui/language.h"
 #include "ui/layoutcheck.h"
 #include "ui/mainformtexts.h"
+#include "ui/parameterpanel.h"
 #include "ui/singleinstance.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/systemtext.h"
@@ -206,43 +207,44 @@ TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannot
 }
 
 TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
-  EXPECT_FALSE(Form.OutSMFBox->isEnabled());  // the start-up mode is vocal removal
-  EXPECT_FALSE(Form.SetSMFButton->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>(Form, "OutSMFBox")->isEnabled());  // the start-up mode is vocal removal
+  EXPECT_FALSE(Child<QPushButton>(Form, "SetSMFButton")->isEnabled());
   for (int mode : {1, 2, 1, 3, 4, 0, 1}) {
-    Form.ModeSelectGroup->button(mode)->setChecked(true);
-    EXPECT_EQ(Form.OutSMFBox->isEnabled(), mode == 1) << mode;
-    EXPECT_EQ(Form.SetSMFButton->isEnabled(), mode == 1) << mode;
+    Child<QButtonGroup>(Form, "ModeSelectGroup")->button(mode)->setChecked(true);
+    EXPECT_EQ(Child<QCheckBox>(Form, "OutSMFBox")->isEnabled(), mode == 1) << mode;
+    EXPECT_EQ(Child<QPushButton>(Form, "SetSMFButton")->isEnabled(), mode == 1) << mode;
   }
   // A preset that sets the mode moves the box with it.
-  Form.PresetApplying = true;
-  Form.ModeSelectGroup->button(2)->setChecked(true);
-  Form.PresetApplying = false;
-  EXPECT_FALSE(Form.OutSMFBox->isEnabled());
+  TUserSet bandRemoval;
+  bandRemoval.Mode = 2;
+  Form.ParameterPanel()->ApplyUserSet(bandRemoval, false);
+  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedId(), 2);
+  EXPECT_FALSE(Child<QCheckBox>(Form, "OutSMFBox")->isEnabled());
 }
 
 TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
-  Form.KeyShiftBar->setValue(3);
+  Child<QSlider>(Form, "KeyShiftBar")->setValue(3);
   EXPECT_EQ(Form.GetKeyShift(0), 3);  // one entry, none selected
 
   Form.AddSrcFile(QStringLiteral("/m/b.wav"));
-  Form.KeyShiftBar->setValue(-2);
+  Child<QSlider>(Form, "KeyShiftBar")->setValue(-2);
   EXPECT_EQ(Form.GetKeyShift(0), 3);  // several entries, none selected: nobody records it
   EXPECT_EQ(Form.GetKeyShift(1), 0);
 
   Select(Form, 1);  // selecting moves the bar
-  EXPECT_EQ(Form.KeyShiftBar->value(), 0);
-  Form.KeyShiftBar->setValue(-5);
+  EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 0);
+  Child<QSlider>(Form, "KeyShiftBar")->setValue(-5);
   EXPECT_EQ(Form.GetKeyShift(1), -5);
   EXPECT_EQ(ListText(Form, 1, 2), "-5");
   Select(Form, 0);
-  EXPECT_EQ(Form.KeyShiftBar->value(), 3);
+  EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
   EXPECT_EQ(Form.GetKeyShift(1), -5);
   EXPECT_EQ(Form.GetSelectedSrcFileName(), "/m/a.wav");
 
   Form.ClearSrcListButtonClick();  // clearing leaves the bar where it was
   EXPECT_EQ(Form.SourceList->rowCount(), 0);
-  EXPECT_EQ(Form.KeyShiftBar->value(), 3);
+  EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
 }
 
 TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
@@ -303,68 +305,76 @@ TEST_F(MainForm, SelectedRowShowsItsTextInEveryStyle) {
 }
 
 TEST_F(MainForm, BandBarPushedPastTheOtherStopsAtItsPosition) {
-  Form.HighFreqBar->setValue(300);
-  Form.LowFreqBar->setValue(350);
-  EXPECT_EQ(Form.LowFreqBar->value(), 300);
-  EXPECT_EQ(Form.LowFreqLabel->text(), Form.HighFreqLabel->text());
+  Child<QSlider>(Form, "HighFreqBar")->setValue(300);
+  Child<QSlider>(Form, "LowFreqBar")->setValue(350);
+  EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 300);
+  EXPECT_EQ(Child<QLabel>(Form, "LowFreqLabel")->text(), Child<QLabel>(Form, "HighFreqLabel")->text());
 
-  Form.LowFreqBar->setValue(300);
-  Form.HighFreqBar->setValue(250);
-  EXPECT_EQ(Form.HighFreqBar->value(), 300);
-  EXPECT_EQ(Form.HighFreqLabel->text(), " 2000.0Hz");
+  Child<QSlider>(Form, "LowFreqBar")->setValue(300);
+  Child<QSlider>(Form, "HighFreqBar")->setValue(250);
+  EXPECT_EQ(Child<QSlider>(Form, "HighFreqBar")->value(), 300);
+  EXPECT_EQ(Child<QLabel>(Form, "HighFreqLabel")->text(), " 2000.0Hz");
 }
 
 TEST_F(MainForm, EveryBandPresetReachesBothBoundsFromEveryOther) {
+  // The user's choice of a preset, as the box reports it.
+  QComboBox* box = Child<QComboBox>(Form, "SetFreqRangeBox");
+  const auto choose = [box](int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  };
   for (int from = 0; from < 7; ++from) {
     for (int to = 0; to < 7; ++to) {
-      Form.SetFreqRangeBox->setCurrentIndex(from);
-      Form.SetFreqRangeBoxChange();
-      Form.SetFreqRangeBox->setCurrentIndex(to);
-      Form.SetFreqRangeBoxChange();
+      choose(from);
+      choose(to);
       const TFreqPreset& p = FreqRange[static_cast<size_t>(to)];
-      EXPECT_EQ(Form.LowFreqBar->value(), FreqToBarPosition(p.Low)) << from << " → " << to;
-      EXPECT_EQ(Form.HighFreqBar->value(), FreqToBarPosition(p.High)) << from << " → " << to;
-      EXPECT_EQ(Form.LowFreqLabel->text(), QString::asprintf("%7.1fHz", BarPositionToFreq(Form.LowFreqBar->value())));
+      EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), FreqToBarPosition(p.Low)) << from << " → " << to;
+      EXPECT_EQ(Child<QSlider>(Form, "HighFreqBar")->value(), FreqToBarPosition(p.High)) << from << " → " << to;
+      EXPECT_EQ(Child<QLabel>(Form, "LowFreqLabel")->text(),
+                QString::asprintf("%7.1fHz", BarPositionToFreq(Child<QSlider>(Form, "LowFreqBar")->value())));
     }
   }
-  EXPECT_TRUE(Form.FullRangeBox->isChecked());  // presets never touch the band-limit box
+  EXPECT_TRUE(Child<QCheckBox>(Form, "FullRangeBox")->isChecked());  // presets never touch the band-limit box
 }
 
 TEST_F(MainForm, ModeDefaultsApplyToTheVocalModesOnlyAndNotWhileAPresetApplies) {
   // Start-up state: vocal removal with its defaults.
-  EXPECT_EQ(Form.AParamBar->value(), 30);
-  EXPECT_EQ(Form.PParamBar->value(), 24);
-  EXPECT_EQ(Form.LowFreqBar->value(), 188);
-  EXPECT_EQ(Form.HighFreqBar->value(), 370);
-  EXPECT_EQ(Form.LowFreqLabel->text(), "  151.7Hz");
-  EXPECT_EQ(Form.HighFreqLabel->text(), "10023.7Hz");
-  EXPECT_EQ(Form.FrameSizeBox->currentIndex(), 3);
+  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 30);
+  EXPECT_EQ(Child<QSlider>(Form, "PParamBar")->value(), 24);
+  EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 188);
+  EXPECT_EQ(Child<QSlider>(Form, "HighFreqBar")->value(), 370);
+  EXPECT_EQ(Child<QLabel>(Form, "LowFreqLabel")->text(), "  151.7Hz");
+  EXPECT_EQ(Child<QLabel>(Form, "HighFreqLabel")->text(), "10023.7Hz");
+  EXPECT_EQ(Child<QComboBox>(Form, "FrameSizeBox")->currentIndex(), 3);
   EXPECT_EQ(Form.VersionLabel->text(), "Version 1.66");
   EXPECT_EQ(Form.StatusLabel->text(), "");
 
-  Form.BalanceBar->setValue(25);
-  Form.ModeSelectGroup->button(1)->setChecked(true);
-  EXPECT_EQ(Form.AParamBar->value(), 3);
-  EXPECT_EQ(Form.PParamBar->value(), 5);
-  EXPECT_EQ(Form.SetFreqRangeBox->currentIndex(), 1);
-  EXPECT_EQ(Form.LowFreqBar->value(), 188);
-  EXPECT_EQ(Form.HighFreqBar->value(), 365);
-  EXPECT_EQ(Form.BalanceBar->value(), 25);
+  Child<QSlider>(Form, "BalanceBar")->setValue(25);
+  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(1)->setChecked(true);
+  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 3);
+  EXPECT_EQ(Child<QSlider>(Form, "PParamBar")->value(), 5);
+  EXPECT_EQ(Child<QComboBox>(Form, "SetFreqRangeBox")->currentIndex(), 1);
+  EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 188);
+  EXPECT_EQ(Child<QSlider>(Form, "HighFreqBar")->value(), 365);
+  EXPECT_EQ(Child<QSlider>(Form, "BalanceBar")->value(), 25);
 
   for (int mode : {2, 3, 4}) {
-    Form.AParamBar->setValue(12);
-    Form.LowFreqBar->setValue(250);
-    Form.ModeSelectGroup->button(mode)->setChecked(true);
-    EXPECT_EQ(Form.AParamBar->value(), 12) << mode;
-    EXPECT_EQ(Form.LowFreqBar->value(), 250) << mode;
-    EXPECT_EQ(Form.SetFreqRangeBox->currentIndex(), 1) << mode;
+    Child<QSlider>(Form, "AParamBar")->setValue(12);
+    Child<QSlider>(Form, "LowFreqBar")->setValue(250);
+    Child<QButtonGroup>(Form, "ModeSelectGroup")->button(mode)->setChecked(true);
+    EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 12) << mode;
+    EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 250) << mode;
+    EXPECT_EQ(Child<QComboBox>(Form, "SetFreqRangeBox")->currentIndex(), 1) << mode;
   }
 
-  Form.PresetApplying = true;
-  Form.ModeSelectGroup->button(0)->setChecked(true);
-  Form.PresetApplying = false;
-  EXPECT_EQ(Form.AParamBar->value(), 12);
-  EXPECT_EQ(Form.SetFreqRangeBox->currentIndex(), 1);
+  // A stored preset's mode comes without that mode's defaults: the band preset box stays.
+  TUserSet preset;
+  preset.Mode = 0;
+  preset.AParam = 12;
+  Form.ParameterPanel()->ApplyUserSet(preset, false);
+  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedId(), 0);
+  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 12);
+  EXPECT_EQ(Child<QComboBox>(Form, "SetFreqRangeBox")->currentIndex(), 1);
 }
 
 TEST_F(MainForm, LabelsShowTheirFormatsAtTheBarEnds) {
@@ -374,25 +384,27 @@ TEST_F(MainForm, LabelsShowTheirFormatsAtTheBarEnds) {
     QLabel* label;
     const char* text;
   };
-  Form.HighFreqBar->setValue(404);
+  Child<QSlider>(Form, "HighFreqBar")->setValue(404);
   for (const Case& c :
-       {Case{Form.AParamBar, 1, Form.AParamLabel, "0.1dB"}, Case{Form.AParamBar, 60, Form.AParamLabel, "6.0dB"},
-        Case{Form.PParamBar, 5, Form.PParamLabel, " 5°"}, Case{Form.PParamBar, 60, Form.PParamLabel, "60°"},
-        Case{Form.LowFreqBar, 100, Form.LowFreqLabel, "   20.0Hz"},
-        Case{Form.HighFreqBar, 404, Form.HighFreqLabel, "21929.6Hz"},
-        Case{Form.LowFreqBar, 404, Form.LowFreqLabel, "21929.6Hz"}}) {
+       {Case{Child<QSlider>(Form, "AParamBar"), 1, Child<QLabel>(Form, "AParamLabel"), "0.1dB"},
+        Case{Child<QSlider>(Form, "AParamBar"), 60, Child<QLabel>(Form, "AParamLabel"), "6.0dB"},
+        Case{Child<QSlider>(Form, "PParamBar"), 5, Child<QLabel>(Form, "PParamLabel"), " 5°"},
+        Case{Child<QSlider>(Form, "PParamBar"), 60, Child<QLabel>(Form, "PParamLabel"), "60°"},
+        Case{Child<QSlider>(Form, "LowFreqBar"), 100, Child<QLabel>(Form, "LowFreqLabel"), "   20.0Hz"},
+        Case{Child<QSlider>(Form, "HighFreqBar"), 404, Child<QLabel>(Form, "HighFreqLabel"), "21929.6Hz"},
+        Case{Child<QSlider>(Form, "LowFreqBar"), 404, Child<QLabel>(Form, "LowFreqLabel"), "21929.6Hz"}}) {
     c.bar->setValue(c.position);
     EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text)) << c.text;
   }
 }
 
 TEST_F(MainForm, ResetButtonsCentreBalanceAndPhase) {
-  Form.BalanceBar->setValue(10);
-  Form.PhaseBar->setValue(-30);
-  Form.BalanceResetButton->click();
-  Form.PhaseResetButton->click();
-  EXPECT_EQ(Form.BalanceBar->value(), 50);
-  EXPECT_EQ(Form.PhaseBar->value(), 0);
+  Child<QSlider>(Form, "BalanceBar")->setValue(10);
+  Child<QSlider>(Form, "PhaseBar")->setValue(-30);
+  Child<QPushButton>(Form, "BalanceResetButton")->click();
+  Child<QPushButton>(Form, "PhaseResetButton")->click();
+  EXPECT_EQ(Child<QSlider>(Form, "BalanceBar")->value(), 50);
+  EXPECT_EQ(Child<QSlider>(Form, "PhaseBar")->value(), 0);
 }
 
 TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
@@ -414,8 +426,8 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
     if (setup == "unchecked") form.SourceList->SetChecked(0, false);
     if (setup == "reversed") {
       // The bars' handlers keep the band in order; only a program can put it upside down.
-      const QSignalBlocker block(form.LowFreqBar);
-      form.LowFreqBar->setValue(390);
+      const QSignalBlocker block(Child<QSlider>(form, "LowFreqBar"));
+      Child<QSlider>(form, "LowFreqBar")->setValue(390);
     }
     form.ProcessMenu->trigger();
     ASSERT_EQ(modal.Messages.size(), 1u) << c.setup;
@@ -446,10 +458,10 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   MakeRunSong(dir / "two.wav", 30000, 660.0);
   Form.AddDroppedFiles({Q(dir / "one.wav"), Q(dir / "two.wav")});
   Select(Form, 1);
-  Form.KeyShiftBar->setValue(2);
-  Form.ModeSelectGroup->button(1)->setChecked(true);
-  Form.FrameSizeBox->setCurrentIndex(1);
-  Form.BalanceBar->setValue(45);
+  Child<QSlider>(Form, "KeyShiftBar")->setValue(2);
+  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(1)->setChecked(true);
+  Child<QComboBox>(Form, "FrameSizeBox")->setCurrentIndex(1);
+  Child<QSlider>(Form, "BalanceBar")->setValue(45);
   Modal.ChosenFolder = Q(dir / "gui");
 
   QSignalSpy progress(Form.ProgressBar, &QProgressBar::valueChanged);
@@ -510,7 +522,7 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   MakeRunSong(dir / "long.wav", 44100 * 60);
   MakeRunSong(dir / "next.wav", 44100);
   Form.AddDroppedFiles({Q(dir / "long.wav"), Q(dir / "next.wav")});
-  Form.ModeSelectGroup->button(0)->setChecked(true);
+  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(0)->setChecked(true);
   Form.Jobs = 1;  // one song after another, in the list's order
   Modal.ChosenFolder = Q(dir / "out");
   Activate();
@@ -720,8 +732,8 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   EXPECT_GE(Form.SrcFileList->width(), list.width() + 300);
   EXPECT_GE(Form.SrcFileList->height(), list.height() + 200);
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
-  EXPECT_EQ(Form.AParamBar->toolTipDuration(), 10000);
-  EXPECT_EQ(Form.AParamBar->toolTip(),
+  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTipDuration(), 10000);
+  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTip(),
             Shown("TMainForm", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
 }
 
@@ -736,11 +748,20 @@ TEST_F(MainForm, TabFollowsTheOrderAUserWorksIn) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   const auto at = [&](QWidget* w) { return visited.indexOf(w); };
-  const QList<QWidget*> order{Form.SrcFileList,   Form.AddSrcFileButton, Form.ModeSelectGroup->checkedButton(),
-                              Form.KeyShiftBar,   Form.NormalizeBox,     Form.UserSetBox,
-                              Form.ProcessButton, Form.BreakButton,      Form.AParamBar,
-                              Form.FrameSizeBox,  Form.PhaseResetButton, Form.RealtimePreviewButton,
-                              Form.PlayPosBar,    Form.HelpButton};
+  const QList<QWidget*> order{Form.SrcFileList,
+                              Form.AddSrcFileButton,
+                              Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedButton(),
+                              Child<QSlider>(Form, "KeyShiftBar"),
+                              Child<QCheckBox>(Form, "NormalizeBox"),
+                              Form.UserSetBox,
+                              Form.ProcessButton,
+                              Form.BreakButton,
+                              Child<QSlider>(Form, "AParamBar"),
+                              Child<QComboBox>(Form, "FrameSizeBox"),
+                              Child<QPushButton>(Form, "PhaseResetButton"),
+                              Form.RealtimePreviewButton,
+                              Form.PlayPosBar,
+                              Form.HelpButton};
   for (int i = 0; i + 1 < order.size(); ++i) {
     ASSERT_GE(at(order[i]), 0) << i;
     EXPECT_LT(at(order[i]), at(order[i + 1])) << i;
@@ -758,11 +779,11 @@ TEST_F(MainForm, ReturnStartsARunOnlyFromAButtonOrTheList) {
     bool startsRun;
   };
   const Case cases[] = {{"preset box", Form.UserSetBox, false},
-                        {"band preset box", Form.SetFreqRangeBox, false},
-                        {"frame size box", Form.FrameSizeBox, false},
-                        {"tolerance bar", Form.AParamBar, false},
-                        {"key bar", Form.KeyShiftBar, false},
-                        {"normalize box", Form.NormalizeBox, false},
+                        {"band preset box", Child<QComboBox>(Form, "SetFreqRangeBox"), false},
+                        {"frame size box", Child<QComboBox>(Form, "FrameSizeBox"), false},
+                        {"tolerance bar", Child<QSlider>(Form, "AParamBar"), false},
+                        {"key bar", Child<QSlider>(Form, "KeyShiftBar"), false},
+                        {"normalize box", Child<QCheckBox>(Form, "NormalizeBox"), false},
                         {"list", Form.SrcFileList, true},
                         {"run button", Form.ProcessButton, true}};
   for (const Case& c : cases) {
@@ -774,9 +795,9 @@ TEST_F(MainForm, ReturnStartsARunOnlyFromAButtonOrTheList) {
   }
   // Return on another button presses that button, not the run's.
   Modal.FolderTitles.clear();
-  Form.BalanceBar->setValue(10);
-  Form.BalanceResetButton->setFocus();
-  QTest::keyClick(Form.BalanceResetButton, Qt::Key_Return);
-  EXPECT_EQ(Form.BalanceBar->value(), 50);
+  Child<QSlider>(Form, "BalanceBar")->setValue(10);
+  Child<QPushButton>(Form, "BalanceResetButton")->setFocus();
+  QTest::keyClick(Child<QPushButton>(Form, "BalanceResetButton"), Qt::Key_Return);
+  EXPECT_EQ(Child<QSlider>(Form, "BalanceBar")->value(), 50);
   EXPECT_TRUE(Modal.FolderTitles.isEmpty());
 }

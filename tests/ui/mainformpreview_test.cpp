@@ -39,14 +39,14 @@ namespace fs = std::filesystem;
 
 TTestControls ControlsShown(const TMainForm& form) {
   TTestControls c;
-  c.ModeIndex = form.ModeSelectGroup->checkedId();
-  c.AParamBar = form.AParamBar->value();
-  c.PParamBar = form.PParamBar->value();
-  c.FullRangeBoxChecked = form.FullRangeBox->isChecked();
-  c.LowFreqBar = form.LowFreqBar->value();
-  c.HighFreqBar = form.HighFreqBar->value();
-  c.BalanceBar = form.BalanceBar->value();
-  c.PhaseBar = form.PhaseBar->value();
+  c.ModeIndex = Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId();
+  c.AParamBar = Child<QSlider>(form, "AParamBar")->value();
+  c.PParamBar = Child<QSlider>(form, "PParamBar")->value();
+  c.FullRangeBoxChecked = Child<QCheckBox>(form, "FullRangeBox")->isChecked();
+  c.LowFreqBar = Child<QSlider>(form, "LowFreqBar")->value();
+  c.HighFreqBar = Child<QSlider>(form, "HighFreqBar")->value();
+  c.BalanceBar = Child<QSlider>(form, "BalanceBar")->value();
+  c.PhaseBar = Child<QSlider>(form, "PhaseBar")->value();
   c.VolumeBar = form.VolumeBar->value();
   return c;
 }
@@ -80,8 +80,12 @@ protected:
   }
   // The seven controls a preview disables.
   std::vector<bool> LockedControlsEnabled() const {
-    return {Form->ProcessButton->isEnabled(), Form->RealtimePreviewButton->isEnabled(), Form->UserSetBox->isEnabled(),
-            Form->KeyShiftBar->isEnabled(),   Form->FrameSizeBox->isEnabled(),          Form->ProcessMenu->isEnabled(),
+    return {Form->ProcessButton->isEnabled(),
+            Form->RealtimePreviewButton->isEnabled(),
+            Form->UserSetBox->isEnabled(),
+            Child<QSlider>(*Form, "KeyShiftBar")->isEnabled(),
+            Child<QComboBox>(*Form, "FrameSizeBox")->isEnabled(),
+            Form->ProcessMenu->isEnabled(),
             Form->PreviewMenu->isEnabled()};
   }
   bool Playing() const { return !Form->RealtimePreviewButton->isEnabled(); }
@@ -107,7 +111,7 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
 // slider's own change event seeking; at the end the controls come back and the slider is at 0.
 TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing) {
   AddSong(12 * 2048);
-  Form->FrameSizeBox->setCurrentIndex(0);
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(0);
   QSignalSpy positions(Form->PlayPosBar, &QSlider::valueChanged);
   Form->RealtimePreviewButton->click();
   ASSERT_EQ(Messages.size(), 1u);
@@ -144,7 +148,7 @@ TEST_F(MainFormPreview, StopFromTheMenuEndsAtOnceAndTheLateNewsChangesNothing) {
 TEST_F(MainFormPreview, MovingTheSliderTo200ContinuesInTheMiddle) {
   const int n = 4096;
   AddSong(16 * n);
-  Form->FrameSizeBox->setCurrentIndex(1);
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(1);
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 75; }));
   Form->PlayPosBar->setValue(200);
@@ -171,7 +175,7 @@ class MainFormPreviewChange : public MainFormPreview, public ::testing::WithPara
 TEST_P(MainFormPreviewChange, IsHeardAsOneSetWithinFourBlocks) {
   const int n = 2048;
   AddSong(40 * n);
-  Form->FrameSizeBox->setCurrentIndex(0);
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(0);
   const TTestControls before = ControlsShown(*Form);
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 60; }));
@@ -192,17 +196,18 @@ TEST_P(MainFormPreviewChange, IsHeardAsOneSetWithinFourBlocks) {
   EXPECT_LE(*first, readAtChange + 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, MainFormPreviewChange,
-                         ::testing::Values(TChangeCase{"ModeSwitchToExtraction",
-                                                       [](TMainForm& f) { f.ModeSelectGroup->button(1)->click(); }},
-                                           TChangeCase{"VolumeTo200", [](TMainForm& f) { f.VolumeBar->setValue(200); }},
-                                           TChangeCase{"BandLimitOff", [](TMainForm& f) { f.FullRangeBox->click(); }}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Actions, MainFormPreviewChange,
+    ::testing::Values(TChangeCase{"ModeSwitchToExtraction",
+                                  [](TMainForm& f) { Child<QButtonGroup>(f, "ModeSelectGroup")->button(1)->click(); }},
+                      TChangeCase{"VolumeTo200", [](TMainForm& f) { f.VolumeBar->setValue(200); }},
+                      TChangeCase{"BandLimitOff", [](TMainForm& f) { Child<QCheckBox>(f, "FullRangeBox")->click(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Closing the window while a preview plays stops the device before the window is gone.
 TEST_F(MainFormPreview, ClosingTheWindowWhilePlayingSilencesTheDevice) {
   AddSong(20 * 8192);
-  Form->FrameSizeBox->setCurrentIndex(2);
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(2);
   Form->show();
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 60; }));
@@ -247,7 +252,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   ASSERT_TRUE(DecodeToWave(mp3, reference, host));
 
   Form->AddSrcFile(QString::fromStdString(mp3.string()));
-  Form->FrameSizeBox->setCurrentIndex(0);
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(0);
   QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
   Form->RealtimePreviewButton->click();
   EXPECT_EQ(Form->StatusLabel->text(), StatusText("my song.mp3", StageText(TStage::Decode, TMode::RemoveVocal)));

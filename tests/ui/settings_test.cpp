@@ -35,6 +35,7 @@
 #include "ui/inifile.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
+#include "uitesting.h"
 
 namespace {
 
@@ -322,43 +323,44 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
 // 初期設定 and back bring exactly that, not the mode's defaults, and so does a restart.
 TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
   auto form = std::make_unique<TMainForm>();
-  form->ModeSelectGroup->button(1)->click();
-  form->AParamBar->setValue(12);
-  form->LowFreqBar->setValue(250);
-  form->FrameSizeBox->setCurrentIndex(1);
-  form->BalanceBar->setValue(30);
+  Child<QButtonGroup>(*form, "ModeSelectGroup")->button(1)->click();
+  Child<QSlider>(*form, "AParamBar")->setValue(12);
+  Child<QSlider>(*form, "LowFreqBar")->setValue(250);
+  Child<QComboBox>(*form, "FrameSizeBox")->setCurrentIndex(1);
+  Child<QSlider>(*form, "BalanceBar")->setValue(30);
   Choose(*form, 3);
   form->UserSetButton->click();
   EXPECT_TRUE(Messages.isEmpty());
   const std::string file = ReadText(IniPath());  // written at once, not at exit
-  const std::string stored = "[UserSet2]\nMode=1\nAParam=12\nPParam=" + std::to_string(form->PParamBar->value()) +
-                             "\nFrameSize=1\nBandLimit=" + (form->FullRangeBox->isChecked() ? "1" : "0") +
-                             "\nFRangeLow=";
+  const std::string stored =
+      "[UserSet2]\nMode=1\nAParam=12\nPParam=" + std::to_string(Child<QSlider>(*form, "PParamBar")->value()) +
+      "\nFrameSize=1\nBandLimit=" + (Child<QCheckBox>(*form, "FullRangeBox")->isChecked() ? "1" : "0") + "\nFRangeLow=";
   EXPECT_NE(file.find(stored), std::string::npos) << file;
 
   auto checkSlot3 = [](TMainForm& f) {
     Choose(f, 0);
-    EXPECT_EQ(f.ModeSelectGroup->checkedId(), 0);
-    const int presetIndex = f.SetFreqRangeBox->currentIndex();
+    EXPECT_EQ(Child<QButtonGroup>(f, "ModeSelectGroup")->checkedId(), 0);
+    const int presetIndex = Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex();
     Choose(f, 3);
-    EXPECT_EQ(f.ModeSelectGroup->checkedId(), 1);
-    EXPECT_EQ(f.AParamBar->value(), 12);
-    EXPECT_EQ(f.LowFreqBar->value(), 250);
-    EXPECT_EQ(f.FrameSizeBox->currentIndex(), 1);
-    EXPECT_EQ(f.SetFreqRangeBox->currentIndex(), presetIndex);  // the preset did not apply the mode's defaults
+    EXPECT_EQ(Child<QButtonGroup>(f, "ModeSelectGroup")->checkedId(), 1);
+    EXPECT_EQ(Child<QSlider>(f, "AParamBar")->value(), 12);
+    EXPECT_EQ(Child<QSlider>(f, "LowFreqBar")->value(), 250);
+    EXPECT_EQ(Child<QComboBox>(f, "FrameSizeBox")->currentIndex(), 1);
+    EXPECT_EQ(Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex(),
+              presetIndex);  // the preset did not apply the mode's defaults
     EXPECT_EQ(f.UserSetBox->currentIndex(), 3);
   };
-  const int high = form->HighFreqBar->value();
+  const int high = Child<QSlider>(*form, "HighFreqBar")->value();
   checkSlot3(*form);
-  EXPECT_EQ(form->HighFreqBar->value(), high);
-  EXPECT_EQ(form->BalanceBar->value(), 30);
+  EXPECT_EQ(Child<QSlider>(*form, "HighFreqBar")->value(), high);
+  EXPECT_EQ(Child<QSlider>(*form, "BalanceBar")->value(), 30);
 
   form.reset();
   form = std::make_unique<TMainForm>();
   EXPECT_EQ(form->Presets.Slot(2).Mode, 1);
   EXPECT_EQ(form->Presets.Slot(2).FRangeLow, BarPositionToFreq(250));
   checkSlot3(*form);
-  EXPECT_EQ(form->HighFreqBar->value(), high);
+  EXPECT_EQ(Child<QSlider>(*form, "HighFreqBar")->value(), high);
 }
 
 class InitialSettingsTest : public SettingsTest, public ::testing::WithParamInterface<int> {};
@@ -366,33 +368,33 @@ class InitialSettingsTest : public SettingsTest, public ::testing::WithParamInte
 TEST_P(InitialSettingsTest, BringsTheStartValuesBackFromEveryMode) {
   const int mode = GetParam();
   TMainForm form;
-  form.ModeSelectGroup->button(mode)->click();
-  form.AParamBar->setValue(5);
-  form.PParamBar->setValue(7);
-  form.FrameSizeBox->setCurrentIndex(0);
-  form.FullRangeBox->setChecked(false);
-  form.LowFreqBar->setValue(300);
-  form.HighFreqBar->setValue(350);
-  form.SetFreqRangeBox->setCurrentIndex(2);
+  Child<QButtonGroup>(form, "ModeSelectGroup")->button(mode)->click();
+  Child<QSlider>(form, "AParamBar")->setValue(5);
+  Child<QSlider>(form, "PParamBar")->setValue(7);
+  Child<QComboBox>(form, "FrameSizeBox")->setCurrentIndex(0);
+  Child<QCheckBox>(form, "FullRangeBox")->setChecked(false);
+  Child<QSlider>(form, "LowFreqBar")->setValue(300);
+  Child<QSlider>(form, "HighFreqBar")->setValue(350);
+  Child<QComboBox>(form, "SetFreqRangeBox")->setCurrentIndex(2);
   Choose(form, 0);
-  EXPECT_EQ(form.ModeSelectGroup->checkedId(), 0);
-  EXPECT_EQ(form.AParamBar->value(), 30);
-  EXPECT_EQ(form.PParamBar->value(), 24);
-  EXPECT_EQ(form.FrameSizeBox->currentIndex(), 3);
-  EXPECT_TRUE(form.FullRangeBox->isChecked());
-  EXPECT_EQ(form.LowFreqBar->value(), 188);
-  EXPECT_EQ(form.HighFreqBar->value(), 370);
+  EXPECT_EQ(Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId(), 0);
+  EXPECT_EQ(Child<QSlider>(form, "AParamBar")->value(), 30);
+  EXPECT_EQ(Child<QSlider>(form, "PParamBar")->value(), 24);
+  EXPECT_EQ(Child<QComboBox>(form, "FrameSizeBox")->currentIndex(), 3);
+  EXPECT_TRUE(Child<QCheckBox>(form, "FullRangeBox")->isChecked());
+  EXPECT_EQ(Child<QSlider>(form, "LowFreqBar")->value(), 188);
+  EXPECT_EQ(Child<QSlider>(form, "HighFreqBar")->value(), 370);
   // Another mode switches to the first one, whose defaults choose the first band preset; the
   // first mode, already chosen, leaves the band preset box alone.
-  EXPECT_EQ(form.SetFreqRangeBox->currentIndex(), mode == 0 ? 2 : 0);
-  EXPECT_EQ(form.SetFreqRangeBox->itemText(0), QStringLiteral("標準のボーカル除去"));
+  EXPECT_EQ(Child<QComboBox>(form, "SetFreqRangeBox")->currentIndex(), mode == 0 ? 2 : 0);
+  EXPECT_EQ(Child<QComboBox>(form, "SetFreqRangeBox")->itemText(0), QStringLiteral("標準のボーカル除去"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, InitialSettingsTest, ::testing::Range(0, 5));
 
 TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
   auto form = std::make_unique<TMainForm>();
-  form->AParamBar->setValue(9);
+  Child<QSlider>(*form, "AParamBar")->setValue(9);
   form->UserSetButton->click();
   EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + QString::fromUtf8(MainFormTexts::CannotStoreInitial)});
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
@@ -401,8 +403,8 @@ TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
 
 TEST_F(SettingsTest, EmptySlotChangesNothing) {
   TMainForm form;
-  form.AParamBar->setValue(9);
-  form.ModeSelectGroup->button(2)->click();
+  Child<QSlider>(form, "AParamBar")->setValue(9);
+  Child<QButtonGroup>(form, "ModeSelectGroup")->button(2)->click();
   const TSettings before = form.TakeSnapshot();
   Choose(form, 5);
   const TSettings after = form.TakeSnapshot();
@@ -414,12 +416,12 @@ TEST_F(SettingsTest, PresetFieldsOutsideTheControlsAreIgnored) {
   WriteIni("[UserSet0]\nMode=7\nAParam=12\nFrameSize=9\n[UserSet1]\nMode=2\nFrameSize=-1\n");
   TMainForm form;
   Choose(form, 1);
-  EXPECT_EQ(form.ModeSelectGroup->checkedId(), 0);
-  EXPECT_EQ(form.FrameSizeBox->currentIndex(), 3);
-  EXPECT_EQ(form.AParamBar->value(), 12);
+  EXPECT_EQ(Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId(), 0);
+  EXPECT_EQ(Child<QComboBox>(form, "FrameSizeBox")->currentIndex(), 3);
+  EXPECT_EQ(Child<QSlider>(form, "AParamBar")->value(), 12);
   Choose(form, 2);
-  EXPECT_EQ(form.ModeSelectGroup->checkedId(), 2);
-  EXPECT_EQ(form.FrameSizeBox->currentIndex(), 3);
+  EXPECT_EQ(Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId(), 2);
+  EXPECT_EQ(Child<QComboBox>(form, "FrameSizeBox")->currentIndex(), 3);
   EXPECT_EQ(form.TakeSnapshot().FrameLength, 16384);
 }
 

@@ -15,24 +15,6 @@ namespace {
 
 constexpr int Rate = 44100;
 
-// A song of `seconds` with a harmonic tone panned 6 dB to the left over quieter noise that differs
-// between the channels, so its energy heaps at ΔL = +6 dB, δ = 0.
-void WritePannedSong(const std::filesystem::path& path, double seconds) {
-  const auto frames = static_cast<std::size_t>(seconds * Rate);
-  std::vector<double> left(frames), right(frames);
-  std::mt19937 rng(7);
-  std::normal_distribution<double> noise(0.0, 0.01);
-  const double gainL = std::pow(10.0, 6.0 / 40.0);
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / Rate;
-    double tone = 0.0;
-    for (int h = 1; h <= 12; ++h) tone += 0.12 / h * std::sin(2.0 * std::numbers::pi * 220.0 * h * t);
-    left[i] = tone * gainL + noise(rng);
-    right[i] = tone / gainL + noise(rng);
-  }
-  WriteWave(path, Rate, 16, 2, left, right);
-}
-
 // Records what a job reports.
 struct TReports {
   explicit TReports(TSongAnalysisJob& job) {

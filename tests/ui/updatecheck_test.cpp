@@ -25,6 +25,7 @@
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 #include "ui/weblinks.h"
+#include "uitesting.h"
 
 namespace {
 
@@ -301,9 +302,9 @@ TEST_F(WindowWebTest, WindowKeepsAnsweringWhileTheServerIsSilent) {
   form->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 5000));
   // A click in the window is taken at once while the request is pending.
-  form->ModeSelectGroup->button(3)->click();
+  Child<QButtonGroup>(*form, "ModeSelectGroup")->button(3)->click();
   QTest::qWait(50);
-  EXPECT_EQ(form->ModeSelectGroup->checkedId(), 3);
+  EXPECT_EQ(Child<QButtonGroup>(*form, "ModeSelectGroup")->checkedId(), 3);
   EXPECT_TRUE(Checking(*form));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Checking(*form); }, 3 * TUpdateCheck::TimeoutMs));
   EXPECT_LT(watch.LongestGap, 1000);

@@ -6,6 +6,7 @@
 // 1920 × 1080 at 1.5 and 2560 × 1440 at 2, each a 1280 × 720 work area in the window's pixels.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -123,10 +124,14 @@ TEST_F(WindowFit, EveryControlHasAnAccessibleNameOfItsOwn) {
     }
   }
   const std::pair<QSlider*, QLabel*> captioned[] = {
-      {Form.AParamBar, Form.AParamCaption},   {Form.PParamBar, Form.PParamCaption},
-      {Form.LowFreqBar, Form.LowFreqCaption}, {Form.HighFreqBar, Form.HighFreqCaption},
-      {Form.BalanceBar, Form.BalanceCaption}, {Form.PhaseBar, Form.PhaseCaption},
-      {Form.VolumeBar, Form.VolumeLabel},     {Form.PlayPosBar, Form.PlayPosLabel}};
+      {Child<QSlider>(Form, "AParamBar"), Child<QLabel>(Form, "AParamCaption")},
+      {Child<QSlider>(Form, "PParamBar"), Child<QLabel>(Form, "PParamCaption")},
+      {Child<QSlider>(Form, "LowFreqBar"), Child<QLabel>(Form, "LowFreqCaption")},
+      {Child<QSlider>(Form, "HighFreqBar"), Child<QLabel>(Form, "HighFreqCaption")},
+      {Child<QSlider>(Form, "BalanceBar"), Child<QLabel>(Form, "BalanceCaption")},
+      {Child<QSlider>(Form, "PhaseBar"), Child<QLabel>(Form, "PhaseCaption")},
+      {Form.VolumeBar, Form.VolumeLabel},
+      {Form.PlayPosBar, Form.PlayPosLabel}};
   for (const auto& [bar, caption] : captioned) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), caption->text());
   }
@@ -146,10 +151,10 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
     captions.push_back({shown, context, system});
   };
   add(Form.SourceGroup->title(), "ソースファイル");
-  add(Form.AdvancedGroup->title(), "詳細設定");
-  add(Form.ModeSelectButton->title(), "処理モード");
-  add(Form.KeyChangeGroup->title(), "キーチェンジ");
-  add(Form.OptionsGroup->title(), "オプション");
+  add(Child<QGroupBox>(Form, "AdvancedGroup")->title(), "詳細設定");
+  add(Child<QGroupBox>(Form, "ModeSelectButton")->title(), "処理モード");
+  add(Child<QGroupBox>(Form, "KeyChangeGroup")->title(), "キーチェンジ");
+  add(Child<QGroupBox>(Form, "OptionsGroup")->title(), "オプション");
   add(Form.UserSetGroup->title(), "ユーザー設定");
   add(Form.OutputGroup->title(), "ファイル出力");
   add(Form.PreviewGroup->title(), "リアルタイムプレビュー");
@@ -158,26 +163,29 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   add(Form.ClearSrcListButton->text(), "クリア");
   add(Form.DropHintLabel->text(), "ドラッグ&ドロップでもファイルを追加できます。");
   const char* modes[] = {"ボーカル除去", "ボーカル抽出", "帯域除去", "帯域抽出", "キーチェンジのみ"};
-  for (int i = 0; i < 5; ++i) add(Form.ModeSelectGroup->button(i)->text(), modes[i]);
-  add(Form.WeakEffectLabel->text(), "←効果弱");
-  add(Form.ExtractReversedLabel->text(), "抽出モードのときは逆になります");
-  add(Form.StrongEffectLabel->text(), "効果強→");
-  add(Form.AParamCaption->text(), "振幅許容度");
-  add(Form.PParamCaption->text(), "位相許容度");
-  add(Form.FullRangeBox->text(), "帯域制限する");
-  add(Form.FreqPresetCaption->text(), "帯域プリセット");
+  for (int i = 0; i < 5; ++i) add(Child<QButtonGroup>(Form, "ModeSelectGroup")->button(i)->text(), modes[i]);
+  add(Child<QLabel>(Form, "WeakEffectLabel")->text(), "←効果弱");
+  add(Child<QLabel>(Form, "ExtractReversedLabel")->text(), "抽出モードのときは逆になります");
+  add(Child<QLabel>(Form, "StrongEffectLabel")->text(), "効果強→");
+  add(Child<QLabel>(Form, "AParamCaption")->text(), "振幅許容度");
+  add(Child<QLabel>(Form, "PParamCaption")->text(), "位相許容度");
+  add(Child<QCheckBox>(Form, "FullRangeBox")->text(), "帯域制限する");
+  add(Child<QLabel>(Form, "FreqPresetCaption")->text(), "帯域プリセット");
   const char* presets[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去",  "女性ボーカル除去",
                            "男性ボーカル抽出",   "女性ボーカル抽出",   "ベースカット／抽出"};
-  for (int i = 0; i < 7; ++i) add(Form.SetFreqRangeBox->itemText(i), presets[i]);
-  add(Form.LowFreqCaption->text(), "下限周波数");
-  add(Form.HighFreqCaption->text(), "上限周波数");
-  add(Form.FrameSizeCaption->text(), "フレームサイズ");
-  add(Form.BalanceCaption->text(), "定位補正");
-  add(Form.BalanceResetButton->text(), "中央");
-  add(Form.PhaseCaption->text(), "位相補正");
-  add(Form.NormalizeBox->text(), "ノーマライズする");
-  add(Form.OutSMFBox->text(), "MIDIファイルを出力する");
-  add(Form.SetSMFButton->text(), "自動採譜の設定...");
+  for (int i = 0; i < 7; ++i) add(Child<QComboBox>(Form, "SetFreqRangeBox")->itemText(i), presets[i]);
+  add(Child<QLabel>(Form, "LowFreqCaption")->text(), "下限周波数");
+  add(Child<QLabel>(Form, "HighFreqCaption")->text(), "上限周波数");
+  add(Child<QLabel>(Form, "FrameSizeCaption")->text(), "フレームサイズ");
+  add(Child<QLabel>(Form, "BalanceCaption")->text(), "定位補正");
+  add(Child<QPushButton>(Form, "BalanceResetButton")->text(), "中央");
+  add(Child<QLabel>(Form, "PhaseCaption")->text(), "位相補正");
+  add(Child<QCheckBox>(Form, "NormalizeBox")->text(), "ノーマライズする");
+  add(Child<QCheckBox>(Form, "OutSMFBox")->text(), "MIDIファイルを出力する");
+  add(Child<QPushButton>(Form, "SetSMFButton")->text(), "自動採譜の設定...");
+  add(Child<QPushButton>(Form, "SuggestButton")->text(), "おすすめ設定");
+  add(Child<QAction>(Form, "UndoMenu")->text(), "元に戻す");
+  add(Child<QAction>(Form, "RedoMenu")->text(), "やり直し");
   add(Form.UserSetBox->itemText(0), "初期設定");
   add(Form.UserSetButton->text(), "登録");
   add(Form.ProcessButton->text(), "処理開始...");
@@ -223,7 +231,7 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
     }
   }
   EXPECT_EQ(Form.windowTitle(), "Hushwave");
-  EXPECT_EQ(Form.PhaseResetButton->text(), "±0");
+  EXPECT_EQ(Child<QPushButton>(Form, "PhaseResetButton")->text(), "±0");
 }
 
 // The program itself, started as a user starts it on an X server of the screen's size with a

@@ -687,6 +687,38 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
         <translation>List headings</translation>
     </message>
     <message>
+        <source>編集(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>やり直し</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>おすすめ設定</source>
+        <translation>Suggest settings</translation>
+    </message>
+    <message>
+        <source>選択した曲の分析から、ボーカルの定位に合わせた設定を選びます。元に戻すこともできます。</source>
+        <translation>Chooses settings aimed at where the voice sits, from the selected song&apos;s analysis. Undo takes them back.</translation>
+    </message>
+    <message>
+        <source>曲を分析しています…</source>
+        <translation>Analysing the song…</translation>
+    </message>
+    <message>
+        <source>曲を分析しています… %1%</source>
+        <translation>Analysing the song… %1%</translation>
+    </message>
+    <message>
+        <source>この曲は分析できませんでした。</source>
+        <translation>This song could not be analysed.</translation>
+    </message>
+    <message>
         <source>原音 (A/B)</source>
         <translation>Original (A/B)</translation>
     </message>

@@ -1,0 +1,241 @@
+#include "ui/parameterpanel.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "testfiles.h"
+#include "ui/dialogs.h"
+#include "ui/mainform.h"
+#include "ui/songanalysisjob.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/stereofieldview.h"
+#include "uitesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ParameterPanel : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = std::make_unique<TTempDir>();
+    WritePannedSong(*Dir / "offcentre.wav", 12.0);  // the voice 6 dB louder on the left
+  }
+  static void TearDownTestSuite() { Dir.reset(); }
+
+  void SetUp() override {
+    // No box may stay open in a test; none is expected.
+    TModalSeam seam;
+    seam.Message = [](TMessageKind, const QString& text, QWidget*, bool) {
+      ADD_FAILURE() << text.toStdString();
+      return ConfirmNo;
+    };
+    seam.Exec = [](QWidget*) { return 0; };
+    SetModalSeam(seam);
+    Form = std::make_unique<TMainForm>();
+    Form->resize(1280, 720);
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Panel = Form->ParameterPanel();
+    View = Child<TStereoFieldView>(*Form, "StereoFieldView");
+  }
+  void TearDown() override {
+    Form.reset();
+    SetModalSeam({});
+  }
+
+  // Selects the off-centre song in the list and waits for its analysis.
+  void SelectAnalysedSong() {
+    Form->AddSrcFile(*Dir / "offcentre.wav");
+    QSignalSpy edited(Panel, &TParameterPanel::Edited);
+    Form->SrcFileList->setCurrentIndex(Form->SourceList->index(Form->SourceList->rowCount() - 1, 0));
+    ASSERT_TRUE(WaitFor([&] { return Suggest()->isEnabled(); }));
+    EXPECT_TRUE(edited.isEmpty());  // an analysis moves nothing by itself
+  }
+
+  QSlider* Bar(const char* name) const { return Child<QSlider>(*Form, name); }
+  QPushButton* Suggest() const { return Child<QPushButton>(*Form, "SuggestButton"); }
+
+  // Presses at `from`, moves by even steps to `to` with the button held, releases.
+  void DragInView(QPointF from, QPointF to, int steps = 6) {
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent event(type, at, View->mapToGlobal(at), button, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(View, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+      send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  }
+  QPointF WindowCentre() const { return View->Geometry().WindowRect(View->Window()).center(); }
+
+  // A slider dragged by the user through several positions, from press to release.
+  static void DragBar(QSlider* bar, std::initializer_list<int> positions) {
+    bar->setSliderDown(true);
+    for (int position : positions) bar->setValue(position);
+    bar->setSliderDown(false);
+    QCoreApplication::processEvents();
+  }
+
+  static std::unique_ptr<TTempDir> Dir;
+  std::unique_ptr<TMainForm> Form;
+  TParameterPanel* Panel = nullptr;
+  TStereoFieldView* View = nullptr;
+};
+std::unique_ptr<TTempDir> ParameterPanel::Dir;
+
+TEST_F(ParameterPanel, DraggingTheFieldMovesTheSlidersAndTheSlidersMoveTheField) {
+  ASSERT_TRUE(View->isVisible());
+  // The sliders move the window.
+  struct {
+    const char* bar;
+    int position;
+  } const moves[] = {{"BalanceBar", 30}, {"PhaseBar", 20}, {"AParamBar", 45}, {"PParamBar", 40}};
+  for (const auto& move : moves) {
+    Bar(move.bar)->setValue(move.position);
+    EXPECT_EQ(View->Positions(), Panel->Positions()) << move.bar;
+    const TRemovalWindow shown = View->Window(), expected = RemovalWindowOf(Form->TakeSnapshot());
+    EXPECT_DOUBLE_EQ(shown.CentreLevelDb, expected.CentreLevelDb) << move.bar;
+    EXPECT_DOUBLE_EQ(shown.CentrePhaseDeg, expected.CentrePhaseDeg) << move.bar;
+    EXPECT_DOUBLE_EQ(shown.HalfLevelDb, expected.HalfLevelDb) << move.bar;
+    EXPECT_DOUBLE_EQ(shown.HalfPhaseDeg, expected.HalfPhaseDeg) << move.bar;
+  }
+
+  // Dragging the inside of the window (wide enough now to be taken by its inside) to the left
+  // (left louder) and up (left leading) moves balance and phase correction; the tolerances stay.
+  const TControlPositions before = Panel->Positions();
+  const TFieldGeometry geometry = View->Geometry();
+  const QPointF from = WindowCentre();
+  const QPointF to = geometry.ToWidget(geometry.LevelAt(from.x()) + 4.0, geometry.PhaseAt(from.y()) + 30.0);
+  DragInView(from, to);
+  const TControlPositions after = Panel->Positions();
+  EXPECT_GT(after.BalanceBar, before.BalanceBar);                  // aimed at material louder on the left
+  EXPECT_LT(after.PhaseCorrectionBar, before.PhaseCorrectionBar);  // δ = −2 · correction moved up
+  EXPECT_EQ(after.AmpBar, before.AmpBar);
+  EXPECT_EQ(after.PhaseBar, before.PhaseBar);
+  EXPECT_EQ(Bar("BalanceBar")->value(), after.BalanceBar);
+  EXPECT_EQ(Bar("PhaseBar")->value(), after.PhaseCorrectionBar);
+  EXPECT_EQ(View->Positions(), after);
+  const TRemovalWindow window = View->Window();
+  EXPECT_NEAR(window.CentreLevelDb, geometry.LevelAt(to.x()), 0.5);
+  EXPECT_NEAR(window.CentrePhaseDeg, geometry.PhaseAt(to.y()), 2.0);
+}
+
+// Every kind of user action is one step: undo brings back the whole value before it, redo the
+// value after it, in order, by the menu's shortcuts.
+TEST_F(ParameterPanel, UndoAndRedoWalkBackAndForthOverEveryKindOfAction) {
+  SelectAnalysedSong();
+  struct TAction {
+    const char* name;
+    std::function<void()> run;
+  };
+  const TAction actions[] = {
+      {"slider drag",
+       [&] {
+         DragBar(Bar("AParamBar"), {12, 18, 25});
+       }},
+      {"slider key", [&] { QTest::keyClick(Bar("LowFreqBar"), Qt::Key_PageUp); }},
+      {"mode switch", [&] { Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(1)->click(); }},
+      {"initial preset",
+       [&] {
+         QComboBox* presets = Form->UserSetBox;
+         presets->setCurrentIndex(0);
+         emit presets->activated(0);
+       }},
+      {"field drag",
+       [&] {
+         const QPointF from = WindowCentre();
+         DragInView(from, from + QPointF(-25, -20));
+       }},
+      {"suggestion", [&] { Suggest()->click(); }},
+      {"reset button", [&] { Child<QPushButton>(*Form, "BalanceResetButton")->click(); }},
+  };
+  std::vector<TControlPositions> states{Panel->Positions()};
+  QSignalSpy edited(Panel, &TParameterPanel::Edited);
+  for (const TAction& action : actions) {
+    SCOPED_TRACE(action.name);
+    action.run();
+    QCoreApplication::processEvents();
+    EXPECT_NE(Panel->Positions(), states.back());
+    states.push_back(Panel->Positions());
+    EXPECT_EQ(edited.count(), static_cast<int>(states.size()) - 1);  // one step per action
+  }
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Panel->Positions(), states[i - 1]) << "undo of " << actions[i - 1].name;
+    EXPECT_EQ(View->Positions(), states[i - 1]);
+  }
+  EXPECT_FALSE(Panel->UndoAction()->isEnabled());
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Panel->Positions(), states[i]) << "redo of " << actions[i - 1].name;
+  }
+  EXPECT_FALSE(Panel->RedoAction()->isEnabled());
+  // Sliders show what undo restored, labels included.
+  QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Bar("BalanceBar")->value(), states[states.size() - 2].BalanceBar);
+  EXPECT_EQ(Child<QLabel>(*Form, "AParamLabel")->text(),
+            QString::asprintf("%3.1fdB", states[states.size() - 2].AmpBar / 10.0));
+}
+
+TEST_F(ParameterPanel, UndoAndRedoAreInTheEditMenu) {
+  QStringList edit;
+  for (const QAction* menu : Form->MainMenuBar->actions()) {
+    if (menu->menu()->actions().contains(Panel->UndoAction())) {
+      for (const QAction* a : menu->menu()->actions()) edit << a->text();
+    }
+  }
+  EXPECT_EQ(edit, (QStringList{QCoreApplication::translate("TMainForm", "元に戻す"),
+                               QCoreApplication::translate("TMainForm", "やり直し")}));
+  EXPECT_EQ(Panel->UndoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(Panel->RedoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+}
+
+// The suggestion aims balance and phase correction at the voice: 6 dB louder on the left wants a
+// balance position of 100 / (1 + 10^(−6/20)) ≈ 67, and no phase correction.
+TEST_F(ParameterPanel, SuggestionAimsTheControlsAtAnOffCentreVoice) {
+  EXPECT_FALSE(Suggest()->isEnabled());  // no song selected
+  SelectAnalysedSong();
+  ASSERT_TRUE(Suggest()->isEnabled());
+  Suggest()->click();
+  EXPECT_NEAR(Bar("BalanceBar")->value(), 67, 3);
+  EXPECT_NEAR(Bar("PhaseBar")->value(), 0, 3);
+  EXPECT_EQ(Child<QButtonGroup>(*Form, "ModeSelectGroup")->checkedId(), 0);
+  // The window now sits over the voice.
+  EXPECT_NEAR(View->Window().CentreLevelDb, 6.0, 0.6);
+}
+
+TEST_F(ParameterPanel, SuggestionIsOfferedInTheVocalModesForAnAnalysedSongOnly) {
+  SelectAnalysedSong();
+  const struct {
+    int mode;
+    bool offered;
+  } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}};
+  for (const auto& c : cases) {
+    Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(c.mode)->click();
+    EXPECT_EQ(Suggest()->isEnabled(), c.offered) << c.mode;
+  }
+  // A song the analysis cannot read leaves the field empty, says why, and offers nothing.
+  Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(0)->click();
+  WriteBytes(*Dir / "broken.wav", {'R', 'I', 'F', 'F'});
+  Form->AddSrcFile(*Dir / "broken.wav");
+  Form->SrcFileList->setCurrentIndex(Form->SourceList->index(Form->SourceList->rowCount() - 1, 0));
+  ASSERT_TRUE(WaitFor([&] { return !View->toolTip().isEmpty(); }));
+  EXPECT_FALSE(Suggest()->isEnabled());
+}
+
+}  // namespace
