@@ -30,6 +30,7 @@
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
 #include "ui/queuedcall.h"
+#include "ui/songanalysisjob.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/waveformview.h"
 
@@ -111,7 +112,12 @@ public:
     if (!Controller.Play(played, start, temporary)) return false;
     TPreviewPanel* panel = Form.PreviewGroup;
     panel->SetSong(TSourceListModel::DisplayName(shown), Controller.SourceSeconds());
-    if (shown != OverviewSong || !panel->Waveform()->Overview()) {
+    if (shown == AnalysedSong && AnalysedOverview) {
+      // The window's analysis of the song has its overview already: nothing to read.
+      ++OverviewRun;
+      OverviewSong = shown;
+      panel->SetSongOverview(AnalysedOverview);
+    } else if (shown != OverviewSong || !panel->Waveform()->Overview()) {
       panel->SetSongOverview(nullptr);
       OverviewSong = shown;
       const std::uint64_t run = ++OverviewRun;
@@ -124,6 +130,17 @@ public:
     }
     Views.start();
     return true;
+  }
+
+  // The overview of a song the window has analysed (the selected one): kept for the song's next
+  // preview, and shown at once when that song plays while its own read is still under way.
+  void OfferOverview(const std::filesystem::path& song, std::shared_ptr<const TWaveformOverview> overview) {
+    AnalysedSong = song;
+    AnalysedOverview = std::move(overview);
+    if (Controller.IsPlaying() && song == OverviewSong && !Form.PreviewGroup->Waveform()->Overview()) {
+      ++OverviewRun;
+      Form.PreviewGroup->SetSongOverview(AnalysedOverview);
+    }
   }
 
   // A/B: the button, the menu command and the device in one state.
@@ -177,7 +194,9 @@ public:
   TOverviewReader Overviews;
   std::filesystem::path OverviewSong;  // the song whose waveform the panel shows or awaits
   std::uint64_t OverviewRun = 0;       // the read whose waveform is awaited
-  QTimer Views;                        // runs while a preview plays
+  std::filesystem::path AnalysedSong;  // the song the window analysed last, and its overview
+  std::shared_ptr<const TWaveformOverview> AnalysedOverview;
+  QTimer Views;  // runs while a preview plays
   TPreviewController Controller{*this};
 
 private:
@@ -217,10 +236,26 @@ void TMainForm::ConnectPreviewHandlers() {
     addAction(Preview->OriginalCommand);
     connect(Preview->OriginalCommand, &QAction::toggled, Preview,
             [this](bool original) { Preview->SetPlayOriginal(original); });
+    // The selected song's analysis brings its waveform overview along.
+    connect(SongAnalysis, &TSongAnalysisJob::Finished, Preview,
+            [this](const std::shared_ptr<const TSongAnalysisResult>& result) {
+              if (result && result->Analysis.Outcome == TAnalysisOutcome::Done)
+                Preview->OfferOverview(SongAnalysis->Song(),
+                                       std::shared_ptr<const TWaveformOverview>(result, &result->Analysis.Overview));
+            });
   }
   // The controls are made anew when the layout grows; wire each set once.
   if (Preview->WiredTo == RealtimePreviewButton) return;
   Preview->WiredTo = RealtimePreviewButton;
+
+  // The playing block over the song in the stereo field; the empty one at the end clears it.
+  connect(this, &TMainForm::BlockHistogram, Parameters, [this](const TStereoHistogram& histogram) {
+    if (histogram.TotalEnergy() > 0.0) {
+      Parameters->SetBlockHistogram(histogram);
+    } else {
+      Parameters->ClearBlockHistogram();
+    }
+  });
 
   connect(PreviewGroup, &TPreviewPanel::PlayRequested, this, &TMainForm::RealtimePreviewButtonClick);
   connect(PreviewMenu, &QAction::triggered, this, &TMainForm::RealtimePreviewButtonClick, Qt::UniqueConnection);

@@ -27,6 +27,8 @@
 #include "tests/preview/previewtesting.h"
 #include "ui/dialogs.h"
 #include "ui/previewpanel.h"
+#include "ui/sourcelistmodel.h"
+#include "ui/stereofieldview.h"
 #include "ui/waveformview.h"
 #include "uitesting.h"
 
@@ -400,8 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // While a song plays the panel names it, draws its waveform, moves the line and the time with the
-// device, and the window hands out the playing block's histogram; at the end the line is back at 0
-// and an empty histogram follows.
+// device, and the window hands out the playing block's histogram, which the stereo field shows; at
+// the end the line is back at 0 and an empty histogram clears the field's block.
 TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
   const int frames = 6 * 16384;
   AddSong(frames);
@@ -413,13 +415,17 @@ TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
     last = histogram.TotalEnergy();
   });
   auto* waveform = Form->PreviewGroup->Waveform();
+  auto* field = Form->findChild<TStereoFieldView*>();
+  ASSERT_NE(field, nullptr);
   double furthest = 0.0;
+  bool fieldShowedBlock = false;
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(Playing());
   EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("song.wav"));
   EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(), QStringLiteral("0:00 / 0:02"));
   ASSERT_TRUE(WaitFor([&] {
     furthest = std::max(furthest, waveform->Position());
+    fieldShowedBlock = fieldShowedBlock || field->HasBlockHistogram();
     return !Playing();
   }));
   ASSERT_NE(waveform->Overview(), nullptr);
@@ -427,8 +433,25 @@ TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
   EXPECT_GT(histograms, 0);
   EXPECT_GT(energy, 0.0);
   EXPECT_EQ(last, 0.0);  // the end clears the views' block
+  EXPECT_TRUE(fieldShowedBlock);
+  EXPECT_FALSE(field->HasBlockHistogram());
   EXPECT_GT(furthest, 0.5);
   EXPECT_EQ(waveform->Position(), 0.0);
+}
+
+// A song the window has analysed on its selection shows its waveform the moment its preview starts:
+// the analysis's overview, with nothing read again.
+TEST_F(MainFormPreview, AnAnalysedSongShowsItsWaveformAsItsPreviewStarts) {
+  const int frames = 6 * 16384;
+  AddSong(frames);
+  Form->SrcFileList->setCurrentIndex(Form->SourceList->index(0, 0));
+  ASSERT_TRUE(WaitFor([&] { return Child<QPushButton>(*Form, "SuggestButton")->isEnabled(); }));
+  Form->RealtimePreviewButton->click();
+  ASSERT_TRUE(Playing());
+  const TWaveformOverview* overview = Form->PreviewGroup->Waveform()->Overview();
+  ASSERT_NE(overview, nullptr);
+  EXPECT_EQ(overview->TotalFrames(), static_cast<std::uint64_t>(frames));
+  Form->StopButton->click();
 }
 
 }  // namespace
