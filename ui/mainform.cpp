@@ -96,7 +96,7 @@ TSourceListModel::TOutcome ListOutcome(TBatchRun::TOutcome outcome) {
 // music folder, else home. A folder that is gone would leave the chooser with nothing to confirm.
 QString OutputChooserStart(const QString& last) {
   if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
   if (!music.isEmpty() && QFileInfo(music).isDir()) return music;
   return QDir::homePath();
 }

@@ -26,7 +26,7 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
   CurrentSong = song;
   Running = true;
   const unsigned run = Run;
-  Worker = std::jthread([this, run, song, options, tempParent](std::stop_token stop) {
+  Worker = std::jthread([this, run, song, options, tempParent](const std::stop_token& stop) {
     int lastPercent = -1;
     const auto progress = [&](double fraction) {
       const int percent = static_cast<int>(std::floor(fraction * 100.0));

@@ -275,9 +275,22 @@ TEST(DoubleTo16bitStereo, PacksAsTheWritersGeneralPath) {
   std::vector<double> l(Frames), r(Frames);
   for (std::uint32_t i = 0; i < Frames; ++i) l[i] = dist(rng), r[i] = dist(rng);
   // Every boundary and the values without a code: the extremes, half steps, beyond, NaN, infinities.
-  const double edges[] = {
-      -1.0,        1.0, 0.0,  -0.0, 32767.0 / 32768, 32767.5 / 32768, -32767.5 / 32768, 0.5 / 32768, -0.5 / 32768,
-      1.5 / 32768, 2.0, -2.0, NAN,  INFINITY,        -INFINITY};
+  constexpr double Nan = std::numeric_limits<double>::quiet_NaN(), Inf = std::numeric_limits<double>::infinity();
+  const double edges[] = {-1.0,
+                          1.0,
+                          0.0,
+                          -0.0,
+                          32767.0 / 32768,
+                          32767.5 / 32768,
+                          -32767.5 / 32768,
+                          0.5 / 32768,
+                          -0.5 / 32768,
+                          1.5 / 32768,
+                          2.0,
+                          -2.0,
+                          Nan,
+                          Inf,
+                          -Inf};
   for (std::size_t i = 0; i < std::size(edges); ++i) l[i] = edges[i], r[i + 20] = edges[i];
 
   Bytes packed(4 * Frames + 4, 0xAA);
