@@ -416,8 +416,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   FitToScreen();
+  // A window manager on a busy machine may frame and place the window a good while after it was
+  // shown; moves in the first seconds are its, not the user's.
   Settling = true;
-  QTimer::singleShot(1000, this, [this] {
+  QTimer::singleShot(3000, this, [this] {
     Settling = false;
     FitToScreen();
   });
@@ -446,8 +448,12 @@ void TMainForm::FitToScreen() {
   } else if (width() > room.width() || height() > room.height()) {
     resize(size().boundedTo(room));
   }
-  // Within the work area, as far as it goes.
-  const QRect outer(pos(), size() + frame);
+  // Within the work area, as far as it goes. At a fractional scale factor the frame's size in
+  // logical pixels is rounded, and its last device pixel may lie one beyond; a pixel of slack
+  // keeps it inside.
+  const qreal ratio = devicePixelRatioF();
+  const int slack = ratio == std::floor(ratio) ? 0 : 1;
+  const QRect outer(pos(), size() + frame + QSize(slack, slack));
   const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
   const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
   if (QPoint(x, y) != outer.topLeft()) move(x, y);

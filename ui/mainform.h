@@ -235,7 +235,7 @@ private:
   bool CloseAfterRun = false;
   bool Destroyed = false;
   bool Shown = false;
-  bool Settling = false;                // the first second after the first show (FormShow)
+  bool Settling = false;                // the first seconds after the first show (FormShow)
   TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
   TParameterPanel* Parameters = nullptr;
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion

@@ -19,6 +19,7 @@
 #include "ui/mainform.h"
 #include "ui/dialogs.h"
 #include "ui/mainformtexts.h"
+#include "ui/queuedcall.h"
 #include "ui/systemtext.h"
 
 namespace {
@@ -188,12 +189,9 @@ void TSingleInstance::Check(const std::shared_ptr<TMessage>& message) {
     CheckNames(message->Bytes, message->Cut, *accepted, refused, Stopping);
     if (Stopping.load()) return;
     // The destructor waits for this task, so the object is still there to receive the call.
-    QMetaObject::invokeMethod(
-        this,
-        [this, accepted, refused] {
-          if (!accepted->empty() || refused > 0) emit FilesReceived(*accepted, refused);
-        },
-        Qt::QueuedConnection);
+    PostQueued(this, [this, accepted, refused] {
+      if (!accepted->empty() || refused > 0) emit FilesReceived(*accepted, refused);
+    });
   });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "song/analysesong.h"
+#include "ui/queuedcall.h"
 
 TSongAnalysisJob::TSongAnalysisJob(QObject* parent) : QObject(parent) {
   qRegisterMetaType<std::shared_ptr<const TSongAnalysisResult>>();
@@ -32,8 +33,7 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
       const int percent = static_cast<int>(std::floor(fraction * 100.0));
       if (percent == lastPercent) return;
       lastPercent = percent;
-      QMetaObject::invokeMethod(
-          this, [this, run, fraction] { Deliver(run, fraction, nullptr); }, Qt::QueuedConnection);
+      PostQueued(this, [this, run, fraction] { Deliver(run, fraction, nullptr); });
     };
     auto result = std::make_shared<TSongAnalysisResult>();
     result->Analysis = AnalyseAnySong(song, options, stop, progress, tempParent);
@@ -42,8 +42,7 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
       result->Suggestion = SuggestVoiceSettings(result->Analysis.Histograms);
     if (stop.stop_requested()) return;
     std::shared_ptr<const TSongAnalysisResult> done = std::move(result);
-    QMetaObject::invokeMethod(
-        this, [this, run, done] { Deliver(run, 1.0, done); }, Qt::QueuedConnection);
+    PostQueued(this, [this, run, done] { Deliver(run, 1.0, done); });
   });
 }
 

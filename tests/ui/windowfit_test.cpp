@@ -263,11 +263,22 @@ openbox >/dev/null 2>&1 & wm=$!
 sleep 0.5
 QT_SCALE_FACTOR=$3 "$4" >/dev/null 2>&1 & program=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hushwave$' | head -1)
-sleep 2   # the window manager frames it, and the window settles within the screen
-eval "$(xdotool getwindowgeometry --shell "$window")"
-extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-set -- $extents
-echo "$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
+# The window manager frames the window and the program brings it within the screen once shown;
+# on a busy machine that takes a while, and it keeps the window within the screen for its first
+# three seconds. The answer is the first reading, four seconds on at the earliest, that the two
+# before it agree with, half a second apart (20 s at most).
+last= same=0
+for i in $(seq 40); do
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  set -- $extents
+  reading="$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
+  if [ "$reading" = "$last" ]; then same=$((same + 1)); else same=0; fi
+  last=$reading
+  [ "$i" -ge 8 ] && [ "$same" -ge 2 ] && break
+done
+echo "$last"
 )SCRIPT");
   QProcess run;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
