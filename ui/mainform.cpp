@@ -266,7 +266,7 @@ void TMainForm::CreateMenus() {
   ProcessMenu = command(tr("処理開始..."), QKeySequence(Qt::CTRL | Qt::Key_P));
   BreakMenu = command(tr("中止"), QKeySequence(Qt::CTRL | Qt::Key_C));
   PreviewMenu = command(tr("リアルタイム再生"), QKeySequence(Qt::CTRL | Qt::Key_T));
-  N2 = command(tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  StopMenu = command(tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_S));
   GetConverterMenu = command(tr("WAV変換ツールを入手(&W)"), QKeySequence());
   HelpMenu = command(tr("ヘルプ(&H)"), QKeySequence(Qt::Key_F1));
   QuitMenu = command(tr("終了(&Q)"), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -279,7 +279,7 @@ void TMainForm::CreateMenus() {
   MainPopupMenu->addSeparator();
   MainPopupMenu->addActions({ProcessMenu, BreakMenu});
   MainPopupMenu->addSeparator();
-  MainPopupMenu->addActions({PreviewMenu, N2});
+  MainPopupMenu->addActions({PreviewMenu, StopMenu});
   MainPopupMenu->addSeparator();
   MainPopupMenu->addActions({GetConverterMenu, HelpMenu});
 
@@ -294,7 +294,7 @@ void TMainForm::CreateMenus() {
   QMenu* run = MainMenuBar->addMenu(tr("処理(&P)"));
   run->addActions({ProcessMenu, BreakMenu});
   QMenu* preview = MainMenuBar->addMenu(tr("プレビュー(&V)"));
-  preview->addActions({PreviewMenu, N2});
+  preview->addActions({PreviewMenu, StopMenu});
   QMenu* settings = MainMenuBar->addMenu(tr("設定(&S)"));
   settings->addAction(UpdateCheckMenu);
   QMenu* language = settings->addMenu(tr("表示言語(&L)"));

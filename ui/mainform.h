@@ -125,7 +125,7 @@ public:
   QAction* ProcessMenu = nullptr;
   QAction* BreakMenu = nullptr;
   QAction* PreviewMenu = nullptr;
-  QAction* N2 = nullptr;  // 停止
+  QAction* StopMenu = nullptr;  // 停止: stops the preview
   QAction* GetConverterMenu = nullptr;
   QAction* HelpMenu = nullptr;
   QAction* QuitMenu = nullptr;

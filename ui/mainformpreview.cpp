@@ -228,7 +228,7 @@ void TMainForm::ConnectPreviewHandlers() {
       auto* menu = qobject_cast<QMenu*>(holder);
       if (menu && MainMenuBar->actions().contains(menu->menuAction())) {
         const auto actions = menu->actions();
-        const auto stop = actions.indexOf(N2);
+        const auto stop = actions.indexOf(StopMenu);
         menu->insertAction(stop >= 0 && stop + 1 < actions.size() ? actions[stop + 1] : nullptr,
                            Preview->OriginalCommand);
       }
@@ -260,7 +260,7 @@ void TMainForm::ConnectPreviewHandlers() {
   connect(PreviewGroup, &TPreviewPanel::PlayRequested, this, &TMainForm::RealtimePreviewButtonClick);
   connect(PreviewMenu, &QAction::triggered, this, &TMainForm::RealtimePreviewButtonClick, Qt::UniqueConnection);
   connect(PreviewGroup, &TPreviewPanel::StopRequested, this, &TMainForm::StopButtonClick);
-  connect(N2, &QAction::triggered, this, &TMainForm::StopButtonClick, Qt::UniqueConnection);
+  connect(StopMenu, &QAction::triggered, this, &TMainForm::StopButtonClick, Qt::UniqueConnection);
   connect(PreviewGroup, &TPreviewPanel::SeekRequested, this, &TMainForm::PlayPosBarChange);
   connect(PreviewGroup, &TPreviewPanel::SeekToRequested, Preview,
           [this](double position) { Preview->Controller.SeekTo(position); });

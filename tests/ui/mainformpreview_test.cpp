@@ -135,7 +135,7 @@ TEST_F(MainFormPreview, StopFromTheMenuEndsAtOnceAndTheLateNewsChangesNothing) {
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(Playing());
   QTest::qWait(150);
-  Form->N2->trigger();
+  Form->StopMenu->trigger();
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   EXPECT_EQ(Form->PlayPosBar->value(), 0);
   const auto stoppedAt = ReadBytes(Capture).size();
@@ -319,7 +319,7 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainFormPreviewDecodeStop,
                          ::testing::Values(TStopCase{"StopButton", [](TMainForm& f) { f.StopButton->click(); }},
-                                           TStopCase{"StopMenuItem", [](TMainForm& f) { f.N2->trigger(); }}),
+                                           TStopCase{"StopMenuItem", [](TMainForm& f) { f.StopMenu->trigger(); }}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNothing) {

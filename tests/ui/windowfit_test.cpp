@@ -202,7 +202,7 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   add(Form.ProcessMenu->text(), "処理開始...");
   add(Form.BreakMenu->text(), "中止");
   add(Form.PreviewMenu->text(), "リアルタイム再生");
-  add(Form.N2->text(), "停止");
+  add(Form.StopMenu->text(), "停止");
   add(Form.GetConverterMenu->text(), "WAV変換ツールを入手(&W)");
   add(Form.HelpMenu->text(), "ヘルプ(&H)");
   const char* columns[] = {"ファイル名", "フォルダ", "ｷｰﾁｪﾝｼﾞ"};
