@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -12,6 +13,25 @@
 #include "ui/controls/controlscale.h"
 #include "ui/panelparts.h"
 #include "ui/waveformview.h"
+
+namespace {
+
+// A label whose text, when it does not fit, is shown with its middle left out ("Harbour…ts.wav"),
+// so that the end of a file name stays readable; text() keeps the whole of it.
+class TElidedLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+
+protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    painter.drawText(room, static_cast<int>(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width()));
+  }
+};
+
+}  // namespace
 
 QString MinutesAndSeconds(double seconds) {
   const auto whole = static_cast<long long>(std::floor(std::max(0.0, seconds)));
@@ -48,9 +68,9 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   Original->setObjectName(QStringLiteral("OriginalButton"));
   Original->setCheckable(true);
   Hint(Original, QCoreApplication::translate("TMainForm", "処理前の原音と処理後の音を切り替えて聞き比べます (B)。"));
-  SongText = new QLabel(this);
+  SongText = new TElidedLabel(this);
   SongText->setObjectName(QStringLiteral("PreviewSongLabel"));
-  // A long name is cut at the panel's edge rather than widening the window.
+  // A long name is shortened in the middle rather than widening the window.
   SongText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   TimeText = new QLabel(this);
   TimeText->setObjectName(QStringLiteral("PreviewTimeLabel"));
