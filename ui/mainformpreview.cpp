@@ -132,14 +132,22 @@ public:
     return true;
   }
 
-  // The overview of a song the window has analysed (the selected one): kept for the song's next
-  // preview, and shown at once when that song plays while its own read is still under way.
-  void OfferOverview(const std::filesystem::path& song, std::shared_ptr<const TWaveformOverview> overview) {
+  // The overview of a song the window has analysed (the selected one, `seconds` long): kept for
+  // the song's next preview; shown at once when nothing plays, so the panel shows the song that
+  // Play would start, and when that song plays while its own read is still under way.
+  void OfferOverview(const std::filesystem::path& song, std::shared_ptr<const TWaveformOverview> overview,
+                     double seconds) {
     AnalysedSong = song;
     AnalysedOverview = std::move(overview);
-    if (Controller.IsPlaying() && song == OverviewSong && !Form.PreviewGroup->Waveform()->Overview()) {
+    TPreviewPanel* panel = Form.PreviewGroup;
+    if (!Controller.IsPlaying()) {
       ++OverviewRun;
-      Form.PreviewGroup->SetSongOverview(AnalysedOverview);
+      OverviewSong = song;
+      panel->SetSong(TSourceListModel::DisplayName(song), seconds);
+      panel->SetSongOverview(AnalysedOverview);
+    } else if (song == OverviewSong && !panel->Waveform()->Overview()) {
+      ++OverviewRun;
+      panel->SetSongOverview(AnalysedOverview);
     }
   }
 
@@ -239,9 +247,12 @@ void TMainForm::ConnectPreviewHandlers() {
     // The selected song's analysis brings its waveform overview along.
     connect(SongAnalysis, &TSongAnalysisJob::Finished, Preview,
             [this](const std::shared_ptr<const TSongAnalysisResult>& result) {
-              if (result && result->Analysis.Outcome == TAnalysisOutcome::Done)
+              if (result && result->Analysis.Outcome == TAnalysisOutcome::Done) {
+                const TSongAnalysis& analysis = result->Analysis;
                 Preview->OfferOverview(SongAnalysis->Song(),
-                                       std::shared_ptr<const TWaveformOverview>(result, &result->Analysis.Overview));
+                                       std::shared_ptr<const TWaveformOverview>(result, &analysis.Overview),
+                                       static_cast<double>(analysis.Frames) / analysis.SampleRate);
+              }
             });
   }
   // The controls are made anew when the layout grows; wire each set once.

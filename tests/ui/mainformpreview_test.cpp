@@ -439,13 +439,19 @@ TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
   EXPECT_EQ(waveform->Position(), 0.0);
 }
 
-// A song the window has analysed on its selection shows its waveform the moment its preview starts:
-// the analysis's overview, with nothing read again.
+// A song the window has analysed on its selection shows its name, length and waveform in the
+// preview panel before anything plays, and keeps them the moment its preview starts: the
+// analysis's overview, with nothing read again.
 TEST_F(MainFormPreview, AnAnalysedSongShowsItsWaveformAsItsPreviewStarts) {
   const int frames = 6 * 16384;
   AddSong(frames);
   Form->SrcFileList->setCurrentIndex(Form->SourceList->index(0, 0));
   ASSERT_TRUE(WaitFor([&] { return Child<QPushButton>(*Form, "SuggestButton")->isEnabled(); }));
+  const TWaveformOverview* selected = Form->PreviewGroup->Waveform()->Overview();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->TotalFrames(), static_cast<std::uint64_t>(frames));
+  EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("song.wav"));
+  EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(), QStringLiteral("0:00 / 0:02"));
   Form->RealtimePreviewButton->click();
   ASSERT_TRUE(Playing());
   const TWaveformOverview* overview = Form->PreviewGroup->Waveform()->Overview();
