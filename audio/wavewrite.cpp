@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "audio/filefailure.h"
 
@@ -206,18 +209,30 @@ bool TWaveWrite::WriteFrames(const Sample* left, const Sample* right, std::uint3
   const bool known = WithPacker(bits, [&](auto pack) {
     for (std::uint32_t done = 0; ok && done < total;) {
       const std::uint32_t n = std::min(perBlock, total - done);
-      std::uint8_t* p = Scratch.get();
-      for (std::uint32_t i = done; i < done + n; ++i) {
-        if (mono) {
-          // For floats the sum stays in single precision, as the caller computed its channels.
-          const Sample sum = left[i] + right[i];
-          pack(p, static_cast<double>(sum) * 0.5);
-          p += pack.Width;
-        } else {
-          pack(p, static_cast<double>(left[i]));
-          pack(p + pack.Width, static_cast<double>(right[i]));
-          p += 2 * pack.Width;
+      const auto packEach = [&] {
+        std::uint8_t* p = Scratch.get();
+        for (std::uint32_t i = done; i < done + n; ++i) {
+          if (mono) {
+            // For floats the sum stays in single precision, as the caller computed its channels.
+            const Sample sum = left[i] + right[i];
+            pack(p, static_cast<double>(sum) * 0.5);
+            p += pack.Width;
+          } else {
+            pack(p, static_cast<double>(left[i]));
+            pack(p + pack.Width, static_cast<double>(right[i]));
+            p += 2 * pack.Width;
+          }
         }
+      };
+      // Stereo 16-bit doubles, what every pass writes, take the packer that vectorises.
+      if constexpr (std::is_same_v<Sample, double> && std::is_same_v<decltype(pack), TPack16>) {
+        if (mono) {
+          packEach();
+        } else {
+          DoubleTo16bitStereo(Scratch.get(), left + done, right + done, n);
+        }
+      } else {
+        packEach();
       }
       const std::size_t bytes = std::size_t{n} * frameBytes;
       const std::size_t written = std::fwrite(Scratch.get(), 1, bytes, File);
@@ -237,10 +252,37 @@ bool TWaveWrite::WriteInFloatStereo(const float* left, const float* right, std::
   return WriteFrames(left, right, count);
 }
 
+// The 16-bit code of OffsetCode and TPack16 as two's complement, with the choices made on
+// values rather than by branches, so that the loop below vectorises: a NaN fails both clips and is
+// then replaced by the code of silence. GCC keeps such choices as branches as long as comparisons
+// may trap; nothing here enables traps, so the packer says so.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+#endif
+namespace {
+inline std::uint16_t Code16(double x) {
+  double v = (x + 1.0) * 32768.0;
+  v = v > 65535.0 ? 65535.0 : v;
+  v = v < 0.0 ? 0.0 : v;
+  v = x == x ? v : 32768.0;  // NOLINT(misc-redundant-expression): false only for a NaN
+  return static_cast<std::uint16_t>(static_cast<std::int32_t>(v + 0.5) ^ 0x8000);
+}
+}  // namespace
+
 void DoubleTo16bitStereo(std::uint8_t* dst, const double* left, const double* right, std::uint32_t count) {
-  const TPack16 pack;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    pack(dst + 4 * std::size_t{i}, left[i]);
-    pack(dst + 4 * std::size_t{i} + 2, right[i]);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t frame = Code16(left[i]) | (std::uint32_t{Code16(right[i])} << 16);
+      std::memcpy(dst + 4 * std::size_t{i}, &frame, sizeof frame);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      PutU16(dst + 4 * std::size_t{i}, Code16(left[i]));
+      PutU16(dst + 4 * std::size_t{i} + 2, Code16(right[i]));
+    }
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif

@@ -107,6 +107,39 @@ void ClearBins(TComplex* bins, int n, int lo, int hi) {
 
 namespace {
 
+// The quick tests of one bin from twice its channel spectra. Twice the spectra make the powers and
+// the cross spectrum four times as large, which leaves every ratio as it is. Both sweeps below
+// take their verdicts from here, so a bin is judged alike whichever sweep looks at it.
+struct TQuickTests {
+  double PowerR, CrossRe, CrossIm, Level;
+  bool Normal, LevelAgrees, LevelDiffers, PhaseAgrees, PhaseDiffers;
+};
+
+[[gnu::always_inline]] inline TQuickTests QuickTestsOf(const TBinRule::TLimits& l, double lRe, double lIm, double rRe,
+                                                       double rIm) {
+  const double tiny = 4 * TinyPower, huge = 4 * HugePower;
+  TQuickTests q;
+  const double powerL = lRe * lRe + lIm * lIm;
+  q.PowerR = rRe * rRe + rIm * rIm;
+  const double re = lRe * rRe + lIm * rIm;
+  const double im = lIm * rRe - lRe * rIm;
+  q.CrossRe = re * l.Cos2 - im * l.Sin2;
+  q.CrossIm = re * l.Sin2 + im * l.Cos2;
+  const double slope = std::fabs(q.CrossIm);
+  q.Level = l.BalanceSquared * powerL;
+  q.Normal = (powerL > tiny) & (powerL < huge) & (q.PowerR > tiny) & (q.PowerR < huge);
+  q.LevelAgrees = (q.Level > l.LevelInLow * q.PowerR) & (q.Level < l.LevelInHigh * q.PowerR);
+  q.LevelDiffers = (q.Level < l.LevelOutLow * q.PowerR) | (q.Level > l.LevelOutHigh * q.PowerR);
+  q.PhaseAgrees = (q.CrossRe > 0.0) & (slope < q.CrossRe * l.TanIn);
+  q.PhaseDiffers = l.QuickPhase & (!(q.CrossRe > 0.0) | (slope > q.CrossRe * l.TanOut));
+  return q;
+}
+
+// Removal keeps a bin as it is as soon as either quick test finds it off centre.
+[[gnu::always_inline]] inline bool RemovalKeeps(const TQuickTests& q) {
+  return q.Normal & (q.LevelDiffers | q.PhaseDiffers);
+}
+
 // Scores `count` bins from twice their channel spectra, given as four arrays: in place of
 // leftRe it leaves 1.0 for a bin that stays, the bin's gain where the quick tests settle both
 // verdicts, and where only the exact formulas can tell, NearTolerance for a bin of normal powers
@@ -114,58 +147,71 @@ namespace {
 // Branch-free and without library calls, so that it vectorises; the clones below let the
 // processor's widest vectors run it.
 //
-// Twice the spectra make the powers and the cross spectrum four times as large, which leaves every
-// ratio as it is. The values use cheaper forms, equal to the exact ones to rounding: D is
-// 10 log10 of the power ratio, Φ the angle of the cross spectrum L · conj R turned by 2 · correction.
+// The values use cheaper forms, equal to the exact ones to rounding: D is 10 log10 of the power
+// ratio, Φ the angle of the cross spectrum L · conj R turned by 2 · correction.
 template <bool Removal>
 [[gnu::always_inline]] inline void ScoreBinsOf(const TBinRule::TLimits& limits, int count, double* leftRe,
                                                const double* __restrict leftIm, const double* __restrict rightRe,
                                                const double* __restrict rightIm) {
   using namespace SpectralMath;
-  const TBinRule::TLimits l = limits;  // a local copy cannot alias the arrays
-  const double tiny = 4 * TinyPower, huge = 4 * HugePower;
+  const TBinRule::TLimits l = limits;                  // a local copy cannot alias the arrays
   const double decibelsPerNeper = 4.3429448190325175;  // 10 / ln 10
   for (int j = 0; j < count; ++j) {
-    const double lRe = leftRe[j], lIm = leftIm[j], rRe = rightRe[j], rIm = rightIm[j];
-    const double powerL = lRe * lRe + lIm * lIm;
-    const double powerR = rRe * rRe + rIm * rIm;
-    const double re = lRe * rRe + lIm * rIm;
-    const double im = lIm * rRe - lRe * rIm;
-    const double crossRe = re * l.Cos2 - im * l.Sin2;
-    const double crossIm = re * l.Sin2 + im * l.Cos2;
-    const double slope = std::fabs(crossIm);
-    const double level = l.BalanceSquared * powerL;
-
-    const bool normal = (powerL > tiny) & (powerL < huge) & (powerR > tiny) & (powerR < huge);
-    const bool levelAgrees = (level > l.LevelInLow * powerR) & (level < l.LevelInHigh * powerR);
-    const bool levelDiffers = (level < l.LevelOutLow * powerR) | (level > l.LevelOutHigh * powerR);
-    const bool phaseAgrees = (crossRe > 0.0) & (slope < crossRe * l.TanIn);
-    const bool phaseDiffers = l.QuickPhase & (!(crossRe > 0.0) | (slope > crossRe * l.TanOut));
-    const bool settled = normal & (levelAgrees | levelDiffers) & (phaseAgrees | phaseDiffers);
+    const TQuickTests q = QuickTestsOf(l, leftRe[j], leftIm[j], rightRe[j], rightIm[j]);
+    const bool settled = q.Normal & (q.LevelAgrees | q.LevelDiffers) & (q.PhaseAgrees | q.PhaseDiffers);
 
     // Outside the normal range these are meaningless but harmless: such a bin is marked open.
-    const double d = decibelsPerNeper * std::fabs(LogOf(level / powerR));
-    const double phi = AbsAngleOf(crossRe, crossIm);
+    const double d = decibelsPerNeper * std::fabs(LogOf(q.Level / q.PowerR));
+    const double phi = AbsAngleOf(q.CrossRe, q.CrossIm);
     double gain;
     if constexpr (Removal) {
       const double g = ExpOf(-(6.0 * (l.A - d) / l.A + 6.0 * (l.P - phi) / l.P));
-      const bool stays = normal & (levelDiffers | phaseDiffers);
-      gain = stays ? 1.0 : settled ? g : normal ? NearTolerance : NAN;
+      gain = RemovalKeeps(q) ? 1.0 : settled ? g : q.Normal ? NearTolerance : NAN;
     } else {
-      const double ea = (d - l.A) * 0.3333333333333333 * (levelDiffers ? 1.0 : 0.0);
-      const double ep = 6.0 * (phi - l.P) / (SpectralMath::Pi - l.P) * (phaseDiffers ? 1.0 : 0.0);
+      const double ea = (d - l.A) * 0.3333333333333333 * (q.LevelDiffers ? 1.0 : 0.0);
+      const double ep = 6.0 * (phi - l.P) / (SpectralMath::Pi - l.P) * (q.PhaseDiffers ? 1.0 : 0.0);
       const double g = ExpOf(-(ea + ep));
-      const bool stays = levelAgrees & phaseAgrees;
-      gain = !settled ? (normal ? NearTolerance : NAN) : stays ? 1.0 : g;
+      const bool stays = q.LevelAgrees & q.PhaseAgrees;
+      gain = !settled ? (q.Normal ? NearTolerance : NAN) : stays ? 1.0 : g;
     }
     leftRe[j] = gain;
   }
 }
 
+// Removal: most bins of a song lie off centre, where a quick test alone keeps them, and the
+// logarithm, angle and exponential are wasted on them. So each run of bins is sifted first; the
+// bins left over are gathered and scored as above, lane for lane the same arithmetic, so every
+// gain is the one the full sweep gives.
 HUSHWAVE_VECTOR_CLONES
-void ScoreRemoval(const TBinRule::TLimits& l, int count, double* lRe, const double* lIm, const double* rRe,
+void ScoreRemoval(const TBinRule::TLimits& limits, int count, double* lRe, const double* lIm, const double* rRe,
                   const double* rIm) {
-  ScoreBinsOf<true>(l, count, lRe, lIm, rRe, rIm);
+  const TBinRule::TLimits l = limits;
+  constexpr int Run = 256;
+  unsigned char kept[Run];
+  int index[Run];
+  double aRe[Run], aIm[Run], bRe[Run], bIm[Run];
+  for (int start = 0; start < count; start += Run) {
+    const int length = std::min(Run, count - start);
+    double* re = lRe + start;
+    for (int j = 0; j < length; ++j) {
+      kept[j] = RemovalKeeps(QuickTestsOf(l, re[j], lIm[start + j], rRe[start + j], rIm[start + j])) ? 1 : 0;
+    }
+    int open = 0;
+    for (int j = 0; j < length; ++j) {
+      index[open] = j;
+      open += 1 - kept[j];
+    }
+    for (int k = 0; k < open; ++k) {
+      const int j = start + index[k];
+      aRe[k] = lRe[j];
+      aIm[k] = lIm[j];
+      bRe[k] = rRe[j];
+      bIm[k] = rIm[j];
+    }
+    ScoreBinsOf<true>(l, open, aRe, aIm, bRe, bIm);
+    for (int j = 0; j < length; ++j) re[j] = 1.0;
+    for (int k = 0; k < open; ++k) re[index[k]] = aRe[k];
+  }
 }
 
 HUSHWAVE_VECTOR_CLONES
