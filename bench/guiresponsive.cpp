@@ -95,7 +95,7 @@ TPreviewRun PlayPreview(const QString& song, int seconds, TViews views) {
   form.AddDroppedFiles({song});
   TStereoFieldView field;
   TPaintCounter paints;
-  TWaveformView* waveform = form.PreviewGroup->Waveform();
+  TWaveformView* waveform = form.findChild<TWaveformView*>(QStringLiteral("WaveformView"));
   waveform->installEventFilter(&paints);
   TPreviewRun run;
   if (views == TViews::All) {

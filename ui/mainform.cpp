@@ -110,12 +110,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   if (!dynamic_cast<TToolTipTimingStyle*>(QApplication::style())) QApplication::setStyle(new TToolTipTimingStyle);
   setFont(DesktopFontWithJapanese());
   SourceList = new TSourceListModel(this);
+  SourceList->setObjectName(QStringLiteral("SourceList"));
   SongAnalysis = new TSongAnalysisJob(this);
   CreateControls();
   CreateMenus();
   SetTabOrder();
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
+  WaveToMidiDialog->setObjectName(QStringLiteral("WaveToMidiDialog"));
   BatchRun = std::make_unique<TBatchRun>();
   OutputGroup->Follow(*BatchRun);
   connect(BatchRun.get(), &TBatchRun::SongFinished, this,
@@ -151,12 +153,6 @@ void TMainForm::CreateControls() {
   ContentWidget->installEventFilter(this);
   // --- Source files ---
   SourceGroup = new TSourcePanel(*SourceList, ContentWidget);
-  SrcFileList = SourceGroup->View();
-  CheckAllBox = SourceGroup->CheckAllBox();
-  AddSrcFileButton = SourceGroup->AddButton();
-  DeleteSrcFileButton = SourceGroup->RemoveButton();
-  ClearSrcListButton = SourceGroup->ClearButton();
-  DropHintLabel = SourceGroup->DropHint();
 
   // --- Processing mode, key change, options and advanced settings: the parameter panel ---
   Parameters = new TParameterPanel(ContentWidget, this);
@@ -176,20 +172,9 @@ void TMainForm::CreateControls() {
 
   // --- File output: the run panel ---
   OutputGroup = new TRunPanel(ContentWidget);
-  ProcessButton = OutputGroup->StartButton();
-  BreakButton = OutputGroup->StopButton();
-  BatchProgressBar = OutputGroup->SongsBar();
-  ProgressBar = OutputGroup->SongBar();
-  StatusLabel = OutputGroup->Status();
 
   // --- Real-time preview: the preview panel ---
   PreviewGroup = new TPreviewPanel(ContentWidget);
-  RealtimePreviewButton = PreviewGroup->PlayButton();
-  StopButton = PreviewGroup->StopButton();
-  VolumeLabel = PreviewGroup->VolumeCaption();
-  VolumeBar = PreviewGroup->VolumeBar();
-  PlayPosLabel = PreviewGroup->PositionCaption();
-  PlayPosBar = PreviewGroup->PositionBar();
 
   // --- The maker's logo, the version, help and the converter page ---
   LogoImage = new TLogoImage(ContentWidget);
@@ -205,6 +190,17 @@ void TMainForm::CreateControls() {
   Hint(HelpButton, tr("マニュアルを開きます。"));
   GetConverterButton = MakeButton(tr("WAV変換ツールを入手(&W)"), ContentWidget);
   Hint(GetConverterButton, tr("あらゆるフォーマットをWAV形式に変換するツールのご案内です。"));
+
+  NameObjects({{SourceGroup, "SourceGroup"},
+               {UserSetGroup, "UserSetGroup"},
+               {UserSetBox, "UserSetBox"},
+               {UserSetButton, "UserSetButton"},
+               {OutputGroup, "OutputGroup"},
+               {PreviewGroup, "PreviewGroup"},
+               {LogoImage, "LogoImage"},
+               {VersionLabel, "VersionLabel"},
+               {HelpButton, "HelpButton"},
+               {GetConverterButton, "GetConverterButton"}});
 
   // --- The two columns ---
   auto* left = new QWidget;
@@ -253,28 +249,31 @@ void TMainForm::CreateControls() {
 void TMainForm::CreateMenus() {
   // Every command has one action: the pop-up menu and the menu bar show the same ones, and their
   // shortcuts work while the window has the focus, whichever menu is open.
-  auto command = [this](const QString& caption, const QKeySequence& shortcut) {
+  auto command = [this](const char* name, const QString& caption, const QKeySequence& shortcut) {
     auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
     return action;
   };
-  AddSrcFileMenu = command(tr("ファイルを追加..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-  DeleteSrcFileMenu = command(tr("リストから削除"), QKeySequence(Qt::Key_Delete));
-  ClearSrcListMenu = command(tr("リストをクリア"), QKeySequence(Qt::CTRL | Qt::Key_L));
-  ProcessMenu = command(tr("処理開始..."), QKeySequence(Qt::CTRL | Qt::Key_P));
-  BreakMenu = command(tr("中止"), QKeySequence(Qt::CTRL | Qt::Key_C));
-  PreviewMenu = command(tr("リアルタイム再生"), QKeySequence(Qt::CTRL | Qt::Key_T));
-  StopMenu = command(tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_S));
-  GetConverterMenu = command(tr("WAV変換ツールを入手(&W)"), QKeySequence());
-  HelpMenu = command(tr("ヘルプ(&H)"), QKeySequence(Qt::Key_F1));
-  QuitMenu = command(tr("終了(&Q)"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  AddSrcFileMenu = command("AddSrcFileMenu", tr("ファイルを追加..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+  DeleteSrcFileMenu = command("DeleteSrcFileMenu", tr("リストから削除"), QKeySequence(Qt::Key_Delete));
+  ClearSrcListMenu = command("ClearSrcListMenu", tr("リストをクリア"), QKeySequence(Qt::CTRL | Qt::Key_L));
+  ProcessMenu = command("ProcessMenu", tr("処理開始..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+  BreakMenu = command("BreakMenu", tr("中止"), QKeySequence(Qt::CTRL | Qt::Key_C));
+  PreviewMenu = command("PreviewMenu", tr("リアルタイム再生"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  StopMenu = command("StopMenu", tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  GetConverterMenu = command("GetConverterMenu", tr("WAV変換ツールを入手(&W)"), QKeySequence());
+  HelpMenu = command("HelpMenu", tr("ヘルプ(&H)"), QKeySequence(Qt::Key_F1));
+  QuitMenu = command("QuitMenu", tr("終了(&Q)"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   QuitMenu->setMenuRole(QAction::QuitRole);
   UpdateCheckMenu = new QAction(tr("起動時に更新を確認する(&U)"), this);
+  UpdateCheckMenu->setObjectName(QStringLiteral("UpdateCheckMenu"));
   UpdateCheckMenu->setCheckable(true);
 
   MainPopupMenu = new QMenu(this);
+  MainPopupMenu->setObjectName(QStringLiteral("MainPopupMenu"));
   MainPopupMenu->addActions({AddSrcFileMenu, DeleteSrcFileMenu, ClearSrcListMenu});
   MainPopupMenu->addSeparator();
   MainPopupMenu->addActions({ProcessMenu, BreakMenu});
@@ -284,6 +283,7 @@ void TMainForm::CreateMenus() {
   MainPopupMenu->addActions({GetConverterMenu, HelpMenu});
 
   MainMenuBar = menuBar();
+  MainMenuBar->setObjectName(QStringLiteral("MainMenuBar"));
   QMenu* file = MainMenuBar->addMenu(tr("ファイル(&F)"));
   file->addActions({AddSrcFileMenu, DeleteSrcFileMenu, ClearSrcListMenu});
   file->addSeparator();
@@ -299,6 +299,7 @@ void TMainForm::CreateMenus() {
   settings->addAction(UpdateCheckMenu);
   QMenu* language = settings->addMenu(tr("表示言語(&L)"));
   LanguageMenuGroup = new QActionGroup(this);
+  LanguageMenuGroup->setObjectName(QStringLiteral("LanguageMenuGroup"));
   // The names of the languages are written in their own language, as a user looks for them.
   const std::pair<QString, QString> languages[] = {{tr("自動（ロケールに従う）"), QStringLiteral("auto")},
                                                    {QStringLiteral("日本語"), QStringLiteral("ja")},
@@ -316,11 +317,13 @@ void TMainForm::CreateMenus() {
 void TMainForm::SetTabOrder() {
   // The order a user works in: sources, mode, key change, options, presets, run; then the
   // advanced settings, the preview and the links.
-  QList<QWidget*> chain{SrcFileList, CheckAllBox, AddSrcFileButton, DeleteSrcFileButton, ClearSrcListButton};
+  QList<QWidget*> chain = SourceGroup->TabChain();
   chain << Parameters->LeftTabChain();
-  chain << QList<QWidget*>{UserSetBox, UserSetButton, ProcessButton, BreakButton};
+  chain << QList<QWidget*>{UserSetBox, UserSetButton};
+  chain << OutputGroup->TabChain();
   chain << Parameters->RightTabChain();
-  chain << QList<QWidget*>{RealtimePreviewButton, StopButton, VolumeBar, PlayPosBar, HelpButton, GetConverterButton};
+  chain << PreviewGroup->TabChain();
+  chain << QList<QWidget*>{HelpButton, GetConverterButton};
   for (int i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -331,9 +334,7 @@ void TMainForm::ConnectHandlers() {
   connect(ClearSrcListMenu, &QAction::triggered, this, &TMainForm::ClearSrcListButtonClick);
   connect(SourceGroup, &TSourcePanel::RowSelectionChanged, this, &TMainForm::SrcFileListSelectItem);
   // Return in the list starts a run, as the run's button would.
-  connect(SourceGroup, &TSourcePanel::ReturnPressed, this, [this] {
-    if (ProcessButton->isEnabled()) ProcessButton->animateClick();
-  });
+  connect(SourceGroup, &TSourcePanel::ReturnPressed, OutputGroup, &TRunPanel::PressStart);
   connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::KeyShiftBarChange);
   connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::SetSMFButtonClick);
   // A selected song taken off the list takes its analysis with it.
@@ -361,7 +362,7 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) { MainPopupMenu->popu
 
 void TMainForm::FormCreate() {
   VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
-  StatusLabel->setText(QString());
+  OutputGroup->ShowStatus(QString());
 
   // Our private temporary folder; the fixed names below are safe only there.
   std::string error;
@@ -597,7 +598,6 @@ void TMainForm::AddSrcFileButtonClick() {
 // While a run works the list keeps its entries (the panel's removing is locked); adding stays open.
 void TMainForm::DeleteSrcFileButtonClick() { SourceGroup->RemoveSelected(); }
 void TMainForm::ClearSrcListButtonClick() { SourceGroup->RemoveAll(); }
-void TMainForm::CheckAllBoxClick() { SourceGroup->CheckAll(CheckAllBox->isChecked()); }
 
 void TMainForm::SrcFileListSelectItem(int row, bool) {
   Parameters->ShowKeyShift(SourceList->KeyShift(row));
@@ -647,7 +647,7 @@ bool TMainForm::IsProcessing() const { return Processing; }
 bool TMainForm::BreakRequestedFlag() const { return BatchRun && BatchRun->BreakRaised(); }
 
 void TMainForm::ProcessButtonClick() {
-  if (Processing || !ProcessButton->isEnabled()) return;  // a run or a preview is on
+  if (Processing || OutputGroup->StartLocked()) return;  // a run or a preview is on
   if (SourceList->rowCount() == 0) {
     InfoDialog(QString::fromUtf8(MainFormTexts::AddSourceFirst), this);
     return;
@@ -776,6 +776,8 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
 
 void TMainForm::BreakButtonClick() { BatchRun->RequestBreak(); }
 
+void TMainForm::ShowStatus(const QString& text) { OutputGroup->ShowStatus(text); }
+
 // A run locks what a preview locks, and the list's removing commands besides; songs may still be
 // added (they wait for the next run).
 void TMainForm::SetProcessingLocked(bool locked) {
@@ -786,8 +788,9 @@ void TMainForm::SetProcessingLocked(bool locked) {
 }
 
 void TMainForm::SetPreviewLocked(bool locked) {
-  for (QWidget* w : std::initializer_list<QWidget*>{ProcessButton, RealtimePreviewButton, UserSetBox})
-    w->setEnabled(!locked);
+  OutputGroup->SetStartLocked(locked);
+  PreviewGroup->SetPlayLocked(locked);
+  UserSetBox->setEnabled(!locked);
   Parameters->SetPreviewLocked(locked);
   ProcessMenu->setEnabled(!locked);
   PreviewMenu->setEnabled(!locked);

@@ -77,62 +77,8 @@ public:
   // The values of every parameter control, in the engine's units, as a batch run takes them.
   TSettings TakeSnapshot() const;
 
-  // --- controls (public so that the other modules of the window and the tests reach them) ---
-  QMenuBar* MainMenuBar = nullptr;
-  TSourcePanel* SourceGroup = nullptr;    // ソースファイル: the source panel
-  TRunPanel* OutputGroup = nullptr;       // ファイル出力: the run panel
-  QGroupBox* UserSetGroup = nullptr;      // ユーザー設定
-  TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー: the preview panel
-
-  // The list of songs, which the source panel shows and the run and the preview read; the
-  // source panel's controls as the menus and the tests reach them.
-  TSourceListModel* SourceList = nullptr;
-  TSourceListView* SrcFileList = nullptr;
-  QCheckBox* CheckAllBox = nullptr;
-  QPushButton* AddSrcFileButton = nullptr;
-  QPushButton* DeleteSrcFileButton = nullptr;
-  QPushButton* ClearSrcListButton = nullptr;
-  QLabel* DropHintLabel = nullptr;
-
-  QComboBox* UserSetBox = nullptr;
-  QPushButton* UserSetButton = nullptr;
-
-  // The run panel's controls, as the menus, the tab order, the other modules and the tests reach
-  // them; the panel owns them.
-  QPushButton* ProcessButton = nullptr;
-  QPushButton* BreakButton = nullptr;
-  QProgressBar* BatchProgressBar = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-  TStatusLabel* StatusLabel = nullptr;
-
-  // The preview panel's controls, reached as the run panel's are.
-  QPushButton* RealtimePreviewButton = nullptr;
-  QPushButton* StopButton = nullptr;
-  QLabel* VolumeLabel = nullptr;
-  QSlider* VolumeBar = nullptr;
-  QLabel* PlayPosLabel = nullptr;
-  QSlider* PlayPosBar = nullptr;
-
-  TLogoImage* LogoImage = nullptr;
-  QLabel* VersionLabel = nullptr;
-  QPushButton* HelpButton = nullptr;
-  QPushButton* GetConverterButton = nullptr;
-
-  QMenu* MainPopupMenu = nullptr;
-  QAction* AddSrcFileMenu = nullptr;
-  QAction* DeleteSrcFileMenu = nullptr;
-  QAction* ClearSrcListMenu = nullptr;
-  QAction* ProcessMenu = nullptr;
-  QAction* BreakMenu = nullptr;
-  QAction* PreviewMenu = nullptr;
-  QAction* StopMenu = nullptr;  // 停止: stops the preview
-  QAction* GetConverterMenu = nullptr;
-  QAction* HelpMenu = nullptr;
-  QAction* QuitMenu = nullptr;
-  QAction* UpdateCheckMenu = nullptr;         // checkable: [Network] UpdateCheck
-  QActionGroup* LanguageMenuGroup = nullptr;  // auto, 日本語, English: [Settings] Language
-
-  TWaveToMidiDialog* WaveToMidiDialog = nullptr;
+  // The status line of the run panel, for news that is not a run's (a hand-over of files).
+  void ShowStatus(const QString& text);
 
   // --- shared state ---
   QString IniFileName;
@@ -157,7 +103,6 @@ public:
   void AddSrcFileButtonClick();
   void DeleteSrcFileButtonClick();
   void ClearSrcListButtonClick();
-  void CheckAllBoxClick();
   void SrcFileListSelectItem(int row, bool selected);
   void KeyShiftBarChange(int semitones);
   void SetSMFButtonClick();
@@ -167,7 +112,7 @@ public:
   // The preview (ui/mainformpreview.cpp).
   void RealtimePreviewButtonClick();
   void StopButtonClick();
-  void PlayPosBarChange();
+  void PlayPosBarChange(int position);
   void VolumeBarChange();
   void StopPreview();             // shut-down: stop a running preview or its decoding, nothing heard after
   void ConnectPreviewHandlers();  // wires the preview's controls; once per set of controls
@@ -230,14 +175,48 @@ private:
   TExistingChoice AskAboutExistingResults(int count);
   void ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary);
 
+  // The panels and the window's own controls. They carry their names as object names, by which
+  // the tests find them; the panels' controls are private to the panels.
+  QMenuBar* MainMenuBar = nullptr;
+  TSourcePanel* SourceGroup = nullptr;    // ソースファイル
+  TRunPanel* OutputGroup = nullptr;       // ファイル出力
+  QGroupBox* UserSetGroup = nullptr;      // ユーザー設定
+  TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー
+  TParameterPanel* Parameters = nullptr;  // 処理モード, キーチェンジ, オプション, 詳細設定
+  // The list of songs, which the source panel shows and the run and the preview read.
+  TSourceListModel* SourceList = nullptr;
+
+  QComboBox* UserSetBox = nullptr;
+  QPushButton* UserSetButton = nullptr;
+
+  TLogoImage* LogoImage = nullptr;
+  QLabel* VersionLabel = nullptr;
+  QPushButton* HelpButton = nullptr;
+  QPushButton* GetConverterButton = nullptr;
+
+  QMenu* MainPopupMenu = nullptr;
+  QAction* AddSrcFileMenu = nullptr;
+  QAction* DeleteSrcFileMenu = nullptr;
+  QAction* ClearSrcListMenu = nullptr;
+  QAction* ProcessMenu = nullptr;
+  QAction* BreakMenu = nullptr;
+  QAction* PreviewMenu = nullptr;
+  QAction* StopMenu = nullptr;  // 停止: stops the preview
+  QAction* GetConverterMenu = nullptr;
+  QAction* HelpMenu = nullptr;
+  QAction* QuitMenu = nullptr;
+  QAction* UpdateCheckMenu = nullptr;         // checkable: [Network] UpdateCheck
+  QActionGroup* LanguageMenuGroup = nullptr;  // auto, 日本語, English: [Settings] Language
+
+  TWaveToMidiDialog* WaveToMidiDialog = nullptr;
+
   std::unique_ptr<TBatchRun> BatchRun;
   bool Processing = false;  // from the start of a run until the window is unlocked again
   bool CloseAfterRun = false;
   bool Destroyed = false;
   bool Shown = false;
-  bool Settling = false;                // the first seconds after the first show (FormShow)
-  TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
-  TParameterPanel* Parameters = nullptr;
+  bool Settling = false;                     // the first seconds after the first show (FormShow)
+  TMainFormPreview* Preview = nullptr;       // the transport, a child of the window
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
   std::filesystem::path AnalysedSong;        // the song whose analysis the panel has
   QScrollArea* Scroll = nullptr;

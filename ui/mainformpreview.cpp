@@ -29,6 +29,7 @@
 #include "ui/parameterpanel.h"
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
+#include "ui/runpanel.h"
 #include "ui/queuedcall.h"
 #include "ui/songanalysisjob.h"
 #include "ui/sourcelistmodel.h"
@@ -36,20 +37,22 @@
 
 namespace {
 
-TPreviewControls ControlsOf(const TMainForm& form) {
+TPreviewControls ControlsOf(const TMainForm& form, const TPreviewPanel& panel) {
   TPreviewControls c;
   c.Settings = form.TakeSnapshot();
-  c.Volume = VolumeGain(form.VolumeBar->value());
+  c.Volume = VolumeGain(panel.VolumePosition());
   return c;
 }
 
 }  // namespace
 
 // The transport and the window's part of its contract. A child of the window, so it goes with
-// it; posted calls whose window is gone are dropped by Qt with it.
+// it; posted calls whose window is gone are dropped by Qt with it. It shows the preview in the
+// preview panel, and a decoding stage in the run panel's song bar and status line.
 class TMainFormPreview : public QObject, public TPreviewView {
 public:
-  explicit TMainFormPreview(TMainForm& form) : QObject(&form), Form(form) {
+  TMainFormPreview(TMainForm& form, TPreviewPanel& panel, TRunPanel& run)
+      : QObject(&form), Form(form), Panel(panel), Run(run) {
     // 30 times a second: the line moves by a pixel or less at a time over a few minutes' song.
     Views.setInterval(33);
     connect(&Views, &QTimer::timeout, this, [this] { FollowDevice(); });
@@ -75,7 +78,7 @@ public:
     // Enabled again: the preview has ended or been stopped.
     if (enabled) {
       Views.stop();
-      Form.PreviewGroup->ShowHeardPosition(0.0);
+      Panel.ShowHeardPosition(0.0);
       if (HistogramsShown) {
         // No block plays any more: an empty histogram clears what the views show of the last one.
         HistogramsShown = false;
@@ -100,7 +103,7 @@ public:
         this,
         [this] {
           PublishPending = false;
-          Controller.PublishControls(ControlsOf(Form));
+          Controller.PublishControls(ControlsOf(Form, Panel));
         },
         Qt::QueuedConnection);
   }
@@ -110,21 +113,20 @@ public:
   bool PlayAndFollow(const std::filesystem::path& shown, const std::filesystem::path& played,
                      const TPreviewStart& start, bool temporary) {
     if (!Controller.Play(played, start, temporary)) return false;
-    TPreviewPanel* panel = Form.PreviewGroup;
-    panel->SetSong(TSourceListModel::DisplayName(shown), Controller.SourceSeconds());
+    Panel.SetSong(TSourceListModel::DisplayName(shown), Controller.SourceSeconds());
     if (shown == AnalysedSong && AnalysedOverview) {
       // The window's analysis of the song has its overview already: nothing to read.
       ++OverviewRun;
       OverviewSong = shown;
-      panel->SetSongOverview(AnalysedOverview);
-    } else if (shown != OverviewSong || !panel->Waveform()->Overview()) {
-      panel->SetSongOverview(nullptr);
+      Panel.SetSongOverview(AnalysedOverview);
+    } else if (shown != OverviewSong || !Panel.HasSongOverview()) {
+      Panel.SetSongOverview(nullptr);
       OverviewSong = shown;
       const std::uint64_t run = ++OverviewRun;
       // The worker reads its own copy of the file; it stops with this object at the latest.
       Overviews.Start(played, [this, run](std::shared_ptr<const TWaveformOverview> overview) {
         PostQueued(this, [this, run, overview = std::move(overview)] {
-          if (!Detached && run == OverviewRun && overview) Form.PreviewGroup->SetSongOverview(overview);
+          if (!Detached && run == OverviewRun && overview) Panel.SetSongOverview(overview);
         });
       });
     }
@@ -139,22 +141,21 @@ public:
                      double seconds) {
     AnalysedSong = song;
     AnalysedOverview = std::move(overview);
-    TPreviewPanel* panel = Form.PreviewGroup;
     if (!Controller.IsPlaying()) {
       ++OverviewRun;
       OverviewSong = song;
-      panel->SetSong(TSourceListModel::DisplayName(song), seconds);
-      panel->SetSongOverview(AnalysedOverview);
-    } else if (song == OverviewSong && !panel->Waveform()->Overview()) {
+      Panel.SetSong(TSourceListModel::DisplayName(song), seconds);
+      Panel.SetSongOverview(AnalysedOverview);
+    } else if (song == OverviewSong && !Panel.HasSongOverview()) {
       ++OverviewRun;
-      panel->SetSongOverview(AnalysedOverview);
+      Panel.SetSongOverview(AnalysedOverview);
     }
   }
 
   // A/B: the button, the menu command and the device in one state.
   void SetPlayOriginal(bool original) {
     Controller.SetPlayOriginal(original);
-    Form.PreviewGroup->ShowPlayOriginal(original);
+    Panel.ShowPlayOriginal(original);
     const QSignalBlocker quiet(OriginalCommand);
     OriginalCommand->setChecked(original);
   }
@@ -171,18 +172,18 @@ public:
     const std::filesystem::path decoded = Form.PreviewTempPath.toStdString();
     Controller.SetReadying(true);
     Enable(false);
-    Form.StatusLabel->setText(StatusText(DisplayName(source), StageText(TStage::Decode, TMode::KeyOnly)));
+    Run.ShowStatus(StatusText(DisplayName(source), StageText(TStage::Decode, TMode::KeyOnly)));
     Decode.Start(
-        source, decoded, [this](int position) { Form.ProgressBar->setValue(position); },
+        source, decoded, [this](int position) { Run.ShowSongProgress(position); },
         [this, decoded, start, source](bool ok, const std::optional<TFailure>& failure) {
           Controller.SetReadying(false);
-          Form.ProgressBar->setValue(0);
-          Form.StatusLabel->setText(QString());
+          Run.ShowSongProgress(0);
+          Run.ShowStatus(QString());
           if (ok) {
             // The controls may have moved while the decoding ran; the preview starts with them as
             // they stand. FrameSizeBox was locked, so N is the one the checks were made for.
             TPreviewStart now = start;
-            now.Controls = ControlsOf(Form);
+            now.Controls = ControlsOf(Form, Panel);
             if (PlayAndFollow(source, decoded, now, true)) return;
           }
           Enable(true);
@@ -191,10 +192,12 @@ public:
   }
 
   TMainForm& Form;
+  TPreviewPanel& Panel;
+  TRunPanel& Run;
   // Set by the window, which alone may reach its private helpers.
   std::function<void(bool)> Enable;
   std::function<void(int)> ShowPosition;
-  const QWidget* WiredTo = nullptr;  // the play button the handlers were connected for
+  const QWidget* WiredTo = nullptr;  // the preview panel the handlers were connected for
   bool Detached = false;
   bool PublishPending = false;         // a hand-over of the controls is queued
   QAction* OriginalCommand = nullptr;  // 原音 (A/B) in the menu bar's preview menu, key B
@@ -211,7 +214,7 @@ private:
   // Where the device plays now, and the playing block's histogram when a new one has come.
   void FollowDevice() {
     if (Detached || !Controller.IsPlaying()) return;
-    Form.PreviewGroup->ShowHeardPosition(Controller.HeardPosition());
+    Panel.ShowHeardPosition(Controller.HeardPosition());
     if (const TStereoHistogram* histogram = Controller.TakeBlockHistogram()) {
       HistogramsShown = true;
       emit Form.BlockHistogram(*histogram);
@@ -224,7 +227,7 @@ private:
 
 void TMainForm::ConnectPreviewHandlers() {
   if (!Preview) {
-    Preview = new TMainFormPreview(*this);
+    Preview = new TMainFormPreview(*this, *PreviewGroup, *OutputGroup);
     Preview->Enable = [this](bool enabled) { SetPreviewLocked(!enabled); };
     Preview->ShowPosition = [this](int position) { PreviewGroup->ShowPosition(position); };
     // The A/B command sits after the stop command in the menu bar's preview menu.
@@ -255,9 +258,9 @@ void TMainForm::ConnectPreviewHandlers() {
               }
             });
   }
-  // The controls are made anew when the layout grows; wire each set once.
-  if (Preview->WiredTo == RealtimePreviewButton) return;
-  Preview->WiredTo = RealtimePreviewButton;
+  // The panel is made anew when the layout grows; wire each one once.
+  if (Preview->WiredTo == PreviewGroup) return;
+  Preview->WiredTo = PreviewGroup;
 
   // The playing block over the song in the stereo field; the empty one at the end clears it.
   connect(this, &TMainForm::BlockHistogram, Parameters, [this](const TStereoHistogram& histogram) {
@@ -287,11 +290,11 @@ void TMainForm::ConnectPreviewHandlers() {
 void TMainForm::RealtimePreviewButtonClick() {
   if (!Preview) return;
   TPreviewStart start;
-  start.ListCount = SrcFileList->topLevelItemCount();
+  start.ListCount = SourceList->rowCount();
   if (SelectedCount() == 1) start.SelectedSource = std::filesystem::path(GetSelectedSrcFileName().toStdString());
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
   start.FrameLength = TakeSnapshot().FrameLength;
-  start.Controls = ControlsOf(*this);
+  start.Controls = ControlsOf(*this, *PreviewGroup);
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
   if (IsPlainWave(*source)) {
@@ -307,8 +310,8 @@ void TMainForm::StopButtonClick() {
   Preview->Controller.Stop();
 }
 
-void TMainForm::PlayPosBarChange() {
-  if (Preview) Preview->Controller.SeekTo(static_cast<double>(PlayPosBar->value()) / PlayPosBarMax);
+void TMainForm::PlayPosBarChange(int position) {
+  if (Preview) Preview->Controller.SeekTo(static_cast<double>(position) / PlayPosBarMax);
 }
 
 // The volume is read at every block, as the other controls are.

@@ -62,7 +62,7 @@ void TMainForm::LoadSettings() {
   const TIniFile ini(IniPath(IniFileName));
   // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
   if (const auto reason = ini.ReadError()) {
-    StatusLabel->setText(
+    OutputGroup->ShowStatus(
         QString::fromUtf8(IniUnreadable).arg(QString::fromLocal8Bit(reason.message().c_str()), IniFileName));
   }
 
@@ -74,7 +74,7 @@ void TMainForm::LoadSettings() {
 
   SourceDir = QString::fromStdString(ini.ReadString("Directories", "SourceDir", DocumentsDir.toStdString()));
   DestDir = QString::fromStdString(ini.ReadString("Directories", "DestDir", DocumentsDir.toStdString()));
-  VolumeBar->setValue(ini.ReadInteger("Settings", "Volume", 40));  // the bar keeps it within 0 … 200
+  PreviewGroup->SetVolumePosition(ini.ReadInteger("Settings", "Volume", 40));  // the bar keeps it within 0 … 200
   // Songs a run processes at once: one per core unless the user says otherwise; 1 keeps the order.
   Jobs = std::clamp(ini.ReadInteger("Settings", "Jobs", TBatchRun::DefaultJobs()), 1, 64);
 
@@ -103,7 +103,7 @@ bool TMainForm::SaveSettings() {
                      ini.WriteInteger("Position", "Top", position.y()) &&
                      ini.WriteString("Directories", "SourceDir", SourceDir.toStdString()) &&
                      ini.WriteString("Directories", "DestDir", DestDir.toStdString()) &&
-                     ini.WriteInteger("Settings", "Volume", VolumeBar->value());
+                     ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition());
   if (saved) return true;
   // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
   if (TUnixSignals::TerminationReceived())

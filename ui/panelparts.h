@@ -7,12 +7,20 @@
 #include <QString>
 #include <QToolTip>
 #include <QWidget>
+#include <initializer_list>
+#include <utility>
 
 #include "ui/sliderthumb.h"
 
 // Small pieces every panel of the main window builds its controls with, so that they all behave
 // alike. The panels' texts keep the window's translation context ("TMainForm"): one context for
 // every text of the window, whichever panel shows it.
+
+// A panel's controls are private to it; they carry the names the code knows them by as object
+// names, by which the tests and the accessibility tools find them.
+inline void NameObjects(std::initializer_list<std::pair<QObject*, const char*>> names) {
+  for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
+}
 
 // Tooltips stay ten seconds.
 inline void Hint(QWidget* w, const QString& text) {

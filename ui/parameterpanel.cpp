@@ -300,7 +300,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   for (QSlider* s : {KeyShiftBar, BalanceBar, PhaseBar}) ShowPositionWhileDragged(s);
 
   // Each control is found by the name it is known by, in the tests as in the code.
-  const std::pair<QObject*, const char*> names[] = {
+  NameObjects({
       {ModeSelectButton, "ModeSelectButton"},
       {ModeSelectGroup, "ModeSelectGroup"},
       {KeyChangeGroup, "KeyChangeGroup"},
@@ -344,8 +344,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
       {SuggestButton, "SuggestButton"},
       {UndoCommand, "UndoMenu"},
       {RedoCommand, "RedoMenu"},
-  };
-  for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
+  });
 }
 
 QList<QWidget*> TParameterPanel::LeftTabChain() const {

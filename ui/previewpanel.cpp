@@ -78,6 +78,13 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   TimeText->setMinimumWidth(TimeText->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 2);
   TimeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+  NameObjects({{Play, "RealtimePreviewButton"},
+               {Stop, "StopButton"},
+               {VolumeText, "VolumeLabel"},
+               {Volume, "VolumeBar"},
+               {PositionText, "PlayPosLabel"},
+               {Position, "PlayPosBar"}});
+
   auto* grid = new QGridLayout(this);
   grid->addWidget(Play, 0, 0);
   grid->addWidget(Stop, 1, 0);
@@ -146,3 +153,13 @@ void TPreviewPanel::ShowPlayOriginal(bool original) {
   const QSignalBlocker quiet(Original);
   Original->setChecked(original);
 }
+
+bool TPreviewPanel::HasSongOverview() const { return Wave->Overview() != nullptr; }
+
+int TPreviewPanel::VolumePosition() const { return Volume->value(); }
+
+void TPreviewPanel::SetVolumePosition(int position) { Volume->setValue(position); }
+
+void TPreviewPanel::SetPlayLocked(bool locked) { Play->setEnabled(!locked); }
+
+QList<QWidget*> TPreviewPanel::TabChain() const { return {Play, Stop, Volume, Position}; }

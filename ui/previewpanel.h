@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
 #include <memory>
 
 class QLabel;
@@ -13,6 +14,9 @@ class TWaveformView;
 // song's waveform with the time played and the song's name, and the switch between the processed
 // sound and the original. It owns the transport's controls and reports the user's commands
 // through its signals; the window runs the preview and shows its position here.
+//
+// Its controls are private; they carry their names as object names (RealtimePreviewButton,
+// StopButton, VolumeLabel, VolumeBar, PlayPosLabel, PlayPosBar, WaveformView, OriginalButton).
 //
 // Threading contract: GUI thread only.
 class TPreviewPanel : public QGroupBox {
@@ -32,16 +36,18 @@ public:
   void SetSongOverview(std::shared_ptr<const TWaveformOverview> overview);
   // Sets the A/B button without asking for a switch.
   void ShowPlayOriginal(bool original);
+  // True while the waveform shows a song's overview.
+  bool HasSongOverview() const;
 
-  // The panel's controls, for the window's tab order and locks and for the tests.
-  QPushButton* PlayButton() const { return Play; }
-  QPushButton* StopButton() const { return Stop; }
-  QLabel* VolumeCaption() const { return VolumeText; }
-  QSlider* VolumeBar() const { return Volume; }
-  QLabel* PositionCaption() const { return PositionText; }
-  QSlider* PositionBar() const { return Position; }
-  TWaveformView* Waveform() const { return Wave; }
-  QPushButton* OriginalButton() const { return Original; }
+  // The volume bar's position (0 … 200); setting it reports VolumeChanged as the user's move does.
+  int VolumePosition() const;
+  void SetVolumePosition(int position);
+
+  // While a preview plays or a run works, play is locked: its button is disabled.
+  void SetPlayLocked(bool locked);
+
+  // The controls in the order Tab visits them, for the window's tab order.
+  QList<QWidget*> TabChain() const;
 
 signals:
   void PlayRequested();

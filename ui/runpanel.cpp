@@ -27,6 +27,11 @@ TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("T
   StatusLine = new TStatusLabel(this);
   StatusLine->setAccessibleName(QCoreApplication::translate("TMainForm", "状態"));
   StatusLine->setMinimumHeight(fontMetrics().height());
+  NameObjects({{Start, "ProcessButton"},
+               {Stop, "BreakButton"},
+               {Songs, "BatchProgressBar"},
+               {Song, "ProgressBar"},
+               {StatusLine, "StatusLabel"}});
   auto* grid = new QGridLayout(this);
   grid->addWidget(Start, 0, 0);
   grid->addWidget(Stop, 1, 0);
@@ -65,3 +70,15 @@ void TRunPanel::Clear() {
 }
 
 void TRunPanel::ShowStatus(const QString& text) { StatusLine->setText(text); }
+
+void TRunPanel::ShowSongProgress(int percent) { Song->setValue(percent); }
+
+void TRunPanel::SetStartLocked(bool locked) { Start->setEnabled(!locked); }
+
+bool TRunPanel::StartLocked() const { return !Start->isEnabled(); }
+
+void TRunPanel::PressStart() {
+  if (Start->isEnabled()) Start->animateClick();
+}
+
+QList<QWidget*> TRunPanel::TabChain() const { return {Start, Stop}; }

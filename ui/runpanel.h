@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
 
 #include "ui/batchrun.h"
 
@@ -10,7 +11,11 @@ class TStatusLabel;
 
 // The run panel (ファイル出力): the start and stop commands, the bar of songs done, the bar of the
 // song that reported last and the status line. It knows nothing of the list or the settings: it
-// asks for a start or a stop through its signals and shows what a TBatchRun reports.
+// asks for a start or a stop through its signals and shows what a TBatchRun reports, and what the
+// window tells it besides (a preview's decoding stage, a message in the status line).
+//
+// Its controls are private; they carry the names the window knew them by as object names
+// (ProcessButton, BreakButton, BatchProgressBar, ProgressBar, StatusLabel).
 //
 // Threading contract: GUI thread only; the run's signals reach it queued.
 class TRunPanel : public QGroupBox {
@@ -28,13 +33,17 @@ public:
   // Both bars back to 0 and the status line empty, as between runs.
   void Clear();
   void ShowStatus(const QString& text);
+  // The bar of the song at work, 0 … 100, for work outside a run (a preview's decoding).
+  void ShowSongProgress(int percent);
 
-  // The panel's controls, for the window's tab order and menus and for the tests.
-  QPushButton* StartButton() const { return Start; }
-  QPushButton* StopButton() const { return Stop; }
-  QProgressBar* SongsBar() const { return Songs; }
-  QProgressBar* SongBar() const { return Song; }
-  TStatusLabel* Status() const { return StatusLine; }
+  // While a run or a preview works the start command is locked: its button is disabled.
+  void SetStartLocked(bool locked);
+  bool StartLocked() const;
+  // Presses the start button, visibly, as a click would; nothing while it is locked.
+  void PressStart();
+
+  // The controls in the order Tab visits them, for the window's tab order.
+  QList<QWidget*> TabChain() const;
 
 signals:
   void StartRequested();

@@ -258,7 +258,7 @@ void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
     }
     AddToList(form, file);
   }
-  if (refused > 0) form.StatusLabel->setText(QString::fromUtf8(HandOverRefused).arg(refused));
+  if (refused > 0) form.ShowStatus(QString::fromUtf8(HandOverRefused).arg(refused));
   form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
   form.raise();
   form.activateWindow();

@@ -38,6 +38,12 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
   DropText->setText(QCoreApplication::translate("TMainForm", "ドラッグ&ドロップでもファイルを追加できます。"));
   DropText->setWordWrap(true);
   DropText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  NameObjects({{List, "SrcFileList"},
+               {CheckAllToggle, "CheckAllBox"},
+               {Add, "AddSrcFileButton"},
+               {Remove, "DeleteSrcFileButton"},
+               {Clear, "ClearSrcListButton"},
+               {DropText, "DropHintLabel"}});
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(CheckAllToggle);
   buttons->addWidget(Add);
@@ -64,6 +70,8 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
           });
   connect(List, &TSourceListView::returnPressed, this, &TSourcePanel::ReturnPressed);
 }
+
+QList<QWidget*> TSourcePanel::TabChain() const { return {List, CheckAllToggle, Add, Remove, Clear}; }
 
 std::optional<int> TSourcePanel::SelectedRow() const {
   const QModelIndexList selected = List->selectionModel()->selectedRows();

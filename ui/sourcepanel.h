@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
 #include <optional>
 
 class QCheckBox;
@@ -16,6 +17,10 @@ class TSourceListView;
 //
 // While removing is locked (a run works), remove and clear do nothing and their buttons and the
 // check-all box are disabled; adding stays open.
+//
+// Its controls are private; they carry the names the window knew them by as object names
+// (SrcFileList, CheckAllBox, AddSrcFileButton, DeleteSrcFileButton, ClearSrcListButton,
+// DropHintLabel).
 //
 // Threading contract: GUI thread only.
 class TSourcePanel : public QGroupBox {
@@ -33,13 +38,8 @@ public:
   void CheckAll(bool checked);  // every entry, as the check-all box says when the user clicks it
   void SetRemovingLocked(bool locked);
 
-  // The panel's controls, for the window's tab order and for the tests.
-  TSourceListView* View() const { return List; }
-  QCheckBox* CheckAllBox() const { return CheckAllToggle; }
-  QPushButton* AddButton() const { return Add; }
-  QPushButton* RemoveButton() const { return Remove; }
-  QPushButton* ClearButton() const { return Clear; }
-  QLabel* DropHint() const { return DropText; }
+  // The controls in the order Tab visits them, for the window's tab order.
+  QList<QWidget*> TabChain() const;
 
 signals:
   void AddRequested();

@@ -84,7 +84,10 @@ TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(fs::exists(Dir / "out" / "one_rem.wav"));
   EXPECT_TRUE(fs::exists(Dir / "out" / "three_rem.wav"));
   const QString why = SystemText(QString::fromUtf8(Messages::AudioUnreadable));
-  EXPECT_TRUE(Form.SourceList->data(Form.SourceList->index(1, 0), Qt::ToolTipRole).toString().contains(why));
+  EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")
+                  ->data(Child<TSourceListModel>(Form, "SourceList")->index(1, 0), Qt::ToolTipRole)
+                  .toString()
+                  .contains(why));
   QMessageBox* summary = TakeSummary();
   ASSERT_NE(summary, nullptr);
   EXPECT_TRUE(summary->text().contains("2")) << summary->text().toStdString();
@@ -158,5 +161,5 @@ TEST_F(BatchRun, ASongWhoseNameIsNotUtf8IsProcessed) {
   Answers.Folder = Q(Dir / "out");
   Run();
   EXPECT_TRUE(fs::exists(Dir / "out" / "caf\xe9_rem.wav"));
-  EXPECT_EQ(Form.SourceList->Outcome(0), TSourceListModel::TOutcome::Done);
+  EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->Outcome(0), TSourceListModel::TOutcome::Done);
 }

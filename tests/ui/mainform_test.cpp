@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLayout>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,12 +93,19 @@ QByteArray B(const fs::path& p) { return QByteArray::fromStdString(p.native()); 
 QString Shown(const char* context, const char* japanese) { return QCoreApplication::translate(context, japanese); }
 QString Message(const char* japanese) { return SystemText(QString::fromUtf8(japanese)); }
 QString ListText(const TMainForm& form, int row, int column) {
-  return form.SourceList->data(form.SourceList->index(row, column), Qt::DisplayRole).toString();
+  return Child<TSourceListModel>(form, "SourceList")
+      ->data(Child<TSourceListModel>(form, "SourceList")->index(row, column), Qt::DisplayRole)
+      .toString();
 }
 QString Outcome(const TMainForm& form, int row) {
-  return form.SourceList->data(form.SourceList->index(row, 0), Qt::ToolTipRole).toString();
+  return Child<TSourceListModel>(form, "SourceList")
+      ->data(Child<TSourceListModel>(form, "SourceList")->index(row, 0), Qt::ToolTipRole)
+      .toString();
 }
-void Select(TMainForm& form, int row) { form.SrcFileList->setCurrentIndex(form.SourceList->index(row, 0)); }
+void Select(TMainForm& form, int row) {
+  Child<TSourceListView>(form, "SrcFileList")
+      ->setCurrentIndex(Child<TSourceListModel>(form, "SourceList")->index(row, 0));
+}
 
 class MainForm : public ::testing::Test {
 protected:
@@ -123,12 +131,12 @@ TEST_F(MainForm, DropsTakeSongFilesInAnyCaseAndSkipOthersAndFolders) {
 
   Form.AddDroppedFiles({Q(dir / "A.WAV"), Q(dir / "sub" / "d.wav"), Q(dir / "c.mp4"), Q(dir / "folder.wav"),
                         Q(dir / "e.MP3"), Q(dir / "b.wav")});
-  ASSERT_EQ(Form.SourceList->rowCount(), 4);
+  ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 4);
   const QStringList names{"A.WAV", "d.wav", "e.MP3", "b.wav"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(ListText(Form, i, 0), names[i]);
     EXPECT_EQ(ListText(Form, i, 2), "0");
-    EXPECT_TRUE(Form.SourceList->Checked(i));
+    EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));
   }
   EXPECT_EQ(Form.GetSrcFileName(1), B(dir / "sub" / "d.wav"));
   EXPECT_EQ(Form.SourceDir, Q(dir.Path()));  // the folder of the last file taken
@@ -173,7 +181,7 @@ TEST_F(MainForm, NameThatIsNotUtf8KeepsItsBytesFromEveryWayIn) {
     SCOPED_TRACE(way.name);
     Form.ClearSrcListButtonClick();
     way.add();
-    ASSERT_EQ(Form.SourceList->rowCount(), 1);
+    ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 1);
     EXPECT_EQ(Form.GetSrcFileName(0), B(song));
     EXPECT_EQ(ListText(Form, 0, 0), QStringLiteral("caf\uFFFD.wav"));
     EXPECT_EQ(ListText(Form, 0, 1), Q(dir.Path()));
@@ -196,7 +204,7 @@ TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannot
   EXPECT_EQ(Modal.OpenFilters,
             QStringList{Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)") + ";;" +
                         Shown("TMainForm", "WAVファイル(*.wav)")});
-  ASSERT_EQ(Form.SourceList->rowCount(), 3);
+  ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 3);
   const QByteArray taken[] = {"/a/one.mp3", "/a/three.WAV", "/c/four.flac"};
   for (int row = 0; row < 3; ++row) EXPECT_EQ(Form.GetSrcFileName(row), taken[row]) << row;
   EXPECT_EQ(Form.SourceDir, "/c");
@@ -243,7 +251,7 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   EXPECT_EQ(Form.GetSelectedSrcFileName(), "/m/a.wav");
 
   Form.ClearSrcListButtonClick();  // clearing leaves the bar where it was
-  EXPECT_EQ(Form.SourceList->rowCount(), 0);
+  EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 0);
   EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
 }
 
@@ -251,23 +259,24 @@ TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.AddSrcFile(QStringLiteral("/m/b.wav"));
   Form.DeleteSrcFileButtonClick();
-  EXPECT_EQ(Form.SourceList->rowCount(), 2);
+  EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 2);
   Select(Form, 0);
   Form.DeleteSrcFileButtonClick();
-  ASSERT_EQ(Form.SourceList->rowCount(), 1);
+  ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 1);
   EXPECT_EQ(Form.GetSrcFileName(0), "/m/b.wav");
 }
 
 TEST_F(MainForm, CheckAllSetsEveryEntryAndSingleChecksLeaveTheBox) {
   for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
-  Form.CheckAllBox->click();
-  ASSERT_FALSE(Form.CheckAllBox->isChecked());
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Form.SourceList->Checked(i));
-  Form.SourceList->setData(Form.SourceList->index(1, 0), Qt::Checked, Qt::CheckStateRole);
-  EXPECT_FALSE(Form.CheckAllBox->isChecked());
-  EXPECT_TRUE(Form.SourceList->Checked(1));
-  Form.CheckAllBox->click();
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Form.SourceList->Checked(i));
+  Child<QCheckBox>(Form, "CheckAllBox")->click();
+  ASSERT_FALSE(Child<QCheckBox>(Form, "CheckAllBox")->isChecked());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));
+  Child<TSourceListModel>(Form, "SourceList")
+      ->setData(Child<TSourceListModel>(Form, "SourceList")->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+  EXPECT_FALSE(Child<QCheckBox>(Form, "CheckAllBox")->isChecked());
+  EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(1));
+  Child<QCheckBox>(Form, "CheckAllBox")->click();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));
 }
 
 // The selected row keeps its texts in every style: nothing paints over the cells' text.
@@ -281,15 +290,18 @@ TEST_F(MainForm, SelectedRowShowsItsTextInEveryStyle) {
     SCOPED_TRACE(styleName.toStdString());
     std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
     ASSERT_TRUE(style);
-    Form.SrcFileList->setStyle(style.get());
+    Child<TSourceListView>(Form, "SrcFileList")->setStyle(style.get());
     Select(Form, 0);
-    Form.SrcFileList->setFocus();
+    Child<TSourceListView>(Form, "SrcFileList")->setFocus();
     QApplication::processEvents();
-    const QRect cell = Form.SrcFileList->visualRect(Form.SourceList->index(0, 0));
-    const QImage shot = Form.SrcFileList->viewport()->grab(cell).toImage();
+    const QRect cell = Child<TSourceListView>(Form, "SrcFileList")
+                           ->visualRect(Child<TSourceListModel>(Form, "SourceList")->index(0, 0));
+    const QImage shot = Child<TSourceListView>(Form, "SrcFileList")->viewport()->grab(cell).toImage();
     // The text is drawn in the highlighted-text colour over the highlight; count its pixels.
-    const QColor text = Form.SrcFileList->palette().color(QPalette::Active, QPalette::HighlightedText);
-    const QColor back = Form.SrcFileList->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor text =
+        Child<TSourceListView>(Form, "SrcFileList")->palette().color(QPalette::Active, QPalette::HighlightedText);
+    const QColor back =
+        Child<TSourceListView>(Form, "SrcFileList")->palette().color(QPalette::Active, QPalette::Highlight);
     int textPixels = 0;
     for (int y = 0; y < shot.height(); ++y) {
       for (int x = 0; x < shot.width(); ++x) {
@@ -300,7 +312,7 @@ TEST_F(MainForm, SelectedRowShowsItsTextInEveryStyle) {
       }
     }
     EXPECT_GT(textPixels, 20);
-    Form.SrcFileList->setStyle(nullptr);
+    Child<TSourceListView>(Form, "SrcFileList")->setStyle(nullptr);
   }
 }
 
@@ -346,8 +358,8 @@ TEST_F(MainForm, ModeDefaultsApplyToTheVocalModesOnlyAndNotWhileAPresetApplies) 
   EXPECT_EQ(Child<QLabel>(Form, "LowFreqLabel")->text(), "  151.7Hz");
   EXPECT_EQ(Child<QLabel>(Form, "HighFreqLabel")->text(), "10023.7Hz");
   EXPECT_EQ(Child<QComboBox>(Form, "FrameSizeBox")->currentIndex(), 3);
-  EXPECT_EQ(Form.VersionLabel->text(), "Version 1.66");
-  EXPECT_EQ(Form.StatusLabel->text(), "");
+  EXPECT_EQ(Child<QLabel>(Form, "VersionLabel")->text(), "Version 1.66");
+  EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(), "");
 
   Child<QSlider>(Form, "BalanceBar")->setValue(25);
   Child<QButtonGroup>(Form, "ModeSelectGroup")->button(1)->setChecked(true);
@@ -423,13 +435,13 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
     TMainForm form;
     const std::string setup = c.setup;
     if (setup != "empty") form.AddSrcFile(QStringLiteral("/m/a.wav"));
-    if (setup == "unchecked") form.SourceList->SetChecked(0, false);
+    if (setup == "unchecked") Child<TSourceListModel>(form, "SourceList")->SetChecked(0, false);
     if (setup == "reversed") {
       // The bars' handlers keep the band in order; only a program can put it upside down.
       const QSignalBlocker block(Child<QSlider>(form, "LowFreqBar"));
       Child<QSlider>(form, "LowFreqBar")->setValue(390);
     }
-    form.ProcessMenu->trigger();
+    Child<QAction>(form, "ProcessMenu")->trigger();
     ASSERT_EQ(modal.Messages.size(), 1u) << c.setup;
     EXPECT_EQ(modal.Messages[0].Kind, c.kind) << c.setup;
     EXPECT_EQ(modal.Messages[0].Text, Message(c.text)) << c.setup;
@@ -445,8 +457,8 @@ TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
   EXPECT_EQ(Modal.FolderTitles, QStringList{Message("出力先フォルダを選択して下さい。")});
   EXPECT_EQ(Modal.FolderInitial, QStringList{Q(dir.Path())});
   EXPECT_EQ(Form.DestDir, Q(dir.Path()));
-  EXPECT_TRUE(Form.ProcessButton->isEnabled());
-  EXPECT_TRUE(Form.SrcFileList->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
+  EXPECT_TRUE(Child<TSourceListView>(Form, "SrcFileList")->isEnabled());
 }
 
 #ifdef HUSHWAVE_CLI
@@ -464,17 +476,17 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   Child<QSlider>(Form, "BalanceBar")->setValue(45);
   Modal.ChosenFolder = Q(dir / "gui");
 
-  QSignalSpy progress(Form.ProgressBar, &QProgressBar::valueChanged);
+  QSignalSpy progress(Child<QProgressBar>(Form, "ProgressBar"), &QProgressBar::valueChanged);
   Form.ProcessButtonClick();
-  EXPECT_FALSE(Form.ProcessButton->isEnabled());
-  EXPECT_FALSE(Form.ClearSrcListButton->isEnabled());
-  EXPECT_TRUE(Form.AddSrcFileButton->isEnabled());  // songs may be added for the next run
+  EXPECT_FALSE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(Form, "ClearSrcListButton")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(Form, "AddSrcFileButton")->isEnabled());  // songs may be added for the next run
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
-  EXPECT_TRUE(Form.ProcessButton->isEnabled());
-  EXPECT_TRUE(Form.ClearSrcListButton->isEnabled());
-  EXPECT_EQ(Form.ProgressBar->value(), 0);
-  EXPECT_EQ(Form.BatchProgressBar->value(), 0);
-  EXPECT_EQ(Form.StatusLabel->text(), "");
+  EXPECT_TRUE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(Form, "ClearSrcListButton")->isEnabled());
+  EXPECT_EQ(Child<QProgressBar>(Form, "ProgressBar")->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(Form, "BatchProgressBar")->value(), 0);
+  EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(), "");
   EXPECT_EQ(Form.DestDir, Q(dir / "gui"));
   EXPECT_GT(progress.count(), 2);
   EXPECT_TRUE(Modal.Messages.empty());
@@ -527,14 +539,14 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   Modal.ChosenFolder = Q(dir / "out");
   Activate();
   // The stop command's shortcut, as soon as the first file shows progress.
-  QObject::connect(Form.ProgressBar, &QProgressBar::valueChanged, &Form, [this](int value) {
+  QObject::connect(Child<QProgressBar>(Form, "ProgressBar"), &QProgressBar::valueChanged, &Form, [this](int value) {
     if (value > 0 && !Form.BreakRequestedFlag()) QTest::keyClick(&Form, Qt::Key_C, Qt::ControlModifier);
   });
   Form.ProcessButtonClick();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   // The stopped song leaves no result, nor any piece of one; the next was never started.
   EXPECT_TRUE(fs::is_empty(dir / "out"));
-  EXPECT_EQ(Form.ProgressBar->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(Form, "ProgressBar")->value(), 0);
   EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理を中止しました。"));
   // The song that never started counts as stopped too, in the row as in the summary.
   EXPECT_EQ(Outcome(Form, 1), Shown("TSourceListModel", "処理を中止しました。"));
@@ -552,7 +564,7 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
   Modal.ChosenFolder = Q(dir / "out");
   Form.show();
   Form.ProcessButtonClick();
-  ASSERT_TRUE(WaitFor([&] { return Form.ProgressBar->value() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>(Form, "ProgressBar")->value() > 0; }));
 
   struct TWayIn {
     const char* name;
@@ -572,9 +584,9 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
        }},
       {"add dialog",
        [&] {
-         ASSERT_TRUE(Form.AddSrcFileButton->isEnabled());
+         ASSERT_TRUE(Child<QPushButton>(Form, "AddSrcFileButton")->isEnabled());
          Modal.FilesToOpen = {Q(dir / "added.mp3")};
-         Form.AddSrcFileButton->click();
+         Child<QPushButton>(Form, "AddSrcFileButton")->click();
        }},
   };
   int rows = 1;
@@ -582,14 +594,14 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
     SCOPED_TRACE(way.name);
     ASSERT_TRUE(Form.IsProcessing());
     way.add();
-    ASSERT_EQ(Form.SourceList->rowCount(), ++rows);
-    EXPECT_TRUE(Form.SourceList->Checked(rows - 1));
+    ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), ++rows);
+    EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(rows - 1));
   }
   // Removing is what a run does not allow.
   Select(Form, 0);
-  Form.DeleteSrcFileMenu->trigger();
+  Child<QAction>(Form, "DeleteSrcFileMenu")->trigger();
   Form.ClearSrcListButtonClick();
-  EXPECT_EQ(Form.SourceList->rowCount(), 4);
+  EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 4);
 
   Form.BreakButtonClick();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
@@ -651,7 +663,7 @@ TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   form->AddDroppedFiles({Q(dir / "long.wav")});
   modal.ChosenFolder = Q(dir / "out");
   form->ProcessButtonClick();
-  ASSERT_TRUE(WaitFor([&] { return form->ProgressBar->value() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>(*form, "ProgressBar")->value() > 0; }));
   EXPECT_FALSE(form->close());  // refused for now: the stage stops first
   EXPECT_TRUE(form->BreakRequestedFlag());
   ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
@@ -663,12 +675,12 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
   Activate();
   Modal.FilesToOpen = {"/m/a.wav", "/m/b.wav"};
   QTest::keyClick(&Form, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(Form.SourceList->rowCount(), 2);
+  ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 2);
   Select(Form, 0);
-  Form.DeleteSrcFileMenu->trigger();
-  EXPECT_EQ(Form.SourceList->rowCount(), 1);
+  Child<QAction>(Form, "DeleteSrcFileMenu")->trigger();
+  EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 1);
   QTest::keyClick(&Form, Qt::Key_L, Qt::ControlModifier);
-  EXPECT_EQ(Form.SourceList->rowCount(), 0);
+  EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 0);
   QTest::keyClick(&Form, Qt::Key_P, Qt::ControlModifier);
   ASSERT_EQ(Modal.Messages.size(), 1u);
   EXPECT_EQ(Modal.Messages[0].Text, Message("まずソースファイルを追加して下さい。"));
@@ -679,23 +691,24 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
     expected << (*caption ? Shown("TMainForm", caption) : QString());
   }
   QStringList captions;
-  for (const QAction* a : Form.MainPopupMenu->actions()) captions << (a->isSeparator() ? QString() : a->text());
+  for (const QAction* a : Child<QMenu>(Form, "MainPopupMenu")->actions())
+    captions << (a->isSeparator() ? QString() : a->text());
   EXPECT_EQ(captions, expected);
 
   // The menu bar holds the same commands, with Quit, Help and the settings beside them.
   QStringList inMenuBar;
-  for (const QAction* menu : Form.MainMenuBar->actions()) {
+  for (const QAction* menu : Form.menuBar()->actions()) {
     for (const QAction* a : menu->menu()->actions()) {
       if (!a->isSeparator()) inMenuBar << a->text();
     }
   }
-  for (const QAction* a : Form.MainPopupMenu->actions()) {
+  for (const QAction* a : Child<QMenu>(Form, "MainPopupMenu")->actions()) {
     if (!a->isSeparator()) {
       EXPECT_TRUE(inMenuBar.contains(a->text())) << a->text().toStdString();
     }
   }
-  EXPECT_EQ(Form.HelpMenu->shortcut(), QKeySequence(Qt::Key_F1));
-  EXPECT_EQ(Form.QuitMenu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(Child<QAction>(Form, "HelpMenu")->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(Child<QAction>(Form, "QuitMenu")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   std::vector<QUrl> opened;
   SetOpenWebPageSeam([&](const QUrl& url) { opened.push_back(url); });
   QTest::keyClick(&Form, Qt::Key_F1);
@@ -713,7 +726,7 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   EXPECT_EQ(Form.windowTitle(), "Hushwave");
   EXPECT_NE(Form.minimumSize(), Form.maximumSize());  // resizable
   // The window at the least size its layout allows, and larger.
-  const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.MainMenuBar->sizeHint().height());
+  const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.menuBar()->sizeHint().height());
   const auto sizeTo = [&](QSize size) {
     Form.setMinimumSize(0, 0);
     Form.resize(size);
@@ -727,41 +740,56 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   }
   // The list takes most of what the window gains.
   sizeTo(least);
-  const QSize list = Form.SrcFileList->size();
+  const QSize list = Child<TSourceListView>(Form, "SrcFileList")->size();
   sizeTo(least + QSize(400, 300));
-  EXPECT_GE(Form.SrcFileList->width(), list.width() + 300);
-  EXPECT_GE(Form.SrcFileList->height(), list.height() + 200);
+  EXPECT_GE(Child<TSourceListView>(Form, "SrcFileList")->width(), list.width() + 300);
+  EXPECT_GE(Child<TSourceListView>(Form, "SrcFileList")->height(), list.height() + 200);
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
   EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTipDuration(), 10000);
   EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTip(),
             Shown("TMainForm", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
 }
 
+// The tests and the accessibility tools find a control by its object name: no two of the window's
+// objects share one, so a name always leads to the control it was given to.
+TEST_F(MainForm, EveryObjectNameIsTheWindowsOnly) {
+  QMap<QString, int> uses;
+  for (const QObject* object : Form.findChildren<QObject*>()) {
+    const QString name = object->objectName();
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) ++uses[name];
+  }
+  for (const char* name : {"SourceGroup", "SrcFileList", "ProcessButton", "BreakButton", "StopButton", "StopMenu",
+                           "PreviewGroup", "PlayPosBar", "UserSetBox", "SourceList", "ModeSelectGroup"})
+    EXPECT_EQ(uses.value(QLatin1String(name)), 1) << name;
+  for (auto use = uses.cbegin(); use != uses.cend(); ++use) EXPECT_EQ(use.value(), 1) << use.key().toStdString();
+}
+
 // Tab goes the way a user works: the sources, the mode, the key change, the options and presets,
 // the run, then the advanced settings and the preview.
 TEST_F(MainForm, TabFollowsTheOrderAUserWorksIn) {
   Activate();
-  Form.SrcFileList->setFocus();
+  QWidget* list = Child<TSourceListView>(Form, "SrcFileList");
+  list->setFocus();
   QList<QWidget*> visited;
-  for (int i = 0; i < 40 && (visited.isEmpty() || QApplication::focusWidget() != Form.SrcFileList); ++i) {
+  for (int i = 0; i < 40 && (visited.isEmpty() || QApplication::focusWidget() != list); ++i) {
     visited << QApplication::focusWidget();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   const auto at = [&](QWidget* w) { return visited.indexOf(w); };
-  const QList<QWidget*> order{Form.SrcFileList,
-                              Form.AddSrcFileButton,
+  const QList<QWidget*> order{list,
+                              Child<QPushButton>(Form, "AddSrcFileButton"),
                               Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedButton(),
                               Child<QSlider>(Form, "KeyShiftBar"),
                               Child<QCheckBox>(Form, "NormalizeBox"),
-                              Form.UserSetBox,
-                              Form.ProcessButton,
-                              Form.BreakButton,
+                              Child<QComboBox>(Form, "UserSetBox"),
+                              Child<QPushButton>(Form, "ProcessButton"),
+                              Child<QPushButton>(Form, "BreakButton"),
                               Child<QSlider>(Form, "AParamBar"),
                               Child<QComboBox>(Form, "FrameSizeBox"),
                               Child<QPushButton>(Form, "PhaseResetButton"),
-                              Form.RealtimePreviewButton,
-                              Form.PlayPosBar,
-                              Form.HelpButton};
+                              Child<QPushButton>(Form, "RealtimePreviewButton"),
+                              Child<QSlider>(Form, "PlayPosBar"),
+                              Child<QPushButton>(Form, "HelpButton")};
   for (int i = 0; i + 1 < order.size(); ++i) {
     ASSERT_GE(at(order[i]), 0) << i;
     EXPECT_LT(at(order[i]), at(order[i + 1])) << i;
@@ -778,14 +806,14 @@ TEST_F(MainForm, ReturnStartsARunOnlyFromAButtonOrTheList) {
     QWidget* widget;
     bool startsRun;
   };
-  const Case cases[] = {{"preset box", Form.UserSetBox, false},
+  const Case cases[] = {{"preset box", Child<QComboBox>(Form, "UserSetBox"), false},
                         {"band preset box", Child<QComboBox>(Form, "SetFreqRangeBox"), false},
                         {"frame size box", Child<QComboBox>(Form, "FrameSizeBox"), false},
                         {"tolerance bar", Child<QSlider>(Form, "AParamBar"), false},
                         {"key bar", Child<QSlider>(Form, "KeyShiftBar"), false},
                         {"normalize box", Child<QCheckBox>(Form, "NormalizeBox"), false},
-                        {"list", Form.SrcFileList, true},
-                        {"run button", Form.ProcessButton, true}};
+                        {"list", Child<TSourceListView>(Form, "SrcFileList"), true},
+                        {"run button", Child<QPushButton>(Form, "ProcessButton"), true}};
   for (const Case& c : cases) {
     Modal.FolderTitles.clear();
     c.widget->setFocus();

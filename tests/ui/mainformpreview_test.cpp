@@ -49,7 +49,7 @@ TTestControls ControlsShown(const TMainForm& form) {
   c.HighFreqBar = Child<QSlider>(form, "HighFreqBar")->value();
   c.BalanceBar = Child<QSlider>(form, "BalanceBar")->value();
   c.PhaseBar = Child<QSlider>(form, "PhaseBar")->value();
-  c.VolumeBar = form.VolumeBar->value();
+  c.VolumeBar = Child<QSlider>(form, "VolumeBar")->value();
   return c;
 }
 
@@ -82,15 +82,15 @@ protected:
   }
   // The seven controls a preview disables.
   std::vector<bool> LockedControlsEnabled() const {
-    return {Form->ProcessButton->isEnabled(),
-            Form->RealtimePreviewButton->isEnabled(),
-            Form->UserSetBox->isEnabled(),
+    return {Child<QPushButton>(*Form, "ProcessButton")->isEnabled(),
+            Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(),
+            Child<QComboBox>(*Form, "UserSetBox")->isEnabled(),
             Child<QSlider>(*Form, "KeyShiftBar")->isEnabled(),
             Child<QComboBox>(*Form, "FrameSizeBox")->isEnabled(),
-            Form->ProcessMenu->isEnabled(),
-            Form->PreviewMenu->isEnabled()};
+            Child<QAction>(*Form, "ProcessMenu")->isEnabled(),
+            Child<QAction>(*Form, "PreviewMenu")->isEnabled()};
   }
-  bool Playing() const { return !Form->RealtimePreviewButton->isEnabled(); }
+  bool Playing() const { return !Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(); }
 
   TTempDir Dir;
   fs::path Capture = Dir / "capture.raw";
@@ -102,7 +102,7 @@ protected:
 const std::vector<bool> AllOn(7, true), AllOff(7, false);
 
 TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
-  Form->PreviewMenu->trigger();
+  Child<QAction>(*Form, "PreviewMenu")->trigger();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Info);
   EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::EmptyList)));
@@ -114,17 +114,17 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
 TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing) {
   AddSong(12 * 2048);
   Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(0);
-  QSignalSpy positions(Form->PlayPosBar, &QSlider::valueChanged);
-  Form->RealtimePreviewButton->click();
+  QSignalSpy positions(Child<QSlider>(*Form, "PlayPosBar"), &QSlider::valueChanged);
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Warning);
   EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
-  EXPECT_TRUE(Form->StopButton->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
 
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
-  EXPECT_EQ(Form->PlayPosBar->value(), 0);
+  EXPECT_EQ(Child<QSlider>(*Form, "PlayPosBar")->value(), 0);
   ASSERT_GE(positions.size(), 3);
   EXPECT_EQ(positions.at(positions.size() - 2).at(0).toInt(), 400);
   EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedPlay(Song, 2048, ControlsShown(*Form))).has_value());
@@ -132,14 +132,14 @@ TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing)
 
 TEST_F(MainFormPreview, StopFromTheMenuEndsAtOnceAndTheLateNewsChangesNothing) {
   AddSong(8 * 16384);
-  Form->RealtimePreviewButton->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(Playing());
   QTest::qWait(150);
-  Form->StopMenu->trigger();
+  Child<QAction>(*Form, "StopMenu")->trigger();
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
-  EXPECT_EQ(Form->PlayPosBar->value(), 0);
+  EXPECT_EQ(Child<QSlider>(*Form, "PlayPosBar")->value(), 0);
   const auto stoppedAt = ReadBytes(Capture).size();
-  QSignalSpy positions(Form->PlayPosBar, &QSlider::valueChanged);
+  QSignalSpy positions(Child<QSlider>(*Form, "PlayPosBar"), &QSlider::valueChanged);
   QTest::qWait(300);
   EXPECT_EQ(positions.size(), 0);
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
@@ -151,9 +151,9 @@ TEST_F(MainFormPreview, MovingTheSliderTo200ContinuesInTheMiddle) {
   const int n = 4096;
   AddSong(16 * n);
   Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(1);
-  Form->RealtimePreviewButton->click();
-  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 75; }));
-  Form->PlayPosBar->setValue(200);
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() >= 75; }));
+  Child<QSlider>(*Form, "PlayPosBar")->setValue(200);
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
   const auto capture = ReadBytes(Capture);
   bool found = false;
@@ -179,11 +179,11 @@ TEST_P(MainFormPreviewChange, IsHeardAsOneSetWithinFourBlocks) {
   AddSong(40 * n);
   Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(0);
   const TTestControls before = ControlsShown(*Form);
-  Form->RealtimePreviewButton->click();
-  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 60; }));
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() >= 60; }));
   // Blocks read so far, 10 slider steps each; with three blocks queued the device is playing the
   // one read three reads ago, so the next block read is heard as the fourth after the change.
-  const int readAtChange = Form->PlayPosBar->value() / 10;
+  const int readAtChange = Child<QSlider>(*Form, "PlayPosBar")->value() / 10;
   GetParam().Change(*Form);
   const TTestControls after = ControlsShown(*Form);
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, MainFormPreviewChange,
     ::testing::Values(TChangeCase{"ModeSwitchToExtraction",
                                   [](TMainForm& f) { Child<QButtonGroup>(f, "ModeSelectGroup")->button(1)->click(); }},
-                      TChangeCase{"VolumeTo200", [](TMainForm& f) { f.VolumeBar->setValue(200); }},
+                      TChangeCase{"VolumeTo200", [](TMainForm& f) { Child<QSlider>(f, "VolumeBar")->setValue(200); }},
                       TChangeCase{"BandLimitOff", [](TMainForm& f) { Child<QCheckBox>(f, "FullRangeBox")->click(); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -211,8 +211,8 @@ TEST_F(MainFormPreview, ClosingTheWindowWhilePlayingSilencesTheDevice) {
   AddSong(20 * 8192);
   Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(2);
   Form->show();
-  Form->RealtimePreviewButton->click();
-  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() >= 60; }));
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() >= 60; }));
   Form->close();
   Form.reset();
   const auto closedAt = ReadBytes(Capture).size();
@@ -238,7 +238,7 @@ protected:
   fs::path PreviewFile() const { return Form->PreviewTempPath.toStdString(); }
   bool TempFolderEmpty() const { return fs::is_empty(PreviewFile().parent_path()); }
   // The play button is back: the decoding, and a preview after it, are over.
-  bool Idle() const { return Form->RealtimePreviewButton->isEnabled(); }
+  bool Idle() const { return Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(); }
   bool WaitUntilIdle() {
     return WaitFor([this] { return Idle(); });
   }
@@ -255,15 +255,16 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
 
   Form->AddSrcFile(QString::fromStdString(mp3.string()));
   Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(0);
-  QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
-  Form->RealtimePreviewButton->click();
-  EXPECT_EQ(Form->StatusLabel->text(), StatusText("my song.mp3", StageText(TStage::Decode, TMode::RemoveVocal)));
+  QSignalSpy progress(Child<QProgressBar>(*Form, "ProgressBar"), &QProgressBar::valueChanged);
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(),
+            StatusText("my song.mp3", StageText(TStage::Decode, TMode::RemoveVocal)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
-  EXPECT_TRUE(Form->StopButton->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
 
-  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() > 0 || Idle(); }));
+  ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() > 0 || Idle(); }));
   EXPECT_TRUE(fs::exists(PreviewFile())) << "the preview plays the decoded copy";
-  EXPECT_EQ(Form->StatusLabel->text(), QString());
+  EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), QString());
   ASSERT_TRUE(WaitUntilIdle());
 
   ASSERT_EQ(Messages.size(), 1u);
@@ -272,7 +273,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   int highest = 0;
   for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
   EXPECT_GT(highest, 0);
-  EXPECT_EQ(Form->ProgressBar->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(*Form, "ProgressBar")->value(), 0);
   EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedPlay(reference, n, ControlsShown(*Form))).has_value());
   EXPECT_TRUE(TempFolderEmpty());
 }
@@ -291,16 +292,16 @@ class MainFormPreviewDecodeStop : public MainFormPreviewDecode, public ::testing
 TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   const fs::path mp3 = LongMp3();
   Form->AddSrcFile(QString::fromStdString(mp3.string()));
-  QSignalSpy progress(Form->ProgressBar, &QProgressBar::valueChanged);
-  Form->RealtimePreviewButton->click();
+  QSignalSpy progress(Child<QProgressBar>(*Form, "ProgressBar"), &QProgressBar::valueChanged);
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_FALSE(Idle());
   GetParam().Stop(*Form);
   ASSERT_TRUE(WaitUntilIdle());
 
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
-  EXPECT_EQ(Form->StatusLabel->text(), QString());
-  EXPECT_EQ(Form->ProgressBar->value(), 0);
+  EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), QString());
+  EXPECT_EQ(Child<QProgressBar>(*Form, "ProgressBar")->value(), 0);
   // Decoded to the end, the bar would have passed half way before it went back to 0.
   int highest = 0;
   for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
@@ -309,7 +310,7 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   EXPECT_TRUE(ReadBytes(Capture).empty());
 
   // Decoded whole this time, the mono copy is refused at the channel check and removed.
-  Form->RealtimePreviewButton->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
@@ -317,33 +318,34 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   EXPECT_TRUE(TempFolderEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, MainFormPreviewDecodeStop,
-                         ::testing::Values(TStopCase{"StopButton", [](TMainForm& f) { f.StopButton->click(); }},
-                                           TStopCase{"StopMenuItem", [](TMainForm& f) { f.StopMenu->trigger(); }}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MainFormPreviewDecodeStop,
+    ::testing::Values(TStopCase{"StopButton", [](TMainForm& f) { Child<QPushButton>(f, "StopButton")->click(); }},
+                      TStopCase{"StopMenuItem", [](TMainForm& f) { Child<QAction>(f, "StopMenu")->trigger(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNothing) {
   const fs::path text = Dir / "notes.mp3";
   WriteBytes(text, std::vector<std::uint8_t>(4000, 'a'));
   Form->AddSrcFile(QString::fromStdString(text.string()));
-  Form->RealtimePreviewButton->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
   EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::AudioUnreadable)));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
-  EXPECT_EQ(Form->StatusLabel->text(), QString());
+  EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), QString());
   EXPECT_TRUE(TempFolderEmpty());
   EXPECT_TRUE(ReadBytes(Capture).empty());
 }
 
 TEST_F(MainFormPreviewDecode, AWavSourceIsReadInPlaceWithNoTemporaryFile) {
   AddSong(20 * 8192);
-  Form->RealtimePreviewButton->click();
-  EXPECT_EQ(Form->StatusLabel->text(), QString());
-  ASSERT_TRUE(WaitFor([&] { return Form->PlayPosBar->value() > 0 || Idle(); }));
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), QString());
+  ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() > 0 || Idle(); }));
   EXPECT_TRUE(TempFolderEmpty());
-  Form->StopButton->click();
+  Child<QPushButton>(*Form, "StopButton")->click();
   EXPECT_TRUE(Messages.empty());
 }
 
@@ -353,8 +355,8 @@ TEST_F(MainFormPreviewDecode, ClosingTheWindowWhileDecodingStopsTheWorkerAndLeav
   Form->AddSrcFile(QString::fromStdString(mp3.string()));
   Form->show();
   const fs::path folder = PreviewFile().parent_path();
-  Form->RealtimePreviewButton->click();
-  ASSERT_TRUE(WaitFor([&] { return Form->ProgressBar->value() > 0 || Idle(); }));
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>(*Form, "ProgressBar")->value() > 0 || Idle(); }));
   Form->close();
   Form.reset();
   QTest::qWait(100);  // anything the worker posted is dropped with the window
@@ -381,20 +383,21 @@ TEST_P(MainFormPreviewOriginal, PlaysTheOriginalOnceSwitched) {
   auto* command = Form->findChild<QAction*>(QStringLiteral("OriginalMenu"));
   ASSERT_NE(command, nullptr);
   GetParam().Switch(*Form);
-  EXPECT_TRUE(Form->PreviewGroup->OriginalButton()->isChecked());
+  EXPECT_TRUE(Child<QPushButton>(*Form, "OriginalButton")->isChecked());
   EXPECT_TRUE(command->isChecked());
-  Form->RealtimePreviewButton->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
-  EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedOriginal(Song, 16384, Form->VolumeBar->value())).has_value());
+  EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedOriginal(Song, 16384, Child<QSlider>(*Form, "VolumeBar")->value()))
+                  .has_value());
   // Switched back, by the key.
   QTest::keyClick(Form.get(), Qt::Key_B);
-  EXPECT_FALSE(Form->PreviewGroup->OriginalButton()->isChecked());
+  EXPECT_FALSE(Child<QPushButton>(*Form, "OriginalButton")->isChecked());
   EXPECT_FALSE(command->isChecked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, MainFormPreviewOriginal,
-    ::testing::Values(TOriginalCase{"Button", [](TMainForm& f) { f.PreviewGroup->OriginalButton()->click(); }},
+    ::testing::Values(TOriginalCase{"Button", [](TMainForm& f) { Child<QPushButton>(f, "OriginalButton")->click(); }},
                       TOriginalCase{"KeyB", [](TMainForm& f) { QTest::keyClick(&f, Qt::Key_B); }},
                       TOriginalCase{
                           "MenuCommand",
@@ -414,12 +417,12 @@ TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
     energy = std::max(energy, histogram.CellEnergy());
     last = histogram.TotalEnergy();
   });
-  auto* waveform = Form->PreviewGroup->Waveform();
+  auto* waveform = Child<TWaveformView>(*Form, "WaveformView");
   auto* field = Form->findChild<TStereoFieldView*>();
   ASSERT_NE(field, nullptr);
   double furthest = 0.0;
   bool fieldShowedBlock = false;
-  Form->RealtimePreviewButton->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(Playing());
   EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("song.wav"));
   EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(), QStringLiteral("0:00 / 0:02"));
@@ -445,19 +448,20 @@ TEST_F(MainFormPreview, TheViewsFollowThePlayingSong) {
 TEST_F(MainFormPreview, AnAnalysedSongShowsItsWaveformAsItsPreviewStarts) {
   const int frames = 6 * 16384;
   AddSong(frames);
-  Form->SrcFileList->setCurrentIndex(Form->SourceList->index(0, 0));
+  Child<TSourceListView>(*Form, "SrcFileList")
+      ->setCurrentIndex(Child<TSourceListModel>(*Form, "SourceList")->index(0, 0));
   ASSERT_TRUE(WaitFor([&] { return Child<QPushButton>(*Form, "SuggestButton")->isEnabled(); }));
-  const TWaveformOverview* selected = Form->PreviewGroup->Waveform()->Overview();
+  const TWaveformOverview* selected = Child<TWaveformView>(*Form, "WaveformView")->Overview();
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->TotalFrames(), static_cast<std::uint64_t>(frames));
   EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("song.wav"));
   EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(), QStringLiteral("0:00 / 0:02"));
-  Form->RealtimePreviewButton->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(Playing());
-  const TWaveformOverview* overview = Form->PreviewGroup->Waveform()->Overview();
+  const TWaveformOverview* overview = Child<TWaveformView>(*Form, "WaveformView")->Overview();
   ASSERT_NE(overview, nullptr);
   EXPECT_EQ(overview->TotalFrames(), static_cast<std::uint64_t>(frames));
-  Form->StopButton->click();
+  Child<QPushButton>(*Form, "StopButton")->click();
 }
 
 }  // namespace

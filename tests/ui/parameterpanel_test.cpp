@@ -62,7 +62,9 @@ protected:
   void SelectAnalysedSong() {
     Form->AddSrcFile(*Dir / "offcentre.wav");
     QSignalSpy edited(Panel, &TParameterPanel::Edited);
-    Form->SrcFileList->setCurrentIndex(Form->SourceList->index(Form->SourceList->rowCount() - 1, 0));
+    Child<TSourceListView>(*Form, "SrcFileList")
+        ->setCurrentIndex(Child<TSourceListModel>(*Form, "SourceList")
+                              ->index(Child<TSourceListModel>(*Form, "SourceList")->rowCount() - 1, 0));
     ASSERT_TRUE(WaitFor([&] { return Suggest()->isEnabled(); }));
     EXPECT_TRUE(edited.isEmpty());  // an analysis moves nothing by itself
   }
@@ -152,7 +154,7 @@ TEST_F(ParameterPanel, UndoAndRedoWalkBackAndForthOverEveryKindOfAction) {
       {"mode switch", [&] { Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(1)->click(); }},
       {"initial preset",
        [&] {
-         QComboBox* presets = Form->UserSetBox;
+         QComboBox* presets = Child<QComboBox>(*Form, "UserSetBox");
          presets->setCurrentIndex(0);
          emit presets->activated(0);
        }},
@@ -194,7 +196,7 @@ TEST_F(ParameterPanel, UndoAndRedoWalkBackAndForthOverEveryKindOfAction) {
 
 TEST_F(ParameterPanel, UndoAndRedoAreInTheEditMenu) {
   QStringList edit;
-  for (const QAction* menu : Form->MainMenuBar->actions()) {
+  for (const QAction* menu : Form->menuBar()->actions()) {
     if (menu->menu()->actions().contains(Panel->UndoAction())) {
       for (const QAction* a : menu->menu()->actions()) edit << a->text();
     }
@@ -233,7 +235,9 @@ TEST_F(ParameterPanel, SuggestionIsOfferedInTheVocalModesForAnAnalysedSongOnly) 
   Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(0)->click();
   WriteBytes(*Dir / "broken.wav", {'R', 'I', 'F', 'F'});
   Form->AddSrcFile(*Dir / "broken.wav");
-  Form->SrcFileList->setCurrentIndex(Form->SourceList->index(Form->SourceList->rowCount() - 1, 0));
+  Child<TSourceListView>(*Form, "SrcFileList")
+      ->setCurrentIndex(Child<TSourceListModel>(*Form, "SourceList")
+                            ->index(Child<TSourceListModel>(*Form, "SourceList")->rowCount() - 1, 0));
   ASSERT_TRUE(WaitFor([&] { return !View->toolTip().isEmpty(); }));
   EXPECT_FALSE(Suggest()->isEnabled());
 }

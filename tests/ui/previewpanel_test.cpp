@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ protected:
   QString Time() const { return Panel.findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"))->text(); }
 
   TPreviewPanel Panel;
-  TWaveformView* Wave = Panel.Waveform();
+  TWaveformView* Wave = Child<TWaveformView>(Panel, "WaveformView");
 };
 
 struct TClickCase {
@@ -104,13 +105,33 @@ TEST(MinutesAndSeconds, WholeSecondsRoundedDownMinutesUnbounded) {
 // The A/B button reports the user's switches only.
 TEST_F(PreviewPanelTest, TheOriginalButtonReportsTheUsersSwitchesOnly) {
   QSignalSpy switches(&Panel, &TPreviewPanel::PlayOriginalRequested);
-  Panel.OriginalButton()->click();
-  Panel.OriginalButton()->click();
+  Child<QPushButton>(Panel, "OriginalButton")->click();
+  Child<QPushButton>(Panel, "OriginalButton")->click();
   Panel.ShowPlayOriginal(true);
-  EXPECT_TRUE(Panel.OriginalButton()->isChecked());
+  EXPECT_TRUE(Child<QPushButton>(Panel, "OriginalButton")->isChecked());
   ASSERT_EQ(switches.size(), 2);
   EXPECT_TRUE(switches.at(0).at(0).toBool());
   EXPECT_FALSE(switches.at(1).at(0).toBool());
+}
+
+// The volume is the bar's position, whoever moves it, and a move is reported either way; a locked
+// play button is disabled while stop stays open.
+TEST_F(PreviewPanelTest, VolumeAndPlayLockGoThroughThePanel) {
+  QSignalSpy volumes(&Panel, &TPreviewPanel::VolumeChanged);
+  auto* bar = Child<QSlider>(Panel, "VolumeBar");
+  Panel.SetVolumePosition(150);
+  EXPECT_EQ(bar->value(), 150);
+  bar->setValue(70);
+  EXPECT_EQ(Panel.VolumePosition(), 70);
+  ASSERT_EQ(volumes.size(), 2);
+  EXPECT_EQ(volumes.at(0).at(0).toInt(), 150);
+  EXPECT_EQ(volumes.at(1).at(0).toInt(), 70);
+
+  for (const bool locked : {true, false}) {
+    Panel.SetPlayLocked(locked);
+    EXPECT_EQ(Child<QPushButton>(Panel, "RealtimePreviewButton")->isEnabled(), !locked) << locked;
+    EXPECT_TRUE(Child<QPushButton>(Panel, "StopButton")->isEnabled()) << locked;
+  }
 }
 
 // A song loud on the left and silent on the right: the upper band is drawn tall, the lower one as
@@ -122,8 +143,10 @@ TEST_F(PreviewPanelTest, TheWaveformDrawsEachChannelInItsOwnBand) {
   for (int i = 0; i < frames; ++i) left[i] = (i % 2 ? 0.8 : -0.8);
   overview->Add(left.data(), right.data(), frames);
   Wave->setFixedHeight(80);
+  EXPECT_FALSE(Panel.HasSongOverview());
   Panel.SetSongOverview(overview);
   EXPECT_EQ(Wave->Overview(), overview.get());
+  EXPECT_TRUE(Panel.HasSongOverview());
   const QImage image = Wave->grab().toImage();
   const QRgb ink = Wave->palette().color(QPalette::Highlight).rgb();
   auto inkRows = [&](int x, int from, int to) {

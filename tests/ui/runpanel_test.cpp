@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/statuslabel.h"
+#include "uitesting.h"
 
 // The panel shows what a run reports, whatever order several songs report in, and asks for a
 // start or a stop only through its signals.
@@ -14,41 +15,69 @@ TEST(RunPanel, BarsAndStatusFollowTheRunsSignals) {
   TRunPanel panel;
   panel.Follow(run);
   panel.Begin();
-  EXPECT_EQ(panel.SongsBar()->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 0);
 
   emit run.SongProgress(7, 40, QStringLiteral("a.wav：one"));
-  EXPECT_EQ(panel.SongBar()->value(), 40);
-  EXPECT_EQ(panel.Status()->text(), QStringLiteral("a.wav：one"));
+  EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 40);
+  EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QStringLiteral("a.wav：one"));
   emit run.SongProgress(8, 10, QStringLiteral("b.wav：two"));  // the song that reported last
-  EXPECT_EQ(panel.SongBar()->value(), 10);
-  EXPECT_EQ(panel.Status()->text(), QStringLiteral("b.wav：two"));
+  EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 10);
+  EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QStringLiteral("b.wav：two"));
 
   struct Case {
     int finished, total, shown;
   };
   for (const Case& c : {Case{1, 4, 25}, Case{2, 3, 66}, Case{0, 0, 0}, Case{3, 3, 100}}) {
     emit run.RunProgress(c.finished, c.total);
-    EXPECT_EQ(panel.SongsBar()->value(), c.shown) << c.finished << "/" << c.total;
+    EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), c.shown) << c.finished << "/" << c.total;
   }
   emit run.SongFinished(8, TBatchRun::TOutcome::Done, QString());
-  EXPECT_EQ(panel.SongBar()->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 0);
 
   panel.Complete();
-  EXPECT_EQ(panel.SongsBar()->value(), 100);
+  EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 100);
   panel.Clear();
-  EXPECT_EQ(panel.SongsBar()->value(), 0);
-  EXPECT_EQ(panel.Status()->text(), QString());
+  EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 0);
+  EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QString());
 }
 
 TEST(RunPanel, ButtonsAskThroughSignals) {
   TRunPanel panel;
   QSignalSpy start(&panel, &TRunPanel::StartRequested);
   QSignalSpy stop(&panel, &TRunPanel::StopRequested);
-  panel.StartButton()->click();
+  Child<QPushButton>(panel, "ProcessButton")->click();
   EXPECT_EQ(start.count(), 1);
   EXPECT_EQ(stop.count(), 0);
-  panel.StopButton()->click();
-  panel.StopButton()->click();
+  Child<QPushButton>(panel, "BreakButton")->click();
+  Child<QPushButton>(panel, "BreakButton")->click();
   EXPECT_EQ(start.count(), 1);
   EXPECT_EQ(stop.count(), 2);
+}
+
+// A run or a preview locks the start: its button is disabled and pressing it (Return in the list)
+// asks for nothing until it is unlocked.
+TEST(RunPanel, ALockedStartAsksForNothing) {
+  TRunPanel panel;
+  QSignalSpy start(&panel, &TRunPanel::StartRequested);
+  auto* button = Child<QPushButton>(panel, "ProcessButton");
+  for (const bool locked : {true, false}) {
+    panel.SetStartLocked(locked);
+    EXPECT_EQ(panel.StartLocked(), locked);
+    EXPECT_EQ(button->isEnabled(), !locked);
+    start.clear();
+    panel.PressStart();
+    EXPECT_EQ(button->isDown(), !locked) << locked;  // pressed visibly, the click follows
+    if (!locked) EXPECT_TRUE(WaitFor([&] { return !start.isEmpty(); }));
+    EXPECT_EQ(start.count(), locked ? 0 : 1) << locked;
+  }
+}
+
+// Work outside a run (a preview's decoding) shows its stage in the song bar and the status line.
+TEST(RunPanel, ShowsAStageOutsideARun) {
+  TRunPanel panel;
+  panel.ShowStatus(QStringLiteral("a.mp3：decoding"));
+  panel.ShowSongProgress(35);
+  EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 35);
+  EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 0);
+  EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QStringLiteral("a.mp3：decoding"));
 }

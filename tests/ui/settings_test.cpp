@@ -97,8 +97,8 @@ protected:
   }
   std::filesystem::path IniPath() const { return Config / "Tallowmere/Hushwave/Hushwave.ini"; }
   static void Choose(TMainForm& form, int entry) {
-    form.UserSetBox->setCurrentIndex(entry);
-    emit form.UserSetBox->activated(entry);
+    Child<QComboBox>(form, "UserSetBox")->setCurrentIndex(entry);
+    emit Child<QComboBox>(form, "UserSetBox")->activated(entry);
   }
 
   TTempDir Dir;
@@ -116,7 +116,7 @@ TEST_F(SettingsTest, FirstStartWithoutAFileUsesTheDefaultsAndTheExitWritesThem) 
   EXPECT_EQ(form->pos(), Centred(*form));
   EXPECT_EQ(form->SourceDir, form->DocumentsDir);
   EXPECT_EQ(form->DestDir, form->DocumentsDir);
-  EXPECT_EQ(form->VolumeBar->value(), 40);
+  EXPECT_EQ(Child<QSlider>(*form, "VolumeBar")->value(), 40);
   for (const TUserSet& set : form->Presets.All()) {
     EXPECT_EQ(set.Mode, -1);
     EXPECT_EQ(set.AParam, 30);
@@ -126,10 +126,10 @@ TEST_F(SettingsTest, FirstStartWithoutAFileUsesTheDefaultsAndTheExitWritesThem) 
     EXPECT_EQ(set.FRangeHigh, 10000.0);
     EXPECT_TRUE(set.BandLimit);
   }
-  ASSERT_EQ(form->UserSetBox->count(), 11);
-  EXPECT_EQ(form->UserSetBox->itemText(0), QStringLiteral("初期設定"));
-  EXPECT_EQ(form->UserSetBox->itemText(10), QStringLiteral("ユーザー設定10"));
-  EXPECT_EQ(form->UserSetBox->currentIndex(), 0);
+  ASSERT_EQ(Child<QComboBox>(*form, "UserSetBox")->count(), 11);
+  EXPECT_EQ(Child<QComboBox>(*form, "UserSetBox")->itemText(0), QStringLiteral("初期設定"));
+  EXPECT_EQ(Child<QComboBox>(*form, "UserSetBox")->itemText(10), QStringLiteral("ユーザー設定10"));
+  EXPECT_EQ(Child<QComboBox>(*form, "UserSetBox")->currentIndex(), 0);
 
   const QPoint at = form->pos();
   const std::string documents = form->DocumentsDir.toStdString();
@@ -159,16 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TLoadCase{"OnlyVolume", "[Settings]\nVolume=150\n",
                   [](const TMainForm& form) {
-                    EXPECT_EQ(form.VolumeBar->value(), 150);
+                    EXPECT_EQ(Child<QSlider>(form, "VolumeBar")->value(), 150);
                     EXPECT_EQ(form.SourceDir, form.DocumentsDir);
                     EXPECT_EQ(form.DestDir, form.DocumentsDir);
                     EXPECT_EQ(form.pos(), Centred(form));
                     EXPECT_EQ(form.Presets.Slot(0).Mode, -1);
                   }},
         TLoadCase{"VolumeNotANumber", "[Settings]\nVolume=loud\n",
-                  [](const TMainForm& form) { EXPECT_EQ(form.VolumeBar->value(), 40); }},
+                  [](const TMainForm& form) { EXPECT_EQ(Child<QSlider>(form, "VolumeBar")->value(), 40); }},
         TLoadCase{"VolumeAboveTheBar", "[Settings]\nVolume=500\n",
-                  [](const TMainForm& form) { EXPECT_EQ(form.VolumeBar->value(), 200); }},
+                  [](const TMainForm& form) { EXPECT_EQ(Child<QSlider>(form, "VolumeBar")->value(), 200); }},
         TLoadCase{"Folders", "[Directories]\nSourceDir=/music/in\nDestDir=/music/カラオケ\n",
                   [](const TMainForm& form) {
                     EXPECT_EQ(form.SourceDir, QStringLiteral("/music/in"));
@@ -206,7 +206,7 @@ TEST_F(SettingsTest, SaveChangesOnlyItsOwnKeys) {
   WriteIni("[Position]\nLeft = 10\nTop=20\n" + presets + "[Directories]\nSourceDir=/a\nDestDir=/b\n" + network +
            "[Settings]\nVolume=150\nTheme=dark\n");
   auto form = std::make_unique<TMainForm>();
-  form->VolumeBar->setValue(55);
+  Child<QSlider>(*form, "VolumeBar")->setValue(55);
   form->DestDir = QStringLiteral("/c");
   form->move(30, 40);
   form.reset();
@@ -223,7 +223,7 @@ TEST_F(SettingsTest, ReadOnlyFileShowsOneMessageAndStaysAsItWas) {
   auto form = std::make_unique<TMainForm>();
   const std::filesystem::path leftover = form->PreviewTempPath.toStdString();
   std::ofstream(leftover) << "x";
-  form->VolumeBar->setValue(10);
+  Child<QSlider>(*form, "VolumeBar")->setValue(10);
   form->close();
   EXPECT_EQ(Messages, QStringList{QStringLiteral("エラー|") + QString::fromUtf8(MainFormTexts::IniLocked)});
   EXPECT_EQ(ReadText(IniPath()), before);
@@ -240,7 +240,7 @@ TEST_F(SettingsTest, ClosingSavesAndDeletesTheLeftoverPreviewFile) {
   ASSERT_TRUE(leftover.string().starts_with(Runtime.string()));
   std::ofstream(leftover) << "x";
   std::ofstream(process) << "x";
-  form->VolumeBar->setValue(123);
+  Child<QSlider>(*form, "VolumeBar")->setValue(123);
   form->close();
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_TRUE(std::filesystem::exists(process));  // the pipeline's own file is not ours to delete
@@ -300,11 +300,11 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
     TWithoutFileRights asAnyUser;
     std::unique_ptr<TMainForm> form;
     ASSERT_NO_THROW(form = std::make_unique<TMainForm>());
-    EXPECT_EQ(form->VolumeBar->value(), 40);
+    EXPECT_EQ(Child<QSlider>(*form, "VolumeBar")->value(), 40);
     EXPECT_EQ(form->SourceDir, form->DocumentsDir);
     EXPECT_EQ(form->Presets.Slot(0).Mode, -1);
-    EXPECT_EQ(form->StatusLabel->text(), UnreadableStatus(IniPath(), c.Reason));
-    form->VolumeBar->setValue(99);
+    EXPECT_EQ(Child<QLabel>(*form, "StatusLabel")->text(), UnreadableStatus(IniPath(), c.Reason));
+    Child<QSlider>(*form, "VolumeBar")->setValue(99);
     form->close();
     form.reset();
   }
@@ -329,7 +329,7 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
   Child<QComboBox>(*form, "FrameSizeBox")->setCurrentIndex(1);
   Child<QSlider>(*form, "BalanceBar")->setValue(30);
   Choose(*form, 3);
-  form->UserSetButton->click();
+  Child<QPushButton>(*form, "UserSetButton")->click();
   EXPECT_TRUE(Messages.isEmpty());
   const std::string file = ReadText(IniPath());  // written at once, not at exit
   const std::string stored =
@@ -348,7 +348,7 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
     EXPECT_EQ(Child<QComboBox>(f, "FrameSizeBox")->currentIndex(), 1);
     EXPECT_EQ(Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex(),
               presetIndex);  // the preset did not apply the mode's defaults
-    EXPECT_EQ(f.UserSetBox->currentIndex(), 3);
+    EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->currentIndex(), 3);
   };
   const int high = Child<QSlider>(*form, "HighFreqBar")->value();
   checkSlot3(*form);
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, InitialSettingsTest, ::testing::Range(0, 5));
 TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
   auto form = std::make_unique<TMainForm>();
   Child<QSlider>(*form, "AParamBar")->setValue(9);
-  form->UserSetButton->click();
+  Child<QPushButton>(*form, "UserSetButton")->click();
   EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + QString::fromUtf8(MainFormTexts::CannotStoreInitial)});
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
   for (const TUserSet& set : form->Presets.All()) EXPECT_EQ(set.Mode, -1);

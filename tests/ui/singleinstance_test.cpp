@@ -22,6 +22,7 @@
 #include "testfiles.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
+#include "uitesting.h"
 
 // The copies of the program are real processes: this test executable started again with
 // HUSHWAVE_INSTANCE_CHILD set, which then runs only the child below. The child goes through the
@@ -81,7 +82,7 @@ class TChildTest : public ::testing::Test {
         if (name.isEmpty()) break;
         Say("listed|" + name);
       }
-      Say("status|" + form.StatusLabel->text().toUtf8());
+      Say("status|" + Child<QLabel>(form, "StatusLabel")->text().toUtf8());
       Say("done");
     });
     Say("running");

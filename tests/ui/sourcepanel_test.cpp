@@ -7,6 +7,7 @@
 
 #include "ui/sourcelistmodel.h"
 #include "ui/sourcelistview.h"
+#include "uitesting.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
   SourcePanel() {
     for (const char* path : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) model.Append(path);
   }
-  void Select(int row) { panel.View()->setCurrentIndex(model.index(row, 0)); }
+  void Select(int row) { Child<TSourceListView>(panel, "SrcFileList")->setCurrentIndex(model.index(row, 0)); }
 
   TSourceListModel model;
   TSourcePanel panel{model};
@@ -30,20 +31,22 @@ TEST_F(SourcePanel, RemovingWaitsWhileLockedAndAddingDoesNot) {
   Select(1);
 
   panel.SetRemovingLocked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{panel.RemoveButton(), panel.ClearButton(), panel.CheckAllBox()})
+  for (QWidget* w : std::initializer_list<QWidget*>{Child<QPushButton>(panel, "DeleteSrcFileButton"),
+                                                    Child<QPushButton>(panel, "ClearSrcListButton"),
+                                                    Child<QCheckBox>(panel, "CheckAllBox")})
     EXPECT_FALSE(w->isEnabled());
-  EXPECT_TRUE(panel.AddButton()->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(panel, "AddSrcFileButton")->isEnabled());
   panel.RemoveSelected();
   panel.RemoveAll();
   EXPECT_EQ(model.rowCount(), 3);
-  panel.AddButton()->click();
+  Child<QPushButton>(panel, "AddSrcFileButton")->click();
   EXPECT_EQ(add.count(), 1);
 
   panel.SetRemovingLocked(false);
-  panel.RemoveButton()->click();
+  Child<QPushButton>(panel, "DeleteSrcFileButton")->click();
   ASSERT_EQ(model.rowCount(), 2);
   EXPECT_EQ(model.Path(1), std::filesystem::path("/m/c.wav"));
-  panel.ClearButton()->click();
+  Child<QPushButton>(panel, "ClearSrcListButton")->click();
   EXPECT_EQ(model.rowCount(), 0);
 }
 
@@ -59,12 +62,12 @@ TEST_F(SourcePanel, SelectionIsReportedLostThenGainedAndRemoveTakesOnlyTheSelect
   }
   EXPECT_EQ(panel.SelectedRow(), 2);
 
-  panel.View()->clearSelection();
+  Child<TSourceListView>(panel, "SrcFileList")->clearSelection();
   EXPECT_EQ(panel.SelectedCount(), 0);
   EXPECT_FALSE(panel.SelectedRow());
   panel.RemoveSelected();  // nothing selected: nothing removed
   EXPECT_EQ(model.rowCount(), 3);
 
-  panel.CheckAllBox()->click();  // unchecks every entry
+  Child<QCheckBox>(panel, "CheckAllBox")->click();  // unchecks every entry
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(model.Checked(row)) << row;
 }

@@ -291,7 +291,7 @@ TEST_F(WindowWebTest, SwitchedOffSendsNothing) {
   QTest::qWait(300);
   EXPECT_EQ(server.Requests, 0);
   EXPECT_TRUE(Boxes.isEmpty());
-  form->GetConverterButton->click();  // the links still follow the address from the file
+  Child<QPushButton>(*form, "GetConverterButton")->click();  // the links still follow the address from the file
   EXPECT_EQ(Opened, QStringList{server.BaseUrl() + QStringLiteral("wavconverter_manual.php")});
 }
 
@@ -317,17 +317,17 @@ TEST_F(WindowWebTest, LinksOpenTheirPages) {
   EXPECT_TRUE(base.startsWith(QLatin1String("https://")));
   EXPECT_TRUE(base.endsWith(QLatin1String("/hushwave/")));
   form->show();
-  form->HelpButton->click();
-  form->HelpMenu->trigger();
-  form->GetConverterButton->click();
-  form->GetConverterMenu->trigger();
-  QTest::mouseClick(form->LogoImage, Qt::LeftButton);
-  QTest::mouseClick(form->LogoImage, Qt::RightButton);
+  Child<QPushButton>(*form, "HelpButton")->click();
+  Child<QAction>(*form, "HelpMenu")->trigger();
+  Child<QPushButton>(*form, "GetConverterButton")->click();
+  Child<QAction>(*form, "GetConverterMenu")->trigger();
+  QTest::mouseClick(Child<QWidget>(*form, "LogoImage"), Qt::LeftButton);
+  QTest::mouseClick(Child<QWidget>(*form, "LogoImage"), Qt::RightButton);
   // Help opens the manual that ships with the program, not a web page.
   const QString manual = QUrl::fromLocalFile(ManualPath(UiLanguage())).toString();
   EXPECT_EQ(Opened, (QStringList{manual, manual, base + QStringLiteral("wavconverter_manual.php"),
                                  base + QStringLiteral("wavconverter_manual.php"), QString::fromUtf8(MakerHomePage)}));
-  EXPECT_EQ(form->LogoImage->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(Child<QWidget>(*form, "LogoImage")->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(QString::fromUtf8(MakerHomePage).startsWith(QLatin1String("https://")));
 }
 

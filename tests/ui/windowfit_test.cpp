@@ -74,7 +74,7 @@ TEST_F(WindowFit, WindowLiesWithinTheScreen) {
       << Form.frameGeometry().x() << "," << Form.frameGeometry().y() << " " << Form.frameGeometry().width() << "×"
       << Form.frameGeometry().height() << " in " << Area.width() << "×" << Area.height();
   // The least size the layout allows is within the window's least size: nothing has to scroll.
-  const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.MainMenuBar->sizeHint().height());
+  const QSize least = Form.Content()->minimumSizeHint() + QSize(0, Form.menuBar()->sizeHint().height());
   EXPECT_GE(Form.minimumWidth(), least.width());
   EXPECT_GE(Form.minimumHeight(), least.height());
   SizeTo(Form.minimumSize());
@@ -130,8 +130,8 @@ TEST_F(WindowFit, EveryControlHasAnAccessibleNameOfItsOwn) {
       {Child<QSlider>(Form, "HighFreqBar"), Child<QLabel>(Form, "HighFreqCaption")},
       {Child<QSlider>(Form, "BalanceBar"), Child<QLabel>(Form, "BalanceCaption")},
       {Child<QSlider>(Form, "PhaseBar"), Child<QLabel>(Form, "PhaseCaption")},
-      {Form.VolumeBar, Form.VolumeLabel},
-      {Form.PlayPosBar, Form.PlayPosLabel}};
+      {Child<QSlider>(Form, "VolumeBar"), Child<QLabel>(Form, "VolumeLabel")},
+      {Child<QSlider>(Form, "PlayPosBar"), Child<QLabel>(Form, "PlayPosLabel")}};
   for (const auto& [bar, caption] : captioned) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), caption->text());
   }
@@ -150,18 +150,18 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   const auto add = [&](const QString& shown, const char* system, const char* context = "TMainForm") {
     captions.push_back({shown, context, system});
   };
-  add(Form.SourceGroup->title(), "ソースファイル");
+  add(Child<TSourcePanel>(Form, "SourceGroup")->title(), "ソースファイル");
   add(Child<QGroupBox>(Form, "AdvancedGroup")->title(), "詳細設定");
   add(Child<QGroupBox>(Form, "ModeSelectButton")->title(), "処理モード");
   add(Child<QGroupBox>(Form, "KeyChangeGroup")->title(), "キーチェンジ");
   add(Child<QGroupBox>(Form, "OptionsGroup")->title(), "オプション");
-  add(Form.UserSetGroup->title(), "ユーザー設定");
-  add(Form.OutputGroup->title(), "ファイル出力");
-  add(Form.PreviewGroup->title(), "リアルタイムプレビュー");
-  add(Form.AddSrcFileButton->text(), "ファイルを追加...");
-  add(Form.DeleteSrcFileButton->text(), "リストから削除");
-  add(Form.ClearSrcListButton->text(), "クリア");
-  add(Form.DropHintLabel->text(), "ドラッグ&ドロップでもファイルを追加できます。");
+  add(Child<QGroupBox>(Form, "UserSetGroup")->title(), "ユーザー設定");
+  add(Child<TRunPanel>(Form, "OutputGroup")->title(), "ファイル出力");
+  add(Child<TPreviewPanel>(Form, "PreviewGroup")->title(), "リアルタイムプレビュー");
+  add(Child<QPushButton>(Form, "AddSrcFileButton")->text(), "ファイルを追加...");
+  add(Child<QPushButton>(Form, "DeleteSrcFileButton")->text(), "リストから削除");
+  add(Child<QPushButton>(Form, "ClearSrcListButton")->text(), "クリア");
+  add(Child<QLabel>(Form, "DropHintLabel")->text(), "ドラッグ&ドロップでもファイルを追加できます。");
   const char* modes[] = {"ボーカル除去", "ボーカル抽出", "帯域除去", "帯域抽出", "キーチェンジのみ"};
   for (int i = 0; i < 5; ++i) add(Child<QButtonGroup>(Form, "ModeSelectGroup")->button(i)->text(), modes[i]);
   add(Child<QLabel>(Form, "WeakEffectLabel")->text(), "←効果弱");
@@ -186,28 +186,29 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   add(Child<QPushButton>(Form, "SuggestButton")->text(), "おすすめ設定");
   add(Child<QAction>(Form, "UndoMenu")->text(), "元に戻す");
   add(Child<QAction>(Form, "RedoMenu")->text(), "やり直し");
-  add(Form.UserSetBox->itemText(0), "初期設定");
-  add(Form.UserSetButton->text(), "登録");
-  add(Form.ProcessButton->text(), "処理開始...");
-  add(Form.BreakButton->text(), "中止");
-  add(Form.RealtimePreviewButton->text(), "再生");
-  add(Form.StopButton->text(), "停止");
-  add(Form.VolumeLabel->text(), "音量");
-  add(Form.PlayPosLabel->text(), "再生位置");
-  add(Form.HelpButton->text(), "ヘルプ(&H)");
-  add(Form.GetConverterButton->text(), "WAV変換ツールを入手(&W)");
-  add(Form.AddSrcFileMenu->text(), "ファイルを追加...");
-  add(Form.DeleteSrcFileMenu->text(), "リストから削除");
-  add(Form.ClearSrcListMenu->text(), "リストをクリア");
-  add(Form.ProcessMenu->text(), "処理開始...");
-  add(Form.BreakMenu->text(), "中止");
-  add(Form.PreviewMenu->text(), "リアルタイム再生");
-  add(Form.StopMenu->text(), "停止");
-  add(Form.GetConverterMenu->text(), "WAV変換ツールを入手(&W)");
-  add(Form.HelpMenu->text(), "ヘルプ(&H)");
+  add(Child<QComboBox>(Form, "UserSetBox")->itemText(0), "初期設定");
+  add(Child<QPushButton>(Form, "UserSetButton")->text(), "登録");
+  add(Child<QPushButton>(Form, "ProcessButton")->text(), "処理開始...");
+  add(Child<QPushButton>(Form, "BreakButton")->text(), "中止");
+  add(Child<QPushButton>(Form, "RealtimePreviewButton")->text(), "再生");
+  add(Child<QPushButton>(Form, "StopButton")->text(), "停止");
+  add(Child<QLabel>(Form, "VolumeLabel")->text(), "音量");
+  add(Child<QLabel>(Form, "PlayPosLabel")->text(), "再生位置");
+  add(Child<QPushButton>(Form, "HelpButton")->text(), "ヘルプ(&H)");
+  add(Child<QPushButton>(Form, "GetConverterButton")->text(), "WAV変換ツールを入手(&W)");
+  add(Child<QAction>(Form, "AddSrcFileMenu")->text(), "ファイルを追加...");
+  add(Child<QAction>(Form, "DeleteSrcFileMenu")->text(), "リストから削除");
+  add(Child<QAction>(Form, "ClearSrcListMenu")->text(), "リストをクリア");
+  add(Child<QAction>(Form, "ProcessMenu")->text(), "処理開始...");
+  add(Child<QAction>(Form, "BreakMenu")->text(), "中止");
+  add(Child<QAction>(Form, "PreviewMenu")->text(), "リアルタイム再生");
+  add(Child<QAction>(Form, "StopMenu")->text(), "停止");
+  add(Child<QAction>(Form, "GetConverterMenu")->text(), "WAV変換ツールを入手(&W)");
+  add(Child<QAction>(Form, "HelpMenu")->text(), "ヘルプ(&H)");
   const char* columns[] = {"ファイル名", "フォルダ", "ｷｰﾁｪﾝｼﾞ"};
   for (int i = 0; i < 3; ++i)
-    add(Form.SourceList->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i], "TSourceListModel");
+    add(Child<TSourceListModel>(Form, "SourceList")->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
+        columns[i], "TSourceListModel");
   TWaveToMidiDialog dialog(&Form);
   add(dialog.windowTitle(), "自動採譜の設定", "TWaveToMidiDialog");
   const char* quantize[] = {"4分音符", "8分音符", "16分音符", "32分音符", "3連8分音符", "3連16分音符"};
