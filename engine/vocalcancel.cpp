@@ -21,24 +21,30 @@ void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const doubl
 
 namespace {
 
-// One call of the spectral core: its input window (the block before and the block just read), its
-// output, and the two frames to work with. Allocated once per pass.
+// One call of the spectral core: its input, the block before and the block just read (left where
+// the pass read them), its output, and the two frames to work with. Allocated once per pass.
 struct TCall {
-  explicit TCall(int n) : N(n), InL(2 * n), InR(2 * n), OutL(2 * n), OutR(2 * n), FftL(n), FftR(n) {
+  explicit TCall(int n) : N(n), OutL(n + n / 2), OutR(n + n / 2), FftL(n), FftR(n) {
     FftL.MakeHanningWindow();
     FftR.MakeHanningWindow();
   }
-  // The core adds both frames into elements 0 … 3N/2 − 1 of a zeroed output; element i of the
-  // result is then exactly the sum of the two frame values that overlap there, whichever thread
-  // computed which, so the pass comes out bit for bit as one thread makes it.
+  // The core adds both frames into a zeroed output of 3N/2; element i of the result is then
+  // exactly the sum of the two frame values that overlap there, whichever thread computed which,
+  // so the pass comes out bit for bit as one thread makes it.
   void Run(const TSettings& settings, TBinRange bins) {
-    std::fill(OutL.begin(), OutL.begin() + N + N / 2, 0.0);
-    std::fill(OutR.begin(), OutR.begin() + N + N / 2, 0.0);
-    ::ProcessTwoFrames(settings, bins, FftL, FftR, InL.data(), InR.data(), OutL.data(), OutR.data());
+    std::fill(OutL.begin(), OutL.end(), 0.0);
+    std::fill(OutR.begin(), OutR.end(), 0.0);
+    const int half = N / 2;
+    const TTwoFramesInput in{{BeforeL, BeforeL + half, BlockL}, {BeforeR, BeforeR + half, BlockR}};
+    ::ProcessTwoFrames(settings, bins, FftL, FftR, in, OutL.data(), OutR.data());
   }
   int N;
   bool Tail = false;  // the call after the last block read
-  std::vector<double> InL, InR, OutL, OutR;
+  const double* BeforeL = nullptr;
+  const double* BeforeR = nullptr;
+  const double* BlockL = nullptr;
+  const double* BlockR = nullptr;
+  std::vector<double> OutL, OutR;
   TComplexFFT FftL, FftR;
 };
 
@@ -69,6 +75,8 @@ public:
     if (Worker.joinable()) Worker.join();
   }
   TCallRing(const TCallRing&) = delete;
+  // Calls in flight at most; a call is filled again only once its result is written.
+  std::size_t Slots() const { return Calls.size(); }
   TCallRing& operator=(const TCallRing&) = delete;
 
   // Runs the pass on the calling thread: fill(call) fills the next call and returns false once it
@@ -146,21 +154,40 @@ private:
   std::thread Worker;  // last: starts once the members above exist
 };
 
-// Reads up to n frames into the upper halves; the part a short read leaves is zeroed.
-std::uint32_t ReadUpperHalf(TWaveRead& reader, std::vector<double>& left, std::vector<double>& right, std::uint32_t n) {
-  const std::uint32_t got = reader.ReadAsDoubleStereo(left.data() + n, right.data() + n, n);
-  std::fill(left.begin() + n + got, left.end(), 0.0);
-  std::fill(right.begin() + n + got, right.end(), 0.0);
-  return got;
-}
+// The blocks read so far, N frames each, kept where they were read until the two calls that use
+// them are written: block b serves as call b's block just read and call b + 1's block before. With
+// `slots` calls in flight that is slots + 1 blocks.
+class TBlockRing {
+public:
+  TBlockRing(std::size_t slots, std::uint32_t frames) : Left(slots + 1), Right(slots + 1) {
+    for (auto& block : Left) block.resize(frames);
+    for (auto& block : Right) block.resize(frames);
+  }
+  std::vector<double>& L(std::size_t block) { return Left[block % Left.size()]; }
+  std::vector<double>& R(std::size_t block) { return Right[block % Right.size()]; }
+
+  // Reads up to a block into block b; the part a short read leaves is zeroed.
+  std::uint32_t Read(TWaveRead& reader, std::size_t b) {
+    std::vector<double>& left = L(b);
+    std::vector<double>& right = R(b);
+    const std::uint32_t got = reader.ReadAsDoubleStereo(left.data(), right.data(),
+                                                        static_cast<std::uint32_t>(left.size()));
+    std::fill(left.begin() + got, left.end(), 0.0);
+    std::fill(right.begin() + got, right.end(), 0.0);
+    return got;
+  }
+
+private:
+  std::vector<std::vector<double>> Left, Right;
+};
 
 }  // namespace
 
-// Memory is fixed by N whatever the file length: per call in the ring, four arrays of 2N doubles
-// (2 MiB at N = 32768) and two frames; one call on one thread, four on two. Each block of N frames
-// read completes N output frames, so a file of T frames comes out N × ceil(T / N) frames long,
-// with no delay; a file shorter than one frame is padded with silence to one frame, as the last
-// block of every file is.
+// Memory is fixed by N whatever the file length: per call in the ring, two arrays of 3N/2 doubles
+// and two frames, and one block of N frames more than there are calls; one call on one thread,
+// four on two. Each block of N frames read completes N output frames, so a file of T frames comes
+// out N × ceil(T / N) frames long, with no delay; a file shorter than one frame is padded with
+// silence to one frame, as the last block of every file is.
 //
 // Each output block is its call's first N values plus the N/2 its predecessor's second frame left
 // over; the calls are written in the song's order whichever thread ran them.
@@ -186,7 +213,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
   // The header's rate is unsigned on disk; a value beyond the int range counts as negative.
   const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
   const int rate = headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
-  std::vector<double> prevL(blockFrames), prevR(blockFrames), carryL(half), carryR(half);
+  std::vector<double> carryL(half), carryR(half);
 
   TWaveWrite writer;
   if (!writer.Open(output, rate, 16, 2)) {
@@ -211,25 +238,27 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
   };
 
   Host.SetProgress(0);
+  TCallRing ring(n, std::clamp(PassThreads, 1, 2), [this](TCall& call) { call.Run(Settings, Bins); });
+  TBlockRing blocks(ring.Slots(), blockFrames);
   // The first block: whatever the file holds of it, the rest silence.
-  const std::uint32_t first = reader.ReadAsDoubleStereo(prevL.data(), prevR.data(), blockFrames);
-  std::fill(prevL.begin() + first, prevL.end(), 0.0);
-  std::fill(prevR.begin() + first, prevR.end(), 0.0);
+  const std::uint32_t first = blocks.Read(reader, 0);
 
   bool readFailed = false;
+  std::size_t lastBlock = 0;
   // The block before and the next block read; a call whose read finds nothing more is the tail,
   // whose second frame still overlaps N/2 frames of output, and the last.
   const auto fill = [&](TCall& call) {
-    std::copy(prevL.begin(), prevL.end(), call.InL.begin());
-    std::copy(prevR.begin(), prevR.end(), call.InR.begin());
-    call.Tail = ReadUpperHalf(reader, call.InL, call.InR, blockFrames) == 0;
+    call.BeforeL = blocks.L(lastBlock).data();
+    call.BeforeR = blocks.R(lastBlock).data();
+    ++lastBlock;
+    call.BlockL = blocks.L(lastBlock).data();
+    call.BlockR = blocks.R(lastBlock).data();
+    call.Tail = blocks.Read(reader, lastBlock) == 0;
     if (call.Tail) {
       // A read that failed (rather than reaching the end) must not pass for the end of the song.
       readFailed = static_cast<bool>(reader.Error);
       return false;
     }
-    std::copy(call.InL.begin() + n, call.InL.end(), prevL.begin());
-    std::copy(call.InR.begin() + n, call.InR.end(), prevR.begin());
     return true;
   };
   // The results in order; the stop request and the progress are looked at after each block read.
@@ -244,11 +273,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
     Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
     return true;
   };
-  bool result = false;
-  if (first > 0) {
-    TCallRing ring(n, std::clamp(PassThreads, 1, 2), [this](TCall& call) { call.Run(Settings, Bins); });
-    result = ring.Pass(fill, emit);
-  }
+  bool result = first > 0 && ring.Pass(fill, emit);
   if (first == 0) Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
 
   // A header that cannot be finished (a full disk) makes the file unusable: not a success.

@@ -60,8 +60,8 @@ TBinRule::TLimits MakeLimits(const TSettings& settings) {
 // The framing sweeps, cloned like the scoring so that wide vectors move the data.
 // Window both channels into one complex frame: left as the real, right as the imaginary part.
 HUSHWAVE_VECTOR_CLONES
-void LoadFrame(TComplex* __restrict bins, const double* l, const double* r, const double* window, int n) {
-  for (int i = 0; i < n; ++i) {
+void LoadHalf(TComplex* __restrict bins, const double* l, const double* r, const double* window, int count) {
+  for (int i = 0; i < count; ++i) {
     bins[i].re = l[i] * window[i];
     bins[i].im = r[i] * window[i];
   }
@@ -79,12 +79,18 @@ void AddFrame(double* __restrict ol, double* __restrict orr, const TComplex* __r
 // Overlap-add of the windowed input, for frames that come back unchanged.
 HUSHWAVE_VECTOR_CLONES
 void AddWindowed(double* __restrict ol, double* __restrict orr, const double* l, const double* r, const double* window,
-                 int n) {
-  for (int i = 0; i < n; ++i) {
+                 int count) {
+  for (int i = 0; i < count; ++i) {
     ol[i] += l[i] * window[i];
     orr[i] += r[i] * window[i];
   }
 }
+
+// One frame of the input: its first half and its second half, each N/2 samples per channel.
+struct TFrameHalves {
+  const double* L[2];
+  const double* R[2];
+};
 
 // Silences bins lo … hi and their mirrors N − k (N/2 has none); DC is never passed in.
 void ClearBins(TComplex* bins, int n, int lo, int hi) {
@@ -326,15 +332,17 @@ namespace {
 // One frame the plain way: each channel transformed on its own, every bin of the band judged
 // by the literal formulas and rewritten with its exact conjugate mirror. Used only when the joint
 // spectrum has a bin on the edge of a tolerance.
-void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplexFFT& fftR, const double* l,
-                   const double* r, double* ol, double* orr, int lo, int hi) {
+void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplexFFT& fftR, const TFrameHalves& in,
+                   double* ol, double* orr, int lo, int hi) {
   const int n = fftL.Points;
   const int half = n / 2;
   TComplex* left = fftL.Data.data();
   TComplex* right = fftR.Data.data();
   for (int i = 0; i < n; ++i) {
-    left[i] = TComplex(l[i] * fftL.Window[i], 0.0);
-    right[i] = TComplex(r[i] * fftL.Window[i], 0.0);
+    const int side = i < half ? 0 : 1;
+    const int at = i - side * half;
+    left[i] = TComplex(in.L[side][at] * fftL.Window[i], 0.0);
+    right[i] = TComplex(in.R[side][at] * fftL.Window[i], 0.0);
   }
   fftL.FFT();
   fftR.FFT();
@@ -365,6 +373,13 @@ void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplex
 
 void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
                       const double* inL, const double* inR, double* outL, double* outR) {
+  const int half = fftL.Points / 2;
+  const TTwoFramesInput in{{inL, inL + half, inL + 2 * half}, {inR, inR + half, inR + 2 * half}};
+  ProcessTwoFrames(settings, bins, fftL, fftR, in, outL, outR);
+}
+
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                      const TTwoFramesInput& in, double* outL, double* outR) {
   const int n = fftL.Points;
   const int half = n / 2;
   const TMode mode = settings.Mode;
@@ -382,16 +397,17 @@ void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& ff
 
   for (int frame = 0; frame < 2; ++frame) {
     const int start = frame * half;
-    const double* l = inL + start;
-    const double* r = inR + start;
+    const TFrameHalves halves{{in.L[frame], in.L[frame + 1]}, {in.R[frame], in.R[frame + 1]}};
     double* ol = outL + start;
     double* orr = outR + start;
     if (untouched) {
-      AddWindowed(ol, orr, l, r, window, n);
+      AddWindowed(ol, orr, halves.L[0], halves.R[0], window, half);
+      AddWindowed(ol + half, orr + half, halves.L[1], halves.R[1], window + half, half);
       continue;
     }
 
-    LoadFrame(spectrum, l, r, window, n);
+    LoadHalf(spectrum, halves.L[0], halves.R[0], window, half);
+    LoadHalf(spectrum + half, halves.L[1], halves.R[1], window + half, half);
     fftL.FFT();
     switch (mode) {
       case TMode::RemoveVocal:
@@ -403,7 +419,7 @@ void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& ff
         // when the correction is half of it. A frame with such a bin is judged on the channels'
         // own transforms instead.
         if (!rule.Apply(spectrum, n, lo, hi, scratch)) {
-          SeparateFrame(rule, mode, fftL, fftR, l, r, ol, orr, lo, hi);
+          SeparateFrame(rule, mode, fftL, fftR, halves, ol, orr, lo, hi);
           continue;
         }
         if (mode == TMode::ExtractVocal) {

@@ -22,6 +22,16 @@ class TComplexFFT;
 void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
                       const double* inL, const double* inR, double* outL, double* outR);
 
+// The input of one call as three half-frames of N/2 samples per channel, which need not lie side by
+// side: the first frame is halves 0 and 1, the second halves 1 and 2. A pass that keeps its blocks
+// where it read them hands their halves over instead of copying them together.
+struct TTwoFramesInput {
+  const double* L[3];
+  const double* R[3];
+};
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                      const TTwoFramesInput& in, double* outL, double* outR);
+
 // The per-bin decision of the vocal modes, set up once per call from the parameters.
 //
 // A bin is centre material when its channels agree in level (D < A) and in phase (Φ < P), with
