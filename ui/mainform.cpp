@@ -158,17 +158,7 @@ void TMainForm::CreateControls() {
   Parameters = new TParameterPanel(ContentWidget, this);
 
   // --- User presets ---
-  UserSetGroup = new QGroupBox(tr("ユーザー設定"), ContentWidget);
-  UserSetBox = new QComboBox(UserSetGroup);
-  UserSetBox->setAccessibleName(tr("呼び出すユーザー設定"));
-  Hint(UserSetBox, tr("あらかじめ登録したユーザー設定を呼び出します。"));
-  UserSetButton = MakeButton(tr("登録"), UserSetGroup);
-  Hint(UserSetButton, tr("現在の設定を選択したユーザー設定に登録します。"));
-  {
-    auto* row = new QHBoxLayout(UserSetGroup);
-    row->addWidget(UserSetBox, 1);
-    row->addWidget(UserSetButton);
-  }
+  UserSetGroup = new TPresetPanel(ContentWidget);
 
   // --- File output: the run panel ---
   OutputGroup = new TRunPanel(ContentWidget);
@@ -193,8 +183,6 @@ void TMainForm::CreateControls() {
 
   NameObjects({{SourceGroup, "SourceGroup"},
                {UserSetGroup, "UserSetGroup"},
-               {UserSetBox, "UserSetBox"},
-               {UserSetButton, "UserSetButton"},
                {OutputGroup, "OutputGroup"},
                {PreviewGroup, "PreviewGroup"},
                {LogoImage, "LogoImage"},
@@ -319,7 +307,7 @@ void TMainForm::SetTabOrder() {
   // advanced settings, the preview and the links.
   QList<QWidget*> chain = SourceGroup->TabChain();
   chain << Parameters->LeftTabChain();
-  chain << QList<QWidget*>{UserSetBox, UserSetButton};
+  chain << UserSetGroup->TabChain();
   chain << OutputGroup->TabChain();
   chain << Parameters->RightTabChain();
   chain << PreviewGroup->TabChain();
@@ -385,8 +373,7 @@ void TMainForm::FormCreate() {
   // place it; FitToScreen then keeps a stored position that no longer fits within the screen.
   FitToScreen();
   LoadSettings();
-  FillUserSetBox();
-  KeepEntriesWhole(UserSetBox);
+  UserSetGroup->FillEntries();
   FitToScreen();
   {
     const TIniFile ini(IniFileName.toStdString());
@@ -399,8 +386,8 @@ void TMainForm::FormCreate() {
     if (!LanguageMenuGroup->checkedAction()) LanguageMenuGroup->actions().front()->setChecked(true);
   }
   // Only the user's choice applies a preset; the selection made above does not.
-  connect(UserSetBox, &QComboBox::activated, this, &TMainForm::UserSetBoxChange);
-  connect(UserSetButton, &QPushButton::clicked, this, &TMainForm::UserSetButtonClick);
+  connect(UserSetGroup, &TPresetPanel::ChoiceActivated, this, &TMainForm::UserSetBoxChange);
+  connect(UserSetGroup, &TPresetPanel::StoreRequested, this, &TMainForm::UserSetButtonClick);
   connect(HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
   connect(HelpMenu, &QAction::triggered, this, &TMainForm::HelpButtonClick);
   connect(GetConverterButton, &QPushButton::clicked, this, &TMainForm::GetConverterButtonClick);
@@ -790,7 +777,7 @@ void TMainForm::SetProcessingLocked(bool locked) {
 void TMainForm::SetPreviewLocked(bool locked) {
   OutputGroup->SetStartLocked(locked);
   PreviewGroup->SetPlayLocked(locked);
-  UserSetBox->setEnabled(!locked);
+  UserSetGroup->SetChoiceLocked(locked);
   Parameters->SetPreviewLocked(locked);
   ProcessMenu->setEnabled(!locked);
   PreviewMenu->setEnabled(!locked);

@@ -10,6 +10,7 @@
 #include "ui/batchrun.h"
 #include "ui/sourcelistview.h"
 #include "ui/sourcepanel.h"
+#include "ui/presetpanel.h"
 #include "ui/presetstore.h"
 #include "ui/previewpanel.h"
 #include "ui/runpanel.h"
@@ -18,21 +19,12 @@
 
 class QAction;
 class QActionGroup;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
-class QSlider;
-class TFreqScale;
 class TSourceListModel;
-class TStatusLabel;
 class TLogoImage;
 class TWaveToMidiDialog;
 class TMainFormPreview;
@@ -120,7 +112,6 @@ public:
   // Settings and presets (ui/mainformsettings.cpp).
   void LoadSettings();
   bool SaveSettings();  // false (after its one message) when a write failed
-  void FillUserSetBox();
   void UserSetBoxChange();
   void UserSetButtonClick();
 
@@ -180,14 +171,11 @@ private:
   QMenuBar* MainMenuBar = nullptr;
   TSourcePanel* SourceGroup = nullptr;    // ソースファイル
   TRunPanel* OutputGroup = nullptr;       // ファイル出力
-  QGroupBox* UserSetGroup = nullptr;      // ユーザー設定
+  TPresetPanel* UserSetGroup = nullptr;   // ユーザー設定
   TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー
   TParameterPanel* Parameters = nullptr;  // 処理モード, キーチェンジ, オプション, 詳細設定
   // The list of songs, which the source panel shows and the run and the preview read.
   TSourceListModel* SourceList = nullptr;
-
-  QComboBox* UserSetBox = nullptr;
-  QPushButton* UserSetButton = nullptr;
 
   TLogoImage* LogoImage = nullptr;
   QLabel* VersionLabel = nullptr;

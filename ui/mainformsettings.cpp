@@ -113,18 +113,11 @@ bool TMainForm::SaveSettings() {
   return false;
 }
 
-void TMainForm::FillUserSetBox() {
-  UserSetBox->clear();
-  UserSetBox->addItem(tr("初期設定"));
-  for (int slot = 0; slot < UserSetCount; ++slot) UserSetBox->addItem(tr("ユーザー設定%1").arg(slot + 1));
-  UserSetBox->setCurrentIndex(0);
-}
-
 // A preset is one user action on the parameter panel: undo takes it back whole. The initial set
 // switches to the first mode with that mode's defaults (the band preset box follows); a stored
 // one brings its mode alone.
 void TMainForm::UserSetBoxChange() {
-  const int index = UserSetBox->currentIndex();
+  const int index = UserSetGroup->Chosen();
   if (index == 0) {
     TUserSet initial;
     initial.Mode = 0;
@@ -138,7 +131,7 @@ void TMainForm::UserSetBoxChange() {
 }
 
 void TMainForm::UserSetButtonClick() {
-  const int index = UserSetBox->currentIndex();
+  const int index = UserSetGroup->Chosen();
   if (index == 0) {
     InfoDialog(QString::fromUtf8(MainFormTexts::CannotStoreInitial), this);
     return;
