@@ -74,8 +74,6 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   SongText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   TimeText = new QLabel(this);
   TimeText->setObjectName(QStringLiteral("PreviewTimeLabel"));
-  // Room for the widest time, so that the name beside it does not move as the time changes.
-  TimeText->setMinimumWidth(TimeText->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 2);
   TimeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   NameObjects({{Play, "RealtimePreviewButton"},
@@ -140,6 +138,15 @@ void TPreviewPanel::SetSong(const QString& name, double seconds) {
   SongText->setText(name);
   SongText->setToolTip(name);
   Seconds = seconds;
+  // The time label is as wide as the song's widest time and never changes its size while the song
+  // plays: a label that may would have the whole window laid out again every second. The name
+  // beside it stays put too.
+  QString widest = MinutesAndSeconds(std::max(seconds, 600.0));  // at least "00:00"
+  for (QChar& c : widest) {
+    if (c.isDigit()) c = QLatin1Char('0');
+  }
+  TimeText->setText(widest + QStringLiteral(" / ") + widest);
+  TimeText->setFixedSize(TimeText->sizeHint() + QSize(2, 0));
   ShownSecond = -1;
   Wave->SetPosition(0.0);
   ShowTime();

@@ -95,6 +95,32 @@ TEST_F(PreviewPanelTest, TheHeardPositionMovesTheLineAndTheTimeOnly) {
   EXPECT_EQ(Panel.findChild<QLabel*>(QStringLiteral("PreviewSongLabel"))->text(), QStringLiteral("next.wav"));
 }
 
+// The time changes every second while a song plays; a label that asked for a new layout each time
+// would have the whole window laid out again. The label is sized once per song, wide enough for it.
+TEST_F(PreviewPanelTest, TheRunningTimeAsksForNoLayout) {
+  struct TLayoutRequests : QObject {
+    int Count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest) ++Count;
+      return QObject::eventFilter(watched, event);
+    }
+  } requests;
+  auto* label = Panel.findChild<QLabel*>(QStringLiteral("PreviewTimeLabel"));
+  for (const double seconds : {225.0, 6000.0}) {
+    Panel.SetSong(QStringLiteral("song.wav"), seconds);
+    QCoreApplication::sendPostedEvents();
+    Panel.installEventFilter(&requests);
+    requests.Count = 0;
+    for (int step = 1; step <= 20; ++step) {
+      Panel.ShowHeardPosition(step / 20.0);
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests.Count, 0) << seconds;
+    Panel.removeEventFilter(&requests);
+  }
+}
+
 TEST(MinutesAndSeconds, WholeSecondsRoundedDownMinutesUnbounded) {
   const std::vector<std::pair<double, const char*>> cases = {{0.0, "0:00"},  {0.999, "0:00"}, {9.5, "0:09"},
                                                              {60.0, "1:00"}, {225.7, "3:45"}, {3725.0, "62:05"},
