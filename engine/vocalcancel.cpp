@@ -61,7 +61,7 @@ class TCallRing {
 public:
   // run(call) computes a filled call, on either thread.
   TCallRing(int n, int threads, std::function<void(TCall&)> run) : Run(std::move(run)) {
-    const std::size_t slots = threads > 1 ? 4 : 1;
+    const std::size_t slots = SlotsFor(threads);
     for (std::size_t i = 0; i < slots; ++i) Calls.push_back(std::make_unique<TCall>(n));
     Done.assign(slots, false);
     if (threads > 1) Worker = std::thread([this] { WorkerLoop(); });
@@ -75,8 +75,9 @@ public:
     if (Worker.joinable()) Worker.join();
   }
   TCallRing(const TCallRing&) = delete;
-  // Calls in flight at most; a call is filled again only once its result is written.
-  std::size_t Slots() const { return Calls.size(); }
+  // Calls in flight at most with 1 or 2 threads; a call is filled again only once its result is
+  // written.
+  static std::size_t SlotsFor(int threads) { return threads > 1 ? 4 : 1; }
   TCallRing& operator=(const TCallRing&) = delete;
 
   // Runs the pass on the calling thread: fill(call) fills the next call and returns false once it
@@ -238,8 +239,11 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
   };
 
   Host.SetProgress(0);
-  TCallRing ring(n, std::clamp(PassThreads, 1, 2), [this](TCall& call) { call.Run(Settings, Bins); });
-  TBlockRing blocks(ring.Slots(), blockFrames);
+  const int threads = std::clamp(PassThreads, 1, 2);
+  // The blocks outlive the ring: a stop ends the pass while the worker may still be running a call
+  // that reads them, and the ring's end waits for it.
+  TBlockRing blocks(TCallRing::SlotsFor(threads), blockFrames);
+  TCallRing ring(n, threads, [this](TCall& call) { call.Run(Settings, Bins); });
   // The first block: whatever the file holds of it, the rest silence.
   const std::uint32_t first = blocks.Read(reader, 0);
 
