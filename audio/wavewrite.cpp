@@ -252,6 +252,18 @@ bool TWaveWrite::WriteInFloatStereo(const float* left, const float* right, std::
   return WriteFrames(left, right, count);
 }
 
+bool TWaveWrite::WritePacked16Stereo(const std::uint8_t* frames, std::uint32_t count) {
+  constexpr unsigned FrameBytes = 4;
+  if (File == nullptr || Format.nChannels != 2 || Format.wBitsPerSample != 16) return false;
+  // Frames that would push the data past what the size fields can hold are not written.
+  const std::uint64_t room = (MaxDataBytes - std::min(DataBytes, MaxDataBytes)) / FrameBytes;
+  const std::size_t bytes = std::min<std::uint64_t>(count, room) * FrameBytes;
+  const std::size_t written = bytes > 0 ? std::fwrite(frames, 1, bytes, File) : 0;
+  DataBytes += written;
+  const bool ok = written == bytes || Refuse(errno);
+  return ok && bytes == std::size_t{count} * FrameBytes;
+}
+
 // The 16-bit code of OffsetCode and TPack16 as two's complement, with the choices made on
 // values rather than by branches, so that the loop below vectorises: a NaN fails both clips and is
 // then replaced by the code of silence. GCC keeps such choices as branches as long as comparisons

@@ -34,6 +34,9 @@ public:
 
   bool WriteInDoubleStereo(const double* left, const double* right, std::uint32_t count);
   bool WriteInFloatStereo(const float* left, const float* right, std::uint32_t count);
+  // Writes `count` frames that the caller packed with DoubleTo16bitStereo, perhaps on another
+  // thread; only into a 16-bit stereo file. The same bytes as WriteInDoubleStereo of the samples.
+  bool WritePacked16Stereo(const std::uint8_t* frames, std::uint32_t count);
 
   std::FILE* File = nullptr;
   TWaveFormat Format;

@@ -22,9 +22,10 @@ void TEngine::ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const doubl
 namespace {
 
 // One call of the spectral core: its input, the block before and the block just read (left where
-// the pass read them), its output, and the two frames to work with. Allocated once per pass.
+// the pass read them), its output, its output block packed for the file, and the two frames to work
+// with. Allocated once per pass.
 struct TCall {
-  explicit TCall(int n) : N(n), OutL(n + n / 2), OutR(n + n / 2), FftL(n), FftR(n) {
+  explicit TCall(int n) : N(n), OutL(n + n / 2), OutR(n + n / 2), Packed(4 * std::size_t(n)), FftL(n), FftR(n) {
     FftL.MakeHanningWindow();
     FftR.MakeHanningWindow();
   }
@@ -45,22 +46,27 @@ struct TCall {
   const double* BlockL = nullptr;
   const double* BlockR = nullptr;
   std::vector<double> OutL, OutR;
+  std::vector<std::uint8_t> Packed;  // the finished output block as 16-bit stereo
   TComplexFFT FftL, FftR;
 };
 
-// The calls of one pass on their way through it. The pass's own thread fills them in the song's
-// order (the block before and the block just read), runs whatever call is filled and not yet
-// taken, and writes the results in order; with two threads, a worker takes filled calls too. So
-// the reading, the writing and the spectral work all overlap, and neither thread waits while the
-// other has something it could do. Calls go round a ring: a slot is filled again only once its
-// result is written.
+// The calls of one pass on their way through it: filled, run, finished, written. The pass's own
+// thread fills them in the song's order (the block before and the block just read) and writes the
+// finished ones in that order; either thread runs filled calls and finishes run ones. A call is
+// finished only after the one before it (it takes over that call's carry), mostly by the thread
+// that just ran it, while its output is still in that thread's cache. So the reading, the writing
+// and the spectral work all overlap, and neither thread waits while the other has something it
+// could do. Calls go round a ring: a slot is filled again only once its result is written.
 //
 // Threading contract: the pass's thread alone fills, writes and talks to the host; the worker
-// only runs calls. Sequence numbers and the Done flags are guarded by Mutex.
+// only runs and finishes calls, and one call is finished at a time. Sequence numbers and the Done
+// flags are guarded by Mutex.
 class TCallRing {
 public:
-  // run(call) computes a filled call, on either thread.
-  TCallRing(int n, int threads, std::function<void(TCall&)> run) : Run(std::move(run)) {
+  // run(call) computes a filled call; finish(call) completes a run call once the call before it is
+  // finished. Both run on either thread.
+  TCallRing(int n, int threads, std::function<void(TCall&)> run, std::function<void(TCall&)> finish)
+      : Run(std::move(run)), Finish(std::move(finish)) {
     const std::size_t slots = SlotsFor(threads);
     for (std::size_t i = 0; i < slots; ++i) Calls.push_back(std::make_unique<TCall>(n));
     Done.assign(slots, false);
@@ -75,9 +81,6 @@ public:
     if (Worker.joinable()) Worker.join();
   }
   TCallRing(const TCallRing&) = delete;
-  // Calls in flight at most with 1 or 2 threads; a call is filled again only once its result is
-  // written.
-  static std::size_t SlotsFor(int threads) { return threads > 1 ? 4 : 1; }
   TCallRing& operator=(const TCallRing&) = delete;
 
   // Runs the pass on the calling thread: fill(call) fills the next call and returns false once it
@@ -91,7 +94,7 @@ public:
     std::unique_lock lock(Mutex);
     for (;;) {
       // Writing comes first: it frees a slot, and the song's order waits on it.
-      if (Emitted < Computed) {
+      if (Emitted < Finished) {
         TCall& call = *Calls[Emitted % slots];
         lock.unlock();
         const bool go = emit(call);
@@ -102,6 +105,7 @@ public:
         continue;
       }
       if (!filling && Emitted == Filled) return true;
+      if (FinishNext(lock)) continue;
       if (filling && Filled - Emitted < slots) {
         TCall& call = *Calls[Filled % slots];
         lock.unlock();
@@ -119,6 +123,9 @@ public:
     }
   }
 
+  // Calls in flight at most with 1 or 2 threads.
+  static std::size_t SlotsFor(int threads) { return threads > 1 ? 4 : 1; }
+
 private:
   // Runs the next filled call with the lock released; called and returns with it held.
   void RunNext(std::unique_lock<std::mutex>& lock) {
@@ -133,16 +140,32 @@ private:
     Wake.notify_all();
   }
 
+  // Finishes the next call, with the lock released, if it has been run and no other call is being
+  // finished; called and returns with the lock held. False when there was nothing to finish.
+  bool FinishNext(std::unique_lock<std::mutex>& lock) {
+    if (Finishing || Finished == Computed) return false;
+    Finishing = true;
+    TCall& call = *Calls[Finished % Calls.size()];
+    lock.unlock();
+    Finish(call);
+    lock.lock();
+    Finishing = false;
+    ++Finished;
+    Wake.notify_all();
+    return true;
+  }
+
   void WorkerLoop() {
     std::unique_lock lock(Mutex);
     for (;;) {
-      Wake.wait(lock, [this] { return Quit || Taken < Filled; });
+      Wake.wait(lock, [this] { return Quit || Taken < Filled || (!Finishing && Finished < Computed); });
       if (Quit) return;
-      RunNext(lock);
+      if (!FinishNext(lock) && Taken < Filled) RunNext(lock);
     }
   }
 
   const std::function<void(TCall&)> Run;
+  const std::function<void(TCall&)> Finish;
   std::vector<std::unique_ptr<TCall>> Calls;
   std::mutex Mutex;
   std::condition_variable Wake;
@@ -150,7 +173,9 @@ private:
   std::size_t Filled = 0;    // calls filled so far
   std::size_t Taken = 0;     // calls taken to run
   std::size_t Computed = 0;  // calls run, counted up to the first one still running
+  std::size_t Finished = 0;  // calls finished
   std::size_t Emitted = 0;   // results written
+  bool Finishing = false;    // a call is being finished
   bool Quit = false;
   std::thread Worker;  // last: starts once the members above exist
 };
@@ -225,25 +250,25 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
 
   Bins = BandBins(Settings, rate);
 
-  // Finishes one call's block: the carry from the call before, then the call's own values.
-  const auto writeBlock = [&](TCall& call) {
+  // Finishes one call's block, in the song's order: the carry from the call before, then the
+  // call's own values, packed for the file.
+  const auto finish = [&](TCall& call) {
     for (int i = 0; i < half; ++i) {
       call.OutL[i] += carryL[i];
       call.OutR[i] += carryR[i];
     }
     std::copy(call.OutL.begin() + n, call.OutL.begin() + n + half, carryL.begin());
     std::copy(call.OutR.begin() + n, call.OutR.begin() + n + half, carryR.begin());
-    if (writer.WriteInDoubleStereo(call.OutL.data(), call.OutR.data(), blockFrames)) return true;
-    Host.Fail(WriteFailure(output, writer.Error));
-    return false;
+    DoubleTo16bitStereo(call.Packed.data(), call.OutL.data(), call.OutR.data(), blockFrames);
   };
 
   Host.SetProgress(0);
   const int threads = std::clamp(PassThreads, 1, 2);
-  // The blocks outlive the ring: a stop ends the pass while the worker may still be running a call
-  // that reads them, and the ring's end waits for it.
+  // The blocks and the carry outlive the ring: a stop ends the pass while the worker may still be
+  // running or finishing a call that reads them, and the ring's end waits for it.
   TBlockRing blocks(TCallRing::SlotsFor(threads), blockFrames);
-  TCallRing ring(n, threads, [this](TCall& call) { call.Run(Settings, Bins); });
+  TCallRing ring(
+      n, threads, [this](TCall& call) { call.Run(Settings, Bins); }, finish);
   // The first block: whatever the file holds of it, the rest silence.
   const std::uint32_t first = blocks.Read(reader, 0);
 
@@ -271,7 +296,10 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
       Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
       return false;
     }
-    if (!writeBlock(call)) return false;
+    if (!writer.WritePacked16Stereo(call.Packed.data(), blockFrames)) {
+      Host.Fail(WriteFailure(output, writer.Error));
+      return false;
+    }
     if (call.Tail) return true;
     if (Host.BreakRequested()) return false;
     Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));

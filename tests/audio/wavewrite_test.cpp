@@ -307,6 +307,19 @@ TEST(DoubleTo16bitStereo, PacksAsTheWritersGeneralPath) {
     expected.insert(expected.end(), {monoL[2 * i], monoL[2 * i + 1], monoR[2 * i], monoR[2 * i + 1]});
   EXPECT_EQ(packed, expected);
   EXPECT_EQ(DataOf(WriteOneFile(dir / "p.wav", 16, 2, l, r)), expected);
+  // The packed frames written as they are give the same file; other formats refuse them.
+  {
+    TWaveWrite writer;
+    ASSERT_TRUE(writer.Open(dir / "w.wav", 44100, 16, 2));
+    EXPECT_TRUE(writer.WritePacked16Stereo(packed.data(), 600));
+    EXPECT_TRUE(writer.WritePacked16Stereo(packed.data() + 2400, Frames - 600));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(DataOf(ReadBytes(dir / "w.wav")), expected);
+    for (const auto& [bits, channels] : {std::pair{16, 1}, std::pair{24, 2}}) {
+      ASSERT_TRUE(writer.Open(dir / "x.wav", 44100, bits, channels));
+      EXPECT_FALSE(writer.WritePacked16Stereo(packed.data(), 1)) << bits << "/" << channels;
+    }
+  }
 
   Bytes untouched(4, 0xAA);
   DoubleTo16bitStereo(untouched.data(), l.data(), r.data(), 0);
