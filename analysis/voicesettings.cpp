@@ -35,36 +35,46 @@
 //    distortion ratio (scale-invariant): each cell keeps g times its voice and its rest, g being
 //    the gain the vocal-removal rule gives the cell's middle, so the voice left behind and the
 //    accompaniment taken with it both count; a candidate scores what it gains over the song as
-//    it is. The candidates are balance positions and
-//    corrections within two steps of the aim at the voice's centre, plus the controls' centre,
-//    each with every amplitude tolerance (0.1 dB steps) and phase tolerance (1° steps), at every
-//    analysed frame length (longer frames resolve a voice's harmonics, shorter ones follow it
-//    through fast changes). The cells are first folded onto their distance from the aim, so a
-//    pair of tolerances is summed over 60 × 60 folded cells rather than the whole histogram.
+//    it is. The candidates are balance positions and corrections within two steps of the aim at
+//    the voice's centre, each with every amplitude tolerance (0.1 dB steps) and phase tolerance
+//    (1° steps), at every analysed frame length (longer frames resolve a voice's harmonics,
+//    shorter ones follow it through fast changes), and the defaults themselves. The controls'
+//    centre with other tolerances is a candidate only when it is within reach of the aim: away
+//    from the voice it can only score by taking the model's errors for voice. The cells are
+//    first folded onto their distance from the aim, so a pair of tolerances is summed over
+//    60 × 60 folded cells rather than the whole histogram.
 // 5. How far the voice spreads cannot be told from its surroundings for sure: the far skirts of a
 //    voice over diffuse accompaniment and a broad accompaniment hump around a voice look alike.
-//    So the model is built twice, with a narrow background (±1.5 dB, ±15°; it keeps broad humps
-//    as accompaniment and gives the voice too little skirt) and a wide one (±3 dB, ±30°; the
-//    other way round), and the suggestion is the candidate whose shortfall from each model's own
-//    best (its regret) is smallest in the worse of the two: robust to either being wrong. The
-//    defaults are among the candidates.
-// 6. Both readings can be wrong the same way: a voice near the centre over accompaniment that is
-//    itself heaped around the centre (bass, drums, centre-panned parts and their reverberation,
-//    a mono-ish pad) makes both take the heap for voice and ask for wide tolerances, which take
-//    the accompaniment's middle with the voice. Over real recordings the voice's own peak is
-//    sharp (a placed voice's bins land within a few tenths of a dB and degrees of its point
-//    wherever it dominates them) while the heap under it is broad; the benchmark's mixes showed
-//    the voice's share of the cells falling to a half within 0.5 to 1 dB and 5° to 10° of a
-//    centred voice, where the 3 dB, 24° window of the defaults takes mostly accompaniment. So a
-//    voice within 2 dB and 20° of the centre whose peak is sharp (half its height within 0.6 dB
-//    and 6°, after the smoothing of step 1) is read against two tight backgrounds instead
-//    (±0.5 dB, ±5° and ±0.8 dB, ±8°, or 1.5 times the peak's half-width if that is more), which
-//    count the heap as accompaniment and the voice as its peak and near skirt. Narrow windows
-//    need a precise aim, and the cluster's centre gives it to within a step, so the aims tried
-//    there are one step either side rather than two: a wider search only lets the model chase
-//    accompaniment at the window's edge. A voice off the centre stands over thinner
+//    The model is built with a narrow background (±1.5 dB, ±15°), which finds the cluster and
+//    decides between this step and the next, and with a wide one (±3 dB, ±30°), which scores the
+//    candidates. The narrow reading keeps broad humps as accompaniment and gives the voice too
+//    little skirt; on the benchmark's mixes of voices away from the centre, where accompaniment
+//    is thin around the voice, the best tolerances a search found were mostly wider than a
+//    compromise between the two readings and near the wide reading's own choice, so the wide
+//    reading alone scores them. The suggestion is the candidate whose shortfall from the best of
+//    the readings it is scored by (its regret) is smallest.
+// 6. A voice near the centre over accompaniment that is itself heaped around the centre (bass,
+//    drums, centre-panned parts and their reverberation, a mono-ish pad) makes both readings take
+//    the heap for voice and ask for wide tolerances, which take the accompaniment's middle with
+//    the voice. Over real recordings the voice's own peak is sharp (a placed voice's bins land
+//    within a few tenths of a dB and degrees of its point wherever it dominates them) while the
+//    heap under it is broad; the benchmark's mixes showed the voice's share of the cells falling
+//    to a half within 0.5 to 1 dB and 5° to 10° of a centred voice, where the 3 dB, 24° window
+//    of the defaults takes mostly accompaniment. So a voice within 2 dB and 20° of the centre
+//    whose peak is sharp (half its height within 0.6 dB and 6°, after the smoothing of step 1) is
+//    read against two tight backgrounds instead (±0.5 dB, ±5° and ±0.8 dB, ±8°, or 1.5 times the
+//    peak's half-width if that is more), which count the heap as accompaniment and the voice as
+//    its peak and near skirt, and the suggestion is the least regret in the worse of the two.
+//    A voice a few tenths of a dB and a few degrees beside the heap's middle still has the
+//    heap's near flank in its excess, on one side only: a placed voice's skirt is about as wide
+//    on either side of its point (a bin's other sources push it off in any direction), so in
+//    these readings no cell holds more than 1.5 times the voice of its mirror image through the
+//    peak. Without it the model aims between the voice and the heap, where the window takes
+//    the heap's flank. Narrow windows need a precise aim, and the cluster's centre gives it to
+//    within a step, so only the aim itself is tried there: a wider search only lets the
+//    model chase accompaniment at the window's edge. A voice off the centre stands over thinner
 //    accompaniment, and a broad peak (a voice over dense, diffuse accompaniment, whose bins all
-//    carry some leakage) has its skirt as voice: both keep the readings of step 5.
+//    carry some leakage) has its skirt as voice: both keep the reading of step 5.
 // 7. The defaults are a setting known to do well on centred voices, so they stay unless the
 //    suggestion's regret is smaller than theirs by more than 3 dB. On the quality benchmark's
 //    mixes this keeps them for a broad-peaked centred voice, where they are within a dB or so of
@@ -90,8 +100,8 @@ static_assert(StepDb == 0.1 && TStereoHistogram::PhaseStepDegrees == 1.0,
 
 // A cluster whose share of the band's energy is below this is taken for noise in the histogram.
 constexpr double MinimumShare = 0.01;
-// Half-widths of the smoothing that draws the background, in cells (0.1 dB and 1° each); see
-// step 5 above.
+// Half-widths of the smoothing that draws the background, in cells (0.1 dB and 1° each): the
+// narrow and the wide reading of step 5 above.
 constexpr int NarrowBackground = 15;
 constexpr int WideBackground = 30;
 // The tight readings of a sharp voice near the centre (step 6): background half-widths, the
@@ -102,11 +112,15 @@ constexpr double TightPerHalfWidth = 1.5;
 constexpr double NearCentreDb = 2.0;
 constexpr double NearCentreDegrees = 20.0;
 constexpr int SharpHalfWidth = 6;  // cells: 0.6 dB or 6°
+// How much more voice a cell of a tight reading may hold than its mirror image through the
+// voice's peak (step 6).
+constexpr double MirrorAllowance = 1.5;
 // Balance positions and corrections tried on either side of the cluster's centre: for the
-// readings of step 5, and for the tight ones of step 6.
+// readings of step 5, and for the tight ones of step 6 (only the aim itself).
 constexpr long AimReach = 2;
-constexpr long TightAimReach = 1;
-constexpr std::size_t Splits = 2;  // the narrow and the wide background
+constexpr long TightAimReach = 0;
+constexpr std::size_t Splits = 2;  // the narrow and the wide background, or the two tight ones
+constexpr std::size_t WideSplit = 1;
 // How much less regret than the defaults' a suggestion must have to replace them, dB (step 7).
 constexpr double DefaultsMargin = 3.0;
 
@@ -220,8 +234,9 @@ std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn,
   return peaks;
 }
 
-// Steps 1 to 3 above, with the background drawn at half-width `backgroundWidth` cells.
-TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
+// Steps 1 to 3 above, with the background drawn at half-width `backgroundWidth` cells; with
+// `mirrored`, the voice's part of each cell is capped by that of its mirror image (step 6).
+TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth, bool mirrored = false) {
   TModel m;
   m.Total = histogram.TotalEnergy();
   m.Voice.assign(static_cast<std::size_t>(Columns) * Rows, 0.0);
@@ -316,6 +331,20 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
     }
   }
 
+  if (mirrored) {
+    // The mirror image of (c, r) through the peak is (2·peak − c, 2·peak − r); a cell whose mirror
+    // falls off the level axis has no counterpart and keeps nothing.
+    TGrid capped(cluster.size(), 0.0);
+    for (int r = 0; r < Rows; ++r) {
+      const int mirrorRow = WrapRow(2 * m.PeakRow - r);
+      for (int c = 0; c < Columns; ++c) {
+        const int mirrorColumn = 2 * m.PeakColumn - c;
+        if (mirrorColumn < 0 || mirrorColumn >= Columns) continue;
+        capped[At(c, r)] = std::min(cluster[At(c, r)], MirrorAllowance * cluster[At(mirrorColumn, mirrorRow)]);
+      }
+    }
+    cluster.swap(capped);
+  }
   // Each cell's voice energy: its share of the smoothed cell applied to the raw one.
   double l2 = 0.0, p2 = 0.0;
   for (int r = 0; r < Rows; ++r) {
@@ -463,8 +492,12 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   // Every candidate's score under each split: per view and aim, a table of tolerances.
   struct TCandidates {
     const TViewHistogram* View;
+    int FrameLength;  // the view's
     TVoiceCluster Voice;
     int Position, Correction;
+    // Which readings weigh in its regret: both tight ones of a sharp voice near the centre, the
+    // wide one alone otherwise (step 5). A reading that does not is left at −∞.
+    std::array<bool, Splits> Read;
     std::array<TScores, Splits> Scores;
   };
   std::vector<TCandidates> candidates;
@@ -478,8 +511,8 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     const int least = static_cast<int>(std::lround(TightPerHalfWidth * narrow.HalfWidth));
     std::array<TModel, Splits> models;
     if (tight) {
-      models = {BuildModel(h.Histogram, std::max(TightBackground, least)),
-                BuildModel(h.Histogram, std::max(SnugBackground, least))};
+      models = {BuildModel(h.Histogram, std::max(TightBackground, least), true),
+                BuildModel(h.Histogram, std::max(SnugBackground, least), true)};
     } else {
       models = {std::move(narrow), BuildModel(h.Histogram, WideBackground)};
     }
@@ -488,7 +521,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     const long reach = tight ? TightAimReach : AimReach;
     const double position = 100.0 / (1.0 + std::pow(10.0, -voice.LevelDb / 20.0));
     const double correction = -voice.PhaseDegrees / 2.0;
-    std::vector<std::pair<int, int>> aims = {{defaults.BalancePosition, defaults.PhaseCorrectionDegrees}};
+    std::vector<std::pair<int, int>> aims;
     for (long p = std::lround(position) - reach; p <= std::lround(position) + reach; ++p) {
       for (long c = std::lround(correction) - reach; c <= std::lround(correction) + reach; ++c) {
         aims.emplace_back(ClampPosition(p), ClampCorrection(c));
@@ -496,9 +529,26 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     }
     std::sort(aims.begin(), aims.end());
     aims.erase(std::unique(aims.begin(), aims.end()), aims.end());
+    const std::pair centre{defaults.BalancePosition, defaults.PhaseCorrectionDegrees};
+    // The controls' centre out of reach of the aim stands for the defaults alone.
+    const bool centreOnly = std::find(aims.begin(), aims.end(), centre) == aims.end();
+    if (centreOnly) aims.push_back(centre);
+    std::array<bool, Splits> read{};
+    for (std::size_t k = 0; k < Splits; ++k) read[k] = tight || k == WideSplit;
     for (const auto& [p, c] : aims) {
-      TCandidates& t = candidates.emplace_back(TCandidates{&h, voice, p, c, {}});
-      for (std::size_t k = 0; k < Splits; ++k) t.Scores[k] = ScoreTolerances(models[k], h.Histogram, p, c);
+      TCandidates& t = candidates.emplace_back(TCandidates{&h, h.View.FrameLength, voice, p, c, read, {}});
+      for (std::size_t k = 0; k < Splits; ++k) {
+        if (read[k]) {
+          t.Scores[k] = ScoreTolerances(models[k], h.Histogram, p, c);
+        } else {
+          t.Scores[k].fill(-std::numeric_limits<double>::infinity());
+        }
+        if (centreOnly && std::pair{p, c} == centre) {
+          for (std::size_t at = 0; at < t.Scores[k].size(); ++at) {
+            if (at != defaultsAt) t.Scores[k][at] = -std::numeric_limits<double>::infinity();
+          }
+        }
+      }
     }
   }
   if (candidates.empty()) {
@@ -508,7 +558,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   }
 
   // Each split's best score over all candidates; then the candidate whose largest shortfall from
-  // those (its regret) is smallest (step 5 above).
+  // those, over the readings it is scored by (its regret), is smallest (steps 5 and 6 above).
   std::array<double, Splits> bestOf;
   bestOf.fill(-std::numeric_limits<double>::infinity());
   for (const auto& t : candidates) {
@@ -517,13 +567,21 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   }
   const auto regret = [&](const TCandidates& t, std::size_t at) {
     double worst = 0.0;
-    for (std::size_t k = 0; k < Splits; ++k) worst = std::max(worst, bestOf[k] - t.Scores[k][at]);
+    for (std::size_t k = 0; k < Splits; ++k) {
+      if (t.Read[k]) worst = std::max(worst, bestOf[k] - t.Scores[k][at]);
+    }
     return worst;
   };
   const auto expected = [&](const TCandidates& t, std::size_t at) {
     double sum = 0.0;
-    for (std::size_t k = 0; k < Splits; ++k) sum += t.Scores[k][at];
-    return sum / Splits;
+    int count = 0;
+    for (std::size_t k = 0; k < Splits; ++k) {
+      if (t.Read[k]) {
+        sum += t.Scores[k][at];
+        ++count;
+      }
+    }
+    return sum / count;
   };
   TVoiceSuggestion best;
   double leastRegret = std::numeric_limits<double>::infinity();
@@ -536,7 +594,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
         best.Voice = t.Voice;
         // at = (tenths − 1) · MaxDegrees + degrees − 1, as ScoreTolerances lays the scores out.
         const int tenths = static_cast<int>(at / MaxDegrees) + 1, degrees = static_cast<int>(at % MaxDegrees) + 1;
-        best.Settings = {t.Position, t.Correction, tenths / 10.0, degrees, t.View->View.FrameLength};
+        best.Settings = {t.Position, t.Correction, tenths / 10.0, degrees, t.FrameLength};
         best.ExpectedGainDb = expected(t, at);
         best.Regret = r;
       }

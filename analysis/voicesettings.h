@@ -44,11 +44,11 @@ struct TVoiceSuggestion {
   // and the model cannot tell clearly that other settings would do better.
   TVoiceSettings Settings;
   // What the model expects the accompaniment's SI-SDR in the result to gain over the song as it
-  // is (dB; the voice left behind and the accompaniment taken away both count), the mean of its
-  // two readings of the voice's spread, with the suggested settings and with the defaults (at the
-  // analysed frame length nearest theirs); and how far the suggestion and the defaults fall short
-  // of the best under the less favourable reading (their regrets, dB). For display and
-  // comparison only.
+  // is (dB; the voice left behind and the accompaniment taken away both count), the mean of the
+  // readings of the voice's spread that score the candidate, with the suggested settings and
+  // with the defaults (at the analysed frame length nearest theirs); and how far the suggestion
+  // and the defaults fall short of the best under the less favourable of those readings (their
+  // regrets, dB). For display and comparison only.
   double ExpectedGainDb = 0.0;
   double DefaultsGainDb = 0.0;
   double Regret = 0.0;
