@@ -225,15 +225,16 @@ bool TWaveWrite::WriteFrames(const Sample* left, const Sample* right, std::uint3
         }
       };
       // Stereo 16-bit doubles, what every pass writes, take the packer that vectorises.
-      if constexpr (std::is_same_v<Sample, double> && std::is_same_v<decltype(pack), TPack16>) {
-        if (mono) {
-          packEach();
-        } else {
-          DoubleTo16bitStereo(Scratch.get(), left + done, right + done, n);
+      bool packed = false;
+      if constexpr (std::is_same_v<Sample, double>) {
+        if constexpr (std::is_same_v<decltype(pack), TPack16>) {
+          if (!mono) {
+            DoubleTo16bitStereo(Scratch.get(), left + done, right + done, n);
+            packed = true;
+          }
         }
-      } else {
-        packEach();
       }
+      if (!packed) packEach();
       const std::size_t bytes = std::size_t{n} * frameBytes;
       const std::size_t written = std::fwrite(Scratch.get(), 1, bytes, File);
       DataBytes += written;
