@@ -45,8 +45,6 @@ TSourceListView::TSourceListView(QWidget* parent) : QTreeView(parent) {
   setPalette(p);
 }
 
-int TSourceListView::topLevelItemCount() const { return model() ? model()->rowCount() : 0; }
-
 void TSourceListView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     emit returnPressed();

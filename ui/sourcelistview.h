@@ -14,9 +14,6 @@ class TSourceListView : public QTreeView {
 public:
   explicit TSourceListView(QWidget* parent = nullptr);
 
-  // The number of entries; what the preview's start checks.
-  int topLevelItemCount() const;
-
 signals:
   // Return or Enter pressed while the list has the focus.
   void returnPressed();
