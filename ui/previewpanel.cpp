@@ -62,8 +62,9 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   Wave->setObjectName(QStringLiteral("WaveformView"));
   Wave->setAccessibleName(QCoreApplication::translate("TMainForm", "波形"));
   Hint(Wave, QCoreApplication::translate("TMainForm", "再生中の曲の波形です。クリックした位置から再生します。"));
-  // As tall as the stop button beside it: the panel keeps its two rows.
-  Wave->setMinimumHeight(Play->sizeHint().height());
+  // Tall enough to tell loud passages from quiet ones and to aim a click; the window's right column
+  // has the room beside the taller left one.
+  Wave->setMinimumHeight(2 * Play->sizeHint().height());
   Original = MakeButton(QCoreApplication::translate("TMainForm", "原音"), this);
   Original->setObjectName(QStringLiteral("OriginalButton"));
   Original->setCheckable(true);
@@ -83,23 +84,22 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
                {PositionText, "PlayPosLabel"},
                {Position, "PlayPosBar"}});
 
+  // The song on top, across the panel: the A/B button, its name and time, and its waveform; the
+  // transport below.
   auto* grid = new QGridLayout(this);
-  grid->addWidget(Play, 0, 0);
-  grid->addWidget(Stop, 1, 0);
-  grid->addWidget(VolumeText, 0, 1);
-  grid->addWidget(Volume, 0, 2);
-  grid->addWidget(PositionText, 1, 1);
-  grid->addWidget(Position, 1, 2);
-  // The song's own column beside the transport: the A/B button, its name and time above its
-  // waveform.
   auto* song = new QHBoxLayout;
   song->addWidget(Original);
   song->addWidget(SongText, 1);
   song->addWidget(TimeText);
-  grid->addLayout(song, 0, 3);
-  grid->addWidget(Wave, 1, 3);
+  grid->addLayout(song, 0, 0, 1, 3);
+  grid->addWidget(Wave, 1, 0, 1, 3);
+  grid->addWidget(Play, 2, 0);
+  grid->addWidget(Stop, 3, 0);
+  grid->addWidget(VolumeText, 2, 1);
+  grid->addWidget(Volume, 2, 2);
+  grid->addWidget(PositionText, 3, 1);
+  grid->addWidget(Position, 3, 2);
   grid->setColumnStretch(2, 1);
-  grid->setColumnStretch(3, 2);
   SetSong(QString(), 0.0);
 
   connect(Play, &QPushButton::clicked, this, &TPreviewPanel::PlayRequested);
