@@ -7,7 +7,9 @@
 # Accompaniment SI-SDR counts voice left behind and accompaniment lost alike; suppression is the
 # voice's energy before over after. See bench/voicequality.cpp.
 # The first table holds the mixes the suggestion's method was tuned on; the second, other
-# placements over other recordings, checks that it holds beyond them.
+# placements over other recordings, checks that it holds beyond them. The second table's figures
+# were also looked at when the tight readings' mirror cap and its allowance were chosen
+# (analysis/voicesettings.cpp, step 6), so for that part of the method it is no blind check.
 # Usage: bench/run-voicequality.sh [BUILD_DIR] [SECONDS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
