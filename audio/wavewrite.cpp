@@ -192,6 +192,18 @@ bool TWaveWrite::Close() {
   return ok;
 }
 
+// Frames that would push the data past what the size fields can hold are not written.
+std::uint32_t TWaveWrite::FramesWithRoom(std::uint32_t count, unsigned frameBytes) const {
+  const std::uint64_t room = (MaxDataBytes - std::min(DataBytes, MaxDataBytes)) / frameBytes;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, room));
+}
+
+bool TWaveWrite::Append(const std::uint8_t* bytes, std::size_t size) {
+  const std::size_t written = size > 0 ? std::fwrite(bytes, 1, size, File) : 0;
+  DataBytes += written;
+  return written == size || Refuse(errno);
+}
+
 template <typename Sample>
 bool TWaveWrite::WriteFrames(const Sample* left, const Sample* right, std::uint32_t count) {
   if (File == nullptr) return false;
@@ -200,9 +212,7 @@ bool TWaveWrite::WriteFrames(const Sample* left, const Sample* right, std::uint3
   const unsigned frameBytes = (bits / 8) * (mono ? 1 : 2);
   if (frameBytes == 0) return false;
 
-  // Frames that would push the data past what the size fields can hold are not written.
-  const std::uint64_t room = (MaxDataBytes - std::min(DataBytes, MaxDataBytes)) / frameBytes;
-  const auto total = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, room));
+  const std::uint32_t total = FramesWithRoom(count, frameBytes);
   const std::uint32_t perBlock = static_cast<std::uint32_t>(ScratchBytes / frameBytes);
 
   bool ok = true;
@@ -236,9 +246,7 @@ bool TWaveWrite::WriteFrames(const Sample* left, const Sample* right, std::uint3
       }
       if (!packed) packEach();
       const std::size_t bytes = std::size_t{n} * frameBytes;
-      const std::size_t written = std::fwrite(Scratch.get(), 1, bytes, File);
-      DataBytes += written;
-      ok = written == bytes || Refuse(errno);
+      ok = Append(Scratch.get(), bytes);
       done += n;
     }
   });
@@ -256,13 +264,8 @@ bool TWaveWrite::WriteInFloatStereo(const float* left, const float* right, std::
 bool TWaveWrite::WritePacked16Stereo(const std::uint8_t* frames, std::uint32_t count) {
   constexpr unsigned FrameBytes = 4;
   if (File == nullptr || Format.nChannels != 2 || Format.wBitsPerSample != 16) return false;
-  // Frames that would push the data past what the size fields can hold are not written.
-  const std::uint64_t room = (MaxDataBytes - std::min(DataBytes, MaxDataBytes)) / FrameBytes;
-  const std::size_t bytes = std::min<std::uint64_t>(count, room) * FrameBytes;
-  const std::size_t written = bytes > 0 ? std::fwrite(frames, 1, bytes, File) : 0;
-  DataBytes += written;
-  const bool ok = written == bytes || Refuse(errno);
-  return ok && bytes == std::size_t{count} * FrameBytes;
+  const std::uint32_t total = FramesWithRoom(count, FrameBytes);
+  return Append(frames, std::size_t{total} * FrameBytes) && total == count;
 }
 
 // The 16-bit code of OffsetCode and TPack16 as two's complement, with the choices made on

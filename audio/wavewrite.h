@@ -53,6 +53,10 @@ private:
   }
   template <typename Sample>
   bool WriteFrames(const Sample* left, const Sample* right, std::uint32_t count);
+  // How many of `count` frames of frameBytes each the size fields still have room for.
+  std::uint32_t FramesWithRoom(std::uint32_t count, unsigned frameBytes) const;
+  // Hands packed bytes to the file; false (with Error) when not all were written.
+  bool Append(const std::uint8_t* bytes, std::size_t size);
 
   // Packed bytes of a block of frames; allocated once by Open, reused by every write.
   std::unique_ptr<std::uint8_t[]> Scratch;

@@ -209,11 +209,11 @@ private:
 
 }  // namespace
 
-// Memory is fixed by N whatever the file length: per call in the ring, two arrays of 3N/2 doubles
-// and two frames, and one block of N frames more than there are calls; one call on one thread,
-// four on two. Each block of N frames read completes N output frames, so a file of T frames comes
-// out N × ceil(T / N) frames long, with no delay; a file shorter than one frame is padded with
-// silence to one frame, as the last block of every file is.
+// Memory is fixed by N whatever the file length: per call in the ring, two arrays of 3N/2
+// doubles, its block packed to 16 bits and two frames, and one block of N frames more than there
+// are calls; one call on one thread, four on two. Each block of N frames read completes N output
+// frames, so a file of T frames comes out N × ceil(T / N) frames long, with no delay; a file
+// shorter than one frame is padded with silence to one frame, as the last block of every file is.
 //
 // Each output block is its call's first N values plus the N/2 its predecessor's second frame left
 // over; the calls are written in the song's order whichever thread ran them.

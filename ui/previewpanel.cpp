@@ -59,22 +59,18 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   for (QSlider* bar : {Volume, Position}) bar->setMinimumWidth(fontMetrics().height() * 10);
 
   Wave = new TWaveformView(this);
-  Wave->setObjectName(QStringLiteral("WaveformView"));
   Wave->setAccessibleName(QCoreApplication::translate("TMainForm", "波形"));
   Hint(Wave, QCoreApplication::translate("TMainForm", "再生中の曲の波形です。クリックした位置から再生します。"));
   // Tall enough to tell loud passages from quiet ones and to aim a click; the window's right column
   // has the room beside the taller left one.
   Wave->setMinimumHeight(2 * Play->sizeHint().height());
   Original = MakeButton(QCoreApplication::translate("TMainForm", "原音"), this);
-  Original->setObjectName(QStringLiteral("OriginalButton"));
   Original->setCheckable(true);
   Hint(Original, QCoreApplication::translate("TMainForm", "処理前の原音と処理後の音を切り替えて聞き比べます (B)。"));
   SongText = new TElidedLabel(this);
-  SongText->setObjectName(QStringLiteral("PreviewSongLabel"));
   // A long name is shortened in the middle rather than widening the window.
   SongText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   TimeText = new QLabel(this);
-  TimeText->setObjectName(QStringLiteral("PreviewTimeLabel"));
   TimeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   NameObjects({{Play, "RealtimePreviewButton"},
@@ -82,7 +78,11 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
                {VolumeText, "VolumeLabel"},
                {Volume, "VolumeBar"},
                {PositionText, "PlayPosLabel"},
-               {Position, "PlayPosBar"}});
+               {Position, "PlayPosBar"},
+               {Wave, "WaveformView"},
+               {Original, "OriginalButton"},
+               {SongText, "PreviewSongLabel"},
+               {TimeText, "PreviewTimeLabel"}});
 
   // The song on top, across the panel: the A/B button, its name and time, and its waveform; the
   // transport below.
