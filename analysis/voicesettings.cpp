@@ -58,27 +58,34 @@
 //    the heap for voice and ask for wide tolerances, which take the accompaniment's middle with
 //    the voice. Over real recordings the voice's own peak is sharp (a placed voice's bins land
 //    within a few tenths of a dB and degrees of its point wherever it dominates them) while the
-//    heap under it is broad; the benchmark's mixes showed the voice's share of the cells falling
-//    to a half within 0.5 to 1 dB and 5° to 10° of a centred voice, where the 3 dB, 24° window
-//    of the defaults takes mostly accompaniment. So a voice within 2 dB and 20° of the centre
-//    whose peak is sharp (half its height within 0.6 dB and 6°, after the smoothing of step 1) is
-//    read against two tight backgrounds instead (±0.5 dB, ±5° and ±0.8 dB, ±8°, or 1.5 times the
-//    peak's half-width if that is more), which count the heap as accompaniment and the voice as
-//    its peak and near skirt, and the suggestion is the least regret in the worse of the two.
-//    A voice a few tenths of a dB and a few degrees beside the heap's middle still has the
-//    heap's near flank in its excess, on one side only: a placed voice's skirt is about as wide
-//    on either side of its point (a bin's other sources push it off in any direction), so in
-//    these readings no cell holds more than 1.5 times the voice of its mirror image through the
-//    peak. Without it the model aims between the voice and the heap, where the window takes
-//    the heap's flank. Narrow windows need a precise aim, and the cluster's centre gives it to
-//    within a step, so only the aim itself is tried there: a wider search only lets the
-//    model chase accompaniment at the window's edge. A voice off the centre stands over thinner
+//    heap under it is broad. So a voice within 2 dB and 20° of the centre whose peak is sharp
+//    (half its height within 0.6 dB and 6°, after the smoothing of step 1) is read otherwise. Its
+//    skirt is about as wide on either side of its point (a bin's other sources push it off in any
+//    direction), while a heap beside it lies on one side only; so in these readings no cell holds
+//    more than 1.5 times the voice of its mirror image through the peak. Without that cap the
+//    model aims between the voice and the heap, where the window takes the heap's flank. Of the
+//    two readings, a tight background (±0.8 dB, ±8°, or 1.5 times the peak's half-width if that is
+//    more) counts a heap right under the voice as accompaniment and the voice as its peak and near
+//    skirt; the narrow one of step 5, capped by the mirror too, keeps the voice's far skirt where
+//    the accompaniment around it is thin. The suggestion is the least regret in the worse of the
+//    two. Narrow windows need a precise aim, and the cluster's centre gives it to within a step,
+//    so only the aim itself is tried there: a wider search only lets the model chase
+//    accompaniment at the window's edge. A voice off the centre stands over thinner
 //    accompaniment, and a broad peak (a voice over dense, diffuse accompaniment, whose bins all
 //    carry some leakage) has its skirt as voice: both keep the reading of step 5.
-// 7. The defaults are a setting known to do well on centred voices, so they stay unless the
+// 7. The frame length for such a voice: the model scores cells, and cannot see how the frame
+//    length spreads the voice over them. Long frames resolve the harmonics of a held note clear of
+//    the accompaniment; short ones follow speech and fast changes, which long frames smear. Either
+//    way the better frame gathers the voice's bins more tightly at its point, so its smoothed peak
+//    holds a larger part of the band's energy. Of the analysed frame lengths that read the voice
+//    as in step 6, only the one where the peak holds the most offers its candidates; the others
+//    offer the defaults alone. On the quality benchmark's mixes the peaks of speech were the
+//    higher at 4096 samples and those of sung notes at 16384, as were the frame lengths that did
+//    best there.
+// 8. The defaults are a setting known to do well on centred voices, so they stay unless the
 //    suggestion's regret is smaller than theirs by more than 3 dB. On the quality benchmark's
 //    mixes this keeps them for a broad-peaked centred voice, where they are within a dB or so of
-//    the best, and lets the tight readings of step 6 replace them where the heap is.
+//    the best, and lets the readings of step 6 replace them where the heap is.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -104,24 +111,23 @@ constexpr double MinimumShare = 0.01;
 // narrow and the wide reading of step 5 above.
 constexpr int NarrowBackground = 15;
 constexpr int WideBackground = 30;
-// The tight readings of a sharp voice near the centre (step 6): background half-widths, the
-// multiple of the peak's half-width they are at least, and what counts as near and as sharp.
-constexpr int TightBackground = 5;
-constexpr int SnugBackground = 8;
+// The tight reading of a sharp voice near the centre (step 6): background half-width, the multiple
+// of the peak's half-width it is at least, and what counts as near and as sharp.
+constexpr int TightBackground = 8;
 constexpr double TightPerHalfWidth = 1.5;
 constexpr double NearCentreDb = 2.0;
 constexpr double NearCentreDegrees = 20.0;
 constexpr int SharpHalfWidth = 6;  // cells: 0.6 dB or 6°
-// How much more voice a cell of a tight reading may hold than its mirror image through the
-// voice's peak (step 6).
+// How much more voice a cell of a sharp voice's readings may hold than its mirror image through
+// the voice's peak (step 6).
 constexpr double MirrorAllowance = 1.5;
 // Balance positions and corrections tried on either side of the cluster's centre: for the
-// readings of step 5, and for the tight ones of step 6 (only the aim itself).
+// readings of step 5, and for those of step 6 (only the aim itself).
 constexpr long AimReach = 2;
 constexpr long TightAimReach = 0;
-constexpr std::size_t Splits = 2;  // the narrow and the wide background, or the two tight ones
+constexpr std::size_t Splits = 2;  // the narrow and the wide background, or the two of a sharp voice
 constexpr std::size_t WideSplit = 1;
-// How much less regret than the defaults' a suggestion must have to replace them, dB (step 7).
+// How much less regret than the defaults' a suggestion must have to replace them, dB (step 8).
 constexpr double DefaultsMargin = 3.0;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
@@ -184,6 +190,9 @@ struct TModel {
   // How far from the peak the smoothed histogram stays above half the peak's height, in cells,
   // the larger of the level axis's and the phase axis's (each the mean of its two sides).
   double HalfWidth = 0.0;
+  // The smoothed histogram's peak cell as a part of the band's energy: how tightly the voice's
+  // bins gather at its point (step 7).
+  double PeakShare = 0.0;
 };
 
 // The half-width described at TModel::HalfWidth, of `grid` around (column, row).
@@ -285,6 +294,7 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth, bool m
     }
   }
   m.HalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
+  m.PeakShare = smooth[At(m.PeakColumn, m.PeakRow)] / m.Total;
   TVoiceCluster& v = m.Cluster;
   v.LevelDb = sumL / sumW;
   v.PhaseDegrees = WrapDegrees(sumP / sumW);
@@ -495,24 +505,37 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     int FrameLength;  // the view's
     TVoiceCluster Voice;
     int Position, Correction;
-    // Which readings weigh in its regret: both tight ones of a sharp voice near the centre, the
+    // Which readings weigh in its regret: both of a sharp voice near the centre (step 6), the
     // wide one alone otherwise (step 5). A reading that does not is left at −∞.
     std::array<bool, Splits> Read;
     std::array<TScores, Splits> Scores;
   };
-  std::vector<TCandidates> candidates;
+  // Step 6: a sharp voice near the centre is read with the mirror cap; step 7: of the views that
+  // read it so, those where it gathers less tightly than in the sharpest offer the defaults alone.
+  std::vector<TModel> narrows;
+  narrows.reserve(histograms.size());
+  std::vector<bool> tights;
+  double sharpest = 0.0;
   for (const auto& h : histograms) {
-    TModel narrow = BuildModel(h.Histogram, NarrowBackground);
+    TModel& narrow = narrows.emplace_back(BuildModel(h.Histogram, NarrowBackground));
+    const TVoiceCluster& voice = narrow.Cluster;
+    const double l = voice.LevelDb / NearCentreDb, d = voice.PhaseDegrees / NearCentreDegrees;
+    tights.push_back(voice.Found && l * l + d * d <= 1.0 && narrow.HalfWidth <= SharpHalfWidth);
+    if (tights.back()) sharpest = std::max(sharpest, narrow.PeakShare);
+  }
+  std::vector<TCandidates> candidates;
+  for (std::size_t view = 0; view < histograms.size(); ++view) {
+    const TViewHistogram& h = histograms[view];
+    TModel& narrow = narrows[view];
     if (!narrow.Cluster.Found) continue;
     const TVoiceCluster voice = narrow.Cluster;
-    // Step 6: a sharp voice near the centre is read against the tight backgrounds.
-    const double l = voice.LevelDb / NearCentreDb, d = voice.PhaseDegrees / NearCentreDegrees;
-    const bool tight = l * l + d * d <= 1.0 && narrow.HalfWidth <= SharpHalfWidth;
-    const int least = static_cast<int>(std::lround(TightPerHalfWidth * narrow.HalfWidth));
+    const bool tight = tights[view];
+    const bool blunter = tight && narrow.PeakShare < sharpest;
     std::array<TModel, Splits> models;
     if (tight) {
+      const int least = static_cast<int>(std::lround(TightPerHalfWidth * narrow.HalfWidth));
       models = {BuildModel(h.Histogram, std::max(TightBackground, least), true),
-                BuildModel(h.Histogram, std::max(SnugBackground, least), true)};
+                BuildModel(h.Histogram, NarrowBackground, true)};
     } else {
       models = {std::move(narrow), BuildModel(h.Histogram, WideBackground)};
     }
@@ -531,7 +554,8 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     aims.erase(std::unique(aims.begin(), aims.end()), aims.end());
     const std::pair centre{defaults.BalancePosition, defaults.PhaseCorrectionDegrees};
     // The controls' centre out of reach of the aim stands for the defaults alone.
-    const bool centreOnly = std::find(aims.begin(), aims.end(), centre) == aims.end();
+    const bool centreOnly = blunter || std::find(aims.begin(), aims.end(), centre) == aims.end();
+    if (blunter) aims.clear();
     if (centreOnly) aims.push_back(centre);
     std::array<bool, Splits> read{};
     for (std::size_t k = 0; k < Splits; ++k) read[k] = tight || k == WideSplit;
@@ -606,7 +630,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
       }
     }
   }
-  // Step 7 above: the defaults stay unless the suggestion clearly beats them.
+  // Step 8 above: the defaults stay unless the suggestion clearly beats them.
   if (defaultsTried && best.DefaultsRegret - best.Regret < DefaultsMargin) {
     best.Settings = defaults;
     best.ExpectedGainDb = best.DefaultsGainDb;

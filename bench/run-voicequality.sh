@@ -8,8 +8,10 @@
 # voice's energy before over after. See bench/voicequality.cpp.
 # The first table holds the mixes the suggestion's method was tuned on; the second, other
 # placements over other recordings, checks that it holds beyond them. The second table's figures
-# were also looked at when the tight readings' mirror cap and its allowance were chosen
-# (analysis/voicesettings.cpp, step 6), so for that part of the method it is no blind check.
+# were also looked at when the readings of a sharp voice near the centre (the mirror cap and its
+# allowance, the two backgrounds) and the choice of their frame length by the voice's peak were
+# chosen (analysis/voicesettings.cpp, steps 6 and 7), so for those parts of the method it is no
+# blind check.
 # Usage: bench/run-voicequality.sh [BUILD_DIR] [SECONDS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -208,6 +208,53 @@ TEST(VoiceSettings, ASharpVoiceOnAHeapNearTheCentreGetsANarrowWindowOnIt) {
   }
 }
 
+// A voice that changes as fast as speech: every 50 ms a new pitch from a spread of a fifth and
+// 12 partials falling off as 1/h, each piece faded in and out over 5 ms.
+std::vector<double> QuickVoice(std::size_t frames) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> semitones(0.0, 7.0);
+  constexpr std::size_t Piece = Rate / 20, Fade = Rate / 200;
+  std::vector<double> v(frames, 0.0);
+  for (std::size_t start = 0; start < frames; start += Piece) {
+    const double f0 = 180.0 * std::pow(2.0, semitones(rng) / 12);
+    for (std::size_t i = start; i < std::min(frames, start + Piece); ++i) {
+      const std::size_t in = i - start, left = start + Piece - i;
+      const double fade = std::min(1.0, static_cast<double>(std::min(in, left)) / Fade);
+      for (int h = 1; h <= Harmonics && f0 * h < Rate / 2.0; ++h)
+        v[i] += fade * 0.1 / h * std::sin(2 * std::numbers::pi * f0 * h * static_cast<double>(in) / Rate);
+    }
+  }
+  return v;
+}
+
+TEST(VoiceSettings, ASharpVoiceNearTheCentreIsTakenAtTheFrameLengthThatGathersItBest) {
+  // Over the heap: a held voice gathers most tightly in long frames, which resolve its partials;
+  // a voice that changes every 50 ms in short ones, which follow it.
+  const std::size_t frames = 6 * Rate;
+  const struct {
+    const char* name;
+    std::vector<double> voice;
+    int frameLength;
+  } cases[] = {{"held", HeldVoice(frames), 16384}, {"quick", QuickVoice(frames), 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TStereoSignal heap = HeapedAccompaniment(12, frames);
+    std::vector<double> v = c.voice;
+    const double level = (Rms(heap.Left) + Rms(heap.Right)) / 2 / Rms(v);
+    for (double& x : v) x *= level;
+    const TStereoSignal placed = PlaceVoice(v, 0.5, -5);
+    TStereoSignal mix = heap;
+    for (std::size_t i = 0; i < frames; ++i) {
+      mix.Left[i] += placed.Left[i];
+      mix.Right[i] += placed.Right[i];
+    }
+    const TVoiceSuggestion s = SuggestFor(mix);
+    ASSERT_TRUE(s.Voice.Found);
+    EXPECT_EQ(s.Settings.FrameLength, c.frameLength);
+    EXPECT_LT(s.Settings.PhaseToleranceDegrees, VoiceRemovalDefaults.PhaseToleranceDegrees);
+  }
+}
+
 TEST(VoiceSettings, SuggestionsLieOnTheControlsScales) {
   const std::size_t frames = 5 * Rate;
   const std::vector<double> voice = SungVoice(7, frames, Rate);
