@@ -103,9 +103,11 @@ public:
       phi = phi >= 2 * Pi ? phi - 2 * Pi : phi > Pi ? 2 * Pi - phi : phi;
       return d < a && phi < p ? std::exp(-(6.0 * (a - d) / a + 6.0 * (p - phi) / p)) : 1.0;
     };
+    // The last frame starts at (Count − 1) · N/2, at or past the end of the song.
+    const std::size_t span = (f.Count + 1) * static_cast<std::size_t>(n / 2);
     for (auto* out : {&voiceOut, &accompanimentOut}) {
-      out->Left.assign(frames + static_cast<std::size_t>(n), 0.0);
-      out->Right.assign(frames + static_cast<std::size_t>(n), 0.0);
+      out->Left.assign(span, 0.0);
+      out->Right.assign(span, 0.0);
     }
     std::vector<double> gains(static_cast<std::size_t>(hi - lo + 1));
     for (std::size_t j = 0; j < f.Count; ++j) {
