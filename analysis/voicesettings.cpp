@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <limits>
 
 // How the voice is found and the settings chosen.
@@ -479,6 +482,16 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
   return scores;
 }
 
+// Runs job(0) … job(count − 1) and waits for all, each but the first on a thread of its own: the
+// views are independent of one another, and there are two of them, as a desktop has cores.
+template <typename TJob>
+void ForEachView(std::size_t count, const TJob& job) {
+  std::vector<std::future<void>> others;
+  for (std::size_t i = 1; i < count; ++i) others.push_back(std::async(std::launch::async, std::cref(job), i));
+  if (count > 0) job(0);
+  for (auto& other : others) other.get();
+}
+
 int ClampPosition(long p) { return static_cast<int>(std::clamp(p, 1L, 99L)); }
 int ClampCorrection(long c) { return static_cast<int>(std::clamp(c, -45L, 45L)); }
 
@@ -512,22 +525,22 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   };
   // Step 6: a sharp voice near the centre is read with the mirror cap; step 7: of the views that
   // read it so, those where it gathers less tightly than in the sharpest offer the defaults alone.
-  std::vector<TModel> narrows;
-  narrows.reserve(histograms.size());
+  std::vector<TModel> narrows(histograms.size());
+  ForEachView(histograms.size(),
+              [&](std::size_t view) { narrows[view] = BuildModel(histograms[view].Histogram, NarrowBackground); });
   std::vector<bool> tights;
   double sharpest = 0.0;
-  for (const auto& h : histograms) {
-    TModel& narrow = narrows.emplace_back(BuildModel(h.Histogram, NarrowBackground));
+  for (const TModel& narrow : narrows) {
     const TVoiceCluster& voice = narrow.Cluster;
     const double l = voice.LevelDb / NearCentreDb, d = voice.PhaseDegrees / NearCentreDegrees;
     tights.push_back(voice.Found && l * l + d * d <= 1.0 && narrow.HalfWidth <= SharpHalfWidth);
     if (tights.back()) sharpest = std::max(sharpest, narrow.PeakShare);
   }
-  std::vector<TCandidates> candidates;
-  for (std::size_t view = 0; view < histograms.size(); ++view) {
+  std::vector<std::vector<TCandidates>> perView(histograms.size());
+  ForEachView(histograms.size(), [&](std::size_t view) {
     const TViewHistogram& h = histograms[view];
     TModel& narrow = narrows[view];
-    if (!narrow.Cluster.Found) continue;
+    if (!narrow.Cluster.Found) return;
     const TVoiceCluster voice = narrow.Cluster;
     const bool tight = tights[view];
     const bool blunter = tight && narrow.PeakShare < sharpest;
@@ -539,7 +552,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     } else {
       models = {std::move(narrow), BuildModel(h.Histogram, WideBackground)};
     }
-    if (!models[0].Cluster.Found || !models[1].Cluster.Found) continue;
+    if (!models[0].Cluster.Found || !models[1].Cluster.Found) return;
     // Positions and corrections around the aim at the cluster's centre, and the controls' centre.
     const long reach = tight ? TightAimReach : AimReach;
     const double position = 100.0 / (1.0 + std::pow(10.0, -voice.LevelDb / 20.0));
@@ -560,7 +573,7 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
     std::array<bool, Splits> read{};
     for (std::size_t k = 0; k < Splits; ++k) read[k] = tight || k == WideSplit;
     for (const auto& [p, c] : aims) {
-      TCandidates& t = candidates.emplace_back(TCandidates{&h, h.View.FrameLength, voice, p, c, read, {}});
+      TCandidates& t = perView[view].emplace_back(TCandidates{&h, h.View.FrameLength, voice, p, c, read, {}});
       for (std::size_t k = 0; k < Splits; ++k) {
         if (read[k]) {
           t.Scores[k] = ScoreTolerances(models[k], h.Histogram, p, c);
@@ -574,7 +587,9 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
         }
       }
     }
-  }
+  });
+  std::vector<TCandidates> candidates;
+  for (auto& some : perView) std::move(some.begin(), some.end(), std::back_inserter(candidates));
   if (candidates.empty()) {
     TVoiceSuggestion none;
     if (!histograms.empty()) none.Voice = LocateVoice(histograms.front().Histogram);
