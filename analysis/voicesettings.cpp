@@ -483,7 +483,7 @@ TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int 
 }
 
 // Runs job(0) … job(count − 1) and waits for all, each but the first on a thread of its own: the
-// views are independent of one another, and there are two of them, as a desktop has cores.
+// views are independent of one another, and the two analysed by default fit a two-core machine.
 template <typename TJob>
 void ForEachView(std::size_t count, const TJob& job) {
   std::vector<std::future<void>> others;

@@ -51,19 +51,22 @@ struct TMix {
   TStereoSignal Voice;
 };
 
-// The held voice placed at (pan, turn) over the wide accompaniment, voice and accompaniment of
-// equal RMS.
-TMix MakeMix(double pan, double turn, unsigned seed, std::size_t frames, const std::vector<double>& voice) {
-  const TStereoSignal accompaniment = WideAccompaniment(seed, frames, Rate);
+// The voice placed at (pan, turn) over the accompaniment, the two of equal RMS.
+TMix MixOver(const TStereoSignal& accompaniment, const std::vector<double>& voice, double pan, double turn) {
   const double level = (Rms(accompaniment.Left) + Rms(accompaniment.Right)) / 2 / Rms(voice);
   std::vector<double> v = voice;
   for (double& x : v) x *= level;
   TMix m{accompaniment, PlaceVoice(v, pan, turn)};
-  for (std::size_t i = 0; i < frames; ++i) {
+  for (std::size_t i = 0; i < m.Mix.Frames(); ++i) {
     m.Mix.Left[i] += m.Voice.Left[i];
     m.Mix.Right[i] += m.Voice.Right[i];
   }
   return m;
+}
+
+// The voice placed at (pan, turn) over the wide accompaniment.
+TMix MakeMix(double pan, double turn, unsigned seed, std::size_t frames, const std::vector<double>& voice) {
+  return MixOver(WideAccompaniment(seed, frames, Rate), voice, pan, turn);
 }
 
 TVoiceSuggestion SuggestFor(const TStereoSignal& mix) {
@@ -187,15 +190,7 @@ TEST(VoiceSettings, ASharpVoiceOnAHeapNearTheCentreGetsANarrowWindowOnIt) {
   const std::vector<double> voice = HeldVoice(frames);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "pan " << c.pan << " dB, turn " << c.turn << "°");
-    const TStereoSignal heap = HeapedAccompaniment(11, frames);
-    std::vector<double> v = voice;
-    const double level = (Rms(heap.Left) + Rms(heap.Right)) / 2 / Rms(voice);
-    for (double& x : v) x *= level;
-    TMix m{heap, PlaceVoice(v, c.pan, c.turn)};
-    for (std::size_t i = 0; i < frames; ++i) {
-      m.Mix.Left[i] += m.Voice.Left[i];
-      m.Mix.Right[i] += m.Voice.Right[i];
-    }
+    const TMix m = MixOver(HeapedAccompaniment(11, frames), voice, c.pan, c.turn);
     const TVoiceSuggestion s = SuggestFor(m.Mix);
     ASSERT_TRUE(s.Voice.Found);
     const TVoiceSettings& got = s.Settings;
@@ -238,17 +233,7 @@ TEST(VoiceSettings, ASharpVoiceNearTheCentreIsTakenAtTheFrameLengthThatGathersIt
   } cases[] = {{"held", HeldVoice(frames), 16384}, {"quick", QuickVoice(frames), 4096}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TStereoSignal heap = HeapedAccompaniment(12, frames);
-    std::vector<double> v = c.voice;
-    const double level = (Rms(heap.Left) + Rms(heap.Right)) / 2 / Rms(v);
-    for (double& x : v) x *= level;
-    const TStereoSignal placed = PlaceVoice(v, 0.5, -5);
-    TStereoSignal mix = heap;
-    for (std::size_t i = 0; i < frames; ++i) {
-      mix.Left[i] += placed.Left[i];
-      mix.Right[i] += placed.Right[i];
-    }
-    const TVoiceSuggestion s = SuggestFor(mix);
+    const TVoiceSuggestion s = SuggestFor(MixOver(HeapedAccompaniment(12, frames), c.voice, 0.5, -5).Mix);
     ASSERT_TRUE(s.Voice.Found);
     EXPECT_EQ(s.Settings.FrameLength, c.frameLength);
     EXPECT_LT(s.Settings.PhaseToleranceDegrees, VoiceRemovalDefaults.PhaseToleranceDegrees);
