@@ -405,10 +405,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
   FitToScreen();
   // A window manager on a busy machine may frame and place the window a good while after it was
-  // shown; moves in the first seconds are its, not the user's.
+  // shown; moves in the first seconds are its, not the user's, and so is the move that comes with
+  // the frame, however late that is. Settling ends at the first fit after both (FitToScreen).
   Settling = true;
   QTimer::singleShot(3000, this, [this] {
-    Settling = false;
+    SettlingTimeOver = true;
     FitToScreen();
   });
   StartUpdateCheck();
@@ -445,6 +446,9 @@ void TMainForm::FitToScreen() {
   const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
   const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
   if (QPoint(x, y) != outer.topLeft()) move(x, y);
+  // Until the window manager has framed the window its frame is a guess, and its placement is
+  // still to come; without a window manager no frame ever comes, and no user can move the window.
+  if (Settling && SettlingTimeOver && frameGeometry().size() != size()) Settling = false;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -705,10 +709,15 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
     close();
     return;
   }
-  // The short pause lets the full bar be seen before both bars return to 0.
+  // The short pause lets the full bar be seen before both bars return to 0. A finished run's
+  // summary (ShowRunSummary, called right after this) takes the status line in the same step, so
+  // the window is never idle with the line still empty, however late the pause ends.
   QTimer::singleShot(200, this, [this, confirmed] {
     OutputGroup->Clear();
-    if (confirmed) SetProcessingLocked(false);
+    if (confirmed) {
+      SetProcessingLocked(false);
+      OutputGroup->ShowStatus(LastRunSummary);
+    }
     Processing = false;
   });
 }
@@ -741,8 +750,7 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
                            .arg(summary.Failed)
                            .arg(summary.Stopped)
                            .arg(summary.Skipped);
-  LastRunSummary = line;
-  QTimer::singleShot(250, this, [this, line] { OutputGroup->ShowStatus(line); });  // after the bars' pause
+  LastRunSummary = line;  // the status line shows it once the bars are cleared (BatchFinished)
   QString details;
   if (!summary.Failures.isEmpty())
     details += SystemText(QString::fromUtf8(RunTexts::FailuresHeading)) + "\n" + summary.Failures.join("\n");

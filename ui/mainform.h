@@ -203,7 +203,8 @@ private:
   bool CloseAfterRun = false;
   bool Destroyed = false;
   bool Shown = false;
-  bool Settling = false;                     // the first seconds after the first show (FormShow)
+  bool Settling = false;                     // until the window manager has framed and placed the window
+  bool SettlingTimeOver = false;             // the first seconds after the first show have passed (FormShow)
   TMainFormPreview* Preview = nullptr;       // the transport, a child of the window
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
   std::filesystem::path AnalysedSong;        // the song whose analysis the panel has

@@ -39,6 +39,7 @@
 #include "ui/layoutcheck.h"
 #include "ui/mainformtexts.h"
 #include "ui/parameterpanel.h"
+#include "ui/runtexts.h"
 #include "ui/singleinstance.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/systemtext.h"
@@ -486,7 +487,9 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   EXPECT_TRUE(Child<QPushButton>(Form, "ClearSrcListButton")->isEnabled());
   EXPECT_EQ(Child<QProgressBar>(Form, "ProgressBar")->value(), 0);
   EXPECT_EQ(Child<QProgressBar>(Form, "BatchProgressBar")->value(), 0);
-  EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(), "");
+  // The run's summary is in the status line as soon as the window is idle again.
+  EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(),
+            SystemText(QString::fromUtf8(RunTexts::Summary)).arg(2).arg(0).arg(0).arg(0));
   EXPECT_EQ(Form.DestDir, Q(dir / "gui"));
   EXPECT_GT(progress.count(), 2);
   EXPECT_TRUE(Modal.Messages.empty());

@@ -261,23 +261,28 @@ trap 'kill $program $wm $xvfb 2>/dev/null' EXIT
 for i in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$1/display")
 openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+# The program starts once the window manager has taken the screen (it marks the root window).
+for i in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 QT_SCALE_FACTOR=$3 "$4" >/dev/null 2>&1 & program=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hushwave$' | head -1)
-# The window manager frames the window and the program brings it within the screen once shown;
-# on a busy machine that takes a while, and it keeps the window within the screen for its first
-# three seconds. The answer is the first reading, four seconds on at the earliest, that the two
-# before it agree with, half a second apart (20 s at most).
+# The window manager frames and places the window, and the program brings it within the screen,
+# each when it gets to it; on a busy machine that takes a while. The answer is the first reading
+# of the settled window: framed (its frame's extents set), within the screen, and the same as the
+# two readings before it. A window that never gets there gives its last reading (60 s at most).
+width=${2%x*} height=${2#*x}
 last= same=0
-for i in $(seq 40); do
-  sleep 0.5
+for i in $(seq 240); do
+  sleep 0.25
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  set -- $extents
+  set -- $(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
   reading="$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
   if [ "$reading" = "$last" ]; then same=$((same + 1)); else same=0; fi
   last=$reading
-  [ "$i" -ge 8 ] && [ "$same" -ge 2 ] && break
+  [ $# -eq 4 ] && [ "$same" -ge 2 ] && [ $((X - $1)) -ge 0 ] && [ $((Y - $3)) -ge 0 ] &&
+    [ $((X + WIDTH + $2)) -le "$width" ] && [ $((Y + HEIGHT + $4)) -le "$height" ] && break
 done
 echo "$last"
 )SCRIPT");
@@ -290,7 +295,7 @@ echo "$last"
   run.start(QStringLiteral("bash"),
             {QStringLiteral("-c"), script, QStringLiteral("fit"), home.path(), QString::fromLatin1(screen),
              QString::fromLatin1(scale), QStringLiteral(HUSHWAVE_GUI)});
-  ASSERT_TRUE(run.waitForFinished(60000));
+  ASSERT_TRUE(run.waitForFinished(120000));
   const QList<QByteArray> values = run.readAllStandardOutput().trimmed().split(' ');
   ASSERT_EQ(values.size(), 8) << run.readAllStandardError().toStdString();
   const int x = values[0].toInt(), y = values[1].toInt(), width = values[2].toInt(), height = values[3].toInt();
