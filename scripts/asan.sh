@@ -12,7 +12,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrac
 # The GUI tests run offscreen on a screen of their own choosing (tests/ui/uitestmain.cpp); a
 # platform set here would override it.
 unset QT_QPA_PLATFORM
-# WindowFitProgram looks at where a window manager has put the program's window a fixed two
-# seconds after it appeared; the instrumented program is not always settled by then. It checks
-# placement, not memory (the program's own output is dropped), and runs in the normal build.
+# WindowFitProgram starts the real program on an X server of its own and reads where its window
+# settles; it checks placement, not memory (the program's own output is dropped), and runs in the
+# normal build.
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^WindowFitProgram\.'

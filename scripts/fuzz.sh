@@ -50,7 +50,11 @@ if [ "$parallel" -eq 1 ]; then
     pids+=($!)
   done
   for i in "${!pids[@]}"; do
-    if ! wait "${pids[$i]}"; then
+    failed=0
+    wait "${pids[$i]}" || failed=1
+    # Each target's account, one after the other, as a run one after the other prints it.
+    cat "$build/${targets[$i]}.log"
+    if [ "$failed" -eq 1 ]; then
       echo "fuzz.sh: ${targets[$i]} failed; see $build/${targets[$i]}.log" >&2
       status=1
     fi

@@ -41,14 +41,44 @@ print("\n".join(sorted(units - pending)))
 EOF
 )
 
+# A unit that passed once is not checked again while nothing it is made of has changed: the key
+# (scripts/lintkey.py) hashes clang-tidy's version and binary, the .clang-tidy files, the unit's
+# compile command, its preprocessed text with comments, macros and #include lines, and the bytes
+# of every file it reads. clang-tidy's verdict is a function of exactly these, so a unit found
+# here would pass again; only passes are kept, so a finding is always reported afresh. The cache
+# lives outside the clone (HUSHWAVE_LINT_CACHE, "none" to check every unit): the first run on a
+# machine checks everything; later runs, from any clone, check what changed. Keys unused for 30
+# days are dropped.
+cache="${HUSHWAVE_LINT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hushwave/lint}"
+if [ "$cache" = none ]; then
+  cache=
+else
+  mkdir -p "$cache"
+  find "$cache" -type f -mtime +30 -delete
+fi
+
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # Each unit writes its findings to a log of its own, so that units running at the same time do
 # not interleave their lines; a unit with findings leaves its name in failed.
 printf '%s\0' "${units[@]}" | xargs -0 -r -P "$(nproc)" -I{} sh -c '
-  log="$2/$(printf %s "$3" | tr / _).log"
-  clang-tidy -p "$1" --quiet -warnings-as-errors="*" "$3" >"$log" 2>&1 || echo "$3" >>"$2/failed"
-' lint "$build" "$logs" {}
+  log="$2/$(printf %s "$4" | tr / _).log"
+  key=
+  if [ -n "$3" ] && key=$(python3 scripts/lintkey.py "$1" "$4" --quiet "-warnings-as-errors=*") &&
+    [ -e "$3/$key" ]; then
+    touch "$3/$key"
+    echo "$4" >>"$2/cached"
+  elif clang-tidy -p "$1" --quiet -warnings-as-errors="*" "$4" >"$log" 2>&1; then
+    # Kept only if the unit did not change while it was checked.
+    if [ -n "$key" ] && [ "$(python3 scripts/lintkey.py "$1" "$4" --quiet "-warnings-as-errors=*")" = "$key" ]; then
+      : >"$3/$key"
+    fi
+  else
+    echo "$4" >>"$2/failed"
+  fi
+' lint "$build" "$logs" "$cache" {}
+cached=0
+[ ! -s "$logs/cached" ] || cached=$(wc -l <"$logs/cached")
 if [ -s "$logs/failed" ]; then
   sort "$logs/failed" | while read -r unit; do
     echo "== clang-tidy: $unit" >&2
@@ -57,7 +87,7 @@ if [ -s "$logs/failed" ]; then
   echo "lint: clang-tidy reports findings in $(wc -l <"$logs/failed") of ${#units[@]} translation units" >&2
   status=1
 else
-  echo "lint: clang-tidy found nothing in ${#units[@]} translation units"
+  echo "lint: clang-tidy found nothing in ${#units[@]} translation units ($cached unchanged since they last passed)"
 fi
 if [ ${#pending[@]} -gt 0 ]; then
   echo "lint: ${#pending[@]} translation units still wait to be checked: ${pending[*]}" >&2

@@ -16,4 +16,6 @@ bash scripts/check-install.sh build
 bash scripts/lint.sh
 bash scripts/tsan.sh
 bash scripts/asan.sh
-bash scripts/fuzz.sh 5
+# Each fuzz target runs on one core; the two run side by side on a machine of two, each as long
+# and on as much of a core as one after the other, so they find as much in half the time.
+bash scripts/fuzz.sh --parallel 5
