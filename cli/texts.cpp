@@ -171,6 +171,7 @@ const char* EnglishFailure(const TFailure& failure) {
     case TFailureKind::OutputNotWritable:
       return OutputBusy(failure.Reason) ? "The output file is open in another application.\nClose it and try again."
                                         : "The output file cannot be created.";
+    case TFailureKind::OutputFolderGone: return "The output folder cannot be found.";
     case TFailureKind::DiskFull: return "The disk is full.";
     case TFailureKind::WriteFailed: return "The output file cannot be written.";
     case TFailureKind::TempFolder: return "The temporary file cannot be written.\nCheck the free space on the disk.";
@@ -293,5 +294,7 @@ std::string ReversedBandText() {
 
 std::string ReasonText(const std::error_code& reason) {
   if (reason == TFileFailure::NotRegularFile) return Text(TText::NotRegularFile);
+  if (reason == TFileFailure::Replaced)
+    return InJapanese() ? Messages::ReplacedWhileWritten : make_error_code(TFileFailure::Replaced).message();
   return reason.message();
 }

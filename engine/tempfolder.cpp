@@ -1,9 +1,13 @@
 #include "engine/tempfolder.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -41,7 +45,82 @@ bool EnsurePrivate(const std::filesystem::path& dir, std::string& error) {
   return true;
 }
 
+// The host's name as temporary names carry it: letters, digits, dots and dashes only, at most 64.
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  std::string host(name);
+  host.resize(std::min<std::size_t>(host.size(), 64));
+  for (char& c : host)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  return host;
+}
+
+// The six characters mkstemp and mkdtemp put in place of XXXXXX.
+constexpr std::size_t UniqueChars = 6;
+
+// The process id in a name that ends "<host>-<pid>-XXXXXX" after `lead` (what must come before
+// the host), or 0 when the name is not of that form for this host.
+pid_t MakerOf(const std::string& name, const std::string& host, char lead) {
+  if (name.size() < UniqueChars + 1) return 0;
+  std::size_t end = name.size() - UniqueChars;
+  for (std::size_t i = end; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return 0;
+  if (name[--end] != '-') return 0;
+  std::size_t begin = end;
+  while (begin > 0 && std::isdigit(static_cast<unsigned char>(name[begin - 1]))) --begin;
+  if (begin == end || end - begin > 9 || name[begin] == '0' || begin == 0 || name[begin - 1] != '-') return 0;
+  const std::size_t hostEnd = begin - 1;
+  if (hostEnd < host.size() + 1) return 0;
+  const std::size_t hostBegin = hostEnd - host.size();
+  if (name.compare(hostBegin, host.size(), host) != 0 || name[hostBegin - 1] != lead) return 0;
+  return static_cast<pid_t>(std::stol(name.substr(begin, end - begin)));
+}
+
+// A work folder's name: a lower-case word, a dash, then the tag ("song-<host>-<pid>-XXXXXX").
+bool WorkFolderWord(const std::string& name, std::size_t dash) {
+  return dash > 0 && std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash),
+                                 [](unsigned char c) { return std::islower(c) != 0; });
+}
+
+bool Ended(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+std::string ProcessTag() { return HostName() + "-" + std::to_string(::getpid()); }
+
+std::string PartialResultPattern(const std::string& resultName) {
+  const std::string tail = "." + ProcessTag() + "-XXXXXX";
+  std::string name = "." + resultName + tail;
+  if (name.size() > NAME_MAX) name = ".hushwave" + tail;
+  return name;
+}
+
+int SweepLeftovers(const std::filesystem::path& folder) {
+  const std::string host = HostName();
+  const uid_t uid = ::getuid();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  int removed = 0;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;
+    if (S_ISREG(st.st_mode) && name.starts_with('.')) {
+      const pid_t pid = MakerOf(name, host, '.');
+      if (pid > 0 && Ended(pid) && ::unlink(entry.path().c_str()) == 0) ++removed;
+    } else if (S_ISDIR(st.st_mode)) {
+      const pid_t pid = MakerOf(name, host, '-');
+      const std::size_t tagStart = name.size() - UniqueChars - 1 - std::to_string(pid).size() - 1 - host.size();
+      if (pid > 0 && WorkFolderWord(name, tagStart - 1) && Ended(pid)) {
+        std::error_code removeError;
+        if (std::filesystem::remove_all(entry.path(), removeError) > 0 && !removeError) ++removed;
+      }
+    }
+  }
+  return removed;
+}
 
 std::optional<std::filesystem::path> PrivateTempFolder(std::string& error) {
   std::filesystem::path dir;
@@ -59,7 +138,7 @@ std::optional<std::filesystem::path> PrivateTempFolder(std::string& error) {
 }
 
 std::optional<std::filesystem::path> MakeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix) {
-  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  std::string pattern = (parent / (prefix + ProcessTag() + "-XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;
