@@ -52,8 +52,8 @@ constexpr TEntry English[] = {
     {TText::JobsOption, "files processed at once"},
     {TText::QuietOption, "print nothing but errors"},
     {TText::SkipExistingOption,
-     "leave a song alone when all its results exist in the output folder (resumes a stopped run);\n"
-     "without it, existing results are replaced"},
+     "leave a song alone when all its results are complete in the output folder (resumes a stopped\n"
+     "run); without it, existing results are replaced"},
     {TText::SuggestOption, "print the vocal settings suggested for each song, as options, and exit"},
     {TText::AutoOption,
      "process each song with its suggested vocal settings (remove: balance, correction, tolerances and\n"
@@ -119,7 +119,7 @@ constexpr TEntry Japanese[] = {
     {TText::JobsOption, "同時に処理するファイルの数"},
     {TText::QuietOption, "エラー以外は何も表示しない"},
     {TText::SkipExistingOption,
-     "結果がすべて出力フォルダーにある曲は処理しない（中止した処理の再開）。\n指定しない場合は既存の結果を置き換える"},
+     "完全な結果がすべて出力フォルダーにある曲は処理しない（中止した処理の再開）。\n指定しない場合は既存の結果を置き換える"},
     {TText::SuggestOption, "曲ごとにおすすめのボーカル設定をオプションの形で表示して終了する"},
     {TText::AutoOption,
      "曲ごとにおすすめのボーカル設定で処理する（除去: 定位補正・位相補正・許容度・フレーム長、抽出: 定位補正・位相補正）"},
