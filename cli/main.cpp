@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   // What runs of this host that have ended left in the folders this run writes to.
   std::set<std::filesystem::path> outputFolders;
   for (const auto& file : cmd.Files)
-    for (const auto& output : SongOutputs({file, cmd.OutputDir}, cmd.Settings))
+    for (const auto& output : SongOutputs({file, cmd.OutputDir, cmd.KeyShift, {}, 1}, cmd.Settings))
       outputFolders.insert(output.parent_path());
   for (const auto& folder : outputFolders) SweepLeftovers(folder);
 

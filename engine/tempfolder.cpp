@@ -90,10 +90,11 @@ bool Ended(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno
 std::string ProcessTag() { return HostName() + "-" + std::to_string(::getpid()); }
 
 std::string PartialResultPattern(const std::string& resultName) {
-  const std::string tail = "." + ProcessTag() + "-XXXXXX";
-  std::string name = "." + resultName + tail;
-  if (name.size() > NAME_MAX) name = ".hushwave" + tail;
-  return name;
+  std::string tail(1, '.');
+  tail.append(ProcessTag()).append("-XXXXXX");
+  const bool fits = 1 + resultName.size() + tail.size() <= NAME_MAX;
+  std::string name(1, '.');
+  return name.append(fits ? resultName : std::string("hushwave")).append(tail);
 }
 
 int SweepLeftovers(const std::filesystem::path& folder) {

@@ -208,6 +208,23 @@ TEST_F(WholeResults, AFailedWriteLeavesNoResultAndNoTemporaryFile) {
   }
 }
 
+// A WAV song needs no room in the temporary folder, whatever its stages: the key change reads the
+// spectral pass's output beside the result and the normalisation rewrites the result in place. A
+// temporary folder far smaller than the result (a small tmpfs as $XDG_RUNTIME_DIR) is no matter.
+TEST_F(WholeResults, ATemporaryFolderSmallerThanTheResultIsNoMatter) {
+  TTinyDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system";
+  for (const TMode mode : {TMode::RemoveVocal, TMode::KeyOnly}) {
+    TSettings settings;
+    settings.Mode = mode;
+    TQuietSink sink;
+    const TSongOutcome outcome = ProcessSong({Song, Dir / "out", 2, disk.Path()}, settings, sink);
+    EXPECT_TRUE(outcome.Ok()) << testing::PrintToString(outcome.Failure);
+    EXPECT_TRUE(fs::is_empty(disk.Path()));
+  }
+  EXPECT_EQ(FolderNames(Dir / "out"), (std::vector<std::string>{"song_rem_s2.wav", "song_trs_s2.wav"}));
+}
+
 // A song that must be decoded first fills the temporary folder, not the output folder; the failure
 // names the temporary folder the user gave (or has), not the copy inside our work folder.
 TEST_F(WholeResults, AFullTemporaryFolderIsNamedAsSuch) {
