@@ -100,11 +100,10 @@ std::string PartialResultPattern(const std::string& resultName) {
 int SweepLeftovers(const std::filesystem::path& folder) {
   const std::string host = HostName();
   const uid_t uid = ::getuid();
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return 0;
   int removed = 0;
-  for (const auto& entry : it) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     struct stat st {};
     if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;

@@ -123,14 +123,19 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   } else {
     // Every stage that fails says why; this is only the net under that rule.
     outcome.Failure = host.Failure.value_or(TFailure{TFailureKind::SourceUnsupported, job.Source, {}});
+    // Nothing inside our work folder is named: it is gone, and the user never saw it.
     fs::path& path = outcome.Failure->Path;
+    const auto inside = path.lexically_relative(scratch.Path());
+    const bool ours = !inside.empty() && *inside.begin() != "..";
     if (outcome.Failure->Kind == TFailureKind::DiskFull) {
       // A full disk is the folder's: the output folder for a result, the temporary folder the
       // user can see (not our work folder inside it) for the decoded copy.
-      path = path.parent_path() == job.OutputFolder ? job.OutputFolder : *parent;
+      path = ours ? *parent : path.parent_path();
     } else if (!decoded.empty() && path == decoded) {
       // What is wrong with the decoded copy is wrong with the song the user chose; the copy is gone.
       path = job.Source;
+    } else if (ours) {
+      path = *parent;
     }
   }
   return outcome;
