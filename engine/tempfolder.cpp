@@ -59,28 +59,39 @@ std::string HostName() {
 // The six characters mkstemp and mkdtemp put in place of XXXXXX.
 constexpr std::size_t UniqueChars = 6;
 
-// The process id in a name that ends "<host>-<pid>-XXXXXX" after `lead` (what must come before
-// the host), or 0 when the name is not of that form for this host.
-pid_t MakerOf(const std::string& name, const std::string& host, char lead) {
-  if (name.size() < UniqueChars + 1) return 0;
+// Who made a temporary file, as its name says: the process id, and where the character before
+// the host's name stands. Pid 0 when the name does not end "<host>-<pid>-XXXXXX" for this host.
+struct TMaker {
+  pid_t Pid = 0;
+  std::size_t Lead = 0;
+};
+
+TMaker MakerOf(const std::string& name, const std::string& host) {
+  if (name.size() < UniqueChars + 1) return {};
   std::size_t end = name.size() - UniqueChars;
   for (std::size_t i = end; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return 0;
-  if (name[--end] != '-') return 0;
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return {};
+  if (name[--end] != '-') return {};
   std::size_t begin = end;
   while (begin > 0 && std::isdigit(static_cast<unsigned char>(name[begin - 1]))) --begin;
-  if (begin == end || end - begin > 9 || name[begin] == '0' || begin == 0 || name[begin - 1] != '-') return 0;
+  if (begin == end || end - begin > 9 || name[begin] == '0' || begin == 0 || name[begin - 1] != '-') return {};
   const std::size_t hostEnd = begin - 1;
-  if (hostEnd < host.size() + 1) return 0;
+  if (hostEnd < host.size() + 1) return {};
   const std::size_t hostBegin = hostEnd - host.size();
-  if (name.compare(hostBegin, host.size(), host) != 0 || name[hostBegin - 1] != lead) return 0;
-  return static_cast<pid_t>(std::stol(name.substr(begin, end - begin)));
+  if (name.compare(hostBegin, host.size(), host) != 0) return {};
+  return {static_cast<pid_t>(std::stol(name.substr(begin, end - begin))), hostBegin - 1};
+}
+
+// A partial result's name: ".<result name>.<host>-<pid>-XXXXXX".
+bool PartialResultName(const std::string& name, const TMaker& maker) {
+  return maker.Pid > 0 && name.starts_with('.') && name[maker.Lead] == '.';
 }
 
 // A work folder's name: a lower-case word, a dash, then the tag ("song-<host>-<pid>-XXXXXX").
-bool WorkFolderWord(const std::string& name, std::size_t dash) {
-  return dash > 0 && std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash),
-                                 [](unsigned char c) { return std::islower(c) != 0; });
+bool WorkFolderName(const std::string& name, const TMaker& maker) {
+  return maker.Pid > 0 && maker.Lead > 0 && name[maker.Lead] == '-' &&
+         std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(maker.Lead),
+                     [](unsigned char c) { return std::islower(c) != 0; });
 }
 
 bool Ended(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -107,13 +118,11 @@ int SweepLeftovers(const std::filesystem::path& folder) {
     const std::string name = entry.path().filename().string();
     struct stat st {};
     if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;
-    if (S_ISREG(st.st_mode) && name.starts_with('.')) {
-      const pid_t pid = MakerOf(name, host, '.');
-      if (pid > 0 && Ended(pid) && ::unlink(entry.path().c_str()) == 0) ++removed;
-    } else if (S_ISDIR(st.st_mode)) {
-      const pid_t pid = MakerOf(name, host, '-');
-      const std::size_t tagStart = name.size() - UniqueChars - 1 - std::to_string(pid).size() - 1 - host.size();
-      if (pid > 0 && WorkFolderWord(name, tagStart - 1) && Ended(pid)) {
+    const TMaker maker = MakerOf(name, host);
+    if (S_ISREG(st.st_mode) && PartialResultName(name, maker)) {
+      if (Ended(maker.Pid) && ::unlink(entry.path().c_str()) == 0) ++removed;
+    } else if (S_ISDIR(st.st_mode) && WorkFolderName(name, maker)) {
+      if (Ended(maker.Pid)) {
         std::error_code removeError;
         if (std::filesystem::remove_all(entry.path(), removeError) > 0 && !removeError) ++removed;
       }
