@@ -11,6 +11,8 @@
 struct TStageFile {
   // NOLINTNEXTLINE(google-explicit-constructor): a plain path is the usual case
   TStageFile(const std::filesystem::path& path) : Path(path), Shown(path) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): the benchmarks name their files by C strings
+  TStageFile(const char* path) : TStageFile(std::filesystem::path(path)) {}
   TStageFile(int fd, std::filesystem::path shown) : Fd(fd), Shown(std::move(shown)) {}
 
   bool Held() const { return Fd >= 0; }
