@@ -10,6 +10,7 @@ public:
   std::string message(int value) const override {
     switch (static_cast<TFileFailure>(value)) {
       case TFileFailure::NotRegularFile: return "not a regular file";
+      case TFileFailure::Replaced: return "replaced by another file while it was written";
     }
     return "unknown file failure";
   }

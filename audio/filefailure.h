@@ -6,6 +6,7 @@
 // std::error_code beside the system's own errno values.
 enum class TFileFailure {
   NotRegularFile = 1,  // a folder, FIFO, socket or device where a file's contents were expected
+  Replaced,            // a file being written was taken from under its name by another
 };
 
 const std::error_category& FileFailureCategory();

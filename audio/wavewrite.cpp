@@ -12,6 +12,7 @@
 #include <new>
 #include <type_traits>
 
+#include "audio/descriptorfile.h"
 #include "audio/filefailure.h"
 
 namespace {
@@ -86,25 +87,7 @@ std::FILE* OpenForWriting(const std::filesystem::path& fileName, std::error_code
     error = {errno, std::generic_category()};
     return nullptr;
   }
-  struct stat info {};
-  // The first and the last branch both report errno (of fstat, and of ftruncate or fcntl); merged,
-  // they would change the order of the checks.
-  // NOLINTNEXTLINE(bugprone-branch-clone)
-  if (::fstat(fd, &info) != 0) {
-    error = {errno, std::generic_category()};
-  } else if (S_ISDIR(info.st_mode)) {
-    error = std::make_error_code(std::errc::is_a_directory);
-  } else if (!S_ISREG(info.st_mode)) {
-    error = TFileFailure::NotRegularFile;
-  } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = {errno, std::generic_category()};
-  }
-  std::FILE* file = error ? nullptr : ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    if (!error) error = {errno, std::generic_category()};
-    ::close(fd);
-  }
-  return file;
+  return WritableStream(fd, true, error);
 }
 
 template <typename Visit>
@@ -121,7 +104,7 @@ bool WithPacker(unsigned bits, Visit visit) {
 
 TWaveWrite::~TWaveWrite() { Close(); }
 
-bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int bitsPerSample, int channels) {
+bool TWaveWrite::Begin(int channels) {
   Close();
   Error.clear();
   // Every write produces one sample per frame for mono and two otherwise, so a header that
@@ -130,9 +113,26 @@ bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int
 
   if (!Scratch) Scratch.reset(new (std::nothrow) std::uint8_t[ScratchBytes]);
   if (!Scratch) return Refuse(ENOMEM);
+  return true;
+}
 
+bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int bitsPerSample, int channels) {
+  if (!Begin(channels)) return false;
   File = OpenForWriting(fileName, Error);
   if (File == nullptr) return false;
+  StartFile(sampleRate, bitsPerSample, channels);
+  return true;
+}
+
+bool TWaveWrite::Open(int fd, int sampleRate, int bitsPerSample, int channels, TStart start) {
+  if (!Begin(channels)) return false;
+  File = StreamOnDescriptor(fd, start == TStart::Fresh, Error);
+  if (File == nullptr) return false;
+  StartFile(sampleRate, bitsPerSample, channels);
+  return true;
+}
+
+void TWaveWrite::StartFile(int sampleRate, int bitsPerSample, int channels) {
   // Frames arrive already packed into blocks, so the stream's own buffer would only add a copy;
   // unbuffered, a failed write is seen by the call that made it and the file offset is exact.
   std::setvbuf(File, nullptr, _IONBF, 0);
@@ -165,7 +165,6 @@ bool TWaveWrite::Open(const std::filesystem::path& fileName, int sampleRate, int
   DataSizePos = 42;
   DataOffset = 46;
   DataBytes = 0;
-  return true;
 }
 
 bool TWaveWrite::Close() {

@@ -28,6 +28,12 @@ public:
   TWaveWrite& operator=(const TWaveWrite&) = delete;
 
   bool Open(const std::filesystem::path& fileName, int sampleRate, int bitsPerSample, int channels);
+  // The same file written through `fd`, a regular file the caller keeps open (the writer works on a
+  // duplicate). TStart::Fresh empties it first; TStart::Overwrite writes over it from the start and
+  // leaves what lies past the written part, so that a file can be rewritten in place while it is
+  // read block by block ahead of the writes.
+  enum class TStart { Fresh, Overwrite };
+  bool Open(int fd, int sampleRate, int bitsPerSample, int channels, TStart start = TStart::Fresh);
   // Finalises the header; false when the file could not be completed (full disk and the like).
   bool Close();
   bool IsOpen() const { return File != nullptr; }
@@ -47,6 +53,11 @@ public:
   std::error_code Error;
 
 private:
+  // What every Open does before it has a file: closes the last one, checks the channels, has
+  // the scratch buffer.
+  bool Begin(int channels);
+  // The format and the header with zero sizes, for the file just opened.
+  void StartFile(int sampleRate, int bitsPerSample, int channels);
   bool Refuse(int number) {
     Error = {number, std::generic_category()};
     return false;

@@ -237,7 +237,6 @@ int main(int argc, char** argv) {
     TPumpingHost host;
     TEngine engine(host);
     engine.Settings = form.TakeSnapshot();
-    engine.TempFolder = output.toStdString();
     QElapsedTimer wall;
     wall.start();
     TProbe probe;

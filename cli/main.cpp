@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,11 +22,12 @@
 #include "engine/tempfolder.h"
 #include "engine/outputnames.h"
 #include "song/analysesong.h"
+#include "song/completeresult.h"
 #include "song/processsong.h"
 
 namespace {
 
-// Raised by SIGINT and SIGTERM; each song's stop token follows it.
+// Raised by SIGINT, SIGTERM and SIGHUP (a closed terminal); each song's stop token follows it.
 std::atomic<bool> BreakFlag{false};
 // Threads each song's spectral pass uses: the cores left over by the songs processed at once.
 int PassThreads = 1;
@@ -49,6 +51,7 @@ public:
   bool Make(std::string& error) {
     const auto base = PrivateTempFolder(error);
     if (!base) return false;
+    SweepLeftovers(*base);
     const auto dir = MakeUniqueFolder(*base, "cli-");
     if (!dir) {
       error = base->string();
@@ -104,9 +107,10 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
                 const std::stop_token& stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
   const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads};
-  // A resumed run: the songs a stopped run finished are done already.
-  if (cmd.SkipExisting && !cmd.Suggest &&
-      ExistingOutputs(job, cmd.Settings).size() == SongOutputs(job, cmd.Settings).size()) {
+  // A resumed run: the songs a stopped run finished are done already; a result that is cut short
+  // (or is no file at all) is not.
+  const auto outputs = SongOutputs(job, cmd.Settings);
+  if (cmd.SkipExisting && !cmd.Suggest && std::all_of(outputs.begin(), outputs.end(), CompleteResult)) {
     board.Update(line, 100, Format(Text(TText::Skipped), {DisplayName(file)}));
     board.Finish(line, true);
     return true;
@@ -155,6 +159,7 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 
   TRunFolder runFolder;
   std::string error;
@@ -162,6 +167,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hushwave-cli: %s\n", Format(Text(TText::TempFolderFailed), {error}).c_str());
     return 1;
   }
+
+  // What runs of this host that have ended left in the folders this run writes to.
+  std::set<std::filesystem::path> outputFolders;
+  for (const auto& file : cmd.Files)
+    for (const auto& output : SongOutputs({file, cmd.OutputDir, cmd.KeyShift, {}, 1}, cmd.Settings))
+      outputFolders.insert(output.parent_path());
+  for (const auto& folder : outputFolders) SweepLeftovers(folder);
 
   TProgressBoard board(stderr, !cmd.Quiet && ::isatty(STDERR_FILENO));
   const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(cmd.Jobs), cmd.Files.size());

@@ -52,8 +52,8 @@ constexpr TEntry English[] = {
     {TText::JobsOption, "files processed at once"},
     {TText::QuietOption, "print nothing but errors"},
     {TText::SkipExistingOption,
-     "leave a song alone when all its results exist in the output folder (resumes a stopped run);\n"
-     "without it, existing results are replaced"},
+     "leave a song alone when all its results are complete in the output folder (resumes a stopped\n"
+     "run); without it, existing results are replaced"},
     {TText::SuggestOption, "print the vocal settings suggested for each song, as options, and exit"},
     {TText::AutoOption,
      "process each song with its suggested vocal settings (remove: balance, correction, tolerances and\n"
@@ -119,7 +119,7 @@ constexpr TEntry Japanese[] = {
     {TText::JobsOption, "同時に処理するファイルの数"},
     {TText::QuietOption, "エラー以外は何も表示しない"},
     {TText::SkipExistingOption,
-     "結果がすべて出力フォルダーにある曲は処理しない（中止した処理の再開）。\n指定しない場合は既存の結果を置き換える"},
+     "完全な結果がすべて出力フォルダーにある曲は処理しない（中止した処理の再開）。\n指定しない場合は既存の結果を置き換える"},
     {TText::SuggestOption, "曲ごとにおすすめのボーカル設定をオプションの形で表示して終了する"},
     {TText::AutoOption,
      "曲ごとにおすすめのボーカル設定で処理する（除去: 定位補正・位相補正・許容度・フレーム長、抽出: 定位補正・位相補正）"},
@@ -171,6 +171,7 @@ const char* EnglishFailure(const TFailure& failure) {
     case TFailureKind::OutputNotWritable:
       return OutputBusy(failure.Reason) ? "The output file is open in another application.\nClose it and try again."
                                         : "The output file cannot be created.";
+    case TFailureKind::OutputFolderGone: return "The output folder cannot be found.";
     case TFailureKind::DiskFull: return "The disk is full.";
     case TFailureKind::WriteFailed: return "The output file cannot be written.";
     case TFailureKind::TempFolder: return "The temporary file cannot be written.\nCheck the free space on the disk.";
@@ -293,5 +294,7 @@ std::string ReversedBandText() {
 
 std::string ReasonText(const std::error_code& reason) {
   if (reason == TFileFailure::NotRegularFile) return Text(TText::NotRegularFile);
+  if (reason == TFileFailure::Replaced)
+    return InJapanese() ? Messages::ReplacedWhileWritten : make_error_code(TFileFailure::Replaced).message();
   return reason.message();
 }

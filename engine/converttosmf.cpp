@@ -9,17 +9,19 @@ constexpr double LowestVoiceHz = 95.0;
 constexpr double HighestVoiceHz = 990.0;
 }  // namespace
 
-bool TEngine::ConvertToSMF(const std::filesystem::path& wavPath, const std::filesystem::path& midPath) {
+bool TEngine::ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath) {
   const TWaveToMidiParam& p = Settings.Transcription;
-  TWaveToMidi transcription(wavPath, p.tempo, p.quantize, p.threshold, LowestVoiceHz, HighestVoiceHz);
+  TWaveToMidi transcription(wavPath.ReadPath(), p.tempo, p.quantize, p.threshold, LowestVoiceHz, HighestVoiceHz);
   if (!transcription.HasNotes()) {
     const std::error_code reason = transcription.Reader.Error;
-    Host.Fail({reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, wavPath, reason});
+    Host.Fail({reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, wavPath.Shown, reason});
     return false;
   }
   errno = 0;
-  if (transcription.WriteToSMF(midPath, p.beats, p.base, p.program, p.velocity)) return true;
+  const bool written = midPath.Held() ? transcription.WriteToSMF(midPath.Fd, p.beats, p.base, p.program, p.velocity)
+                                      : transcription.WriteToSMF(midPath.Path, p.beats, p.base, p.program, p.velocity);
+  if (written) return true;
   // The writer keeps no reason of its own; the last system call's is the one that failed.
-  Host.Fail(WriteFailure(midPath, std::error_code(errno != 0 ? errno : EIO, std::generic_category())));
+  Host.Fail(WriteFailure(midPath.Shown, std::error_code(errno != 0 ? errno : EIO, std::generic_category())));
   return false;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/settings.h"
+#include "engine/stagefile.h"
 #include "engine/stagehost.h"
 
 class TComplexFFT;
@@ -16,18 +17,16 @@ class TComplexFFT;
 //   block, and returns false on failure or stop. A stage reports at most one failure.
 // - Settings are read as they stand when a stage starts.
 // - A stage writes its output where it is told; the pipeline writes every result under a
-//   temporary name in the output folder and gives it the result's name only once all of the
-//   song's results are complete, so a stop or a failure never leaves a result cut short, nor
-//   touches an earlier result of the same name.
-// - One engine runs one file at a time; run several files at once with several engines, each
-//   with its own TempFolder.
+//   temporary name in the output folder, through the descriptor it made it with, and gives it the
+//   result's name only once all of the song's results are complete, so a stop or a failure never
+//   leaves a result cut short, nor touches an earlier result of the same name. It keeps nothing
+//   in a temporary folder: each stage that reads a result in the making reads it from there.
+// - One engine runs one file at a time; run several files at once with several engines.
 class TEngine {
 public:
   explicit TEngine(TStageHost& host) : Host(host) {}
 
   TSettings Settings;
-  // A private folder for the pipeline's temporary file (__Hushwave_process.wav).
-  std::filesystem::path TempFolder;
   // Threads the spectral pass may use, 1 or 2: two split its frames between them, with results
   // bit for bit those of one.
   int PassThreads = 1;
@@ -38,12 +37,14 @@ public:
   bool ProcessSingleFile(const std::filesystem::path& source, const std::filesystem::path& destinationFolder,
                          int keyShift);
 
-  bool VocalCancel(const std::filesystem::path& source, const std::filesystem::path& output);
+  bool VocalCancel(const std::filesystem::path& source, const TStageFile& output);
   void ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR, double* outL,
                         double* outR);
-  bool Normalize(const std::filesystem::path& input, const std::filesystem::path& output);
-  bool KeyChange(const std::filesystem::path& source, const std::filesystem::path& dest, int shift);
-  bool ConvertToSMF(const std::filesystem::path& wavPath, const std::filesystem::path& midPath);
+  // Normalises `input` into `output`; the same held file for both rewrites it in place, which
+  // takes a file in the writer's own layout (the 46-byte header).
+  bool Normalize(const TStageFile& input, const TStageFile& output);
+  bool KeyChange(const TStageFile& source, const TStageFile& dest, int shift);
+  bool ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath);
 
   TStageHost& Host;
 

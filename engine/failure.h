@@ -16,7 +16,8 @@ enum class TFailureKind {
   DecodeError,        // the decoder failed part way through the song
   RateTooLow,         // the key change needs a rate of 500 Hz or more
   OutputNotWritable,  // a result cannot be created (no permission, read-only, not a regular file, no folder)
-  DiskFull,           // the disk (or the user's quota) filled up while a result was written
+  OutputFolderGone,   // the output folder went away before the results could be put there
+  DiskFull,           // the disk (or the user's quota) filled up; names the folder that is full
   WriteFailed,        // any other failure while writing a result
   TempFolder,         // the private temporary folder cannot be made or written
   OutOfMemory,

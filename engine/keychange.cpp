@@ -77,25 +77,26 @@ struct TRun {
 };
 }  // namespace
 
-bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesystem::path& dest, int shift) {
+bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int shift) {
   if (shift == 0) return true;
 
   TRun run;
   TWaveRead& reader = run.Channels[0].Reader;
-  if (!reader.Open(source)) {
-    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+  if (!reader.Open(source.ReadPath())) {
+    Host.Fail(
+        {reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source.Shown, reader.Error});
     return false;
   }
   const TWaveFormat format = reader.Format;
   const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
   if (setup.MinPeriod == 0) {
-    Host.Fail({TFailureKind::RateTooLow, source, {}});
+    Host.Fail({TFailureKind::RateTooLow, source.Shown, {}});
     return false;
   }
 
   TWaveWrite writer;
-  if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
-    Host.Fail(CreateFailure(dest, writer.Error));
+  if (!OpenWriter(writer, dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
+    Host.Fail(CreateFailure(dest.Shown, writer.Error));
     return false;
   }
   // Every return below leaves dest a valid WAV file of the frames written so far, closed by the
@@ -110,13 +111,13 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
   // and the queues to the writer, however long the song.
   const std::uint32_t n = FramesInFile(reader);
   if (n == 0) {
-    Host.Fail({TFailureKind::NoAudio, source, {}});
+    Host.Fail({TFailureKind::NoAudio, source.Shown, {}});
     return fail();
   }
   const std::uint64_t stretchedCount = StretchedCountFor(reader.SampleCount, setup.Ratio);
   try {
-    if (!run.Channels[1].Reader.Open(source)) {
-      Host.Fail({TFailureKind::SourceUnreadable, source, run.Channels[1].Reader.Error});
+    if (!run.Channels[1].Reader.Open(source.ReadPath())) {
+      Host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[1].Reader.Error});
       return fail();
     }
     run.Output = std::make_unique<TKeyChangeOutput>(QueueCapacity);
@@ -136,10 +137,10 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
       worker.Start([output = run.Output.get(), &worker, c] { output->Finish(c, worker.Complete()); });
     }
   } catch (const std::bad_alloc&) {
-    Host.Fail({TFailureKind::OutOfMemory, source, std::make_error_code(std::errc::not_enough_memory)});
+    Host.Fail({TFailureKind::OutOfMemory, source.Shown, std::make_error_code(std::errc::not_enough_memory)});
     return fail();
   } catch (...) {
-    Host.Fail({TFailureKind::OutOfMemory, source, {}});
+    Host.Fail({TFailureKind::OutOfMemory, source.Shown, {}});
     return fail();
   }
 
@@ -150,7 +151,7 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
   auto drain = [&](std::chrono::steady_clock::time_point deadline) {
     while (const std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
       if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) {
-        Host.Fail(WriteFailure(dest, writer.Error));
+        Host.Fail(WriteFailure(dest.Shown, writer.Error));
         writeFailed = true;
         return false;
       }
@@ -187,10 +188,10 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
   Host.SetProgress(0);
   // The workers stopped short of the song's end: its data ended before its header said.
   if (!result && !writeFailed && !Host.BreakRequested())
-    Host.Fail({TFailureKind::SourceUnreadable, source, run.Channels[0].Reader.Error});
+    Host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[0].Reader.Error});
   // A file whose header cannot be finalised (full disk) is not a finished output.
   if (!writer.Close() && result) {
-    Host.Fail(WriteFailure(dest, writer.Error));
+    Host.Fail(WriteFailure(dest.Shown, writer.Error));
     result = false;
   }
   return result;

@@ -11,19 +11,28 @@ namespace {
 constexpr std::uint32_t NormalizeBlock = 65536;
 }  // namespace
 
-bool TEngine::Normalize(const std::filesystem::path& input, const std::filesystem::path& output) {
+bool TEngine::Normalize(const TStageFile& input, const TStageFile& output) {
   TWaveRead reader;
-  if (!reader.Open(input)) {
-    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, input, reader.Error});
+  if (!reader.Open(input.ReadPath())) {
+    Host.Fail(
+        {reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, input.Shown, reader.Error});
+    return false;
+  }
+  // In place, each block is read before it is overwritten with the same number of bytes at the
+  // same offset, so the reader never meets a block already written; that holds only for a file
+  // whose data starts where the writer's does.
+  const bool inPlace = input.Held() && output.Held() && input.Fd == output.Fd;
+  if (inPlace && reader.DataOffset != TWaveWrite{}.DataOffset) {
+    Host.Fail({TFailureKind::SourceUnsupported, input.Shown, {}});
     return false;
   }
 
   std::vector<double> inL(NormalizeBlock), inR(NormalizeBlock), outL(NormalizeBlock), outR(NormalizeBlock);
 
   TWaveWrite writer;
-  if (!writer.Open(output, static_cast<int>(reader.Format.nSamplesPerSec), reader.Format.wBitsPerSample,
-                   reader.Format.nChannels)) {
-    Host.Fail(CreateFailure(output, writer.Error));
+  if (!OpenWriter(writer, output, static_cast<int>(reader.Format.nSamplesPerSec), reader.Format.wBitsPerSample,
+                  reader.Format.nChannels, inPlace ? TWaveWrite::TStart::Overwrite : TWaveWrite::TStart::Fresh)) {
+    Host.Fail(CreateFailure(output.Shown, writer.Error));
     return false;
   }
 
@@ -43,7 +52,7 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
       Host.SetProgress(static_cast<int>(50.0 * reader.GetPosition() + 0.5));
     }
     if (reader.Error) {
-      Host.Fail({TFailureKind::SourceUnreadable, input, reader.Error});
+      Host.Fail({TFailureKind::SourceUnreadable, input.Shown, reader.Error});
       return;
     }
     double peak = std::max(peakL, peakR);
@@ -56,7 +65,7 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
       const std::uint32_t n = reader.ReadAsDoubleStereo(inL.data(), inR.data(), NormalizeBlock);
       if (n == 0) {
         if (reader.Error) {
-          Host.Fail({TFailureKind::SourceUnreadable, input, reader.Error});
+          Host.Fail({TFailureKind::SourceUnreadable, input.Shown, reader.Error});
           return;
         }
         result = true;
@@ -67,7 +76,7 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
         outR[i] = inR[i] / peak;
       }
       if (!writer.WriteInDoubleStereo(outL.data(), outR.data(), n)) {
-        Host.Fail(WriteFailure(output, writer.Error));
+        Host.Fail(WriteFailure(output.Shown, writer.Error));
         return;
       }
       if (Host.BreakRequested()) return;
@@ -77,7 +86,7 @@ bool TEngine::Normalize(const std::filesystem::path& input, const std::filesyste
 
   // A file whose header cannot be finalised (full disk) is not a finished output.
   if (!writer.Close() && result) {
-    Host.Fail(WriteFailure(output, writer.Error));
+    Host.Fail(WriteFailure(output.Shown, writer.Error));
     result = false;
   }
   Host.SetProgress(0);

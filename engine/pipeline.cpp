@@ -19,21 +19,6 @@ namespace {
 
 std::error_code LastSystemError() { return {errno, std::generic_category()}; }
 
-// Replaces `to` by a copy of `from`. An old file at `to` is removed first, so that a copy that
-// fails can never leave a stale file behind for the next stage to read.
-std::error_code CopyReplacing(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::remove(to, ec);
-  ec.clear();
-  if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec) return {};
-  return ec ? ec : std::make_error_code(std::errc::io_error);
-}
-
-void RemoveQuietly(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-
 // Why a result cannot take the name `path`: something that is not a regular file (a folder, a
 // FIFO, a device, also behind a link) stands there. Nothing when the name is free or a file.
 std::error_code InTheWay(const fs::path& path) {
@@ -44,29 +29,76 @@ std::error_code InTheWay(const fs::path& path) {
   return {};
 }
 
-// A result while it is being written: a file of its own in the result's folder (".name.XXXXXX",
-// made exclusively, so nothing else can stand there), which takes the result's name only once it
-// is complete and on the disk. Removed by the destructor unless it was committed.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Copies the whole of `source` into the file `fd` holds, emptied first: the result of the key
+// change without a shift. The source's failures are reported as the source's, the rest as the
+// result's.
+bool CopyInto(const fs::path& source, int fd, const fs::path& shown, TStageHost& host) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) {
+    host.Fail({TFailureKind::SourceUnreadable, source, LastSystemError()});
+    return false;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    host.Fail(WriteFailure(shown, LastSystemError()));
+    ::close(in);
+    return false;
+  }
+  std::vector<char> block(1 << 20);
+  off_t at = 0;
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      host.Fail({TFailureKind::SourceUnreadable, source, LastSystemError()});
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t put = ::pwrite(fd, block.data() + done, static_cast<std::size_t>(got - done), at);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        host.Fail(WriteFailure(shown, put < 0 ? LastSystemError() : std::make_error_code(std::errc::io_error)));
+        ok = false;
+        break;
+      }
+      done += put;
+      at += put;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  return ok;
+}
+
+// A result while it is being written: a hidden file of its own in the result's folder (made
+// exclusively, see PartialResultPattern), held open from its making to its commit. Every stage
+// writes it (and reads it back) through that descriptor, so that nothing put at its name in the
+// meantime (a link into someone else's file) is ever written through. It takes the result's name
+// only once it is complete and on the disk, and only while its name still leads to it. The
+// destructor removes it unless it was committed.
 class TPartialResult {
 public:
   explicit TPartialResult(fs::path result) : Result(std::move(result)) {}
   ~TPartialResult() {
-    if (!Path.empty()) RemoveQuietly(Path);
+    if (!Path.empty() && StillNamed()) ::unlink(Path.c_str());
+    if (Fd >= 0) ::close(Fd);
   }
   TPartialResult(const TPartialResult&) = delete;
   TPartialResult& operator=(const TPartialResult&) = delete;
 
   std::error_code Make() {
-    std::string name(1, '.');
-    name.append(Result.filename().string()).append(".XXXXXX");
-    std::string pattern = (Result.parent_path() / name).string();
+    std::string pattern = (Result.parent_path() / PartialResultPattern(Result.filename().string())).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return LastSystemError();
     // Results are ordinary user files: the mode the user's umask gives, not mkstemp's 0600.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
+    Fd = fd;
     Path = pattern;
     return {};
   }
@@ -74,12 +106,8 @@ public:
   // Flushes the file to the disk and gives it the result's name. A result name that is a link
   // keeps the link: the file it leads to is replaced.
   std::error_code Commit() {
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return LastSystemError();
-    const bool synced = ::fsync(fd) == 0;
-    const std::error_code syncError = synced ? std::error_code{} : LastSystemError();
-    ::close(fd);
-    if (!synced) return syncError;
+    if (::fsync(Fd) != 0) return LastSystemError();
+    if (const auto problem = NameProblem()) return problem;
     std::error_code ec;
     fs::path target = Result;
     if (fs::is_symlink(fs::symlink_status(Result, ec))) {
@@ -88,25 +116,60 @@ public:
     }
     if (::rename(Path.c_str(), target.c_str()) != 0) return LastSystemError();
     Path.clear();
+    // What was renamed is what the name held a moment before; had it been swapped in that moment,
+    // the stranger's file is not left as the result.
+    struct stat mine {
+    }, there{};
+    if (::fstat(Fd, &mine) != 0 || ::lstat(target.c_str(), &there) != 0 || !SameFile(mine, there)) {
+      if (S_ISLNK(there.st_mode)) ::unlink(target.c_str());
+      return TFileFailure::Replaced;
+    }
     return {};
   }
 
-  const fs::path& File() const { return Path; }
+  TStageFile File() const { return {Fd, Result}; }
   const fs::path& ResultPath() const { return Result; }
 
 private:
+  // Why the hidden name no longer leads to the file we hold: gone (its folder, say, was removed)
+  // or replaced by something else. Nothing while it does.
+  std::error_code NameProblem() const {
+    struct stat mine {
+    }, there{};
+    if (::fstat(Fd, &mine) != 0 || ::lstat(Path.c_str(), &there) != 0) return LastSystemError();
+    if (!SameFile(mine, there)) return TFileFailure::Replaced;
+    return {};
+  }
+  bool StillNamed() const { return !NameProblem(); }
+
   fs::path Result;
   fs::path Path;
+  int Fd = -1;
 };
+
+// A failure to make or commit the partial result of `result`: a folder that has gone away is
+// named as the folder, anything else is the result's.
+TFailure ResultFailure(const fs::path& result, std::error_code reason, bool making) {
+  const fs::path folder = result.parent_path();
+  std::error_code ec;
+  if (reason == std::errc::no_such_file_or_directory && !fs::is_directory(folder, ec))
+    return {TFailureKind::OutputFolderGone, folder, reason};
+  return making ? CreateFailure(result, reason) : WriteFailure(result, reason);
+}
 
 }  // namespace
 
 bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinationFolder, int keyShift) {
   const TMode mode = Settings.Mode;
   const bool writeMidi = mode == TMode::ExtractVocal && Settings.WriteMidi;
-  TPartialResult wave(OutputWavePath(source, destinationFolder, mode, keyShift));
+  const fs::path resultPath = OutputWavePath(source, destinationFolder, mode, keyShift);
+  TPartialResult wave(resultPath);
   std::optional<TPartialResult> midi;
   if (writeMidi) midi.emplace(MidiPath(source, destinationFolder));
+  // The spectral pass's output on its way to the key change: a second partial result beside the
+  // first, never a copy elsewhere.
+  std::optional<TPartialResult> spectral;
+  if (mode != TMode::KeyOnly && keyShift != 0) spectral.emplace(resultPath);
 
   for (const TPartialResult* partial : {&wave, midi ? &*midi : nullptr}) {
     if (partial == nullptr) continue;
@@ -115,16 +178,15 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
       return false;
     }
   }
-  for (TPartialResult* partial : {&wave, midi ? &*midi : nullptr}) {
+  for (TPartialResult* partial : {&wave, midi ? &*midi : nullptr, spectral ? &*spectral : nullptr}) {
     if (partial == nullptr) continue;
     if (const auto problem = partial->Make()) {
-      Host.Fail(CreateFailure(partial->ResultPath(), problem));
+      Host.Fail(ResultFailure(partial->ResultPath(), problem, true));
       return false;
     }
   }
 
-  const fs::path& output = wave.File();
-  const fs::path processTemp = TempFolder / ProcessTempName;
+  const TStageFile output = wave.File();
   // Runs one stage between BeginStage and EndStage.
   auto stage = [&](TStage which, auto&& run) {
     Host.BeginStage(which);
@@ -132,42 +194,25 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
     Host.EndStage();
     return ok;
   };
-  // The pipeline's temporary copy of the result so far, for a stage that reads and rewrites it. A
-  // copy that cannot be made ends the file as failed: going on would hand the user an unshifted or
-  // unnormalised file as if all had gone well.
-  auto copyToTemp = [&] {
-    const auto problem = CopyReplacing(output, processTemp);
-    if (problem) Host.Fail(WriteFailure(processTemp, problem));
-    return !problem;
-  };
 
-  fs::path work = source;
   if (mode != TMode::KeyOnly) {
-    if (!stage(TStage::SpectralPass, [&] { return VocalCancel(source, output); })) return false;
-    work = output;
-  }
-
-  if (midi && !stage(TStage::Transcription, [&] { return ConvertToSMF(work, midi->File()); })) return false;
-
-  if (keyShift != 0) {
-    if (mode != TMode::KeyOnly && !copyToTemp()) return false;
-    const fs::path& shiftFrom = mode == TMode::KeyOnly ? source : processTemp;
-    const bool shifted = stage(TStage::KeyChange, [&] { return KeyChange(shiftFrom, output, keyShift); });
-    RemoveQuietly(processTemp);
-    if (!shifted) return false;
-  } else if (mode == TMode::KeyOnly) {
-    // Key change only, without a shift: the output is the source, byte for byte.
-    if (const auto problem = CopyReplacing(source, output)) {
-      Host.Fail(WriteFailure(wave.ResultPath(), problem));
-      return false;
+    const TStageFile passOutput = spectral ? spectral->File() : output;
+    if (!stage(TStage::SpectralPass, [&] { return VocalCancel(source, passOutput); })) return false;
+    if (midi && !stage(TStage::Transcription, [&] { return ConvertToSMF(passOutput, midi->File()); })) return false;
+    if (spectral) {
+      if (!stage(TStage::KeyChange, [&] { return KeyChange(passOutput, output, keyShift); })) return false;
+      spectral.reset();
     }
-  }
-
-  if (Settings.Normalize) {
-    if (!copyToTemp()) return false;
-    const bool normalized = stage(TStage::Normalize, [&] { return Normalize(processTemp, output); });
-    RemoveQuietly(processTemp);
-    if (!normalized) return false;
+    if (Settings.Normalize && !stage(TStage::Normalize, [&] { return Normalize(output, output); })) return false;
+  } else if (keyShift != 0) {
+    if (!stage(TStage::KeyChange, [&] { return KeyChange(source, output, keyShift); })) return false;
+    if (Settings.Normalize && !stage(TStage::Normalize, [&] { return Normalize(output, output); })) return false;
+  } else if (Settings.Normalize) {
+    // Key change only, without a shift: the output is the source, normalised ...
+    if (!stage(TStage::Normalize, [&] { return Normalize(source, output); })) return false;
+  } else if (!CopyInto(source, output.Fd, output.Shown, Host)) {
+    // ... or byte for byte.
+    return false;
   }
 
   // A stop that came during a stage which does not look for it (the transcription) or after the
@@ -176,7 +221,7 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
   for (TPartialResult* partial : {&wave, midi ? &*midi : nullptr}) {
     if (partial == nullptr) continue;
     if (const auto problem = partial->Commit()) {
-      Host.Fail(WriteFailure(partial->ResultPath(), problem));
+      Host.Fail(ResultFailure(partial->ResultPath(), problem, false));
       return false;
     }
   }

@@ -1,9 +1,13 @@
 #include "engine/tempfolder.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -41,7 +45,91 @@ bool EnsurePrivate(const std::filesystem::path& dir, std::string& error) {
   return true;
 }
 
+// The host's name as temporary names carry it: letters, digits, dots and dashes only, at most 64.
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  std::string host(name);
+  host.resize(std::min<std::size_t>(host.size(), 64));
+  for (char& c : host)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  return host;
+}
+
+// The six characters mkstemp and mkdtemp put in place of XXXXXX.
+constexpr std::size_t UniqueChars = 6;
+
+// Who made a temporary file, as its name says: the process id, and where the character before
+// the host's name stands. Pid 0 when the name does not end "<host>-<pid>-XXXXXX" for this host.
+struct TMaker {
+  pid_t Pid = 0;
+  std::size_t Lead = 0;
+};
+
+TMaker MakerOf(const std::string& name, const std::string& host) {
+  if (name.size() < UniqueChars + 1) return {};
+  std::size_t end = name.size() - UniqueChars;
+  for (std::size_t i = end; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return {};
+  if (name[--end] != '-') return {};
+  std::size_t begin = end;
+  while (begin > 0 && std::isdigit(static_cast<unsigned char>(name[begin - 1]))) --begin;
+  if (begin == end || end - begin > 9 || name[begin] == '0' || begin == 0 || name[begin - 1] != '-') return {};
+  const std::size_t hostEnd = begin - 1;
+  if (hostEnd < host.size() + 1) return {};
+  const std::size_t hostBegin = hostEnd - host.size();
+  if (name.compare(hostBegin, host.size(), host) != 0) return {};
+  return {static_cast<pid_t>(std::stol(name.substr(begin, end - begin))), hostBegin - 1};
+}
+
+// A partial result's name: ".<result name>.<host>-<pid>-XXXXXX".
+bool PartialResultName(const std::string& name, const TMaker& maker) {
+  return maker.Pid > 0 && name.starts_with('.') && name[maker.Lead] == '.';
+}
+
+// A work folder's name: a lower-case word, a dash, then the tag ("song-<host>-<pid>-XXXXXX").
+bool WorkFolderName(const std::string& name, const TMaker& maker) {
+  return maker.Pid > 0 && maker.Lead > 0 && name[maker.Lead] == '-' &&
+         std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(maker.Lead),
+                     [](unsigned char c) { return std::islower(c) != 0; });
+}
+
+bool Ended(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+std::string ProcessTag() { return HostName() + "-" + std::to_string(::getpid()); }
+
+std::string PartialResultPattern(const std::string& resultName) {
+  std::string tail(1, '.');
+  tail.append(ProcessTag()).append("-XXXXXX");
+  const bool fits = 1 + resultName.size() + tail.size() <= NAME_MAX;
+  std::string name(1, '.');
+  return name.append(fits ? resultName : std::string("hushwave")).append(tail);
+}
+
+int SweepLeftovers(const std::filesystem::path& folder) {
+  const std::string host = HostName();
+  const uid_t uid = ::getuid();
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
+    const std::string name = entry.path().filename().string();
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != uid) continue;
+    const TMaker maker = MakerOf(name, host);
+    if (S_ISREG(st.st_mode) && PartialResultName(name, maker)) {
+      if (Ended(maker.Pid) && ::unlink(entry.path().c_str()) == 0) ++removed;
+    } else if (S_ISDIR(st.st_mode) && WorkFolderName(name, maker)) {
+      if (Ended(maker.Pid)) {
+        std::error_code removeError;
+        if (std::filesystem::remove_all(entry.path(), removeError) > 0 && !removeError) ++removed;
+      }
+    }
+  }
+  return removed;
+}
 
 std::optional<std::filesystem::path> PrivateTempFolder(std::string& error) {
   std::filesystem::path dir;
@@ -59,7 +147,7 @@ std::optional<std::filesystem::path> PrivateTempFolder(std::string& error) {
 }
 
 std::optional<std::filesystem::path> MakeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix) {
-  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  std::string pattern = (parent / (prefix + ProcessTag() + "-XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) return std::nullopt;

@@ -17,8 +17,24 @@ std::optional<std::filesystem::path> PrivateTempFolder(std::string& error);
 std::optional<std::filesystem::path> TempParentOr(const std::filesystem::path& given);
 
 // A fresh folder inside `parent` (made with mkdtemp, mode 0700) for one process or one job, so
-// that several runs at once never share a temporary file. Nothing on failure.
+// that several runs at once never share a temporary file: "<prefix><host>-<pid>-XXXXXX", where
+// `prefix` is a word and a dash ("song-"). Nothing on failure.
 std::optional<std::filesystem::path> MakeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix);
+
+// Which process makes a temporary file: "<host>-<pid>". Every temporary name carries it, so that a
+// later run can tell the leftovers of a process that is gone from the files of one that runs.
+std::string ProcessTag();
+
+// The mkstemp pattern of the hidden file a result is written under in its own folder:
+// ".<result name>.<host>-<pid>-XXXXXX", or ".hushwave.<host>-<pid>-XXXXXX" when that would be
+// longer than a file name may be (the result's own name always fits).
+std::string PartialResultPattern(const std::string& resultName);
+
+// Removes from `folder` what processes of this host left behind and no longer need because they
+// have ended: hidden partial results (regular files) and our work folders, recognised by the names
+// above, owned by this user, and made by a process id that no longer exists. Links are never
+// followed, anything else is left alone. Returns how many were removed.
+int SweepLeftovers(const std::filesystem::path& folder);
 
 // Owns a folder made for one piece of work and removes it, with everything in it, on every way
 // out. An empty path owns nothing.

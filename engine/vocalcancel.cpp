@@ -217,7 +217,7 @@ private:
 //
 // Each output block is its call's first N values plus the N/2 its predecessor's second frame left
 // over; the calls are written in the song's order whichever thread ran them.
-bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesystem::path& output) {
+bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile& output) {
   const int n = Settings.FrameLength;
   const auto blockFrames = static_cast<std::uint32_t>(n);
   const int half = n / 2;
@@ -242,8 +242,8 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
   std::vector<double> carryL(half), carryR(half);
 
   TWaveWrite writer;
-  if (!writer.Open(output, rate, 16, 2)) {
-    Host.Fail(CreateFailure(output, writer.Error));
+  if (!OpenWriter(writer, output, rate, 16, 2)) {
+    Host.Fail(CreateFailure(output.Shown, writer.Error));
     Host.SetProgress(0);
     return false;
   }
@@ -297,7 +297,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
       return false;
     }
     if (!writer.WritePacked16Stereo(call.Packed.data(), blockFrames)) {
-      Host.Fail(WriteFailure(output, writer.Error));
+      Host.Fail(WriteFailure(output.Shown, writer.Error));
       return false;
     }
     if (call.Tail) return true;
@@ -310,7 +310,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
 
   // A header that cannot be finished (a full disk) makes the file unusable: not a success.
   if (!writer.Close() && result) {
-    Host.Fail(WriteFailure(output, writer.Error));
+    Host.Fail(WriteFailure(output.Shown, writer.Error));
     result = false;
   }
   reader.Close();

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "audio/descriptorfile.h"
 #include "midi/midievent.h"
 
 namespace {
@@ -25,11 +26,21 @@ bool TSMFWrite::WriteBigEndian(std::uint32_t value, int bytes) {
 
 bool TSMFWrite::Open(const std::filesystem::path& fileName, std::uint16_t format) {
   if (File) Close();
+  return StartFile(std::fopen(fileName.c_str(), "wb"), format);
+}
+
+bool TSMFWrite::Open(int fd, std::uint16_t format) {
+  if (File) Close();
+  std::error_code error;
+  return StartFile(StreamOnDescriptor(fd, true, error), format);
+}
+
+bool TSMFWrite::StartFile(std::FILE* file, std::uint16_t format) {
   TrackCount = 0;
   TrackCountPos = 0;
   TrackLengthPos = 0;
 
-  File.reset(std::fopen(fileName.c_str(), "wb"));
+  File.reset(file);
   if (!File) return false;
   if (!WriteBytes("MThd", 4) || !WriteBigEndian(6, 4) || !WriteBigEndian(format > 1 ? 1 : format, 2)) return false;
   TrackCountPos = std::ftell(File.get());

@@ -26,6 +26,9 @@ public:
 
   // format 0 (one track) or 1; anything above 1 is written as 1.
   bool Open(const std::filesystem::path& fileName, std::uint16_t format);
+  // The same through `fd`, a regular file the caller keeps open (emptied first; the writer works on
+  // a duplicate).
+  bool Open(int fd, std::uint16_t format);
   bool Close();
 
   bool WriteMidiTrack(TMidiEventList& list);  // sorts the list, writes one whole track chunk
@@ -41,6 +44,8 @@ public:
   long TrackLengthPos = 0;  // offset of the open track's length field, 0 = no track open
 
 private:
+  // The header, on the file just opened (none when the open failed).
+  bool StartFile(std::FILE* file, std::uint16_t format);
   struct TFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

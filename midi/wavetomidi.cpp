@@ -208,7 +208,17 @@ void TWaveToMidi::Quantize(double tempo, int quantize) {
 bool TWaveToMidi::WriteToSMF(const std::filesystem::path& fileName, int beats, int base, int program, int velocity) {
   if (!NoteTrack) return false;
   TSMFWrite writer;
-  if (!writer.Open(fileName, 0)) {
+  return WriteTo(writer, writer.Open(fileName, 0), beats, base, program, velocity);
+}
+
+bool TWaveToMidi::WriteToSMF(int fd, int beats, int base, int program, int velocity) {
+  if (!NoteTrack) return false;
+  TSMFWrite writer;
+  return WriteTo(writer, writer.Open(fd, 0), beats, base, program, velocity);
+}
+
+bool TWaveToMidi::WriteTo(TSMFWrite& writer, bool opened, int beats, int base, int program, int velocity) const {
+  if (!opened) {
     writer.Close();
     return false;
   }

@@ -18,6 +18,8 @@
 // - Frames are N samples (a power of two, 1024 … 8192, about a third of a grid step) without
 //   overlap; one time step is 60 / (tempo × quantize) seconds and 960 / quantize ticks.
 // - Nothing is printed; only memory exhaustion throws.
+class TSMFWrite;
+
 class TWaveToMidi {
 public:
   TWaveToMidi(const std::filesystem::path& fileName, double tempo, int quantize, double threshold, double lowFreq,
@@ -31,6 +33,8 @@ public:
   void Quantize(double tempo, int quantize);
   // beats/2^base time, General MIDI programme and note-on velocity, all as the settings hold them.
   bool WriteToSMF(const std::filesystem::path& fileName, int beats, int base, int program, int velocity);
+  // The same file written through `fd`, a regular file the caller keeps open.
+  bool WriteToSMF(int fd, int beats, int base, int program, int velocity);
 
   // Nearest note number (69 = 440 Hz; halfway goes up), -1 for f <= 0, infinite or not a number.
   static int FreqToNote(double f);
@@ -51,4 +55,8 @@ public:
   std::optional<std::vector<int>> NoteTrack;      // note per step, absent without a pitch track
   double Tempo = 120.0;                           // as the quantiser used it
   int StepTicks = 240;
+
+private:
+  // Writes the note track into the file `writer` has just opened (or failed to open).
+  bool WriteTo(TSMFWrite& writer, bool opened, int beats, int base, int program, int velocity) const;
 };

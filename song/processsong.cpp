@@ -91,7 +91,6 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   TSongHost host(progress, stop);
   TEngine engine(host);
   engine.Settings = settings;
-  engine.TempFolder = scratch.Path();
   engine.PassThreads = job.Threads;
 
   bool ok = false;
@@ -124,15 +123,19 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   } else {
     // Every stage that fails says why; this is only the net under that rule.
     outcome.Failure = host.Failure.value_or(TFailure{TFailureKind::SourceUnsupported, job.Source, {}});
-    // What is wrong with the decoded copy is wrong with the song the user chose; the copy is gone.
+    // Nothing inside our work folder is named: it is gone, and the user never saw it.
     fs::path& path = outcome.Failure->Path;
-    if (!decoded.empty() && path == decoded) path = job.Source;
-    // A result is written under a temporary name beside it (".name.XXXXXX"), which is gone too: a
-    // failure to write it is one of the result.
-    for (const fs::path& result : SongOutputs(job, settings)) {
-      std::string prefix(1, '.');
-      prefix.append(result.filename().string()).push_back('.');
-      if (path.parent_path() == result.parent_path() && path.filename().string().starts_with(prefix)) path = result;
+    const auto inside = path.lexically_relative(scratch.Path());
+    const bool ours = !inside.empty() && *inside.begin() != "..";
+    if (outcome.Failure->Kind == TFailureKind::DiskFull) {
+      // A full disk is the folder's: the output folder for a result, the temporary folder the
+      // user can see (not our work folder inside it) for the decoded copy.
+      path = ours ? *parent : path.parent_path();
+    } else if (!decoded.empty() && path == decoded) {
+      // What is wrong with the decoded copy is wrong with the song the user chose; the copy is gone.
+      path = job.Source;
+    } else if (ours) {
+      path = *parent;
     }
   }
   return outcome;

@@ -10,14 +10,15 @@
 #include "engine/settings.h"
 
 // One song through every stage its settings ask for: decoding where the song is not a plain WAV
-// file, the spectral pass, the transcription, the key change and the normalisation, with their
-// temporary files in a private folder of their own.
+// file, the spectral pass, the transcription, the key change and the normalisation. The stages'
+// files in the making stay beside the results; only the decoded copy goes to a private folder of
+// the song's own.
 struct TSongJob {
   std::filesystem::path Source;
   std::filesystem::path OutputFolder;
   int KeyShift = 0;  // semitones, -7 … 7
-  // Where the temporary files go: a fresh folder is made inside it and removed at the end. Empty:
-  // inside the user's private temporary folder.
+  // Where the decoded copy goes: a fresh folder is made inside it and removed at the end. Empty:
+  // inside the user's private temporary folder. A full disk there is reported with this folder.
   std::filesystem::path TempParent;
   // Threads the song's spectral pass may use, 1 or 2 (results are the same either way). A batch
   // that runs as many songs at once as there are cores gives each one.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/outputnames.h"
+#include "engine/tempfolder.h"
 #include "song/processsong.h"
 #include "ui/controls/messages.h"
 #include "ui/failuretext.h"
@@ -99,6 +100,7 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
   // window repaints and takes the stop command however hard the stages work. The key change's
   // workers inherit this from the thread that starts them.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice);
+  SweepLeftovers(folder);  // what ended runs of this host left in the output folder
 
   const std::stop_token stop = Stop.get_token();
   for (;;) {

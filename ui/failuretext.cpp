@@ -10,6 +10,7 @@
 QString ReasonText(const std::error_code& reason) {
   if (!reason) return {};
   if (reason == TFileFailure::NotRegularFile) return SystemText(QString::fromUtf8("通常のファイルではありません"));
+  if (reason == TFileFailure::Replaced) return SystemText(QString::fromUtf8(Messages::ReplacedWhileWritten));
   return QString::fromLocal8Bit(reason.message().c_str());
 }
 

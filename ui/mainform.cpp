@@ -356,6 +356,7 @@ void TMainForm::FormCreate() {
   std::string error;
   if (const auto folder = PrivateTempFolder(error)) {
     TempDir = QString::fromStdString(folder->string());
+    SweepLeftovers(*folder);  // what ended runs of this host left there
     if (!TempDir.endsWith(QLatin1Char('/'))) TempDir += QLatin1Char('/');
   }
   ProcessTempPath = TempDir + QString::fromUtf8(ProcessTempName);

@@ -26,11 +26,13 @@ const char* const EngineTexts[] = {
     // ui/controls/messages.h: what failed file operations, warnings and a run report
     QT_TRANSLATE_NOOP("SystemText", "ファイルを読み込めません。"),
     QT_TRANSLATE_NOOP("SystemText", "出力ファイルを作成できません。"),
+    QT_TRANSLATE_NOOP("SystemText", "出力フォルダーが見つかりません。"),
     QT_TRANSLATE_NOOP("SystemText", "ディスクの空き容量が足りません。"),
     QT_TRANSLATE_NOOP("SystemText", "出力ファイルを書き込めません。"),
     QT_TRANSLATE_NOOP("SystemText", "中止しました。"),
     QT_TRANSLATE_NOOP("SystemText", "曲が途中で切れています。あるところまで処理しました。"),
     QT_TRANSLATE_NOOP("SystemText", "通常のファイルではありません"),
+    QT_TRANSLATE_NOOP("SystemText", "書き込み中に別のファイルに置き換えられました"),
     // stages
     QT_TRANSLATE_NOOP("SystemText", "ボーカル除去処理中..."),
     QT_TRANSLATE_NOOP("SystemText", "ボーカル抽出処理中..."),

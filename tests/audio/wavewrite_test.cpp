@@ -467,3 +467,44 @@ TEST(WaveWrite, JapaneseFileNameRoundTrips) {
 }
 
 }  // namespace
+
+// Through a descriptor the caller holds, the writer gives the bytes it gives by name, leaves the
+// caller's descriptor open, and writes where the file is, whatever became of the name. Overwrite
+// keeps what lies past the part written; a folder is refused.
+TEST(WaveWrite, ThroughADescriptorTheBytesAreThoseByName) {
+  TTempDir dir;
+  const std::vector<double> l = {0.5, -0.25, 0.125}, r = {-1.0, 1.0, 0.0};
+  TWaveWrite byName;
+  ASSERT_TRUE(byName.Open(dir / "name.wav", 22050, 24, 2));
+  ASSERT_TRUE(byName.WriteInDoubleStereo(l.data(), r.data(), 3));
+  ASSERT_TRUE(byName.Close());
+  const Bytes expected = ReadBytes(dir / "name.wav");
+
+  WriteBytes(dir / "held.wav", Bytes(100, 0xEE));  // longer than the result: emptied first
+  const int fd = ::open((dir / "held.wav").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::filesystem::rename(dir / "held.wav", dir / "moved.wav");
+  TWaveWrite held;
+  ASSERT_TRUE(held.Open(fd, 22050, 24, 2));
+  ASSERT_TRUE(held.WriteInDoubleStereo(l.data(), r.data(), 3));
+  ASSERT_TRUE(held.Close());
+  EXPECT_EQ(ReadBytes(dir / "moved.wav"), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "held.wav"));
+
+  // Rewritten over itself with one frame: the rest of the file stays as it was.
+  ASSERT_TRUE(held.Open(fd, 22050, 24, 2, TWaveWrite::TStart::Overwrite));
+  ASSERT_TRUE(held.WriteInDoubleStereo(r.data(), l.data(), 1));
+  ASSERT_TRUE(held.Close());
+  const Bytes rewritten = ReadBytes(dir / "moved.wav");
+  ASSERT_EQ(rewritten.size(), expected.size());
+  EXPECT_EQ(U32At(rewritten, 42), 6u);
+  EXPECT_TRUE(std::equal(expected.begin() + 52, expected.end(), rewritten.begin() + 52));
+  EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << "the caller's descriptor stays open";
+  ::close(fd);
+
+  const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  TWaveWrite refused;
+  EXPECT_FALSE(refused.Open(folder, 22050, 24, 2));
+  EXPECT_EQ(refused.Error, std::make_error_code(std::errc::is_a_directory));
+  ::close(folder);
+}

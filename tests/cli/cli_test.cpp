@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/waveread.h"
+#include "engine/tempfolder.h"
 #include "ui/controls/messages.h"
 #include "testfiles.h"
 
@@ -102,6 +105,28 @@ public:
 
 private:
   fs::path Folder;
+};
+
+// Sets an environment variable (which the spawned tool inherits) for the object's life.
+class TEnvironment {
+public:
+  TEnvironment(const char* name, const std::string& value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~TEnvironment() {
+    if (Old) {
+      ::setenv(Name, Old->c_str(), 1);
+    } else {
+      ::unsetenv(Name);
+    }
+  }
+  TEnvironment(const TEnvironment&) = delete;
+  TEnvironment& operator=(const TEnvironment&) = delete;
+
+private:
+  const char* Name;
+  std::optional<std::string> Old;
 };
 
 // The header of a WAV file as the writer leaves it: both sizes agree with the file's length.
@@ -344,16 +369,19 @@ TEST(Cli, AFolderWithoutWritePermissionSaysSo) {
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
-// Ctrl-C (or a SIGTERM from a service manager) stops the run at the next block; the result being
-// written is dropped, an earlier result of the same name stays as it was, and the exit status is
-// the shell's 128 + signal number.
+// Ctrl-C (or a SIGTERM from a service manager, or the SIGHUP of a closed terminal) stops the run
+// at the next block; the result being written is dropped, an earlier result of the same name stays
+// as it was, nothing is left in the temporary folder, and the exit status is the shell's 128 +
+// signal number.
 TEST(Cli, StopSignalsExitWithTheShellsStatusAndKeepTheEarlierResult) {
   TTempDir dir;
   constexpr std::size_t Frames = 44100 * 60;
   const auto l = Tone(Frames, 0.3, 0.02), r = Tone(Frames, 0.2, 0.03);
   WriteWave(dir / "song.wav", 44100, 16, 2, l, r);
+  fs::create_directory(dir / "runtime");
+  TEnvironment runtime("XDG_RUNTIME_DIR", (dir / "runtime").string());
 
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     const fs::path out = dir / ("out" + std::to_string(signal));
     fs::create_directory(out);
@@ -400,7 +428,41 @@ TEST(Cli, StopSignalsExitWithTheShellsStatusAndKeepTheEarlierResult) {
 
     EXPECT_EQ(Names(out), std::set<std::string>{"song_rem.wav"});
     EXPECT_EQ(ReadBytes(result).size(), 3u);
+    EXPECT_TRUE(fs::is_empty(dir / "runtime" / "Hushwave"));
   }
+}
+
+// What a run that was killed left (its hidden result in the making, its temporary folder) is
+// removed by the next run, which keeps what a running process of the same host made.
+TEST(Cli, ARunRemovesWhatEndedRunsLeftBehind) {
+  TTempDir dir;
+  const auto x = Tone(10000, 0.3, 0.02);
+  WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
+  fs::create_directory(dir / "out");
+  fs::create_directory(dir / "runtime");
+  TEnvironment runtime("XDG_RUNTIME_DIR", (dir / "runtime").string());
+  const fs::path temp = dir / "runtime" / "Hushwave";
+  fs::create_directory(temp);
+  ::chmod(temp.c_str(), 0700);
+
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string tag = ProcessTag(), host = tag.substr(0, tag.rfind('-'));
+  const std::string dead = host + "-" + std::to_string(child);
+  const std::vector<fs::path> stale = {dir / "out" / (".other_rem.wav." + dead + "-AbC123"),
+                                       temp / ("cli-" + dead + "-AbC123")};
+  const std::vector<fs::path> live = {dir / "out" / (".other_rem.wav." + tag + "-AbC123"),
+                                      temp / ("song-" + tag + "-AbC123")};
+  for (const auto& p : {stale[0], live[0]}) WriteBytes(p, {'x'});
+  for (const auto& p : {stale[1], live[1]}) fs::create_directory(p);
+
+  const auto r = RunCli(dir, {"-q", "-o", (dir / "out").string(), (dir / "song.wav").string()});
+  EXPECT_EQ(r.Exit, 0) << r.Err;
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : live) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
 }
 
 // The locale picks the language of everything the tool says, the engine's messages included.
@@ -463,12 +525,15 @@ TEST(Cli, SkipExistingResumesAStoppedRun) {
   if (WEXITSTATUS(status) != 130) GTEST_SKIP() << "the run ended before it could be stopped";
   ASSERT_EQ(Names(out), std::set<std::string>{"first_rem.wav"});
   const auto firstResult = ReadBytes(out / "first_rem.wav");
-  WriteBytes(out / "first_rem.wav", {'k', 'e', 'p', 't'});  // marks the file: it must stay untouched
+  // Marks the file with a complete WAV file of other samples: it must stay untouched.
+  const auto quiet = Tone(100, 0.01, 0.5);
+  WriteWave(out / "first_rem.wav", 44100, 16, 2, quiet, quiet);
+  const auto kept = ReadBytes(out / "first_rem.wav");
 
   const auto resumed = RunCli(dir, {"-q", "--skip-existing", "--frame", "2048", "-o", out.string(),
                                     (dir / "first.wav").string(), (dir / "second.wav").string()});
   EXPECT_EQ(resumed.Exit, 0) << resumed.Err;
-  EXPECT_EQ(ReadBytes(out / "first_rem.wav"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+  EXPECT_EQ(ReadBytes(out / "first_rem.wav"), kept);
   EXPECT_TRUE(fs::exists(out / "second_rem.wav"));
   EXPECT_EQ(Names(out), (std::set<std::string>{"first_rem.wav", "second_rem.wav"}));
 
@@ -476,6 +541,51 @@ TEST(Cli, SkipExistingResumesAStoppedRun) {
   const auto again = RunCli(dir, {"-q", "--frame", "2048", "-o", out.string(), (dir / "first.wav").string()});
   EXPECT_EQ(again.Exit, 0) << again.Err;
   EXPECT_EQ(ReadBytes(out / "first_rem.wav"), firstResult);
+}
+
+// --skip-existing takes only a complete result as done: one cut short by a killed run, or an empty
+// one, is processed again, and what is no file at all is refused exactly as without the option.
+TEST(Cli, SkipExistingRedoesAResultThatIsNotComplete) {
+  TTempDir dir;
+  const auto x = Tone(20000, 0.3, 0.02);
+  WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const std::vector<std::string> extract = {"-q", "-m", "extract", "--midi", "--frame", "2048", "-o", out.string()};
+  auto args = extract;
+  args.push_back((dir / "song.wav").string());
+  ASSERT_EQ(RunCli(dir, args).Exit, 0);
+  const auto wave = ReadBytes(out / "song_ext.wav"), midi = ReadBytes(out / "song.mid");
+  auto skipping = args;
+  skipping.insert(skipping.begin(), "--skip-existing");
+
+  const struct {
+    const char* what;
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    int exit;
+  } cases[] = {
+      {"an empty WAV file", "song_ext.wav", [](const fs::path& p) { WriteBytes(p, {}); }, 0},
+      {"a WAV file cut short", "song_ext.wav", [&](const fs::path& p) { fs::resize_file(p, wave.size() - 1000); }, 0},
+      {"a MIDI file cut short", "song.mid", [&](const fs::path& p) { fs::resize_file(p, midi.size() - 3); }, 0},
+      {"a folder", "song_ext.wav", [](const fs::path& p) { fs::remove(p), fs::create_directory(p); }, 1},
+      {"a FIFO", "song.mid", [](const fs::path& p) { fs::remove(p), ::mkfifo(p.c_str(), 0600); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil(out / c.name);
+    const auto r = RunCli(dir, skipping, "LC_ALL=C timeout 20");
+    EXPECT_EQ(r.Exit, c.exit) << r.Err;
+    if (c.exit == 0) {
+      EXPECT_EQ(ReadBytes(out / "song_ext.wav"), wave);
+      EXPECT_EQ(ReadBytes(out / "song.mid"), midi);
+    } else {
+      EXPECT_NE(r.Err.find("The output file cannot be created."), std::string::npos) << r.Err;
+      fs::remove_all(out / c.name);
+      ASSERT_EQ(RunCli(dir, args).Exit, 0);
+    }
+  }
+  EXPECT_EQ(Names(out), (std::set<std::string>{"song.mid", "song_ext.wav"}));
 }
 
 // --suggest prints the options that apply each song's suggestion and writes nothing; --auto

@@ -37,14 +37,17 @@ protected:
   }
 
   bool Run(TMode mode, int shift, bool normalize, bool midi) {
+    return RunOn(Dir / "song.wav", mode, shift, normalize, midi);
+  }
+  bool RunOn(const fs::path& source, TMode mode, int shift, bool normalize, bool midi) {
     TEngine engine(Host);
     engine.Settings.Mode = mode;
     engine.Settings.FrameLength = 2048;
     engine.Settings.Normalize = normalize;
     engine.Settings.WriteMidi = midi;
-    engine.TempFolder = Dir / "tmp";
-    const bool result = engine.ProcessSingleFile(Dir / "song.wav", Dir / "out", shift);
-    EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "the temporary file must never be left behind";
+    const bool result = engine.ProcessSingleFile(source, Dir / "out", shift);
+    for (const std::string& name : FolderNames(Dir / "out"))
+      EXPECT_FALSE(name.starts_with('.')) << "a temporary file was left behind: " << name;
     return result;
   }
 
@@ -136,4 +139,108 @@ TEST_F(PipelineTest, ANameTakenByWhatIsNoFileIsRefusedBeforeAnyStage) {
   EXPECT_TRUE(Host.Begun.empty());
   EXPECT_EQ(FolderNames(Dir / "out"), std::vector<std::string>{"song_rem.wav"});
   EXPECT_TRUE(fs::is_empty(Dir / "out" / "song_rem.wav"));
+}
+
+// Someone who may write to the output folder swaps a link to a file of theirs in for the result's
+// temporary name while a stage writes it. The stages write through the descriptor the file was
+// made with, so the victim keeps every byte, and the link never becomes the result.
+TEST_F(PipelineTest, ALinkSwappedInForTheTemporaryNameIsNeverWrittenThroughNorBecomesTheResult) {
+  const struct {
+    TMode mode;
+    int shift;
+    bool normalize, midi;
+    TStage swapIn;
+    std::string result;
+  } cases[] = {
+      {TMode::RemoveVocal, 0, false, false, TStage::SpectralPass, "song_rem.wav"},
+      {TMode::ExtractVocal, 2, true, true, TStage::KeyChange, "song_ext_s2.wav"},
+      {TMode::ExtractVocal, 0, true, true, TStage::Normalize, "song_ext.wav"},
+      {TMode::KeyOnly, 0, true, false, TStage::Normalize, "song_trs.wav"},
+      {TMode::KeyOnly, -3, false, false, TStage::KeyChange, "song_trs_f3.wav"},
+  };
+  const std::vector<std::uint8_t> secret = {'s', 'e', 'c', 'r', 'e', 't'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    WriteBytes(Dir / "victim.txt", secret);
+    Host = TRecordingHost();
+    bool swapped = false;
+    Host.OnProgress = [&](int) {
+      if (swapped || Host.Begun.back() != c.swapIn) return;
+      for (const std::string& name : FolderNames(Dir / "out")) {
+        if (!name.starts_with('.')) continue;
+        fs::remove(Dir / "out" / name);
+        fs::create_symlink(Dir / "victim.txt", Dir / "out" / name);
+        swapped = true;
+      }
+    };
+    TEngine engine(Host);
+    engine.Settings.Mode = c.mode;
+    engine.Settings.FrameLength = 2048;
+    engine.Settings.Normalize = c.normalize;
+    engine.Settings.WriteMidi = c.midi;
+    EXPECT_FALSE(engine.ProcessSingleFile(Dir / "song.wav", Dir / "out", c.shift));
+    ASSERT_TRUE(swapped);
+    const auto failure = Host.Failure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Path.parent_path(), Dir / "out");
+    EXPECT_FALSE(failure->Path.filename().string().starts_with('.')) << "names the result, not our own file";
+    EXPECT_EQ(ReadBytes(Dir / "victim.txt"), secret);
+    for (const std::string& name : FolderNames(Dir / "out")) {
+      EXPECT_FALSE(fs::is_symlink(Dir / "out" / name) && !name.starts_with('.')) << name << " is the link";
+      EXPECT_TRUE(name.starts_with('.')) << name << " was committed";
+      fs::remove(Dir / "out" / name);
+    }
+  }
+}
+
+// Normalising rewrites the result's own temporary file in place (or, for the key change alone
+// without a shift, reads the source): the bytes are those of normalising a separate copy, as it
+// was done before, for every kind of source the modes take.
+TEST_F(PipelineTest, NormalisingInPlaceGivesTheBytesOfNormalisingACopy) {
+  const struct {
+    TMode mode;
+    int shift;
+    int bits, channels;
+    std::string result;
+  } cases[] = {
+      {TMode::RemoveVocal, 0, 16, 2, "s_rem.wav"},     {TMode::ExtractVocal, 4, 16, 2, "s_ext_s4.wav"},
+      {TMode::ExtractBand, -2, 24, 2, "s_BPF_f2.wav"}, {TMode::KeyOnly, 3, 8, 1, "s_trs_s3.wav"},
+      {TMode::KeyOnly, -5, 24, 2, "s_trs_f5.wav"},     {TMode::KeyOnly, 2, 16, 1, "s_trs_s2.wav"},
+      {TMode::KeyOnly, 0, 8, 1, "s_trs.wav"},          {TMode::KeyOnly, 0, 24, 1, "s_trs.wav"},
+      {TMode::KeyOnly, 0, 16, 2, "s_trs.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result + " " + std::to_string(c.bits) + " bits");
+    // Quieter than full scale and with an odd number of 8-bit mono bytes, so the pad byte counts.
+    std::vector<double> l(15001), r(15001);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      l[i] = 0.3 * std::sin(0.031 * static_cast<double>(i)) + 0.05 * std::sin(0.2 * static_cast<double>(i));
+      r[i] = 0.2 * std::sin(0.017 * static_cast<double>(i));
+    }
+    WriteWave(Dir / "s.wav", 44100, c.bits, c.channels, l, r);
+
+    Host = TRecordingHost();
+    ASSERT_TRUE(RunOn(Dir / "s.wav", c.mode, c.shift, false, false));
+    fs::rename(Dir / "out" / c.result, Dir / "plain.wav");
+    TEngine reference(Host);
+    ASSERT_TRUE(reference.Normalize(Dir / "plain.wav", Dir / "expected.wav"));
+
+    ASSERT_TRUE(RunOn(Dir / "s.wav", c.mode, c.shift, true, false));
+    EXPECT_EQ(ReadBytes(Dir / "out" / c.result), ReadBytes(Dir / "expected.wav"));
+    fs::remove(Dir / "out" / c.result);
+  }
+}
+
+// A source whose name is as long as a name may be, less the suffix: the result's name is legal,
+// the usual temporary name (a dot and the process's tag more) would not be, and a shorter one
+// stands in for it.
+TEST_F(PipelineTest, ALongSourceNameStillGivesItsResult) {
+  const std::string stem(244, 'x');
+  fs::copy_file(Dir / "song.wav", Dir / (stem + ".wav"));
+  for (const bool normalize : {false, true}) {
+    ASSERT_TRUE(RunOn(Dir / (stem + ".wav"), TMode::RemoveVocal, 2, normalize, false))
+        << testing::PrintToString(Host.Failures);
+    EXPECT_EQ(FolderNames(Dir / "out"), std::vector<std::string>{stem + "_rem_s2.wav"});
+    fs::remove(Dir / "out" / (stem + "_rem_s2.wav"));
+  }
 }

@@ -140,7 +140,6 @@ TEST(TranscriptionChainTest, ExtractedVocalBecomesTheMelody) {
   engine.Settings = SettingsFromPositions(extraction);
   engine.Settings.WriteMidi = true;
   engine.Settings.Normalize = false;
-  engine.TempFolder = dir.Path();
   ASSERT_TRUE(engine.ProcessSingleFile(dir / "song.wav", dir / "out", 0));
   ASSERT_TRUE(fs::exists(dir / "out" / "song.mid"));
   EXPECT_TRUE(host.Failures.empty());

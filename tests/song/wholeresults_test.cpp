@@ -165,16 +165,20 @@ int UnderAFileSizeLimit(const std::function<int()>& run) {
 
 TEST_F(WholeResults, AFailedWriteLeavesNoResultAndNoTemporaryFile) {
   const fs::path result = "song_rem.wav";
-  // The result is some 320 kB; either the disk or the file size limit stops it on the way.
+  // The result is some 320 kB; either the disk or the file size limit stops it on the way, also
+  // when the spectral pass writes not the result but the file the key change reads, beside it.
   TTinyDisk disk(128 * 1024);
   const struct {
     const char* what;
     fs::path folder;
     bool limitFileSize;
     std::error_code reason;
+    int key = 0;
   } cases[] = {
       {"the disk fills up", disk.Path(), false, std::make_error_code(std::errc::no_space_on_device)},
       {"the file size limit is reached", Dir / "out", true, std::make_error_code(std::errc::file_too_large)},
+      {"the file size limit is reached before a key change", Dir / "out", true,
+       std::make_error_code(std::errc::file_too_large), 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,15 +186,16 @@ TEST_F(WholeResults, AFailedWriteLeavesNoResultAndNoTemporaryFile) {
       std::printf("no right to mount a small file system: the full disk is not tried\n");
       continue;
     }
-    PlaceEarlierResults(c.folder, {result});
+    const fs::path name = c.key == 0 ? result : fs::path("song_rem_s3.wav");
+    PlaceEarlierResults(c.folder, {name});
     const auto run = [&] {
       TQuietSink sink;
-      const TSongOutcome outcome = ProcessSong({Song, c.folder, 0, Dir / "tmp"}, TSettings{}, sink);
+      const TSongOutcome outcome = ProcessSong({Song, c.folder, c.key, Dir / "tmp"}, TSettings{}, sink);
       if (outcome.Ok()) return 1;
       if (outcome.Failure->Kind != TFailureKind::DiskFull) return 2;
       if (outcome.Failure->Reason != c.reason) return 3;
-      // The failure names the result the user asked for, not the name it was written under.
-      if (outcome.Failure->Path != c.folder / result) return 4;
+      // The failure names the folder that is full, not a file, least of all one of our own.
+      if (outcome.Failure->Path != c.folder) return 4;
       return 0;
     };
     if (c.limitFileSize) {
@@ -198,6 +203,79 @@ TEST_F(WholeResults, AFailedWriteLeavesNoResultAndNoTemporaryFile) {
     } else {
       EXPECT_EQ(run(), 0);
     }
-    ExpectOnlyEarlierResults(c.folder, {result});
+    ExpectOnlyEarlierResults(c.folder, {name});
+    fs::remove(c.folder / name);
+  }
+}
+
+// A WAV song needs no room in the temporary folder, whatever its stages: the key change reads the
+// spectral pass's output beside the result and the normalisation rewrites the result in place. A
+// temporary folder far smaller than the result (a small tmpfs as $XDG_RUNTIME_DIR) is no matter.
+TEST_F(WholeResults, ATemporaryFolderSmallerThanTheResultIsNoMatter) {
+  TTinyDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system";
+  for (const TMode mode : {TMode::RemoveVocal, TMode::KeyOnly}) {
+    TSettings settings;
+    settings.Mode = mode;
+    TQuietSink sink;
+    const TSongOutcome outcome = ProcessSong({Song, Dir / "out", 2, disk.Path()}, settings, sink);
+    EXPECT_TRUE(outcome.Ok()) << testing::PrintToString(outcome.Failure);
+    EXPECT_TRUE(fs::is_empty(disk.Path()));
+  }
+  EXPECT_EQ(FolderNames(Dir / "out"), (std::vector<std::string>{"song_rem_s2.wav", "song_trs_s2.wav"}));
+}
+
+// A song that must be decoded first fills the temporary folder, not the output folder; the failure
+// names the temporary folder the user gave (or has), not the copy inside our work folder.
+TEST_F(WholeResults, AFullTemporaryFolderIsNamedAsSuch) {
+  const fs::path flac = Dir / "song.flac";
+  if (std::system(
+          ("ffmpeg -nostdin -v error -y -i " + ShellQuote(Song.string()) + " " + ShellQuote(flac.string())).c_str()) !=
+      0)
+    GTEST_SKIP() << "no ffmpeg tool to make a FLAC file";
+  const auto run = [&] {
+    TQuietSink sink;
+    const TSongOutcome outcome = ProcessSong({flac, Dir / "out", 0, Dir / "tmp"}, TSettings{}, sink);
+    if (outcome.Ok()) return 1;
+    if (outcome.Failure->Kind != TFailureKind::DiskFull) return 2;
+    if (outcome.Failure->Path != Dir / "tmp") return 4;
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(UnderAFileSizeLimit(run)), testing::ExitedWithCode(0), "");
+  ExpectOnlyEarlierResults(Dir / "out", {});
+}
+
+// The output folder is removed while the song is processed: the results have nowhere to go, and the
+// failure says so of the output folder, whichever stage was at work, never of a file of our own.
+TEST_F(WholeResults, AnOutputFolderThatVanishesIsNamedAsTheOutputFolder) {
+  const struct {
+    TStage stage;
+    TMode mode;
+    int key;
+    bool normalize, midi;
+  } cases[] = {
+      {TStage::SpectralPass, TMode::RemoveVocal, 0, false, false},
+      {TStage::SpectralPass, TMode::ExtractVocal, 2, true, true},
+      {TStage::KeyChange, TMode::KeyOnly, -4, true, false},
+      {TStage::Normalize, TMode::KeyOnly, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.stage));
+    const fs::path out = Dir / "gone";
+    fs::create_directory(out);
+    TSettings settings;
+    settings.Mode = c.mode;
+    settings.Normalize = c.normalize;
+    settings.WriteMidi = c.midi;
+    TRecordingSink sink;
+    sink.OnProgress = [&](TStage stage, double) {
+      if (stage == c.stage) fs::remove_all(out);
+    };
+    const TSongOutcome outcome = ProcessSong({Song, out, c.key, Dir / "tmp"}, settings, sink);
+    ASSERT_FALSE(outcome.Ok());
+    EXPECT_EQ(*outcome.Failure, (TFailure{TFailureKind::OutputFolderGone, out,
+                                          std::make_error_code(std::errc::no_such_file_or_directory)}));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::is_empty(Dir / "tmp"));
   }
 }

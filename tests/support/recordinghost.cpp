@@ -31,6 +31,7 @@ std::string FailureKindName(TFailureKind kind) {
     case TFailureKind::DecodeError: return "DecodeError";
     case TFailureKind::RateTooLow: return "RateTooLow";
     case TFailureKind::OutputNotWritable: return "OutputNotWritable";
+    case TFailureKind::OutputFolderGone: return "OutputFolderGone";
     case TFailureKind::DiskFull: return "DiskFull";
     case TFailureKind::WriteFailed: return "WriteFailed";
     case TFailureKind::TempFolder: return "TempFolder";

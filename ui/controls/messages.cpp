@@ -26,6 +26,7 @@ const char* FailureMessage(const TFailure& failure) {
     case TFailureKind::DecodeError: return Truncated;
     case TFailureKind::RateTooLow: return RateTooLow;
     case TFailureKind::OutputNotWritable: return OutputBusy(failure.Reason) ? OutputLocked : OutputNotWritable;
+    case TFailureKind::OutputFolderGone: return OutputFolderGone;
     case TFailureKind::DiskFull: return DiskFull;
     case TFailureKind::WriteFailed: return WriteFailed;
     case TFailureKind::TempFolder: return TempWriteFailed;

@@ -36,7 +36,10 @@ inline constexpr const char* TooLong = "音声ファイルが長すぎるため�
 inline constexpr const char* TempWriteFailed = "一時ファイルを書き込めません。\nディスクの空き容量を確認して下さい。";
 inline constexpr const char* SourceUnreadable = "ファイルを読み込めません。";
 inline constexpr const char* OutputNotWritable = "出力ファイルを作成できません。";
+inline constexpr const char* OutputFolderGone = "出力フォルダーが見つかりません。";
 inline constexpr const char* DiskFull = "ディスクの空き容量が足りません。";
+// The reason given for a result that was taken from under its temporary name while it was written.
+inline constexpr const char* ReplacedWhileWritten = "書き込み中に別のファイルに置き換えられました";
 inline constexpr const char* WriteFailed = "出力ファイルを書き込めません。";
 inline constexpr const char* Cancelled = "中止しました。";
 inline constexpr const char* CutShort = "曲が途中で切れています。あるところまで処理しました。";

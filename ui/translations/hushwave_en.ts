@@ -267,6 +267,14 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
         <extracomment>A status line: %1 is the song&apos;s name, %2 what is being done to it.</extracomment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>出力フォルダーが見つかりません。</source>
+        <translation>The output folder cannot be found.</translation>
+    </message>
+    <message>
+        <source>書き込み中に別のファイルに置き換えられました</source>
+        <translation>replaced by another file while it was written</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
