@@ -55,10 +55,14 @@ run() {
 median() { sort -g -k"$1" "$work/$2" | awk -v c="$1" '{ a[NR] = $c } END { print a[int((NR + 1) / 2)] }'; }
 
 # desktop_session: a scratch folder $work, removed on exit, holding the settings and runtime
-# folders of a desktop program run by the benchmark, so that it never touches the user's own.
+# folders of a desktop program run by the benchmark, so that it never touches the user's own; the
+# update check is off there.
 desktop_session() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  # An answer to the first start's question about the update check, so that no box comes up.
+  mkdir -p "$XDG_CONFIG_HOME/Tallowmere/Hushwave"
+  printf '[Network]\nUpdateCheck=0\n' >"$XDG_CONFIG_HOME/Tallowmere/Hushwave/Hushwave.ini"
 }

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMessageBox>
-#include <QDesktopServices>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -379,7 +378,7 @@ void TMainForm::FormCreate() {
   {
     const TIniFile ini(IniFileName.toStdString());
     const QSignalBlocker quiet(UpdateCheckMenu);
-    UpdateCheckMenu->setChecked(ini.ReadBool("Network", "UpdateCheck", true));
+    UpdateCheckMenu->setChecked(!ini.ReadError() && ini.ReadBool("Network", "UpdateCheck", false));
     const QString language = QString::fromStdString(ini.ReadString("Settings", "Language", "auto")).trimmed().toLower();
     for (QAction* choice : LanguageMenuGroup->actions()) {
       if (choice->data().toString() == language) choice->setChecked(true);
@@ -413,7 +412,8 @@ void TMainForm::FormShow() {
     SettlingTimeOver = true;
     FitToScreen();
   });
-  StartUpdateCheck();
+  // Once the window has painted, so that the consent question stands over a window that shows.
+  QTimer::singleShot(0, this, &TMainForm::StartUpdateCheck);
 }
 
 void TMainForm::FitToScreen() {
@@ -765,7 +765,7 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   box->setObjectName(QStringLiteral("RunSummary"));
   if (!details.isEmpty()) box->setDetailedText(details);
   QPushButton* open = box->addButton(SystemText(QString::fromUtf8(RunTexts::OpenFolder)), QMessageBox::ActionRole);
-  connect(open, &QPushButton::clicked, this, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+  connect(open, &QPushButton::clicked, this, [this, folder] { OpenLinkOrSay(QUrl::fromLocalFile(folder)); });
   box->setModal(false);
   box->show();
 }

@@ -27,6 +27,7 @@ class QPushButton;
 class TSourceListModel;
 class TLogoImage;
 class TWaveToMidiDialog;
+class TIniFile;
 class TMainFormPreview;
 class TStereoHistogram;
 class TParameterPanel;
@@ -112,13 +113,19 @@ public:
   // Settings and presets (ui/mainformsettings.cpp).
   void LoadSettings();
   bool SaveSettings();  // false (after its one message) when a write failed
+  // The box that says the settings file could not be written and why (the last write's reason).
+  void ShowNotSaved(const TIniFile& ini);
   void UserSetBoxChange();
   void UserSetButtonClick();
 
   // Web links, the manual and the update check (ui/mainformweb.cpp).
   void HelpButtonClick();  // the manual that ships with the program, in the window's language
   void GetConverterButtonClick();
+  // Hands `url` to the desktop; the status line says when that failed and why.
+  void OpenLinkOrSay(const QUrl& url);
   void LogoImageClick();
+  // At the first show: asks for the consent when it has never been given or refused, then starts
+  // the check when the user allows it.
   void StartUpdateCheck();
   // The menu's "check for updates at start": writes [Network] UpdateCheck at once.
   void UpdateCheckMenuClick(bool checked);
@@ -203,6 +210,7 @@ private:
   bool CloseAfterRun = false;
   bool Destroyed = false;
   bool Shown = false;
+  bool AskUpdateConsent = false;             // no answer stored yet: the first show asks (StartUpdateCheck)
   bool Settling = false;                     // until the window manager has framed and placed the window
   bool SettlingTimeOver = false;             // the first seconds after the first show have passed (FormShow)
   TMainFormPreview* Preview = nullptr;       // the transport, a child of the window

@@ -12,19 +12,17 @@
 #include <cstdio>
 
 #include "ui/dialogs.h"
+#include "ui/failuretext.h"
 #include "ui/inifile.h"
 #include "ui/controls/controlscale.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 #include "ui/parameterpanel.h"
+#include "ui/systemtext.h"
 #include "ui/unixsignals.h"
 #include "ui/updatecheck.h"
 
 namespace {
-
-// The status line after a start whose settings file could not be read; %1 is the system's
-// reason, %2 the file, last since a long path may not fit the line.
-constexpr const char* IniUnreadable = "設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2";
 
 std::filesystem::path IniPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
 
@@ -56,14 +54,36 @@ bool OnSomeScreen(const QPoint& position, const QSize& size) {
   return false;
 }
 
+// Why a settings file could not be written, in the window's words for the usual reasons and in
+// the system's for the rest.
+QString NotSavedReason(const std::error_code& reason) {
+  const char* text = nullptr;
+  if (reason == std::errc::no_such_file_or_directory || reason == std::errc::not_a_directory) {
+    text = MainFormTexts::NoSuchFolder;
+  } else if (reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted) {
+    text = MainFormTexts::AccessDenied;
+  } else if (reason == std::errc::read_only_file_system) {
+    text = MainFormTexts::ReadOnly;
+  } else if (reason == std::errc::no_space_on_device || reason == std::error_code(EDQUOT, std::generic_category())) {
+    text = MainFormTexts::DiskFull;
+  }
+  return text ? SystemText(QString::fromUtf8(text)) : ReasonText(reason);
+}
+
 }  // namespace
+
+void TMainForm::ShowNotSaved(const TIniFile& ini) {
+  ErrorDialog(SystemText(QString::fromUtf8(MainFormTexts::IniNotSaved))
+                  .arg(NotSavedReason(ini.WriteError()), QString::fromStdString(ini.FileName().string())),
+              this);
+}
 
 void TMainForm::LoadSettings() {
   const TIniFile ini(IniPath(IniFileName));
   // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
   if (const auto reason = ini.ReadError()) {
     OutputGroup->ShowStatus(
-        QString::fromUtf8(IniUnreadable).arg(QString::fromLocal8Bit(reason.message().c_str()), IniFileName));
+        SystemText(QString::fromUtf8(MainFormTexts::IniUnreadable)).arg(ReasonText(reason), IniFileName));
   }
 
   const QSize outer = frameGeometry().size();
@@ -81,10 +101,13 @@ void TMainForm::LoadSettings() {
   Presets.Load(ini);
 
   AppBaseUrl = QString::fromStdString(ini.ReadString("Network", "AppBaseUrl", AppBaseUrl.toStdString()));
-  // The check object exists only when the user lets the program contact the server; the window's
-  // show starts it (StartUpdateCheck).
+  // The check object exists only when the user has let the program contact the server; the
+  // window's show starts it (StartUpdateCheck). Nobody has been asked while the key is missing,
+  // and a file that cannot be read holds no answer that could be trusted: nothing is sent then.
   delete findChild<TUpdateCheck*>(QString(), Qt::FindDirectChildrenOnly);
-  if (ini.ReadBool("Network", "UpdateCheck", true)) new TUpdateCheck(this);
+  const bool readable = !ini.ReadError();
+  AskUpdateConsent = readable && ini.ReadString("Network", "UpdateCheck", "").empty();
+  if (readable && ini.ReadBool("Network", "UpdateCheck", false)) new TUpdateCheck(this);
 }
 
 bool TMainForm::SaveSettings() {
@@ -109,7 +132,7 @@ bool TMainForm::SaveSettings() {
   if (TUnixSignals::TerminationReceived())
     ReportNotSaved(ini.FileName(), ini.WriteError());
   else
-    ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+    ShowNotSaved(ini);
   return false;
 }
 
@@ -140,5 +163,5 @@ void TMainForm::UserSetButtonClick() {
   const TUserSet set = Parameters->CurrentUserSet();
   TIniFile ini(IniPath(IniFileName));
   const bool stored = Presets.Store(index - 1, set, ini);
-  if (!stored) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+  if (!stored) ShowNotSaved(ini);
 }

@@ -1,8 +1,10 @@
 // The main window's web links, its manual, the update check and the settings its menu writes.
 
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include "ui/dialogs.h"
+#include "ui/helpwindow.h"
 #include "ui/inifile.h"
 #include "ui/language.h"
 #include "ui/mainform.h"
@@ -11,39 +13,66 @@
 #include "ui/updatecheck.h"
 #include "ui/weblinks.h"
 
-// The manual ships with the program, so help works without a network.
+// The manual ships with the program and is shown in a window of its own, so help works without a
+// network and without a browser.
 void TMainForm::HelpButtonClick() {
   const QString manual = ManualPath(UiLanguage());
   if (!QFileInfo::exists(manual)) {
     ErrorDialog(SystemText(QString::fromUtf8(MainFormTexts::ManualMissing)).arg(manual), this);
     return;
   }
-  OpenWebPage(QUrl::fromLocalFile(manual));
+  auto* help = findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!help) {
+    help = new THelpWindow(this);
+    connect(help, &THelpWindow::LinkFailed, this, &TMainForm::ShowStatus);
+  }
+  help->ShowManual(manual);
+  help->show();
+  help->raise();
+  help->activateWindow();
+}
+
+void TMainForm::OpenLinkOrSay(const QUrl& url) {
+  const QString failure = OpenLink(url);
+  if (!failure.isEmpty()) ShowStatus(failure);
 }
 
 void TMainForm::GetConverterButtonClick() {
-  OpenWebPage(PageUrl(AppBaseUrl, QStringLiteral("wavconverter_manual"), PageExt));
+  OpenLinkOrSay(PageUrl(AppBaseUrl, QStringLiteral("wavconverter_manual"), PageExt));
 }
 
-void TMainForm::LogoImageClick() { OpenWebPage(QUrl(QString::fromUtf8(MakerHomePage))); }
+void TMainForm::LogoImageClick() { OpenLinkOrSay(QUrl(QString::fromUtf8(MakerHomePage))); }
 
 void TMainForm::StartUpdateCheck() {
-  // The check object is there only when the settings allow it (LoadSettings); it asks once.
+  if (AskUpdateConsent) {
+    AskUpdateConsent = false;
+    const bool agreed = ConfirmDialog(QString::fromUtf8(MainFormTexts::UpdateConsent), this, false) == ConfirmYes;
+    {
+      const QSignalBlocker quiet(UpdateCheckMenu);
+      UpdateCheckMenu->setChecked(agreed);
+    }
+    // The answer holds for this start even when it cannot be stored; the next start asks again.
+    TIniFile ini(IniFileName.toStdString());
+    if (!ini.WriteBool("Network", "UpdateCheck", agreed)) ShowNotSaved(ini);
+    if (agreed) new TUpdateCheck(this);
+  }
+  // The check object is there only when the user allows it (LoadSettings, above); it asks once.
   if (auto* check = findChild<TUpdateCheck*>(QString(), Qt::FindDirectChildrenOnly)) {
     connect(check, &TUpdateCheck::Finished, check, &QObject::deleteLater);
+    connect(check, &TUpdateCheck::LinkFailed, this, &TMainForm::ShowStatus);
     check->Start(AppBaseUrl, PageExt);
   }
 }
 
 void TMainForm::UpdateCheckMenuClick(bool checked) {
   TIniFile ini(IniFileName.toStdString());
-  if (!ini.WriteBool("Network", "UpdateCheck", checked)) ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+  if (!ini.WriteBool("Network", "UpdateCheck", checked)) ShowNotSaved(ini);
 }
 
 void TMainForm::LanguageMenuClick(const QString& setting) {
   TIniFile ini(IniFileName.toStdString());
   if (!ini.WriteString("Settings", "Language", setting.toStdString())) {
-    ErrorDialog(QString::fromUtf8(MainFormTexts::IniLocked), this);
+    ShowNotSaved(ini);
     return;
   }
   InfoDialog(QString::fromUtf8(MainFormTexts::LanguageAtNextStart), this);

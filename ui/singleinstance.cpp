@@ -31,9 +31,6 @@ constexpr qint64 MaxReadBytes = 4 * TSingleInstance::MaxBytes;
 // The longest name the system can open, its NUL included.
 constexpr std::size_t MaxNameBytes = PATH_MAX;
 
-constexpr const char* HandOverRefused =
-    "渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。";
-
 QString RuntimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 
 // The names of a message as a list takes them: the checks of the class comment, in order.
@@ -84,9 +81,16 @@ struct TSingleInstance::TMessage {
   bool InName = false;  // past the cap: the last byte counted was part of a name
   int Beyond = 0;       // names that began past the cap
   qint64 Read = 0;
+  bool AfterNul = false;  // the last byte was a name's end
+  bool Ended = false;     // the empty name that ends a hand-over has come
+  bool Checked = false;   // handed to the check; later bytes and the disconnect are ignored
 
   void Take(const QByteArray& chunk) {
     Read += chunk.size();
+    for (const char byte : chunk) {
+      if (byte == '\0' && AfterNul) Ended = true;
+      AfterNul = byte == '\0';
+    }
     qsizetype from = 0;
     if (!Cut) {
       const qint64 room = MaxBytes - Bytes.size();
@@ -146,7 +150,9 @@ std::optional<int> TSingleInstance::Start(const TPathList& files) {
     return std::nullopt;
   }
   Lock.reset();
-  if (!files.empty() && HandOver(files)) return 1;
+  if (!files.empty()) {
+    if (const auto taken = HandOver(files)) return *taken > 0 ? 0 : 1;
+  }
   ShowAlreadyRunning();
   return 1;
 }
@@ -170,34 +176,54 @@ void TSingleInstance::Receive(QLocalSocket* socket) {
     message->Take(socket->readAll());
     if (message->Read > MaxReadBytes) socket->abort();
   };
+  // A hand-over that ended as it should is answered on its socket; one cut off by the peer is
+  // checked all the same.
   auto finish = [this, socket, message, take] {
     take();
+    if (message->Checked) return;
+    message->Checked = true;
     socket->disconnect(this);
+    if (message->Ended && socket->state() == QLocalSocket::ConnectedState) {
+      Check(message, socket);
+      return;
+    }
     socket->deleteLater();
-    Check(message);
+    Check(message, nullptr);
   };
-  connect(socket, &QLocalSocket::readyRead, this, take);
+  connect(socket, &QLocalSocket::readyRead, this, [message, take, finish] {
+    take();
+    if (message->Ended) finish();
+  });
   connect(socket, &QLocalSocket::disconnected, this, finish);
-  // The peer may have written everything and gone before the signals were connected.
-  if (socket->state() == QLocalSocket::UnconnectedState) finish();
+  // The peer may have written everything, or gone, before the signals were connected.
+  if (socket->bytesAvailable() > 0) take();
+  if (message->Ended || socket->state() == QLocalSocket::UnconnectedState) finish();
 }
 
-void TSingleInstance::Check(const std::shared_ptr<TMessage>& message) {
-  Checker.start([this, message] {
+void TSingleInstance::Check(const std::shared_ptr<TMessage>& message, QLocalSocket* socket) {
+  // `answer` (when there is one) lives until the answer is written: its signals no longer reach
+  // us, so only the server's end, which ends this object and the queued call with it, deletes it.
+  QLocalSocket* answer = socket;
+  Checker.start([this, message, answer] {
     auto accepted = std::make_shared<TPathList>();
     int refused = message->Beyond;
     CheckNames(message->Bytes, message->Cut, *accepted, refused, Stopping);
     if (Stopping.load()) return;
     // The destructor waits for this task, so the object is still there to receive the call.
-    PostQueued(this, [this, accepted, refused] {
+    PostQueued(this, [this, accepted, refused, answer] {
       if (!accepted->empty() || refused > 0) emit FilesReceived(*accepted, refused);
+      if (!answer) return;
+      answer->write(QByteArray::number(static_cast<qulonglong>(accepted->size())) + '\n');
+      connect(answer, &QLocalSocket::disconnected, answer, &QObject::deleteLater);
+      answer->disconnectFromServer();  // after the answer has been written
     });
   });
 }
 
-bool TSingleInstance::HandOver(const TPathList& files) {
+std::optional<int> TSingleInstance::HandOver(const TPathList& files) {
   QByteArray message;
   for (const std::filesystem::path& file : files) {
+    if (file.empty()) continue;  // an empty name ends the hand-over
     // Our working folder is not the running copy's: names go over absolute.
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
@@ -211,16 +237,25 @@ bool TSingleInstance::HandOver(const TPathList& files) {
   for (;;) {
     socket.connectToServer(SocketPath());
     if (socket.waitForConnected(1000)) break;
-    if (deadline.hasExpired()) return false;
+    if (deadline.hasExpired()) return std::nullopt;
     QThread::msleep(50);
   }
+  message += '\0';
   socket.write(message);
   while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(3000)) return false;
+    if (!socket.waitForBytesWritten(3000)) return std::nullopt;
   }
+  // The answer comes once the running copy has looked at every name.
+  const QDeadlineTimer answered(AnswerWaitMs);
+  while (!socket.canReadLine()) {
+    if (answered.hasExpired() || !socket.waitForReadyRead(static_cast<int>(answered.remainingTime()))) {
+      return std::nullopt;
+    }
+  }
+  bool number = false;
+  const int taken = socket.readLine().trimmed().toInt(&number);
   socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(3000);
-  return true;
+  return number ? std::optional<int>(taken) : std::nullopt;
 }
 
 namespace {
@@ -258,7 +293,7 @@ void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
     }
     AddToList(form, file);
   }
-  if (refused > 0) form.ShowStatus(QString::fromUtf8(HandOverRefused).arg(refused));
+  if (refused > 0) form.ShowStatus(SystemText(QString::fromUtf8(MainFormTexts::HandOverRefused)).arg(refused));
   form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
   form.raise();
   form.activateWindow();

@@ -21,7 +21,9 @@ using TPathList = std::vector<std::filesystem::path>;
 // The running copy holds the lock "Hushwave.lock" in the user's runtime folder (a lock left by a copy
 // that crashed is cleared by the next start) and listens on a local socket beside it, in that
 // folder that only the user can enter. A second copy started with files hands them over on that
-// socket and ends.
+// socket and ends. The hand-over ends with an empty name after the last one (two NULs in a row);
+// the running copy answers it, once its check is done, with the number of files it took as a
+// decimal line. A peer that closes without that end is taken as before and not answered.
 //
 // What the running copy takes from one hand-over: absolute names of existing regular files whose
 // extension is a song format the list takes, each once, at most MaxFiles of them, and only names
@@ -40,8 +42,9 @@ public:
   ~TSingleInstance() override;  // waits for a check under way, which stops after its current name
 
   // Nothing when this process is to run: it holds the lock and takes other copies' files from now
-  // on (once the event loop runs). Otherwise the exit status, 1, after handing `files` over to
-  // the running copy or, without files or when the hand-over failed, after the refusal box.
+  // on (once the event loop runs). Otherwise the exit status: 0 when the running copy took some
+  // of `files`; 1 when it took none of them (its status line says so), and 1 after the refusal
+  // box when there were no files or the running copy did not answer the hand-over.
   // When the lock cannot be made at all (no runtime folder), the program runs unguarded.
   std::optional<int> Start(const TPathList& files);
 
@@ -62,8 +65,10 @@ private:
   struct TMessage;
   void Listen();
   void Receive(QLocalSocket* socket);
-  void Check(const std::shared_ptr<TMessage>& message);
-  static bool HandOver(const TPathList& files);
+  void Check(const std::shared_ptr<TMessage>& message, QLocalSocket* socket);
+  // The number of files the running copy took; nothing when it did not answer.
+  static std::optional<int> HandOver(const TPathList& files);
+  static constexpr int AnswerWaitMs = 10000;
 
   std::unique_ptr<QLockFile> Lock;
   QLocalServer* Server = nullptr;

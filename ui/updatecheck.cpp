@@ -93,7 +93,7 @@ void TUpdateCheck::Done() {
   const int latest = answered ? ParseAnswer(reply->readAll()) : 0;
   reply->deleteLater();
   if (latest > OwnVersion && ConfirmDialog(QString::fromUtf8(MainFormTexts::NewVersion), Owner, true) == ConfirmYes) {
-    OpenWebPage(QUrl(DownloadUrl));
+    if (const QString failure = OpenLink(QUrl(DownloadUrl)); !failure.isEmpty()) emit LinkFailed(failure);
   }
   emit Finished(latest);
 }

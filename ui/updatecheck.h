@@ -17,7 +17,8 @@ class QWidget;
 // Start() sends one GET of <base>updatecheck<ext>?ver=1.66&os=<kernel major.minor> and returns
 // at once; the window stays responsive while the answer is awaited. An answer whose body is a
 // decimal integer (blanks around it allowed) greater than 166 brings the offer, a confirm box
-// owned by `owner` with Yes as the default; Yes opens the download page in the browser. Anything
+// owned by `owner` with Yes as the default; Yes opens the download page in the browser (LinkFailed
+// says when it could not be opened). Anything
 // else — no connection, a status other than 2xx, a redirect (never followed: the answer comes
 // from the address asked or not at all), no answer within 5 seconds, a body that is not such an
 // integer — counts as 0 and shows nothing. Finished reports the number once the offer is over.
@@ -44,6 +45,8 @@ public:
 
 signals:
   void Finished(int latest);
+  // The download page could not be opened: the status line's text (OpenLink).
+  void LinkFailed(const QString& text);
 
 private:
   void Done();

@@ -2,7 +2,9 @@
 // go at once with the very results of one at a time, earlier results are asked about once, and the
 // run ends with a summary.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTreeWidget>
 #include <cmath>
@@ -15,8 +17,10 @@
 #include "ui/controls/messages.h"
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
+#include "ui/mainformtexts.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/systemtext.h"
+#include "ui/weblinks.h"
 #include "uitesting.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +101,33 @@ TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
   bool hasOpen = false;
   for (QAbstractButton* b : summary->buttons()) hasOpen |= summary->buttonRole(b) == QMessageBox::ActionRole;
   EXPECT_TRUE(hasOpen);
+}
+
+// "Open output folder" hands the folder to the desktop; when nothing can open it, the status line
+// says so instead of nothing happening.
+TEST_F(BatchRun, OutputFolderThatCannotBeOpenedIsReported) {
+  fs::create_directory(Dir / "out");
+  MakeRunSong(Dir / "one.wav", 20000, 440.0);
+  Form.AddDroppedFiles({Q(Dir / "one.wav")});
+  Answers.Folder = Q(Dir / "out");
+  Run();
+  QMessageBox* summary = TakeSummary();
+  ASSERT_NE(summary, nullptr);
+  auto* status = Child<QLabel>(Form, "StatusLabel");
+  ASSERT_TRUE(WaitFor([&] { return !status->text().isEmpty(); }));  // the summary line came first
+  QStringList opened;
+  SetOpenWebPageSeam([&](const QUrl& url) {
+    opened << url.toLocalFile();
+    return false;
+  });
+  for (QAbstractButton* b : summary->buttons()) {
+    if (summary->buttonRole(b) == QMessageBox::ActionRole) b->click();
+  }
+  SetOpenWebPageSeam({});
+  EXPECT_EQ(opened, QStringList{Q(Dir / "out")});
+  EXPECT_TRUE(status->text().startsWith(
+      SystemText(QString::fromUtf8(MainFormTexts::LinkNotOpened)).section(QStringLiteral("%1"), 0, 0) + Q(Dir / "out")))
+      << status->text().toStdString();
 }
 
 // Songs processed side by side write exactly what one after another writes.

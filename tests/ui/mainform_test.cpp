@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTextBrowser>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
@@ -35,6 +36,7 @@
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/helpwindow.h"
 #include "ui/language.h"
 #include "ui/layoutcheck.h"
 #include "ui/mainformtexts.h"
@@ -712,13 +714,24 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
   }
   EXPECT_EQ(Child<QAction>(Form, "HelpMenu")->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_EQ(Child<QAction>(Form, "QuitMenu")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // F1 shows the manual in the program's own window, the browser left alone.
   std::vector<QUrl> opened;
-  SetOpenWebPageSeam([&](const QUrl& url) { opened.push_back(url); });
+  SetOpenWebPageSeam([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
   QTest::keyClick(&Form, Qt::Key_F1);
   SetOpenWebPageSeam({});
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(ManualPath(UiLanguage())));
-  EXPECT_TRUE(QFileInfo::exists(opened[0].toLocalFile())) << opened[0].toLocalFile().toStdString();
+  EXPECT_TRUE(opened.empty());
+  auto* help = Form.findChild<THelpWindow*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_FALSE(help->isModal());
+  EXPECT_EQ(help->Browser()->source(), QUrl::fromLocalFile(ManualPath(UiLanguage())));
+  const QString heading = UiLanguage() == TUiLanguage::Japanese ? QStringLiteral("Hushwave マニュアル")
+                                                                : QStringLiteral("Hushwave manual");
+  EXPECT_TRUE(help->Browser()->toPlainText().startsWith(heading))
+      << help->Browser()->toPlainText().left(80).toStdString();
   QTest::keyClick(&Form, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(Form.isVisible());
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -57,6 +58,9 @@ class MainFormPreview : public ::testing::Test {
 protected:
   MainFormPreview() {
     setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
+    // The update check answered (off), so that the first show asks nothing.
+    std::filesystem::create_directories(Dir / "config/Tallowmere/Hushwave");
+    std::ofstream(Dir / "config/Tallowmere/Hushwave/Hushwave.ini") << "[Network]\nUpdateCheck=0\n";
     // A private temporary folder of the test's own, so that nothing else meets the preview file.
     std::filesystem::create_directory(Dir / "run");
     setenv("XDG_RUNTIME_DIR", (Dir / "run").c_str(), 1);

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTranslator>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -33,8 +34,10 @@
 #include "testfiles.h"
 #include "ui/dialogs.h"
 #include "ui/inifile.h"
+#include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
+#include "ui/systemtext.h"
 #include "uitesting.h"
 
 namespace {
@@ -96,6 +99,12 @@ protected:
     std::ofstream(IniPath(), std::ios::binary) << text;
   }
   std::filesystem::path IniPath() const { return Config / "Tallowmere/Hushwave/Hushwave.ini"; }
+  // The box of a save that failed for `reason`.
+  QString NotSaved(const char* reason) const {
+    return QStringLiteral("エラー|") +
+           SystemText(QString::fromUtf8(MainFormTexts::IniNotSaved))
+               .arg(SystemText(QString::fromUtf8(reason)), QString::fromStdString(IniPath().string()));
+  }
   static void Choose(TMainForm& form, int entry) {
     Child<QComboBox>(form, "UserSetBox")->setCurrentIndex(entry);
     emit Child<QComboBox>(form, "UserSetBox")->activated(entry);
@@ -225,11 +234,45 @@ TEST_F(SettingsTest, ReadOnlyFileShowsOneMessageAndStaysAsItWas) {
   std::ofstream(leftover) << "x";
   Child<QSlider>(*form, "VolumeBar")->setValue(10);
   form->close();
-  EXPECT_EQ(Messages, QStringList{QStringLiteral("エラー|") + QString::fromUtf8(MainFormTexts::IniLocked)});
+  EXPECT_EQ(Messages, QStringList{NotSaved(MainFormTexts::AccessDenied)});
   EXPECT_EQ(ReadText(IniPath()), before);
   EXPECT_FALSE(std::filesystem::exists(leftover));  // the rest of the shut-down went on
   form.reset();
   EXPECT_EQ(Messages.size(), 1);
+}
+
+// A settings file that cannot be saved is named with the real reason, not taken for a file that
+// another program holds open.
+TEST_F(SettingsTest, LinkIntoAMissingFolderIsNamedAsSuch) {
+  std::filesystem::create_directories(IniPath().parent_path());
+  std::filesystem::create_symlink(Dir / "gone" / "Hushwave.ini", IniPath());
+  auto form = std::make_unique<TMainForm>();
+  form->close();
+  EXPECT_EQ(Messages, QStringList{NotSaved(MainFormTexts::NoSuchFolder)});
+  EXPECT_FALSE(std::filesystem::exists(Dir / "gone"));
+}
+
+// The window's own status texts in English once the English translations are in: the start with
+// a settings file it cannot read, and a save that fails.
+TEST_F(SettingsTest, StatusTextsAreShownInEnglish) {
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral("hushwave_en"), DataDir() + QStringLiteral("/translations")));
+  QCoreApplication::installTranslator(&english);
+  std::filesystem::create_directories(IniPath());  // a folder where the file belongs
+  auto form = std::make_unique<TMainForm>();
+  const QString status = Child<QLabel>(*form, "StatusLabel")->text();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("The settings file cannot be read ("))) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(QString::fromStdString(IniPath().string()))) << status.toStdString();
+  form.reset();
+  std::filesystem::remove(IniPath());
+  std::filesystem::create_symlink(Dir / "gone" / "Hushwave.ini", IniPath());
+  form = std::make_unique<TMainForm>();
+  form->close();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(
+      Messages[0].endsWith(QStringLiteral("The settings cannot be saved (the folder to save in does not exist): ") +
+                           QString::fromStdString(IniPath().string())))
+      << Messages[0].toStdString();
 }
 
 TEST_F(SettingsTest, ClosingSavesAndDeletesTheLeftoverPreviewFile) {
@@ -567,7 +610,7 @@ class UnsavableProgramTest : public SettingsTest, public ::testing::WithParamInt
 TEST_P(UnsavableProgramTest, EndsOnTheSignalAndSaysWhyOnStandardError) {
   const auto& c = GetParam();
   TNewerVersionServer server;
-  const std::string before = c.OfferOpen ? "[Network]\nAppBaseUrl=" + server.BaseUrl() + "\n"
+  const std::string before = c.OfferOpen ? "[Network]\nUpdateCheck=1\nAppBaseUrl=" + server.BaseUrl() + "\n"
                                          : std::string("[Network]\nUpdateCheck=0\n");
   std::error_code reason;
   if (c.Link) {

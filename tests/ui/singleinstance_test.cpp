@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QLockFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -101,7 +103,8 @@ QByteArray Bytes(const std::filesystem::path& path) { return QByteArray::fromStd
 
 class TCopy {
 public:
-  TCopy(const QString& runtimeFolder, const TPathList& files = {}, const std::filesystem::path& workingFolder = {}) {
+  TCopy(const QString& runtimeFolder, const TPathList& files = {}, const std::filesystem::path& workingFolder = {},
+        const QString& language = {}) {
     QByteArray list;
     for (const auto& file : files) list += Bytes(file).toHex() + '\n';
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -109,6 +112,7 @@ public:
     env.insert(QString::fromLatin1(FilesVariable), QString::fromLatin1(list));
     env.insert(QString::fromLatin1(RuntimeVariable), runtimeFolder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!language.isEmpty()) env.insert(QStringLiteral("HUSHWAVE_TEST_SETUP"), language);
     Process.setProcessEnvironment(env);
     if (!workingFolder.empty()) Process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -217,7 +221,7 @@ TEST_F(SingleInstanceTest, SecondCopyHandsItsFilesOver) {
   const auto other = Song("b.wav");
   const auto notUtf8 = Song("\xff\xfe song.wav");
   TCopy second(Runtime, {"歌 1.wav", other, notUtf8}, Dir / "work");
-  EXPECT_EQ(second.Finish(), 1);
+  EXPECT_EQ(second.Finish(), 0);                                                 // the running copy took them
   EXPECT_TRUE(second.Lines.isEmpty()) << second.Lines.join('\n').toStdString();  // no box
   const QList<QByteArray> reports = first.TakeHandOver();
   ASSERT_GE(reports.size(), 3);
@@ -242,8 +246,41 @@ TEST_F(SingleInstanceTest, LockOfAKilledCopyDoesNotBlockTheNext) {
   // Its socket replaced the dead copy's, so a hand-over reaches it.
   const auto song = Song("x.wav");
   TCopy third(Runtime, {song});
-  EXPECT_EQ(third.Finish(), 1);
+  EXPECT_EQ(third.Finish(), 0);
   EXPECT_TRUE(next.WaitFor("got|" + Bytes(song)));
+}
+
+// A hand-over of which the running copy took nothing ends with 1 and no box: the running copy's
+// status line says why, in its own language.
+TEST_F(SingleInstanceTest, HandOverTakenByNoneEndsWithOne) {
+  for (const QString language : {QStringLiteral("ja"), QStringLiteral("en")}) {
+    SCOPED_TRACE(language.toStdString());
+    TCopy running(Runtime, {}, {}, language);
+    ASSERT_TRUE(running.WaitFor("running"));
+    TCopy second(Runtime, {Dir / "songs" / "gone.wav", Dir / "songs" / "notes.txt"});
+    EXPECT_EQ(second.Finish(), 1);
+    EXPECT_TRUE(second.Lines.isEmpty()) << second.Lines.join('\n').toStdString();  // no box
+    const QByteArray status =
+        language == QLatin1String("en")
+            ? QByteArray("status|2 of the files handed over were not added (not found, not a song, or listed already).")
+            : RefusedStatus(2);
+    EXPECT_EQ(running.TakeHandOver(), QList<QByteArray>{status});
+    running.Process.kill();
+    running.Process.waitForFinished(5000);
+  }
+}
+
+// A running copy that takes the hand-over but never answers it: the new copy gives up, shows the
+// refusal box and ends with 1.
+TEST_F(SingleInstanceTest, HandOverWithoutAnAnswerEndsWithTheBox) {
+  QLockFile lock(Runtime + QStringLiteral("/Hushwave.lock"));
+  ASSERT_TRUE(lock.tryLock(0));
+  QLocalServer silent;
+  ASSERT_TRUE(silent.listen(Runtime + QStringLiteral("/Hushwave.socket")));
+  TCopy second(Runtime, {Song("a.wav")});
+  EXPECT_EQ(second.Finish(30000), 1);
+  ASSERT_EQ(second.Lines.size(), 1);
+  EXPECT_TRUE(second.Lines[0].startsWith("box|")) << second.Lines[0].toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QLabel>
+#include <QTextBrowser>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,10 +22,12 @@
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/helpwindow.h"
 #include "ui/logoimage.h"
 #include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
+#include "ui/systemtext.h"
 #include "ui/weblinks.h"
 #include "uitesting.h"
 
@@ -94,7 +98,10 @@ protected:
       return Choice;
     };
     SetModalSeam(seam);
-    SetOpenWebPageSeam([this](const QUrl& url) { Opened << url.toString(); });
+    SetOpenWebPageSeam([this](const QUrl& url) {
+      Opened << url.toString();
+      return Openable;
+    });
   }
   void TearDown() override {
     SetModalSeam({});
@@ -110,6 +117,7 @@ protected:
   }
   const QString Offer = QStringLiteral("確認|") + QString::fromUtf8(MainFormTexts::NewVersion) + QStringLiteral("|yes");
   int Choice = ConfirmYes;
+  bool Openable = true;  // what the desktop answers to a link
   QStringList Boxes;
   QStringList Opened;
 };
@@ -248,28 +256,105 @@ protected:
   ~WindowWebTest() override {
     if (Had) ::setenv("XDG_CONFIG_HOME", Old.c_str(), 1);
   }
-  std::unique_ptr<TMainForm> Start(const QString& network) {
+  // A window whose settings file holds `network` in its [Network] section; with `unreadable` a
+  // folder stands at the file's place, and the file with `network` lies inside it.
+  std::unique_ptr<TMainForm> Start(const QString& network, bool unreadable = false) {
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
       Old = old;
       Had = true;
     }
-    const auto folder = Dir / "Tallowmere/Hushwave";
+    auto folder = Dir / "Tallowmere/Hushwave";
+    if (unreadable) folder /= "Hushwave.ini";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Hushwave.ini") << "[Network]\n" << network.toStdString();
     ::setenv("XDG_CONFIG_HOME", Dir.Path().c_str(), 1);
     return std::make_unique<TMainForm>();
   }
+  // Shows the window and lets the start-up's queued steps (the consent question, the check's
+  // start) run.
+  static void ShowAndSettle(TMainForm& form) {
+    form.show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
   static bool Checking(const TMainForm& form) {
     return form.findChild<TUpdateCheck*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
   }
+  std::string IniText() const {
+    std::ifstream in(Dir / "Tallowmere/Hushwave/Hushwave.ini");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  const QString Consent = QStringLiteral("確認|") + SystemText(QString::fromUtf8(MainFormTexts::UpdateConsent)) +
+                          QStringLiteral("|no");
   TTempDir Dir;
   std::string Old;
   bool Had = false;
 };
 
+// Nothing goes to the server before the user has said yes: the first start asks (No the default)
+// and stores the answer; a stored answer is not asked again; a file that cannot be read holds no
+// answer to trust, whatever it says.
+struct TConsentCase {
+  const char* Name;
+  const char* Stored;  // the [Network] UpdateCheck line, "" for none
+  bool Unreadable;     // a folder stands at the settings file's place
+  int Answer;          // to the question, when it is asked
+  bool Asked;
+  bool Sent;
+};
+
+class ConsentTest : public WindowWebTest, public ::testing::WithParamInterface<TConsentCase> {};
+
+TEST_P(ConsentTest, NothingIsSentWithoutIt) {
+  const auto& c = GetParam();
+  TTestServer server(TTestServer::Ok("100"));
+  Choice = c.Answer;
+  auto form = Start(QString::fromUtf8(c.Stored) + QStringLiteral("AppBaseUrl=%1\n").arg(server.BaseUrl()),
+                    c.Unreadable);
+  ShowAndSettle(*form);
+  EXPECT_EQ(Boxes, c.Asked ? QStringList{Consent} : QStringList{});
+  if (c.Sent) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1 && !Checking(*form); }, 15000));
+  } else {
+    EXPECT_FALSE(Checking(*form));
+    EXPECT_EQ(server.Requests, 0);
+  }
+  EXPECT_EQ(Child<QAction>(*form, "UpdateCheckMenu")->isChecked(), c.Sent);
+  if (c.Asked) {
+    EXPECT_NE(IniText().find(c.Answer == ConfirmYes ? "UpdateCheck=1" : "UpdateCheck=0"), std::string::npos);
+    // The answer holds from then on: the next start does not ask.
+    form.reset();
+    auto next = std::make_unique<TMainForm>();
+    ShowAndSettle(*next);
+    EXPECT_EQ(Boxes.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Checking(*next); }, 15000));
+    EXPECT_EQ(server.Requests, c.Sent ? 2 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Consent, ConsentTest,
+                         ::testing::Values(TConsentCase{"FirstStartNo", "", false, ConfirmNo, true, false},
+                                           TConsentCase{"FirstStartYes", "", false, ConfirmYes, true, true},
+                                           TConsentCase{"StoredNo", "UpdateCheck=0\n", false, ConfirmYes, false, false},
+                                           TConsentCase{"StoredYes", "UpdateCheck=1\n", false, ConfirmNo, false, true},
+                                           TConsentCase{"UnreadableFileThatSaysYes", "UpdateCheck=1\n", true,
+                                                        ConfirmYes, false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The menu's switch is the same consent, given or taken back at any time.
+TEST_F(WindowWebTest, TheMenuGivesAndTakesBackTheConsent) {
+  auto form = Start(QStringLiteral("UpdateCheck=0\n"));
+  QAction* menu = Child<QAction>(*form, "UpdateCheckMenu");
+  EXPECT_FALSE(menu->isChecked());
+  menu->trigger();
+  EXPECT_NE(IniText().find("UpdateCheck=1"), std::string::npos);
+  menu->trigger();
+  EXPECT_NE(IniText().find("UpdateCheck=0"), std::string::npos);
+}
+
 TEST_F(WindowWebTest, AsksOnceWhenTheWindowIsFirstShown) {
   TTestServer server(TTestServer::Ok("167"));
-  auto form = Start(QStringLiteral("AppBaseUrl=%1\n").arg(server.BaseUrl()));
+  auto form = Start(QStringLiteral("UpdateCheck=1\nAppBaseUrl=%1\n").arg(server.BaseUrl()));
   QTest::qWait(200);
   EXPECT_EQ(server.Requests, 0);  // not before the window shows
   form->show();
@@ -297,7 +382,7 @@ TEST_F(WindowWebTest, SwitchedOffSendsNothing) {
 
 TEST_F(WindowWebTest, WindowKeepsAnsweringWhileTheServerIsSilent) {
   TTestServer server({}, false);
-  auto form = Start(QStringLiteral("AppBaseUrl=%1\n").arg(server.BaseUrl()));
+  auto form = Start(QStringLiteral("UpdateCheck=1\nAppBaseUrl=%1\n").arg(server.BaseUrl()));
   TLoopWatch watch;
   form->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 5000));
@@ -323,12 +408,71 @@ TEST_F(WindowWebTest, LinksOpenTheirPages) {
   Child<QAction>(*form, "GetConverterMenu")->trigger();
   QTest::mouseClick(Child<QWidget>(*form, "LogoImage"), Qt::LeftButton);
   QTest::mouseClick(Child<QWidget>(*form, "LogoImage"), Qt::RightButton);
-  // Help opens the manual that ships with the program, not a web page.
-  const QString manual = QUrl::fromLocalFile(ManualPath(UiLanguage())).toString();
-  EXPECT_EQ(Opened, (QStringList{manual, manual, base + QStringLiteral("wavconverter_manual.php"),
+  // Help shows the manual that ships with the program in a window of the program's own, once.
+  EXPECT_EQ(form->findChildren<THelpWindow*>().size(), 1);
+  EXPECT_EQ(Opened, (QStringList{base + QStringLiteral("wavconverter_manual.php"),
                                  base + QStringLiteral("wavconverter_manual.php"), QString::fromUtf8(MakerHomePage)}));
+  EXPECT_TRUE(Child<QLabel>(*form, "StatusLabel")->text().isEmpty());
   EXPECT_EQ(Child<QWidget>(*form, "LogoImage")->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(QString::fromUtf8(MakerHomePage).startsWith(QLatin1String("https://")));
+}
+
+// A link the desktop cannot open is reported in the status line with the reason: no xdg-open at
+// all, or one that found no program for the link.
+TEST_F(WindowWebTest, LinkThatCannotBeOpenedSaysWhyInTheStatusLine) {
+  auto form = Start(QStringLiteral("UpdateCheck=0\n"));
+  Openable = false;
+  const std::filesystem::path withOpener = Dir / "bin";
+  std::filesystem::create_directories(withOpener);
+  std::ofstream(withOpener / "xdg-open") << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(withOpener / "xdg-open", std::filesystem::perms::owner_all);
+  const QByteArray path = qgetenv("PATH");
+  const QString url = form->AppBaseUrl + QStringLiteral("wavconverter_manual.php");
+  for (const auto& [folder, reason] :
+       {std::pair{withOpener, MainFormTexts::DesktopRefused}, std::pair{Dir / "empty", MainFormTexts::NoOpener}}) {
+    qputenv("PATH", QByteArray::fromStdString(folder.string()));
+    Child<QPushButton>(*form, "GetConverterButton")->click();
+    EXPECT_EQ(
+        Child<QLabel>(*form, "StatusLabel")->text(),
+        SystemText(QString::fromUtf8(MainFormTexts::LinkNotOpened)).arg(url, SystemText(QString::fromUtf8(reason))));
+  }
+  qputenv("PATH", path);
+  EXPECT_EQ(Opened.size(), 2);
+}
+
+// The help window follows the manual's own links itself and hands every other link to the
+// desktop; the manual is looked for where the program's data lies.
+TEST_F(WindowWebTest, HelpFollowsTheManualsLinksAndHandsOthersOn) {
+  const auto manual = Dir / "data" / "manual";
+  std::filesystem::create_directories(manual);
+  const char* const page =
+      "<html><body><h1>Page one</h1><p><a href=\"second.html#part\">next</a> "
+      "<a href=\"https://example.invalid/x\">web</a></p></body></html>";
+  std::ofstream(manual / "index.ja.html") << page;
+  std::ofstream(manual / "index.en.html") << page;
+  std::ofstream(manual / "second.html")
+      << "<html><body><h1>Page two</h1><p><a name=\"part\">part</a></p></body></html>";
+  const QByteArray data = qgetenv("HUSHWAVE_DATA_DIR");
+  qputenv("HUSHWAVE_DATA_DIR", QByteArray::fromStdString((Dir / "data").string()));
+  auto form = Start(QStringLiteral("UpdateCheck=0\n"));
+  Child<QAction>(*form, "HelpMenu")->trigger();
+  qputenv("HUSHWAVE_DATA_DIR", data);
+  auto* help = form->findChild<THelpWindow*>();
+  ASSERT_NE(help, nullptr);
+  QTextBrowser* browser = help->Browser();
+  EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("Page one")));
+  emit browser->anchorClicked(QUrl(QStringLiteral("second.html#part")));
+  EXPECT_EQ(browser->source(), QUrl::fromLocalFile(QString::fromStdString((manual / "second.html").string()))
+                                   .resolved(QUrl(QStringLiteral("#part"))));
+  EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("Page two")));
+  EXPECT_TRUE(Opened.isEmpty());
+  emit browser->anchorClicked(QUrl(QStringLiteral("https://example.invalid/x")));
+  EXPECT_EQ(Opened, QStringList{QStringLiteral("https://example.invalid/x")});
+  EXPECT_TRUE(Child<QLabel>(*form, "StatusLabel")->text().isEmpty());
+  Openable = false;
+  emit browser->anchorClicked(QUrl(QStringLiteral("https://example.invalid/x")));
+  EXPECT_TRUE(Child<QLabel>(*form, "StatusLabel")->text().contains(QStringLiteral("https://example.invalid/x")));
+  EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("Page two")));  // the page stays
 }
 
 }  // namespace

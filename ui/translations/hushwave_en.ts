@@ -55,10 +55,6 @@ It reads WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.
         <translation>Settings cannot be stored into Defaults.</translation>
     </message>
     <message>
-        <source>Hushwave.iniが別のアプリケーションで開かれています。ファイルを閉じて下さい。</source>
-        <translation>Hushwave.ini is open in another application. Close the file.</translation>
-    </message>
-    <message>
         <source>キーチェンジはプレビューに反映されません。</source>
         <translation>The key change is not heard in the preview.</translation>
     </message>
@@ -268,12 +264,56 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
         <translation>%1: %2</translation>
     </message>
     <message>
-        <source>出力フォルダーが見つかりません。</source>
-        <translation>The output folder cannot be found.</translation>
+        <source>起動時にインターネットで新しいバージョンを確認しますか？
+確認のため、このプログラムのバージョンとOS（カーネル）のバージョンをメーカーのサーバーに送ります。
+設定メニューの「起動時に更新を確認する」でいつでも変更できます。</source>
+        <translation>Check online for a new version at each start?
+To check, the program sends its own version and the version of the system&apos;s kernel to the maker&apos;s server.
+You can change this at any time with &quot;Check for updates at start&quot; in the Settings menu.</translation>
     </message>
     <message>
-        <source>書き込み中に別のファイルに置き換えられました</source>
-        <translation>replaced by another file while it was written</translation>
+        <source>設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2</source>
+        <translation>The settings file cannot be read (%1). Hushwave starts with the initial settings and will not save them: %2</translation>
+    </message>
+    <message>
+        <source>設定を保存できません（%1）：%2</source>
+        <translation>The settings cannot be saved (%1): %2</translation>
+    </message>
+    <message>
+        <source>保存先のフォルダーがありません</source>
+        <translation>the folder to save in does not exist</translation>
+    </message>
+    <message>
+        <source>書き込む権限がありません</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>読み取り専用です</source>
+        <translation>the file or disk is read-only</translation>
+    </message>
+    <message>
+        <source>ディスクの空き容量が足りません</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。</source>
+        <translation>%1 of the files handed over were not added (not found, not a song, or listed already).</translation>
+    </message>
+    <message>
+        <source>%1 を開けませんでした（%2）。</source>
+        <translation>%1 could not be opened (%2).</translation>
+    </message>
+    <message>
+        <source>開くためのプログラム xdg-open が見つかりません</source>
+        <translation>xdg-open, the program that opens it, is not installed</translation>
+    </message>
+    <message>
+        <source>デスクトップに開くためのプログラムが設定されていません</source>
+        <translation>the desktop has no program set to open it</translation>
+    </message>
+    <message>
+        <source>Hushwave ヘルプ</source>
+        <translation>Hushwave Help</translation>
     </message>
 </context>
 <context>
