@@ -315,6 +315,14 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
         <source>Hushwave ヘルプ</source>
         <translation>Hushwave Help</translation>
     </message>
+    <message>
+        <source>出力フォルダーが見つかりません。</source>
+        <translation>The output folder cannot be found.</translation>
+    </message>
+    <message>
+        <source>書き込み中に別のファイルに置き換えられました</source>
+        <translation>replaced by another file while it was written</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
