@@ -83,15 +83,17 @@ bool TEngine::KeyChange(const std::filesystem::path& source, const std::filesyst
   TRun run;
   TWaveRead& reader = run.Channels[0].Reader;
   if (!reader.Open(source)) {
-    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+    Host.Fail(OpenFailure(reader, source));
     return false;
   }
   const TWaveFormat format = reader.Format;
-  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
-  if (setup.MinPeriod == 0) {
-    Host.Fail({TFailureKind::RateTooLow, source, {}});
+  // The windows are sized from the rate: only a taken one (the reader lets 0 through, which has no
+  // pitch period at all).
+  if (!IsTakenSampleRate(format.nSamplesPerSec)) {
+    Host.Fail({TFailureKind::RateUnsupported, source, {}});
     return false;
   }
+  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
 
   TWaveWrite writer;
   if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {

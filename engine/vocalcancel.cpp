@@ -224,7 +224,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const std::filesy
 
   TWaveRead reader;
   if (!reader.Open(source)) {
-    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+    Host.Fail(OpenFailure(reader, source));
     return false;
   }
   if (reader.Format.nChannels != 2) {

@@ -238,6 +238,51 @@ TEST(WaveRead, OnlyRegularFilesAreOpenedAndTheReasonIsKept) {
   EXPECT_EQ(make_error_code(TFileFailure::NotRegularFile).message(), "not a regular file");
 }
 
+// Rates from 1 kHz to 384 kHz are taken, and 0 (a header that states none); any other is refused,
+// in whichever "fmt " chunk it stands, and the reader says that the rate was the reason.
+TEST(WaveRead, TakesSampleRatesFrom1kHzTo384kHzAndNamesAnyOtherAsTheReason) {
+  const struct {
+    const char* Name;
+    std::vector<std::uint32_t> Rates;  // one "fmt " chunk each, in this order
+    bool Opens;
+  } cases[] = {
+      {"none stated", {0}, true},
+      {"lowest", {1000}, true},
+      {"highest", {384000}, true},
+      {"later fmt replaces earlier", {22050, 48000}, true},
+      {"below", {999}, false},
+      {"above", {384001}, false},
+      {"far above", {4294967271u}, false},
+      {"second fmt declares it", {44100, 4294967271u}, false},
+      {"first fmt declares it", {4294967271u, 44100}, false},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRiffBuilder riff;
+    for (const std::uint32_t rate : c.Rates) riff.Chunk("fmt ", TRiffBuilder::PcmFormat(2, static_cast<int>(rate), 16));
+    WriteBytes(dir / "rate.wav", riff.Chunk("data", ThreeFrames).Bytes());
+    TWaveRead reader;
+    EXPECT_EQ(reader.Open(dir / "rate.wav"), c.Opens);
+    EXPECT_EQ(reader.RateRefused, !c.Opens);
+    EXPECT_FALSE(reader.Error);
+    if (c.Opens) EXPECT_EQ(reader.Format.nSamplesPerSec, c.Rates.back());
+  }
+  // A format refused for what it is does not blame its rate, and a later success clears the flag.
+  WriteBytes(dir / "pcm32.wav",
+             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 4000000, 32)).Chunk("data", ThreeFrames).Bytes());
+  TWaveRead reader;
+  EXPECT_FALSE(reader.Open(dir / "pcm32.wav"));
+  EXPECT_FALSE(reader.RateRefused);
+  WriteBytes(dir / "far.wav",
+             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 2000000, 16)).Chunk("data", ThreeFrames).Bytes());
+  EXPECT_FALSE(reader.Open(dir / "far.wav"));
+  EXPECT_TRUE(reader.RateRefused);
+  WriteBytes(dir / "good.wav", TRiffBuilder().Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());
+  EXPECT_TRUE(reader.Open(dir / "good.wav"));
+  EXPECT_FALSE(reader.RateRefused);
+}
+
 TEST(WaveRead, FailedReopenDropsThePreviousFile) {
   TTempDir dir;
   WriteBytes(dir / "good.wav", TRiffBuilder().Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());
