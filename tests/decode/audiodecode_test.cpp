@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include "audio/waveread.h"
 #include "decode/audiodecode.h"
 #include "recordinghost.h"
@@ -186,4 +190,23 @@ TEST(DecodeToWaveTest, NamesThatLookLikeAddressesAreLocalFiles) {
   TRecordingHost host;
   EXPECT_TRUE(DecodeToWave(odd, dir / "decoded.wav", host));
   EXPECT_EQ(ReadDecoded(dir / "decoded.wav").Left.size(), song.Left.size());
+}
+
+// Once the decoder has run, the library allocates at most 256 MiB at once, whatever a file makes
+// it ask for (a tag's declared length, a table's declared size); songs decode as before.
+TEST(DecodeToWaveTest, TheLibraryAllocatesAtMost256MiBAtOnce) {
+  TTempDir dir;
+  const TSong song = MakeSong(44100, 2, 0.5);
+  WriteSong(dir / "source.wav", song, 24);
+  ASSERT_TRUE(Ffmpeg("-i " + Quote(dir / "source.wav") + " -c:a flac " + Quote(dir / "song.flac")));
+  TRecordingHost host;
+  const TDecoded d = Decode(dir, dir / "song.flac", host);
+  EXPECT_EQ(d.Left.size(), song.Left.size());
+
+  void* above = av_malloc((std::size_t{256} << 20) + 1);
+  EXPECT_EQ(above, nullptr);
+  av_free(above);
+  void* within = av_malloc(std::size_t{1} << 20);
+  EXPECT_NE(within, nullptr);
+  av_free(within);
 }
