@@ -210,3 +210,36 @@ TEST(DecodeToWaveTest, TheLibraryAllocatesAtMost256MiBAtOnce) {
   EXPECT_NE(within, nullptr);
   av_free(within);
 }
+
+// The decoder refuses a stream whose rate no song has before it sizes anything from it, and
+// decodes one whose only oddity is a tag that declares 1.5 GB.
+TEST(DecodeToWaveTest, RefusesRatesOutside1kHzTo384kHzAndSurvivesBogusTags) {
+  TTempDir dir;
+  const struct {
+    const char* File;
+    std::uint32_t Rate;
+    TList List;
+    bool Decodes;
+  } cases[] = {
+      {"100mhz.wav", 100000000, TList::None, false},
+      {"500hz.wav", 500, TList::None, false},
+      {"384khz.wav", 384000, TList::None, true},
+      {"list.wav", 44100, TList::AfterData, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    WriteBytes(dir / c.File, ExtensibleDeclaring(c.Rate, c.List));
+    TRecordingHost host;
+    EXPECT_EQ(DecodeToWave(dir / c.File, dir / "decoded.wav", host), c.Decodes);
+    if (c.Decodes) {
+      EXPECT_TRUE(host.Failures.empty());
+      const TDecoded d = ReadDecoded(dir / "decoded.wav");
+      EXPECT_EQ(d.Rate, c.Rate);
+      EXPECT_EQ(d.Left.size(), 36u);
+    } else {
+      EXPECT_EQ(host.Failure(), (TFailure{TFailureKind::RateUnsupported, dir / c.File, {}}));
+      EXPECT_FALSE(fs::exists(dir / "decoded.wav"));
+    }
+    fs::remove(dir / "decoded.wav");
+  }
+}
