@@ -288,7 +288,12 @@ std::uint32_t TWaveRead::ReadFrames(std::uint32_t count, Convert convert) {
     convert(Scratch.get(), done, frames);
     done += frames;
     if (frames < want) {
-      if (std::ferror(File)) Error = SystemError(errno);
+      if (std::ferror(File)) {
+        Error = SystemError(errno);
+      } else {
+        // The file held these frames when it was opened: it has been cut since.
+        CutShort = true;
+      }
       // The file ends inside the data chunk. Stay on the frame grid so that a partial last
       // frame is neither counted nor half-consumed.
       if (got % align != 0) SeekTo(File, DataOffset + static_cast<std::int64_t>((first + done) * align));

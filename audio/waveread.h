@@ -50,7 +50,8 @@ public:
   std::uint32_t SampleCount = 0;  // DataSize / nBlockAlign
   // The data chunk declares more than the file holds; DataSize and SampleCount count only what it
   // holds. (A data size a streaming writer left unset, 0xFFFFFFFF or 0 with a RIFF size of 0 or
-  // 0xFFFFFFFF, is read to the end of the file and is not cut short.)
+  // 0xFFFFFFFF, is read to the end of the file and is not cut short.) Also set by a read that meets
+  // the end of the file before SampleCount frames: the file was cut short while it was being read.
   bool CutShort = false;
   // The last Open refused the file for its sample rate: neither 0 nor a taken rate.
   bool RateRefused = false;

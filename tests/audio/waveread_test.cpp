@@ -283,6 +283,32 @@ TEST(WaveRead, TakesSampleRatesFrom1kHzTo384kHzAndNamesAnyOtherAsTheReason) {
   EXPECT_FALSE(reader.RateRefused);
 }
 
+// A file that someone else cuts while it is read: the reads deliver what is left and then say so,
+// as Open says it of a file that was cut before. Read whole, a file is not cut.
+TEST(WaveRead, AFileCutWhileItIsReadSaysSo) {
+  TTempDir dir;
+  std::vector<double> ramp(20000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i) / 40000.0;
+  WriteWave(dir / "song.wav", 44100, 16, 2, ramp, ramp);
+  TWaveRead reader;
+  ASSERT_TRUE(reader.Open(dir / "song.wav"));
+  std::vector<double> whole(20001), l(20001), r(20001);
+  ASSERT_EQ(reader.ReadAsDoubleStereo(whole.data(), r.data(), 20001), 20000u);
+  EXPECT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 1), 0u);
+  EXPECT_FALSE(reader.CutShort);
+
+  ASSERT_TRUE(reader.Open(dir / "song.wav"));
+  ASSERT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 100), 100u);
+  EXPECT_FALSE(reader.CutShort);
+  // 10000 frames and half of one more stay, far beyond what the stream's buffer holds already.
+  std::filesystem::resize_file(dir / "song.wav", static_cast<std::uintmax_t>(reader.DataOffset) + 4 * 10000 + 2);
+  ASSERT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 20000), 9900u);
+  EXPECT_TRUE(reader.CutShort);
+  EXPECT_FALSE(reader.Error);
+  EXPECT_TRUE(std::equal(l.begin(), l.begin() + 9900, whole.begin() + 100));
+  EXPECT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 20000), 0u);
+}
+
 TEST(WaveRead, FailedReopenDropsThePreviousFile) {
   TTempDir dir;
   WriteBytes(dir / "good.wav", TRiffBuilder().Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());

@@ -229,6 +229,57 @@ TEST_F(ProcessSongDecodeTest, AStopInAnyStageLeavesNothing) {
   }
 }
 
+// A song cut by someone else while it is read ends like any song cut short: processed as far as
+// it was read, exit 0 with the warning, its result as long as the frames that were there. The file
+// is cut once the stage that reads it reports progress, well past what that stage has read (the
+// spectral pass reads a few blocks ahead, the key change a queue and its windows).
+TEST_F(ProcessSongDecodeTest, ASongCutWhileItIsReadEndsWithTheWarning) {
+  const TSong long_ = MakeSong(44100, 2, 40.0);
+  const auto frames = static_cast<std::uint64_t>(long_.Left.size());
+  const struct {
+    const char* Name;
+    TMode Mode;
+    int Shift;
+    TStage Reader;
+    const char* Result;
+  } cases[] = {
+      {"spectral pass", TMode::RemoveVocal, 0, TStage::SpectralPass, "long_rem.wav"},
+      {"key change", TMode::KeyOnly, 3, TStage::KeyChange, "long_trs_s3.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path source = Dir / "long.wav";
+    WriteSong(source, long_);
+    TWaveRead layout;
+    ASSERT_TRUE(layout.Open(source));
+    const auto dataOffset = static_cast<std::uintmax_t>(layout.DataOffset);
+    layout.Close();
+    std::uint64_t kept = 0;  // frames the file holds after the cut
+    TSettings settings;
+    settings.Mode = c.Mode;
+    settings.FrameLength = 2048;
+    settings.Normalize = false;
+    Sink = TRecordingSink();
+    Sink.OnProgress = [&](TStage stage, double fraction) {
+      if (stage != c.Reader || fraction == 0.0 || kept != 0) return;
+      kept = static_cast<std::uint64_t>(fraction * static_cast<double>(frames)) + 400000;
+      ASSERT_LT(kept, frames);
+      fs::resize_file(source, dataOffset + 4 * kept);
+    };
+    const TSongOutcome outcome = ProcessSong({source, Dir / "out", c.Shift, Dir / "tmp"}, settings, Sink);
+    ASSERT_NE(kept, 0u);
+    ASSERT_TRUE(outcome.Ok()) << testing::PrintToString(*outcome.Failure);
+    EXPECT_EQ(outcome.Warnings, (std::vector<TWarning>{{TWarningKind::CutShort, source}}));
+    TWaveRead result;
+    ASSERT_TRUE(result.Open(Dir / "out" / c.Result));
+    // The spectral pass completes its last block of 2048 frames, as for every song.
+    const std::uint64_t expected = c.Mode == TMode::KeyOnly ? kept : (kept + 2047) / 2048 * 2048;
+    EXPECT_EQ(result.SampleCount, expected);
+    EXPECT_TRUE(FolderNames(Dir / "tmp").empty());
+    fs::remove(Dir / "out" / c.Result);
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The sanitizers reserve terabytes of address space, so an address-space limit cannot be set
 // under them; this test runs in the plain builds only.
