@@ -15,3 +15,11 @@ struct TWaveFormat {
 };
 #pragma pack(pop)
 static_assert(sizeof(TWaveFormat) == 18, "the format record is 18 bytes on disk");
+
+// The sample rates songs are taken at, 1 kHz … 384 kHz: every rate recordings are made at, up to
+// the highest a sound device plays. Buffers sized from the rate (a pitch period, a frequency band)
+// stay within a few megabytes there, whatever a header declares. A WAV header that states 0 gives
+// no rate; the stages that take such a file read it as 44.1 kHz.
+inline constexpr std::uint32_t LowestSampleRate = 1000;
+inline constexpr std::uint32_t HighestSampleRate = 384000;
+constexpr bool IsTakenSampleRate(std::int64_t rate) { return rate >= LowestSampleRate && rate <= HighestSampleRate; }

@@ -68,6 +68,7 @@ TWaveFormat DecodeFormat(const std::uint8_t* raw) {
 
 struct THeader {
   TWaveFormat Format;
+  bool RateRefused = false;
   std::int64_t DataOffset = 0;
   std::uint32_t DataSize = 0;
   std::uint32_t RiffSize = 0;
@@ -98,6 +99,13 @@ bool ParseHeader(std::FILE* file, THeader& header) {
       header.Format = DecodeFormat(raw);
       if (size < 18) header.Format.cbSize = 0;
       if (!IsReadableFormat(header.Format)) return false;
+      // Nothing is ever sized from a rate no recording has: a header of a few bytes could
+      // otherwise ask the stages for gigabytes.
+      const std::uint32_t rate = header.Format.nSamplesPerSec;
+      if (rate != 0 && !IsTakenSampleRate(rate)) {
+        header.RateRefused = true;
+        return false;
+      }
       haveFormat = true;
     } else if (IsChunkId(chunk, "data")) {
       header.DataSize = size;
@@ -212,6 +220,8 @@ bool TWaveRead::Open(const std::filesystem::path& fileName) {
   DataOffset = 0;
   DataSize = 0;
   SampleCount = 0;
+  CutShort = false;
+  RateRefused = false;
   Error.clear();
 
   if (!Scratch) Scratch.reset(new (std::nothrow) std::uint8_t[ScratchBytes]);
@@ -225,13 +235,13 @@ bool TWaveRead::Open(const std::filesystem::path& fileName) {
 
   THeader header;
   if (!ParseHeader(File, header) || !SeekTo(File, header.DataOffset)) {
+    RateRefused = header.RateRefused;
     Close();
     return false;
   }
   Format = header.Format;
   DataOffset = header.DataOffset;
   DataSize = header.DataSize;
-  CutShort = false;
   // What the file really holds from the first data byte on.
   struct stat info {};
   const std::int64_t held = ::fstat(::fileno(File), &info) == 0 ? std::max<std::int64_t>(0, info.st_size - DataOffset)
@@ -278,7 +288,12 @@ std::uint32_t TWaveRead::ReadFrames(std::uint32_t count, Convert convert) {
     convert(Scratch.get(), done, frames);
     done += frames;
     if (frames < want) {
-      if (std::ferror(File)) Error = SystemError(errno);
+      if (std::ferror(File)) {
+        Error = SystemError(errno);
+      } else {
+        // The file held these frames when it was opened: it has been cut since.
+        CutShort = true;
+      }
       // The file ends inside the data chunk. Stay on the frame grid so that a partial last
       // frame is neither counted nor half-consumed.
       if (got % align != 0) SeekTo(File, DataOffset + static_cast<std::int64_t>((first + done) * align));

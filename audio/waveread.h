@@ -14,6 +14,8 @@
 // - Open accepts 8-, 16- and 24-bit linear PCM, mono or stereo, with nBlockAlign equal to
 //   channels × bytes per sample, a "fmt " chunk of 16 bytes or more and a "data" chunk (before or
 //   after "fmt "). Anything else is refused. A zero pad byte after an odd-sized chunk is skipped.
+// - Every "fmt " chunk's sample rate must be 0 (none stated) or a taken rate (IsTakenSampleRate);
+//   a file refused for its rate says so in RateRefused.
 // - After a successful Open the format fields (Format.nChannels, Format.nSamplesPerSec,
 //   Format.wBitsPerSample) and SampleCount are valid and the position is the first frame.
 // - Every count and position is in frames (one sample of every channel).
@@ -48,8 +50,11 @@ public:
   std::uint32_t SampleCount = 0;  // DataSize / nBlockAlign
   // The data chunk declares more than the file holds; DataSize and SampleCount count only what it
   // holds. (A data size a streaming writer left unset, 0xFFFFFFFF or 0 with a RIFF size of 0 or
-  // 0xFFFFFFFF, is read to the end of the file and is not cut short.)
+  // 0xFFFFFFFF, is read to the end of the file and is not cut short.) Also set by a read that meets
+  // the end of the file before SampleCount frames: the file was cut short while it was being read.
   bool CutShort = false;
+  // The last Open refused the file for its sample rate: neither 0 nor a taken rate.
+  bool RateRefused = false;
   // Why the last Open or read failed, as the system reported it ("Permission denied", or
   // TFileFailure::NotRegularFile for a FIFO or device); empty when the file could be read and
   // Open refused only its contents.

@@ -166,8 +166,8 @@ const char* EnglishFailure(const TFailure& failure) {
     case TFailureKind::NoAudio: return "The file holds no audio.";
     case TFailureKind::TooLong: return "The audio file is too long to be processed.";
     case TFailureKind::DecodeError: return "The audio file is cut short or broken.";
-    case TFailureKind::RateTooLow:
-      return "The sampling rate is too low for a key change.\nUse a WAV file of 500Hz or more.";
+    case TFailureKind::RateUnsupported:
+      return "The sampling rate is not supported.\nUse an audio file of 1000Hz to 384000Hz.";
     case TFailureKind::OutputNotWritable:
       return OutputBusy(failure.Reason) ? "The output file is open in another application.\nClose it and try again."
                                         : "The output file cannot be created.";

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -41,11 +42,27 @@ constexpr const char* Containers = "wav,mp3,mov,mp4,m4a,3gp,3g2,mj2,flac,ogg,aac
 // What a WAV file's 32-bit size fields can hold, as TWaveWrite counts it.
 constexpr std::uint64_t MaxDataBytes = 4294967256u;
 
+// Converted frames per call of the converter: 1 MiB of double planes. Decoders hand out frames of
+// at most 65535 (FLAC), so a song's frame is converted in one call.
+constexpr int PieceFrames = 65536;
+
 // AAC-LC encoders put 1024 frames of priming before the first real sample; an ADTS stream has no
 // field that says so.
 constexpr std::int64_t AdtsPriming = 1024;
 
-enum class TOutcome { Done, Cancelled, Unreadable, NoAudio, TooManyChannels, TooLong, WriteFailed };
+// The most the library may allocate at once. A song's packets, frames and tables are a few
+// megabytes at most; without a cap a header field of a few bytes (a tag's declared length, say)
+// is taken at its word, up to the library's own limit of 2 GiB.
+constexpr std::size_t LargestAllocation = std::size_t{256} << 20;
+
+// How much of a file the library may read, and how many packets it may hold, before the first
+// packet is decoded: its own defaults, written down so that they stay the bound.
+constexpr const char* ProbeBytes = "5000000";
+constexpr const char* ProbePackets = "2500";
+// Streams a container may declare: cover art, chapters and lyrics leave plenty of room.
+constexpr const char* MostStreams = "100";
+
+enum class TOutcome { Done, Cancelled, Unreadable, NoAudio, TooManyChannels, TooLong, RateUnsupported, WriteFailed };
 
 struct TFormatClose {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
@@ -63,9 +80,13 @@ struct TFrameFree {
   void operator()(AVFrame* p) const { av_frame_free(&p); }
 };
 
-void QuietLibraries() {
+// Once per process, before the library is first used: no messages, and the cap on allocations.
+void PrepareLibraries() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] {
+    av_log_set_level(AV_LOG_QUIET);
+    av_max_alloc(LargestAllocation);
+  });
 }
 
 // One decoding run: the library's contexts, the converter to double planes and the writer.
@@ -127,6 +148,9 @@ private:
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", Containers, 0);
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "probesize", ProbeBytes, 0);
+    av_dict_set(&options, "max_probe_packets", ProbePackets, 0);
+    av_dict_set(&options, "max_streams", MostStreams, 0);
     // "file:" keeps a name such as "http:x.mp3" or "concat:a|b" a plain local path.
     const std::string url = "file:" + source.string();
     AVFormatContext* raw = nullptr;
@@ -152,6 +176,9 @@ private:
     if (StreamIndex < 0) return TOutcome::NoAudio;
     Stream = raw->streams[StreamIndex];
     if (Stream->codecpar->ch_layout.nb_channels > 2) return TOutcome::TooManyChannels;
+    // A stated rate is checked before the decoder sizes anything from it; frames are checked too.
+    if (Stream->codecpar->sample_rate != 0 && !IsTakenSampleRate(Stream->codecpar->sample_rate))
+      return TOutcome::RateUnsupported;
 
     const AVCodec* codec = avcodec_find_decoder(Stream->codecpar->codec_id);
     if (codec == nullptr) return TOutcome::Unreadable;
@@ -188,6 +215,7 @@ private:
     const int channels = frame->ch_layout.nb_channels;
     if (channels > 2) return TOutcome::TooManyChannels;
     if (channels < 1 || frame->sample_rate <= 0 || frame->nb_samples <= 0) return TOutcome::Done;
+    if (!IsTakenSampleRate(frame->sample_rate)) return TOutcome::RateUnsupported;
     if (!Writer.IsOpen()) {
       OutChannels = channels;
       OutRate = frame->sample_rate;
@@ -198,15 +226,27 @@ private:
     }
     if (TOutcome o = ConfigureConverter(frame); o != TOutcome::Done) return o;
 
-    const int room = swr_get_out_samples(Swr.get(), frame->nb_samples);
-    if (room < 0) return TOutcome::Unreadable;
-    Reserve(room);
-    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()),
-                            reinterpret_cast<std::uint8_t*>(Right.data())};
-    const int n = swr_convert(Swr.get(), out, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                              frame->nb_samples);
-    if (n < 0) return TOutcome::Unreadable;
-    return Write(n);
+    // The frame goes through in pieces of about PieceFrames converted frames, so that the double
+    // planes stay small whatever a frame holds. (A song's frames are one piece each.)
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int planes = av_sample_fmt_is_planar(format) ? frame->ch_layout.nb_channels : 1;
+    const int step = av_get_bytes_per_sample(format) * (planes == 1 ? frame->ch_layout.nb_channels : 1);
+    const auto piece = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{PieceFrames} * InRate / OutRate, 1, PieceFrames));
+    for (int at = 0; at < frame->nb_samples; at += piece) {
+      const int count = std::min(piece, frame->nb_samples - at);
+      const std::uint8_t* in[2] = {};
+      for (int p = 0; p < planes; ++p) in[p] = frame->extended_data[p] + static_cast<std::ptrdiff_t>(at) * step;
+      const int room = swr_get_out_samples(Swr.get(), count);
+      if (room < 0) return TOutcome::Unreadable;
+      Reserve(room);
+      std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(Left.data()),
+                              reinterpret_cast<std::uint8_t*>(Right.data())};
+      const int n = swr_convert(Swr.get(), out, room, in, count);
+      if (n < 0) return TOutcome::Unreadable;
+      if (TOutcome o = Write(n); o != TOutcome::Done) return o;
+    }
+    return TOutcome::Done;
   }
 
   // Positional channels: a stereo source stays left/right whatever its channel mask says, and a
@@ -335,7 +375,7 @@ bool IsPlainWave(const fs::path& path) {
 }
 
 bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& host) {
-  QuietLibraries();
+  PrepareLibraries();
   host.SetProgress(0);
   TOutcome outcome;
   std::optional<TFailure> failure;
@@ -351,6 +391,7 @@ bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& h
       case TOutcome::NoAudio: failure = TFailure{TFailureKind::NoAudio, source, {}}; break;
       case TOutcome::TooManyChannels: failure = TFailure{TFailureKind::TooManyChannels, source, {}}; break;
       case TOutcome::TooLong: failure = TFailure{TFailureKind::TooLong, source, {}}; break;
+      case TOutcome::RateUnsupported: failure = TFailure{TFailureKind::RateUnsupported, source, {}}; break;
       case TOutcome::WriteFailed: failure = WriteFailure(wavPath, run.WriteError()); break;
       case TOutcome::Cancelled:
       case TOutcome::Done: break;

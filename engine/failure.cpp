@@ -1,5 +1,7 @@
 #include "engine/failure.h"
 
+#include "audio/waveread.h"
+
 namespace {
 bool IsDiskFull(const std::error_code& reason) {
   return reason == std::errc::no_space_on_device || reason == std::errc::file_too_large ||
@@ -13,4 +15,9 @@ TFailure WriteFailure(const std::filesystem::path& path, std::error_code reason)
 
 TFailure CreateFailure(const std::filesystem::path& path, std::error_code reason) {
   return {IsDiskFull(reason) ? TFailureKind::DiskFull : TFailureKind::OutputNotWritable, path, reason};
+}
+
+TFailure OpenFailure(const TWaveRead& reader, const std::filesystem::path& path) {
+  if (reader.Error) return {TFailureKind::SourceUnreadable, path, reader.Error};
+  return {reader.RateRefused ? TFailureKind::RateUnsupported : TFailureKind::SourceUnsupported, path, {}};
 }

@@ -14,7 +14,7 @@ enum class TFailureKind {
   NoAudio,            // no audio stream, or not a single frame of sound
   TooLong,            // more frames than a WAV file's size fields can hold
   DecodeError,        // the decoder failed part way through the song
-  RateTooLow,         // the key change needs a rate of 500 Hz or more
+  RateUnsupported,    // a sample rate outside 1 kHz … 384 kHz (IsTakenSampleRate), or none for a key change
   OutputNotWritable,  // a result cannot be created (no permission, read-only, not a regular file, no folder)
   OutputFolderGone,   // the output folder went away before the results could be put there
   DiskFull,           // the disk (or the user's quota) filled up; names the folder that is full
@@ -41,6 +41,11 @@ struct TWarning {
   std::filesystem::path Path;
   friend bool operator==(const TWarning&, const TWarning&) = default;
 };
+
+class TWaveRead;
+// Why `reader` did not open `path`: the system's reason, the sample rate, or contents in no format
+// it reads.
+TFailure OpenFailure(const TWaveRead& reader, const std::filesystem::path& path);
 
 // A failure to write `path` with `reason`: DiskFull for a full disk or quota, else WriteFailed.
 TFailure WriteFailure(const std::filesystem::path& path, std::error_code reason);

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,11 @@ struct TChannel {
   TWaveRead Reader;
   std::vector<float> Other;  // the other channel of every read, not used
   TKeyChangeThread Worker;
+  std::uint64_t Delivered = 0;  // frames handed to the worker
+  // Where the file ended when it was cut short while this channel read it; NotCut until then. Set
+  // on the worker's thread before any output that depends on a frame past it.
+  static constexpr std::uint64_t NotCut = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> CutAt{NotCut};
 
   std::uint32_t Read(int channel, float* dst, std::uint32_t count) {
     std::uint32_t done = 0;
@@ -51,6 +57,14 @@ struct TChannel {
       done += got;
       if (got < piece) break;
     }
+    // The file held every frame asked for when it was opened: it has been cut since. Silence
+    // stands in for the rest, so that the worker finishes, and the result ends where the file did.
+    if (done < count && !Reader.Error && Reader.CutShort) {
+      if (CutAt.load(std::memory_order_relaxed) == NotCut) CutAt.store(Delivered + done, std::memory_order_release);
+      std::fill(dst + done, dst + count, 0.0f);
+      done = count;
+    }
+    Delivered += done;
     return done;
   }
 };
@@ -83,16 +97,17 @@ bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int sh
   TRun run;
   TWaveRead& reader = run.Channels[0].Reader;
   if (!reader.Open(source.ReadPath())) {
-    Host.Fail(
-        {reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source.Shown, reader.Error});
+    Host.Fail(OpenFailure(reader, source.Shown));
     return false;
   }
   const TWaveFormat format = reader.Format;
-  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
-  if (setup.MinPeriod == 0) {
-    Host.Fail({TFailureKind::RateTooLow, source.Shown, {}});
+  // The windows are sized from the rate: only a taken one (the reader lets 0 through, which has no
+  // pitch period at all).
+  if (!IsTakenSampleRate(format.nSamplesPerSec)) {
+    Host.Fail({TFailureKind::RateUnsupported, source.Shown, {}});
     return false;
   }
+  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
 
   TWaveWrite writer;
   if (!OpenWriter(writer, dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
@@ -147,9 +162,18 @@ bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int sh
   TKeyChangeOutput& output = *run.Output;
   std::uint64_t written = 0;
   bool writeFailed = false;
+  // The frames the result holds: the song's, or as many as the file held when a read found it cut.
+  auto resultFrames = [&] {
+    return std::min<std::uint64_t>({n, run.Channels[0].CutAt.load(std::memory_order_acquire),
+                                    run.Channels[1].CutAt.load(std::memory_order_acquire)});
+  };
   // Writes what both channels have finished, until the deadline; false when the file takes no more.
   auto drain = [&](std::chrono::steady_clock::time_point deadline) {
-    while (const std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
+    while (std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
+      // Frames past a cut are the silence that stood in for the missing input.
+      const std::uint64_t limit = resultFrames();
+      frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, limit > written ? limit - written : 0));
+      if (frames == 0) continue;
       if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) {
         Host.Fail(WriteFailure(dest.Shown, writer.Error));
         writeFailed = true;
@@ -169,7 +193,7 @@ bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int sh
       Host.SetProgress(0);
       Host.EndStage();
       Host.BeginStage(TStage::WritingWave);
-      result = drain(std::chrono::steady_clock::time_point::max()) && written == n;
+      result = drain(std::chrono::steady_clock::time_point::max()) && written == resultFrames();
       break;
     }
     // Asleep until a worker finishes, both queues are half full, or the poll is due: the workers
@@ -186,6 +210,8 @@ bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int sh
 
   run.Stop();
   Host.SetProgress(0);
+  // The song was cut while it was read: the result holds what was there, and the user is told.
+  if (result && resultFrames() < n) Host.Warn({TWarningKind::CutShort, source.Shown});
   // The workers stopped short of the song's end: its data ended before its header said.
   if (!result && !writeFailed && !Host.BreakRequested())
     Host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[0].Reader.Error});

@@ -15,9 +15,10 @@ constexpr std::uint64_t ReadAhead = 16384;
 constexpr std::uint64_t StretchedSlack = 16384;
 // The vector resampling levels load up to 27 samples past the first tap of a run (sincresample.h).
 constexpr std::uint64_t VectorReach = 28;
-// Windows beyond this many samples are refused as a lack of memory: only absurd sample rates (a
-// 40 ms period of 100 million samples) ask for them.
-constexpr std::uint64_t LargestWindow = std::uint64_t{1} << 31;
+// Windows beyond this many samples (4 MiB) are refused as a lack of memory. The longest a taken
+// rate asks for is about 291 000 samples: 384 kHz, one semitone, where a splice is 17 periods of
+// 40 ms. Anything longer comes from a rate no file may have.
+constexpr std::uint64_t LargestWindow = std::uint64_t{1} << 20;
 
 // Cross-fade weight of the sample d of a period of P samples: falls from 1 at d = 0 to 1/P.
 double FadeOut(std::uint32_t d, std::uint32_t period) { return double(period - d) / double(period); }
@@ -56,6 +57,7 @@ void TKeyChangeThread::SetParam(TSource source, TSink sink, std::uint32_t inputC
   CorrLength = corrLength;
   Ratio = ratio;
   Level = SimdLevelSupported(level) ? level : TSimdLevel::Plain;
+  if (std::uint64_t{MaxPeriod} + CorrLength > LargestWindow) throw std::bad_alloc();
   Search = std::make_unique<TPeriodSearch>(MinPeriod, MaxPeriod, CorrLength, Level);
 
   // A splice at f reads x[f …] as far as the period search (MaxPeriod + CorrLength), the test for

@@ -43,7 +43,8 @@ std::uint64_t StretchedCountFor(std::uint32_t headerFrames, double ratio);
 // - Terminate is noticed after the current splice or output block; it does not wake a sink or
 //   source that blocks, so their owner must release them.
 // - SetParam allocates the windows and the period search's scratch and throws std::bad_alloc when
-//   that fails; nothing else allocates.
+//   that fails, or when a window would pass 2^20 samples (periods no taken sample rate has);
+//   nothing else allocates.
 class TKeyChangeThread {
 public:
   // Fills dst with up to `count` further input samples; returns how many, 0 at the end or on failure.

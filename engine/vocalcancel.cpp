@@ -224,7 +224,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
 
   TWaveRead reader;
   if (!reader.Open(source)) {
-    Host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+    Host.Fail(OpenFailure(reader, source));
     return false;
   }
   if (reader.Format.nChannels != 2) {
@@ -307,6 +307,9 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
   };
   bool result = first > 0 && ring.Pass(fill, emit);
   if (first == 0) Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
+  // The song ends before its header says, perhaps cut while it was read: what was there is the
+  // result, and the user is told.
+  if (result && reader.CutShort) Host.Warn({TWarningKind::CutShort, source});
 
   // A header that cannot be finished (a full disk) makes the file unusable: not a success.
   if (!writer.Close() && result) {

@@ -95,10 +95,14 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
 
   bool ok = false;
   fs::path decoded;  // the decoded copy that stands in for the song, when one is made
-  if (TWaveRead probe; probe.Open(job.Source)) {
+  TWaveRead probe;
+  if (probe.Open(job.Source)) {
     if (probe.CutShort) host.Warn({TWarningKind::CutShort, job.Source});
     probe.Close();
     ok = engine.ProcessSingleFile(job.Source, job.OutputFolder, job.KeyShift);
+  } else if (probe.RateRefused) {
+    // A WAV file in every other respect: no decoder would make it playable.
+    host.Fail(OpenFailure(probe, job.Source));
   } else {
     // The decoded copy carries the original's file name, so the results are named after the file
     // the user chose; it sits in a folder of its own so that no name can meet the pipeline's own

@@ -21,8 +21,8 @@ const char* const EngineTexts[] = {
     QT_TRANSLATE_NOOP("SystemText", "キーチェンジ処理に必要なメモリが足りません。"),
     QT_TRANSLATE_NOOP("SystemText", "下限周波数と上限周波数が逆転しています。"),
     QT_TRANSLATE_NOOP("SystemText",
-                      "サンプリング周波数が低すぎるため、キーチェンジできません。\n"
-                      "500Hz以上のWAVファイルを使用して下さい。"),
+                      "サンプリング周波数が対応範囲外です。\n"
+                      "1000Hz～384000Hzの音声ファイルを使用して下さい。"),
     // ui/controls/messages.h: what failed file operations, warnings and a run report
     QT_TRANSLATE_NOOP("SystemText", "ファイルを読み込めません。"),
     QT_TRANSLATE_NOOP("SystemText", "出力ファイルを作成できません。"),

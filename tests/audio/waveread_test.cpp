@@ -238,6 +238,77 @@ TEST(WaveRead, OnlyRegularFilesAreOpenedAndTheReasonIsKept) {
   EXPECT_EQ(make_error_code(TFileFailure::NotRegularFile).message(), "not a regular file");
 }
 
+// Rates from 1 kHz to 384 kHz are taken, and 0 (a header that states none); any other is refused,
+// in whichever "fmt " chunk it stands, and the reader says that the rate was the reason.
+TEST(WaveRead, TakesSampleRatesFrom1kHzTo384kHzAndNamesAnyOtherAsTheReason) {
+  const struct {
+    const char* Name;
+    std::vector<std::uint32_t> Rates;  // one "fmt " chunk each, in this order
+    bool Opens;
+  } cases[] = {
+      {"none stated", {0}, true},
+      {"lowest", {1000}, true},
+      {"highest", {384000}, true},
+      {"later fmt replaces earlier", {22050, 48000}, true},
+      {"below", {999}, false},
+      {"above", {384001}, false},
+      {"far above", {4294967271u}, false},
+      {"second fmt declares it", {44100, 4294967271u}, false},
+      {"first fmt declares it", {4294967271u, 44100}, false},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRiffBuilder riff;
+    for (const std::uint32_t rate : c.Rates) riff.Chunk("fmt ", TRiffBuilder::PcmFormat(2, static_cast<int>(rate), 16));
+    WriteBytes(dir / "rate.wav", riff.Chunk("data", ThreeFrames).Bytes());
+    TWaveRead reader;
+    EXPECT_EQ(reader.Open(dir / "rate.wav"), c.Opens);
+    EXPECT_EQ(reader.RateRefused, !c.Opens);
+    EXPECT_FALSE(reader.Error);
+    if (c.Opens) EXPECT_EQ(reader.Format.nSamplesPerSec, c.Rates.back());
+  }
+  // A format refused for what it is does not blame its rate, and a later success clears the flag.
+  WriteBytes(dir / "pcm32.wav",
+             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 4000000, 32)).Chunk("data", ThreeFrames).Bytes());
+  TWaveRead reader;
+  EXPECT_FALSE(reader.Open(dir / "pcm32.wav"));
+  EXPECT_FALSE(reader.RateRefused);
+  WriteBytes(dir / "far.wav",
+             TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 2000000, 16)).Chunk("data", ThreeFrames).Bytes());
+  EXPECT_FALSE(reader.Open(dir / "far.wav"));
+  EXPECT_TRUE(reader.RateRefused);
+  WriteBytes(dir / "good.wav", TRiffBuilder().Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());
+  EXPECT_TRUE(reader.Open(dir / "good.wav"));
+  EXPECT_FALSE(reader.RateRefused);
+}
+
+// A file that someone else cuts while it is read: the reads deliver what is left and then say so,
+// as Open says it of a file that was cut before. Read whole, a file is not cut.
+TEST(WaveRead, AFileCutWhileItIsReadSaysSo) {
+  TTempDir dir;
+  std::vector<double> ramp(20000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i) / 40000.0;
+  WriteWave(dir / "song.wav", 44100, 16, 2, ramp, ramp);
+  TWaveRead reader;
+  ASSERT_TRUE(reader.Open(dir / "song.wav"));
+  std::vector<double> whole(20001), l(20001), r(20001);
+  ASSERT_EQ(reader.ReadAsDoubleStereo(whole.data(), r.data(), 20001), 20000u);
+  EXPECT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 1), 0u);
+  EXPECT_FALSE(reader.CutShort);
+
+  ASSERT_TRUE(reader.Open(dir / "song.wav"));
+  ASSERT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 100), 100u);
+  EXPECT_FALSE(reader.CutShort);
+  // 10000 frames and half of one more stay, far beyond what the stream's buffer holds already.
+  std::filesystem::resize_file(dir / "song.wav", static_cast<std::uintmax_t>(reader.DataOffset) + 4 * 10000 + 2);
+  ASSERT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 20000), 9900u);
+  EXPECT_TRUE(reader.CutShort);
+  EXPECT_FALSE(reader.Error);
+  EXPECT_TRUE(std::equal(l.begin(), l.begin() + 9900, whole.begin() + 100));
+  EXPECT_EQ(reader.ReadAsDoubleStereo(l.data(), r.data(), 20000), 0u);
+}
+
 TEST(WaveRead, FailedReopenDropsThePreviousFile) {
   TTempDir dir;
   WriteBytes(dir / "good.wav", TRiffBuilder().Chunk("fmt ", StereoFmt16()).Chunk("data", ThreeFrames).Bytes());

@@ -465,6 +465,89 @@ TEST(Cli, ARunRemovesWhatEndedRunsLeftBehind) {
   EXPECT_TRUE(fs::exists(dir / "out" / "song_rem.wav"));
 }
 
+// A song that someone else cuts while the tool reads it ends as any song cut short: the result
+// holds what was read, a warning names the song, and the exit status is 0. The tool is stopped
+// once it has written part of the result, the song is cut well past where its reading stands, and
+// the tool goes on.
+TEST(Cli, ASongCutWhileItIsReadEndsWithTheWarningAndExitZero) {
+  TTempDir dir;
+  constexpr std::size_t Frames = 44100 * 60;
+  const auto l = Tone(Frames, 0.3, 0.02), r = Tone(Frames, 0.2, 0.03);
+  const fs::path song = dir / "song.wav";
+  WriteWave(song, 44100, 16, 2, l, r);
+  std::int64_t dataOffset = 0;
+  {
+    TWaveRead layout;
+    ASSERT_TRUE(layout.Open(song));
+    dataOffset = layout.DataOffset;
+  }
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  std::vector<std::string> words = {HUSHWAVE_CLI, "--no-normalize", "--frame",    "2048",
+                                    "-o",         out.string(),     song.string()};
+  std::vector<char*> argv = SpawnArguments(words);
+  std::vector<std::string> variables = {"LC_ALL=C"};
+  for (char** v = environ; *v != nullptr; ++v)
+    if (!std::string(*v).starts_with("LC_ALL=")) variables.emplace_back(*v);
+  std::vector<char*> envp = SpawnArguments(variables);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, HUSHWAVE_CLI, &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  ASSERT_EQ(spawned, 0);
+
+  // Where the tool's reading of the song stands, from its open descriptor; -1 while it has none.
+  const auto readingAt = [&]() -> std::int64_t {
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fds, ec)) {
+      if (fs::read_symlink(entry.path(), ec) != song) continue;
+      std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+      std::string key;
+      std::int64_t pos = -1;
+      info >> key >> pos;
+      return key == "pos:" ? pos : -1;
+    }
+    return -1;
+  };
+  int status = 0;
+  std::int64_t reading = -1;
+  for (;;) {
+    ::kill(pid, SIGSTOP);
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before the song could be cut";
+    std::uintmax_t size = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      std::error_code ec;
+      if (entry.path().filename().string().starts_with(".song_rem.wav.")) size = fs::file_size(entry.path(), ec);
+    }
+    reading = readingAt();
+    if (size > 46 + 65536 && reading > 0) break;
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Half of what is left to read stays.
+  const std::int64_t end = dataOffset + 4 * static_cast<std::int64_t>(Frames);
+  const std::int64_t kept = (reading + (end - reading) / 2 - dataOffset) / 4;
+  ASSERT_LT(reading, dataOffset + 4 * kept);
+  fs::resize_file(song, static_cast<std::uintmax_t>(dataOffset + 4 * kept));
+  ::kill(pid, SIGCONT);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  const std::string err = ReadText(dir / "stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  EXPECT_NE(err.find("song.wav"), std::string::npos) << err;
+  EXPECT_NE(err.find("The song is cut short"), std::string::npos) << err;
+  TWaveRead result;
+  ASSERT_TRUE(result.Open(out / "song_rem.wav"));
+  // The spectral pass completes its last block of 2048 frames, as for every song.
+  EXPECT_EQ(result.SampleCount, static_cast<std::uint32_t>((kept + 2047) / 2048 * 2048));
+}
+
 // The locale picks the language of everything the tool says, the engine's messages included.
 TEST(Cli, TheLocaleChoosesTheLanguage) {
   TTempDir dir;

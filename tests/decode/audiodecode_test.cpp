@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include "audio/waveread.h"
 #include "decode/audiodecode.h"
 #include "recordinghost.h"
@@ -186,4 +190,56 @@ TEST(DecodeToWaveTest, NamesThatLookLikeAddressesAreLocalFiles) {
   TRecordingHost host;
   EXPECT_TRUE(DecodeToWave(odd, dir / "decoded.wav", host));
   EXPECT_EQ(ReadDecoded(dir / "decoded.wav").Left.size(), song.Left.size());
+}
+
+// Once the decoder has run, the library allocates at most 256 MiB at once, whatever a file makes
+// it ask for (a tag's declared length, a table's declared size); songs decode as before.
+TEST(DecodeToWaveTest, TheLibraryAllocatesAtMost256MiBAtOnce) {
+  TTempDir dir;
+  const TSong song = MakeSong(44100, 2, 0.5);
+  WriteSong(dir / "source.wav", song, 24);
+  ASSERT_TRUE(Ffmpeg("-i " + Quote(dir / "source.wav") + " -c:a flac " + Quote(dir / "song.flac")));
+  TRecordingHost host;
+  const TDecoded d = Decode(dir, dir / "song.flac", host);
+  EXPECT_EQ(d.Left.size(), song.Left.size());
+
+  void* above = av_malloc((std::size_t{256} << 20) + 1);
+  EXPECT_EQ(above, nullptr);
+  av_free(above);
+  void* within = av_malloc(std::size_t{1} << 20);
+  EXPECT_NE(within, nullptr);
+  av_free(within);
+}
+
+// The decoder refuses a stream whose rate no song has before it sizes anything from it, and
+// decodes one whose only oddity is a tag that declares 1.5 GB.
+TEST(DecodeToWaveTest, RefusesRatesOutside1kHzTo384kHzAndSurvivesBogusTags) {
+  TTempDir dir;
+  const struct {
+    const char* File;
+    std::uint32_t Rate;
+    TList List;
+    bool Decodes;
+  } cases[] = {
+      {"100mhz.wav", 100000000, TList::None, false},
+      {"500hz.wav", 500, TList::None, false},
+      {"384khz.wav", 384000, TList::None, true},
+      {"list.wav", 44100, TList::AfterData, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    WriteBytes(dir / c.File, ExtensibleDeclaring(c.Rate, c.List));
+    TRecordingHost host;
+    EXPECT_EQ(DecodeToWave(dir / c.File, dir / "decoded.wav", host), c.Decodes);
+    if (c.Decodes) {
+      EXPECT_TRUE(host.Failures.empty());
+      const TDecoded d = ReadDecoded(dir / "decoded.wav");
+      EXPECT_EQ(d.Rate, c.Rate);
+      EXPECT_EQ(d.Left.size(), 36u);
+    } else {
+      EXPECT_EQ(host.Failure(), (TFailure{TFailureKind::RateUnsupported, dir / c.File, {}}));
+      EXPECT_FALSE(fs::exists(dir / "decoded.wav"));
+    }
+    fs::remove(dir / "decoded.wav");
+  }
 }

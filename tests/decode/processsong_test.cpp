@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <system_error>
@@ -225,3 +228,100 @@ TEST_F(ProcessSongDecodeTest, AStopInAnyStageLeavesNothing) {
     EXPECT_TRUE(FolderNames(Dir / "tmp").empty());
   }
 }
+
+// A song cut by someone else while it is read ends like any song cut short: processed as far as
+// it was read, exit 0 with the warning, its result as long as the frames that were there. The file
+// is cut once the stage that reads it reports progress, well past what that stage has read (the
+// spectral pass reads a few blocks ahead, the key change a queue and its windows).
+TEST_F(ProcessSongDecodeTest, ASongCutWhileItIsReadEndsWithTheWarning) {
+  const TSong long_ = MakeSong(44100, 2, 40.0);
+  const auto frames = static_cast<std::uint64_t>(long_.Left.size());
+  const struct {
+    const char* Name;
+    TMode Mode;
+    int Shift;
+    TStage Reader;
+    const char* Result;
+  } cases[] = {
+      {"spectral pass", TMode::RemoveVocal, 0, TStage::SpectralPass, "long_rem.wav"},
+      {"key change", TMode::KeyOnly, 3, TStage::KeyChange, "long_trs_s3.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path source = Dir / "long.wav";
+    WriteSong(source, long_);
+    TWaveRead layout;
+    ASSERT_TRUE(layout.Open(source));
+    const auto dataOffset = static_cast<std::uintmax_t>(layout.DataOffset);
+    layout.Close();
+    std::uint64_t kept = 0;  // frames the file holds after the cut
+    TSettings settings;
+    settings.Mode = c.Mode;
+    settings.FrameLength = 2048;
+    settings.Normalize = false;
+    Sink = TRecordingSink();
+    Sink.OnProgress = [&](TStage stage, double fraction) {
+      if (stage != c.Reader || fraction == 0.0 || kept != 0) return;
+      kept = static_cast<std::uint64_t>(fraction * static_cast<double>(frames)) + 400000;
+      ASSERT_LT(kept, frames);
+      fs::resize_file(source, dataOffset + 4 * kept);
+    };
+    const TSongOutcome outcome = ProcessSong({source, Dir / "out", c.Shift, Dir / "tmp"}, settings, Sink);
+    ASSERT_NE(kept, 0u);
+    ASSERT_TRUE(outcome.Ok()) << testing::PrintToString(*outcome.Failure);
+    EXPECT_EQ(outcome.Warnings, (std::vector<TWarning>{{TWarningKind::CutShort, source}}));
+    TWaveRead result;
+    ASSERT_TRUE(result.Open(Dir / "out" / c.Result));
+    // The spectral pass completes its last block of 2048 frames, as for every song.
+    const std::uint64_t expected = c.Mode == TMode::KeyOnly ? kept : (kept + 2047) / 2048 * 2048;
+    EXPECT_EQ(result.SampleCount, expected);
+    EXPECT_TRUE(FolderNames(Dir / "tmp").empty());
+    fs::remove(Dir / "out" / c.Result);
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of address space, so an address-space limit cannot be set
+// under them; this test runs in the plain builds only.
+
+// Headers of a few hundred bytes that declare a rate of 4.3 GHz (in the only "fmt " chunk or in a
+// second one), 100 MHz, or a tag of 1.5 GB: each is refused with its reason, or processed where
+// only the tag is bogus, within 512 MiB of address space more than the test holds. (Unbounded, the
+// key change took 20 GB for the first and the demuxer 1.5 GB for the tag.)
+TEST_F(ProcessSongDecodeTest, HeadersThatDeclareGigabytesAreHandledWithinBoundedMemory) {
+  const struct {
+    const char* File;
+    std::vector<std::uint8_t> Bytes;
+    std::optional<TFailureKind> Refused;
+  } cases[] = {
+      {"rate.wav", PcmDeclaring({4294967271u}), TFailureKind::RateUnsupported},
+      {"secondfmt.wav", PcmDeclaring({44100, 4294967271u}), TFailureKind::RateUnsupported},
+      {"ext100mhz.wav", ExtensibleDeclaring(100000000, TList::None), TFailureKind::RateUnsupported},
+      {"list.wav", ExtensibleDeclaring(44100, TList::BeforeData), TFailureKind::SourceUnsupported},
+      {"list_after.wav", ExtensibleDeclaring(44100, TList::AfterData), std::nullopt},
+  };
+  for (const auto& c : cases) WriteBytes(Dir / c.File, c.Bytes);
+  ASSERT_EQ(fs::file_size(Dir / "rate.wav"), 52u);
+
+  const auto runAll = [&] {
+    CapAddressSpaceAt(std::size_t{512} << 20);
+    bool ok = true;
+    for (const auto& c : cases) {
+      for (const auto& [mode, shift] : {std::pair{TMode::KeyOnly, 7}, std::pair{TMode::RemoveVocal, 0}}) {
+        TSettings settings;
+        settings.Mode = mode;
+        TRecordingSink sink;
+        const TSongOutcome outcome = ProcessSong({Dir / c.File, Dir / "out", shift, Dir / "tmp"}, settings, sink);
+        const std::optional<TFailureKind> kind = outcome.Failure ? std::optional(outcome.Failure->Kind) : std::nullopt;
+        if (kind != c.Refused || (outcome.Failure && outcome.Failure->Path != Dir / c.File)) {
+          std::fprintf(stderr, "%s, mode %d: %s\n", c.File, static_cast<int>(mode),
+                       outcome.Failure ? testing::PrintToString(*outcome.Failure).c_str() : "processed");
+          ok = false;
+        }
+      }
+    }
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(runAll(), testing::ExitedWithCode(0), "");
+}
+#endif

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,56 @@ inline int BestLag(const std::vector<double>& original, const std::vector<double
     }
   }
   return bestLag;
+}
+
+// Headers a fuzzer finds, of a few hundred bytes, that declare far more than their files hold.
+// Their bytes are also seeds in fuzz/corpus and fuzz/decode_corpus.
+
+// A "fmt " chunk of 16-bit mono PCM per rate, then four samples: 52 bytes for one rate.
+inline std::vector<std::uint8_t> PcmDeclaring(std::initializer_list<std::uint32_t> rates) {
+  TRiffBuilder riff;
+  for (const std::uint32_t rate : rates) riff.Chunk("fmt ", TRiffBuilder::PcmFormat(1, static_cast<int>(rate), 16));
+  return riff.Chunk("data", {0xE8, 0x03, 0x18, 0xFC, 0xD0, 0x07, 0x30, 0xF8}).Bytes();
+}
+
+// WAVE_EXTENSIBLE, 32-bit integer stereo at `rate`, 36 frames, and where `list` says a LIST chunk
+// that declares 2 GiB and whose INFO text declares 1.5 GB: before the data (the file then has no
+// data the demuxer can reach) or after it.
+enum class TList { None, BeforeData, AfterData };
+inline std::vector<std::uint8_t> ExtensibleDeclaring(std::uint32_t rate, TList list) {
+  std::vector<std::uint8_t> fmt;
+  PutU16(fmt, 0xFFFE);
+  PutU16(fmt, 2);
+  PutU32(fmt, rate);
+  PutU32(fmt, rate * 8);
+  PutU16(fmt, 8);
+  PutU16(fmt, 32);
+  PutU16(fmt, 22);
+  PutU16(fmt, 32);
+  PutU32(fmt, 3);
+  for (const std::uint8_t b :
+       {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+    fmt.push_back(b);
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t i = 0; i < 36; ++i) {
+    PutU32(data, i * 1000000u);
+    PutU32(data, 0u - i * 1000000u);
+  }
+  std::vector<std::uint8_t> huge{'L', 'I', 'S', 'T'};
+  PutU32(huge, 0x7FFFFFF0);
+  for (const char ch : std::string("INFOINAM")) huge.push_back(static_cast<std::uint8_t>(ch));
+  PutU32(huge, 1500000000);
+  huge.resize(huge.size() + 8, 'x');
+
+  std::vector<std::uint8_t> bytes = TRiffBuilder().Chunk("fmt ", fmt).Bytes();
+  if (list == TList::BeforeData) bytes.insert(bytes.end(), huge.begin(), huge.end());
+  bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+  PutU32(bytes, static_cast<std::uint32_t>(data.size()));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  if (list == TList::AfterData) bytes.insert(bytes.end(), huge.begin(), huge.end());
+  const auto riffSize = static_cast<std::uint32_t>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+  return bytes;
 }
 
 }  // namespace songfiles

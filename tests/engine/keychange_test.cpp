@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -7,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -779,6 +776,10 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
   WriteWave(dir / "song.wav", 44100, 16, 2, Sine(8000, 440, 44100, 0.5), Sine(8000, 440, 44100, 0.5));
   WriteWave(dir / "empty.wav", 44100, 16, 2, {}, {});
   WriteWave(dir / "slow.wav", 400, 16, 2, Sine(8000, 40, 400, 0.5), Sine(8000, 40, 400, 0.5));
+  WriteBytes(dir / "norate.wav", TRiffBuilder()
+                                     .Chunk("fmt ", TRiffBuilder::PcmFormat(2, 0, 16))
+                                     .Chunk("data", std::vector<std::uint8_t>(32000, 0))
+                                     .Bytes());
   WriteBytes(dir / "broken.wav", {'R', 'I', 'F', 'F'});
   std::filesystem::create_directory(dir / "folder.wav");
   const auto enoent = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -800,7 +801,9 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
        "folder.wav",
        {TFailureKind::OutputNotWritable, dir / "folder.wav", std::make_error_code(std::errc::is_a_directory)},
        false},
-      {"rate below 500 Hz", "slow.wav", "out3.wav", {TFailureKind::RateTooLow, dir / "slow.wav", {}}, false},
+      {"rate below 1 kHz", "slow.wav", "out3.wav", {TFailureKind::RateUnsupported, dir / "slow.wav", {}}, false},
+      // The reader takes a header without a rate; a pitch period needs one.
+      {"no rate", "norate.wav", "out4.wav", {TFailureKind::RateUnsupported, dir / "norate.wav", {}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -822,17 +825,12 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
 // The sanitizers reserve terabytes of address space, so an address-space limit cannot be set
 // under them; this test runs in the plain builds only.
 
-// In the death test's child: allows the process 1 GB more address space than it has now, runs the
-// key change and exits with 0 when it failed exactly as a lack of memory should make it fail: one
-// failure of its kind, the output a valid WAV file without frames.
+// In the death test's child: allows the process 512 KiB more address space than it has now, runs
+// the key change and exits with 0 when it failed exactly as a lack of memory should make it fail:
+// one failure of its kind, the output a valid WAV file without frames.
 [[noreturn]] static void KeyChangeWithLittleMemory(const std::filesystem::path& source,
                                                    const std::filesystem::path& dest) {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long pages = 0;
-  statm >> pages;
-  const rlim_t limit = pages * 4096ul + (1ul << 30);
-  const rlimit cap{limit, limit};
-  setrlimit(RLIMIT_AS, &cap);
+  CapAddressSpaceAt(std::size_t{1} << 19);
   TRecordingHost host;
   TEngine engine(host);
   const bool result = engine.KeyChange(source, dest, 2);
@@ -843,10 +841,9 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
 
 TEST(KeyChangeDeathTest, ReportsALackOfMemoryWhenTheBuffersDoNotFit) {
   TTempDir dir;
-  // A sample rate of 1 GHz over a few real frames: the reader accepts it, and a pitch period of
-  // 40 ms is 40 million samples there, so the windows of one channel alone need gigabytes.
+  // At the highest rate taken a channel's windows need a few megabytes, far more than is left.
   std::vector<std::uint8_t> data(4000, 0);
-  std::vector<std::uint8_t> bytes = TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 1000000000, 16)).Bytes();
+  std::vector<std::uint8_t> bytes = TRiffBuilder().Chunk("fmt ", TRiffBuilder::PcmFormat(2, 384000, 16)).Bytes();
   bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
   PutU32(bytes, static_cast<std::uint32_t>(data.size()));
   bytes.insert(bytes.end(), data.begin(), data.end());

@@ -23,15 +23,15 @@ bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, c
 
   TWaveRead reader;
   if (!reader.Open(source)) {
-    host.Fail({reader.Error ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, source, reader.Error});
+    host.Fail(OpenFailure(reader, source));
     return false;
   }
   const TWaveFormat format = reader.Format;
-  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
-  if (setup.MinPeriod == 0) {
-    host.Fail({TFailureKind::RateTooLow, source, {}});
+  if (!IsTakenSampleRate(format.nSamplesPerSec)) {
+    host.Fail({TFailureKind::RateUnsupported, source, {}});
     return false;
   }
+  const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
 
   TWaveWrite writer;
   if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {

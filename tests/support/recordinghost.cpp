@@ -29,7 +29,7 @@ std::string FailureKindName(TFailureKind kind) {
     case TFailureKind::NoAudio: return "NoAudio";
     case TFailureKind::TooLong: return "TooLong";
     case TFailureKind::DecodeError: return "DecodeError";
-    case TFailureKind::RateTooLow: return "RateTooLow";
+    case TFailureKind::RateUnsupported: return "RateUnsupported";
     case TFailureKind::OutputNotWritable: return "OutputNotWritable";
     case TFailureKind::OutputFolderGone: return "OutputFolderGone";
     case TFailureKind::DiskFull: return "DiskFull";

@@ -1,6 +1,8 @@
 #include "testfiles.h"
 
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -112,4 +114,13 @@ std::string ShellQuote(const std::string& text) {
   }
   quoted.push_back('\'');
   return quoted;
+}
+
+void CapAddressSpaceAt(std::size_t bytes) {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + bytes;
+  const rlimit cap{limit, limit};
+  ::setrlimit(RLIMIT_AS, &cap);
 }

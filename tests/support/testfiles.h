@@ -64,5 +64,10 @@ void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x);
 void WriteWave(const std::filesystem::path& path, int rate, int bits, int channels, const std::vector<double>& left,
                const std::vector<double>& right);
 
+// Lets this process map at most `bytes` more address space than it maps now (RLIMIT_AS), for a
+// death test's child that must stay within a bound. The sanitizers reserve terabytes of address
+// space, so tests that use it run in the plain builds only.
+void CapAddressSpaceAt(std::size_t bytes);
+
 // `text` as one word for /bin/sh: in single quotes, with each quote inside written as '\''.
 std::string ShellQuote(const std::string& text);

@@ -24,7 +24,7 @@ const char* FailureMessage(const TFailure& failure) {
     case TFailureKind::NoAudio: return NoAudio;
     case TFailureKind::TooLong: return TooLong;
     case TFailureKind::DecodeError: return Truncated;
-    case TFailureKind::RateTooLow: return RateTooLow;
+    case TFailureKind::RateUnsupported: return RateUnsupported;
     case TFailureKind::OutputNotWritable: return OutputBusy(failure.Reason) ? OutputLocked : OutputNotWritable;
     case TFailureKind::OutputFolderGone: return OutputFolderGone;
     case TFailureKind::DiskFull: return DiskFull;

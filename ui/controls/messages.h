@@ -21,9 +21,9 @@ inline constexpr const char* OutputLocked =
     "出力ファイルが別のアプリケーションで開かれています。\n閉じてからやり直して下さい。";
 inline constexpr const char* KeyChangeNoMemory = "キーチェンジ処理に必要なメモリが足りません。";
 inline constexpr const char* ReversedBand = "下限周波数と上限周波数が逆転しています。";
-inline constexpr const char* RateTooLow =
-    "サンプリング周波数が低すぎるため、キーチェンジできません。\n"
-    "500Hz以上のWAVファイルを使用して下さい。";
+inline constexpr const char* RateUnsupported =
+    "サンプリング周波数が対応範囲外です。\n"
+    "1000Hz～384000Hzの音声ファイルを使用して下さい。";
 inline constexpr const char* AudioUnreadable =
     "音声ファイルが壊れているか、未対応のフォーマットです。\n"
     "対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。";

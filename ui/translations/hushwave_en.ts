@@ -105,10 +105,10 @@ Close it and try again.</translation>
         <translation>There is not enough memory for the key change.</translation>
     </message>
     <message>
-        <source>サンプリング周波数が低すぎるため、キーチェンジできません。
-500Hz以上のWAVファイルを使用して下さい。</source>
-        <translation>The sampling rate is too low for a key change.
-Use a WAV file of 500Hz or more.</translation>
+        <source>サンプリング周波数が対応範囲外です。
+1000Hz～384000Hzの音声ファイルを使用して下さい。</source>
+        <translation>The sampling rate is not supported.
+Use an audio file of 1000Hz to 384000Hz.</translation>
     </message>
     <message>
         <source>ファイルを読み込めません。</source>
