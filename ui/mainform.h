@@ -131,6 +131,10 @@ public:
   void FormShow();
   void FormDestroy();
 
+  // Closes the window as the program's own decision (a signal, the end of the session): nothing is
+  // asked, a run is stopped and the window goes once it has.
+  void CloseUnasked();
+
   // The window's content, in its scroll area; what the layout check looks at.
   QWidget* Content() const { return ContentWidget; }
   // Sets the least size the layout allows, bounded by the screen's work area (the scroll area
@@ -142,6 +146,8 @@ signals:
   // plays, and an empty one (TotalEnergy() 0) when it ends; the reference is valid during the call
   // only.
   void BlockHistogram(const TStereoHistogram& histogram);
+  // The window has closed for good (its settings are saved): the program ends with it.
+  void Gone();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -161,6 +167,7 @@ private:
   void SetPreviewLocked(bool locked);
   void BatchFinished(const QString& folder, bool confirmed);
   void FollowSelectedSong();
+  void SongsRemoved();
 
   enum class TExistingChoice { Replace, Skip, Cancel };
   TExistingChoice AskAboutExistingResults(int count);
@@ -200,7 +207,9 @@ private:
 
   std::unique_ptr<TBatchRun> BatchRun;
   bool Processing = false;  // from the start of a run until the window is unlocked again
-  bool CloseAfterRun = false;
+  // Closing is decided (the user said Yes, or the program closes): the window goes as soon as the
+  // run has stopped, and nothing is asked or shown on the way.
+  bool Quitting = false;
   bool Destroyed = false;
   bool Shown = false;
   bool Settling = false;                     // the first seconds after the first show (FormShow)

@@ -152,6 +152,26 @@ public:
     }
   }
 
+  // Songs have left the list: a song that is gone is neither played nor shown (its name, time and
+  // waveform), and its analysis's overview is dropped.
+  void ForgetUnlisted(const TSourceListModel& list) {
+    const auto listed = [&list](const std::filesystem::path& song) {
+      for (int row = 0; row < list.rowCount(); ++row)
+        if (list.Path(row) == song) return true;
+      return false;
+    };
+    if (!AnalysedSong.empty() && !listed(AnalysedSong)) {
+      AnalysedSong.clear();
+      AnalysedOverview.reset();
+    }
+    if (OverviewSong.empty() || listed(OverviewSong)) return;
+    if (Controller.IsPlaying()) Controller.Stop();  // what plays is the song the panel shows
+    ++OverviewRun;
+    OverviewSong.clear();
+    Panel.SetSong(QString(), 0.0);
+    Panel.SetSongOverview(nullptr);
+  }
+
   // A/B: the button, the menu command and the device in one state.
   void SetPlayOriginal(bool original) {
     Controller.SetPlayOriginal(original);
@@ -317,6 +337,12 @@ void TMainForm::PlayPosBarChange(int position) {
 // The volume is read at every block, as the other controls are.
 void TMainForm::VolumeBarChange() {
   if (Preview) Preview->RequestPublish();
+}
+
+// Songs taken off the list take their analysis with them, and their place in the preview panel.
+void TMainForm::SongsRemoved() {
+  FollowSelectedSong();
+  if (Preview) Preview->ForgetUnlisted(*SourceList);
 }
 
 void TMainForm::StopPreview() {

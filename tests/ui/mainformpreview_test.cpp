@@ -2,6 +2,7 @@
 #include "ui/systemtext.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include "tests/preview/previewtesting.h"
 #include "ui/dialogs.h"
 #include "ui/previewpanel.h"
+#include "ui/songanalysisjob.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/stereofieldview.h"
 #include "ui/waveformview.h"
@@ -462,6 +464,45 @@ TEST_F(MainFormPreview, AnAnalysedSongShowsItsWaveformAsItsPreviewStarts) {
   ASSERT_NE(overview, nullptr);
   EXPECT_EQ(overview->TotalFrames(), static_cast<std::uint64_t>(frames));
   Child<QPushButton>(*Form, "StopButton")->click();
+}
+
+// A song taken off the list, by Remove or by Clear, leaves nothing of itself behind: its analysis
+// stops, and the preview panel's name, time and waveform, the stereo field and the suggestion go
+// with it, whether its analysis had finished or was still under way.
+TEST_F(MainFormPreview, ARemovedSongTakesItsAnalysisAndItsPreviewWithIt) {
+  const QString noTime = Child<QLabel>(*Form, "PreviewTimeLabel")->text();
+  auto* analysis = Child<TSongAnalysisJob>(*Form, "SongAnalysis");
+  auto* field = Form->findChild<TStereoFieldView*>();
+  ASSERT_NE(field, nullptr);
+  MakeSong(Song, 6 * 16384);
+  const auto select = [&] {
+    Form->AddSrcFile(QString::fromStdString(Song.string()));
+    Child<TSourceListView>(*Form, "SrcFileList")
+        ->setCurrentIndex(Child<TSourceListModel>(*Form, "SourceList")->index(0, 0));
+  };
+  const std::pair<const char*, const char*> ways[] = {{"Remove", "DeleteSrcFileMenu"}, {"Clear", "ClearSrcListMenu"}};
+  for (const auto& [way, command] : ways) {
+    for (const bool finished : {true, false}) {
+      SCOPED_TRACE(std::string(way) + (finished ? " after the analysis" : " during the analysis"));
+      select();
+      if (finished) {
+        ASSERT_TRUE(WaitFor([&] { return Child<QPushButton>(*Form, "SuggestButton")->isEnabled(); }));
+        ASSERT_EQ(Child<QLabel>(*Form, "PreviewSongLabel")->text(), QStringLiteral("song.wav"));
+        ASSERT_TRUE(field->HasSongHistogram());
+      } else {
+        ASSERT_TRUE(analysis->IsRunning());
+      }
+      Child<QAction>(*Form, command)->trigger();
+      ASSERT_EQ(Child<TSourceListModel>(*Form, "SourceList")->rowCount(), 0);
+      EXPECT_FALSE(analysis->IsRunning());
+      QApplication::processEvents();  // whatever the stopped analysis had posted
+      EXPECT_EQ(Child<QLabel>(*Form, "PreviewSongLabel")->text(), QString());
+      EXPECT_EQ(Child<QLabel>(*Form, "PreviewTimeLabel")->text(), noTime);
+      EXPECT_EQ(Child<TWaveformView>(*Form, "WaveformView")->Overview(), nullptr);
+      EXPECT_FALSE(field->HasSongHistogram());
+      EXPECT_FALSE(Child<QPushButton>(*Form, "SuggestButton")->isEnabled());
+    }
+  }
 }
 
 }  // namespace

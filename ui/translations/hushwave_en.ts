@@ -267,6 +267,24 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
         <extracomment>A status line: %1 is the song&apos;s name, %2 what is being done to it.</extracomment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。
+%1
+%2
+書き出し先: %3
+どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。</source>
+        <translation>The results of these two songs would be written to the same file, so the run was not started.
+%1
+%2
+File: %3
+Uncheck one of the songs, or process it into another output folder.</translation>
+    </message>
+    <message>
+        <source>%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。
+別の出力フォルダーを選んで下さい。</source>
+        <translation>The result of %1 would overwrite %2, a song of this run, so the run was not started.
+Choose another output folder.</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
