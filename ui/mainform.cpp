@@ -127,7 +127,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setFont(DesktopFontWithJapanese());
   SourceList = new TSourceListModel(this);
   SourceList->setObjectName(QStringLiteral("SourceList"));
+  DecodedCopies = std::make_shared<TDecodedCopies>();
   SongAnalysis = new TSongAnalysisJob(this);
+  SongAnalysis->SetDecodedCopies(DecodedCopies);
   SongAnalysis->setObjectName(QStringLiteral("SongAnalysis"));
   CreateControls();
   CreateMenus();

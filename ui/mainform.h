@@ -31,6 +31,7 @@ class TMainFormPreview;
 class TStereoHistogram;
 class TParameterPanel;
 class TSongAnalysisJob;
+class TDecodedCopies;
 
 // The one main window: the shell that puts the panels together (sources, parameters, presets, run,
 // preview) and wires them, and owns the settings it loads and saves, the preview, the batch run and
@@ -68,6 +69,9 @@ public:
   TParameterPanel* ParameterPanel() const { return Parameters; }
   // The values of every parameter control, in the engine's units, as a batch run takes them.
   TSettings TakeSnapshot() const;
+
+  // The decoded copies of compressed songs that the analysis and the preview share.
+  const TDecodedCopies& DecodedCopiesShared() const { return *DecodedCopies; }
 
   // The status line of the run panel, for news that is not a run's (a hand-over of files).
   void ShowStatus(const QString& text);
@@ -212,8 +216,10 @@ private:
   bool Quitting = false;
   bool Destroyed = false;
   bool Shown = false;
-  bool Settling = false;                     // the first seconds after the first show (FormShow)
-  TMainFormPreview* Preview = nullptr;       // the transport, a child of the window
+  bool Settling = false;                // the first seconds after the first show (FormShow)
+  TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
+  // The decoded copies of compressed songs, shared by the analysis and the preview.
+  std::shared_ptr<TDecodedCopies> DecodedCopies;
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
   std::filesystem::path AnalysedSong;        // the song whose analysis the panel has
   QScrollArea* Scroll = nullptr;
