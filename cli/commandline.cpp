@@ -101,6 +101,7 @@ std::string OutputConflict(const TCommandLine& cmd) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::weakly_canonical(cmd.OutputDir, ec);
   std::vector<TSongJob> jobs;
+  jobs.reserve(cmd.Files.size());
   for (const auto& file : cmd.Files) jobs.push_back({file, folder, cmd.KeyShift, {}, 1});
   const auto conflict = FindOutputConflict(jobs, cmd.Settings);
   if (!conflict) return {};

@@ -50,8 +50,9 @@ TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& opt
     return result;
   };
   if (copies) {
+    // The decoder's bar goes back to 0 as it ends; the whole's share does not.
     const auto copy = copies->Take(source, tempParent, stop, [&progress](int position) {
-      if (progress) progress(position / 200.0);
+      if (progress && position > 0) progress(position / 200.0);
     });
     if (copy.File) return analyseDecoded(copy.File->Wave());
     if (stop.stop_requested()) refused.Outcome = TAnalysisOutcome::Stopped;

@@ -106,6 +106,7 @@ QString OutputChooserStart(const QString& last) {
 QString OutputConflictText(const std::vector<TBatchRun::TJob>& jobs, const std::filesystem::path& folder,
                            const TSettings& settings) {
   std::vector<TSongJob> songs;
+  songs.reserve(jobs.size());
   for (const TBatchRun::TJob& job : jobs) songs.push_back({job.Path, folder, job.KeyShift, {}, 1});
   const auto conflict = FindOutputConflict(songs, settings);
   if (!conflict) return {};

@@ -197,7 +197,7 @@ public:
     Run.ShowStatus(StatusText(DisplayName(source), StageText(TStage::Decode, TMode::KeyOnly)));
     Decode.Start(
         source, NativePath(Form.TempDir), [this](int position) { Run.ShowSongProgress(position); },
-        [this, start, source](std::shared_ptr<const TDecodedFile> copy, const std::optional<TFailure>& failure) {
+        [this, start, source](const std::shared_ptr<const TDecodedFile>& copy, const std::optional<TFailure>& failure) {
           Controller.SetReadying(false);
           Run.ShowSongProgress(0);
           Run.ShowStatus(QString());
