@@ -12,6 +12,7 @@
 
 #include "cli/texts.h"
 #include "engine/outputnames.h"
+#include "song/outputconflict.h"
 #include "song/processsong.h"
 #include "ui/controls/controlscale.h"
 
@@ -97,24 +98,16 @@ std::string InputProblem(const std::filesystem::path& file) {
 // are refused before anything runs: with several jobs the two writers would interleave their
 // frames, with one the second result would silently replace the first.
 std::string OutputConflict(const TCommandLine& cmd) {
-  namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path folder = fs::weakly_canonical(cmd.OutputDir, ec);
-  std::map<fs::path, const fs::path*> writers;  // every result path → the input that writes it
-  std::map<fs::path, const fs::path*> inputs;
-  for (const auto& file : cmd.Files) inputs.emplace(fs::weakly_canonical(file, ec), &file);
-
-  for (const auto& file : cmd.Files) {
-    for (const auto& result : SongOutputs({file, folder, cmd.KeyShift, {}, 1}, cmd.Settings)) {
-      // A result name may already exist as a link; the file it leads to is what gets written.
-      const fs::path target = fs::weakly_canonical(result, ec);
-      const auto [at, added] = writers.emplace(target, &file);
-      if (!added) return Format(Text(TText::OutputCollision), {at->second->string(), file.string(), result.string()});
-      if (const auto input = inputs.find(target); input != inputs.end())
-        return Format(Text(TText::OutputIsInput), {file.string(), input->second->string()});
-    }
-  }
-  return {};
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(cmd.OutputDir, ec);
+  std::vector<TSongJob> jobs;
+  jobs.reserve(cmd.Files.size());
+  for (const auto& file : cmd.Files) jobs.push_back({file, folder, cmd.KeyShift, {}, 1});
+  const auto conflict = FindOutputConflict(jobs, cmd.Settings);
+  if (!conflict) return {};
+  const std::string writer = cmd.Files[conflict->Writer].string(), other = cmd.Files[conflict->Other].string();
+  if (conflict->ReplacesSource) return Format(Text(TText::OutputIsInput), {writer, other});
+  return Format(Text(TText::OutputCollision), {other, writer, conflict->Result.string()});
 }
 
 std::optional<int> ProgramIndex(const std::string& text) {

@@ -35,12 +35,30 @@ private:
 }  // namespace
 
 TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& options, const std::stop_token& stop,
-                             const std::function<void(double)>& progress, const fs::path& tempParent) {
+                             const std::function<void(double)>& progress, const fs::path& tempParent,
+                             TDecodedCopies* copies) {
   if (IsPlainWave(source)) return AnalyseSong(source, options, stop, progress);
 
   TSongAnalysis refused;
   refused.Path = source;
   refused.Outcome = TAnalysisOutcome::Unreadable;
+  const auto analyseDecoded = [&](const fs::path& decoded) {
+    TSongAnalysis result = AnalyseSong(decoded, options, stop, [&](double f) {
+      if (progress) progress(0.5 + f / 2.0);
+    });
+    result.Path = source;
+    return result;
+  };
+  if (copies) {
+    // The decoder's bar goes back to 0 as it ends; the whole's share does not.
+    const auto copy = copies->Take(source, tempParent, stop, [&progress](int position) {
+      if (progress && position > 0) progress(position / 200.0);
+    });
+    if (copy.File) return analyseDecoded(copy.File->Wave());
+    if (stop.stop_requested()) refused.Outcome = TAnalysisOutcome::Stopped;
+    if (copy.Failure) refused.Reason = copy.Failure->Reason;
+    return refused;
+  }
   const auto parent = TempParentOr(tempParent);
   const auto dir = parent ? MakeUniqueFolder(*parent, "analyse-") : std::nullopt;
   if (!dir) return refused;
@@ -49,10 +67,7 @@ TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& opt
   TDecodeHost host(progress, stop);
   TSongAnalysis result;
   if (DecodeToWave(source, decoded, host)) {
-    result = AnalyseSong(decoded, options, stop, [&](double f) {
-      if (progress) progress(0.5 + f / 2.0);
-    });
-    result.Path = source;
+    result = analyseDecoded(decoded);
   } else {
     result = refused;
     if (stop.stop_requested()) result.Outcome = TAnalysisOutcome::Stopped;

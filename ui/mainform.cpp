@@ -44,6 +44,7 @@
 
 #include "engine/sourcelist.h"
 #include "engine/tempfolder.h"
+#include "song/outputconflict.h"
 #include "song/processsong.h"
 #include "ui/batchrun.h"
 #include "ui/controls/controlscale.h"
@@ -100,6 +101,22 @@ QString OutputChooserStart(const QString& last) {
   return QDir::homePath();
 }
 
+// Why the run of `jobs` into `folder` cannot start because of what it would write, or "".
+QString OutputConflictText(const std::vector<TBatchRun::TJob>& jobs, const std::filesystem::path& folder,
+                           const TSettings& settings) {
+  std::vector<TSongJob> songs;
+  songs.reserve(jobs.size());
+  for (const TBatchRun::TJob& job : jobs) songs.push_back({job.Path, folder, job.KeyShift, {}, 1});
+  const auto conflict = FindOutputConflict(songs, settings);
+  if (!conflict) return {};
+  const auto name = [](const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+  };
+  const QString writer = name(jobs[conflict->Writer].Path), other = name(jobs[conflict->Other].Path);
+  if (conflict->ReplacesSource) return SystemText(QString::fromUtf8(RunTexts::OutputReplacesSource)).arg(writer, other);
+  return SystemText(QString::fromUtf8(RunTexts::OutputCollision)).arg(other, writer, name(conflict->Result));
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -110,7 +127,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setFont(DesktopFontWithJapanese());
   SourceList = new TSourceListModel(this);
   SourceList->setObjectName(QStringLiteral("SourceList"));
+  DecodedCopies = std::make_shared<TDecodedCopies>();
   SongAnalysis = new TSongAnalysisJob(this);
+  SongAnalysis->SetDecodedCopies(DecodedCopies);
+  SongAnalysis->setObjectName(QStringLiteral("SongAnalysis"));
   CreateControls();
   CreateMenus();
   SetTabOrder();
@@ -126,7 +146,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(BatchRun.get(), &TBatchRun::Finished, this,
           [this](const QString& folder, const TBatchRun::TSummary& summary) {
             BatchFinished(folder, true);
-            ShowRunSummary(folder, summary);
+            if (!Quitting) ShowRunSummary(folder, summary);  // nobody is left to read it otherwise
           });
   FormCreate();
 }
@@ -324,8 +344,9 @@ void TMainForm::ConnectHandlers() {
   connect(SourceGroup, &TSourcePanel::ReturnPressed, OutputGroup, &TRunPanel::PressStart);
   connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::KeyShiftBarChange);
   connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::SetSMFButtonClick);
-  // A selected song taken off the list takes its analysis with it.
-  connect(SourceList, &QAbstractItemModel::rowsRemoved, this, &TMainForm::FollowSelectedSong);
+  // Songs taken off the list (Remove, Clear) take their analysis and their preview with them.
+  connect(SourceList, &QAbstractItemModel::rowsRemoved, this, &TMainForm::SongsRemoved);
+  connect(SourceList, &QAbstractItemModel::modelReset, this, &TMainForm::SongsRemoved);
   connect(SongAnalysis, &TSongAnalysisJob::Progress, Parameters, &TParameterPanel::ShowSongAnalysisProgress);
   connect(SongAnalysis, &TSongAnalysisJob::Finished, this, [this](std::shared_ptr<const TSongAnalysisResult> result) {
     AnalysedSong = SongAnalysis->Song();
@@ -469,23 +490,34 @@ void TMainForm::moveEvent(QMoveEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // Closing raises the cancel flag; a run that still works stops at its next block, and the
-  // window goes once it has.
-  // The user closing the window mid-run is asked first; a close the program makes itself (the
-  // end of a session, a signal) goes ahead.
-  if (BatchRun && BatchRun->Running() && event->spontaneous() && !CloseAfterRun &&
+  // However the user closes the window (Quit, the close box, the window manager), a run that works
+  // is stopped only when they say so; a close the program makes itself goes ahead (CloseUnasked).
+  if (!Quitting && BatchRun && BatchRun->Running() &&
       ConfirmDialog(SystemText(QString::fromUtf8(RunTexts::StopAndClose)), this, false) != ConfirmYes) {
     event->ignore();
     return;
   }
+  Quitting = true;
+  // The run stops at its next block; its end closes the window again (BatchFinished).
   if (BatchRun) BatchRun->RequestBreak();
   if (BatchRun && BatchRun->Running()) {
-    CloseAfterRun = true;
     event->ignore();
     return;
   }
+  // The summary of an earlier run goes with the window rather than keep the program alive.
+  // (A box with its own button besides OK refuses a close; it is hidden and deleted instead.)
+  for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("RunSummary"))) {
+    box->hide();
+    box->deleteLater();
+  }
   FormDestroy();
   event->accept();
+  emit Gone();
+}
+
+void TMainForm::CloseUnasked() {
+  Quitting = true;
+  close();
 }
 
 void TMainForm::FormDestroy() {
@@ -677,9 +709,16 @@ void TMainForm::ProcessButtonClick() {
   }
 
   const TSettings settings = TakeSnapshot();
+  const std::filesystem::path out = QFile::encodeName(folder).toStdString();
+  // Two songs whose results share a name (song.wav from two folders), or a result that would
+  // replace a song of the run: refused before anything is written, as the command-line tool does.
+  if (const QString conflict = OutputConflictText(jobs, out, settings); !conflict.isEmpty()) {
+    ErrorDialog(conflict, this);
+    BatchFinished(QString(), false);
+    return;
+  }
   // Results of an earlier run in the way: one question for all of them.
   std::vector<quint64> skip;
-  const std::filesystem::path out = QFile::encodeName(folder).toStdString();
   int existing = 0;
   for (const TBatchRun::TJob& job : jobs) {
     const auto found = ExistingOutputs({job.Path, out, job.KeyShift, {}, 1}, settings);
@@ -706,7 +745,7 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
     OutputGroup->Complete();
     DestDir = folder;
   }
-  if (CloseAfterRun) {
+  if (Quitting) {
     close();
     return;
   }

@@ -32,6 +32,7 @@ class TMainFormPreview;
 class TStereoHistogram;
 class TParameterPanel;
 class TSongAnalysisJob;
+class TDecodedCopies;
 
 // The one main window: the shell that puts the panels together (sources, parameters, presets, run,
 // preview) and wires them, and owns the settings it loads and saves, the preview, the batch run and
@@ -69,6 +70,9 @@ public:
   TParameterPanel* ParameterPanel() const { return Parameters; }
   // The values of every parameter control, in the engine's units, as a batch run takes them.
   TSettings TakeSnapshot() const;
+
+  // The decoded copies of compressed songs that the analysis and the preview share.
+  const TDecodedCopies& DecodedCopiesShared() const { return *DecodedCopies; }
 
   // The status line of the run panel, for news that is not a run's (a hand-over of files).
   void ShowStatus(const QString& text);
@@ -138,6 +142,10 @@ public:
   void FormShow();
   void FormDestroy();
 
+  // Closes the window as the program's own decision (a signal, the end of the session): nothing is
+  // asked, a run is stopped and the window goes once it has.
+  void CloseUnasked();
+
   // The window's content, in its scroll area; what the layout check looks at.
   QWidget* Content() const { return ContentWidget; }
   // Sets the least size the layout allows, bounded by the screen's work area (the scroll area
@@ -149,6 +157,8 @@ signals:
   // plays, and an empty one (TotalEnergy() 0) when it ends; the reference is valid during the call
   // only.
   void BlockHistogram(const TStereoHistogram& histogram);
+  // The window has closed for good (its settings are saved): the program ends with it.
+  void Gone();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -168,6 +178,7 @@ private:
   void SetPreviewLocked(bool locked);
   void BatchFinished(const QString& folder, bool confirmed);
   void FollowSelectedSong();
+  void SongsRemoved();
 
   enum class TExistingChoice { Replace, Skip, Cancel };
   TExistingChoice AskAboutExistingResults(int count);
@@ -207,13 +218,17 @@ private:
 
   std::unique_ptr<TBatchRun> BatchRun;
   bool Processing = false;  // from the start of a run until the window is unlocked again
-  bool CloseAfterRun = false;
+  // Closing is decided (the user said Yes, or the program closes): the window goes as soon as the
+  // run has stopped, and nothing is asked or shown on the way.
+  bool Quitting = false;
   bool Destroyed = false;
   bool Shown = false;
   bool AskUpdateConsent = false;             // no answer stored yet: the first show asks (StartUpdateCheck)
   bool Settling = false;                     // until the window manager has framed and placed the window
   bool SettlingTimeOver = false;             // the first seconds after the first show have passed (FormShow)
   TMainFormPreview* Preview = nullptr;       // the transport, a child of the window
+  // The decoded copies of compressed songs, shared by the analysis and the preview.
+  std::shared_ptr<TDecodedCopies> DecodedCopies;
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
   std::filesystem::path AnalysedSong;        // the song whose analysis the panel has
   QScrollArea* Scroll = nullptr;

@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/failuretext.h"
 #include "ui/mainform.h"
+#include "ui/nativepath.h"
 #include "ui/parameterpanel.h"
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
@@ -51,8 +52,8 @@ TPreviewControls ControlsOf(const TMainForm& form, const TPreviewPanel& panel) {
 // preview panel, and a decoding stage in the run panel's song bar and status line.
 class TMainFormPreview : public QObject, public TPreviewView {
 public:
-  TMainFormPreview(TMainForm& form, TPreviewPanel& panel, TRunPanel& run)
-      : QObject(&form), Form(form), Panel(panel), Run(run) {
+  TMainFormPreview(TMainForm& form, TPreviewPanel& panel, TRunPanel& run, std::shared_ptr<TDecodedCopies> copies)
+      : QObject(&form), Form(form), Panel(panel), Run(run), Decode(std::move(copies)) {
     // 30 times a second: the line moves by a pixel or less at a time over a few minutes' song.
     Views.setInterval(33);
     connect(&Views, &QTimer::timeout, this, [this] { FollowDevice(); });
@@ -77,6 +78,7 @@ public:
     Enable(enabled);
     // Enabled again: the preview has ended or been stopped.
     if (enabled) {
+      PlayedCopy.reset();  // the reader has let go of it
       Views.stop();
       Panel.ShowHeardPosition(0.0);
       if (HistogramsShown) {
@@ -111,8 +113,8 @@ public:
   // Plays `played` (the user's song `shown`, or its decoded copy) and, once it plays, shows the
   // song's name, length and waveform and has the views follow the device.
   bool PlayAndFollow(const std::filesystem::path& shown, const std::filesystem::path& played,
-                     const TPreviewStart& start, bool temporary) {
-    if (!Controller.Play(played, start, temporary)) return false;
+                     const TPreviewStart& start) {
+    if (!Controller.Play(played, start)) return false;
     Panel.SetSong(TSourceListModel::DisplayName(shown), Controller.SourceSeconds());
     if (shown == AnalysedSong && AnalysedOverview) {
       // The window's analysis of the song has its overview already: nothing to read.
@@ -152,6 +154,26 @@ public:
     }
   }
 
+  // Songs have left the list: a song that is gone is neither played nor shown (its name, time and
+  // waveform), and its analysis's overview is dropped.
+  void ForgetUnlisted(const TSourceListModel& list) {
+    const auto listed = [&list](const std::filesystem::path& song) {
+      for (int row = 0; row < list.rowCount(); ++row)
+        if (list.Path(row) == song) return true;
+      return false;
+    };
+    if (!AnalysedSong.empty() && !listed(AnalysedSong)) {
+      AnalysedSong.clear();
+      AnalysedOverview.reset();
+    }
+    if (OverviewSong.empty() || listed(OverviewSong)) return;
+    if (Controller.IsPlaying()) Controller.Stop();  // what plays is the song the panel shows
+    ++OverviewRun;
+    OverviewSong.clear();
+    Panel.SetSong(QString(), 0.0);
+    Panel.SetSongOverview(nullptr);
+  }
+
   // A/B: the button, the menu command and the device in one state.
   void SetPlayOriginal(bool original) {
     Controller.SetPlayOriginal(original);
@@ -160,31 +182,33 @@ public:
     OriginalCommand->setChecked(original);
   }
 
-  // A source that is not a plain WAV file is decoded into the window's reserved preview file
-  // first, with the stage's progress and status line and the seven controls locked as during
-  // playback; the preview then plays the decoded copy, which goes when the preview does.
+  // A source that is not a plain WAV file is played from its decoded copy, the one the song's
+  // analysis uses too (made once, by whichever asks first), with the decoding's progress and
+  // status line and the seven controls locked as during playback while it is made. The preview
+  // holds the copy while it plays.
   void DecodeThenPlay(const std::filesystem::path& source, const TPreviewStart& start) {
-    // Without our private folder the reserved name would land wherever we were started.
+    // Without our private folder the copy would land wherever we were started.
     if (Form.TempDir.isEmpty()) {
       ErrorDialog(SystemText(QString::fromUtf8(Messages::TempWriteFailed)), &Form);
       return;
     }
-    const std::filesystem::path decoded = Form.PreviewTempPath.toStdString();
     Controller.SetReadying(true);
     Enable(false);
     Run.ShowStatus(StatusText(DisplayName(source), StageText(TStage::Decode, TMode::KeyOnly)));
     Decode.Start(
-        source, decoded, [this](int position) { Run.ShowSongProgress(position); },
-        [this, decoded, start, source](bool ok, const std::optional<TFailure>& failure) {
+        source, NativePath(Form.TempDir), [this](int position) { Run.ShowSongProgress(position); },
+        [this, start, source](const std::shared_ptr<const TDecodedFile>& copy, const std::optional<TFailure>& failure) {
           Controller.SetReadying(false);
           Run.ShowSongProgress(0);
           Run.ShowStatus(QString());
-          if (ok) {
+          if (copy) {
             // The controls may have moved while the decoding ran; the preview starts with them as
             // they stand. FrameSizeBox was locked, so N is the one the checks were made for.
             TPreviewStart now = start;
             now.Controls = ControlsOf(Form, Panel);
-            if (PlayAndFollow(source, decoded, now, true)) return;
+            PlayedCopy = copy;
+            if (PlayAndFollow(source, copy->Wave(), now)) return;
+            PlayedCopy.reset();
           }
           Enable(true);
           if (failure) ErrorDialog(FailureText(*failure, source), &Form);
@@ -202,6 +226,7 @@ public:
   bool PublishPending = false;         // a hand-over of the controls is queued
   QAction* OriginalCommand = nullptr;  // 原音 (A/B) in the menu bar's preview menu, key B
   TPreviewDecode Decode;
+  std::shared_ptr<const TDecodedFile> PlayedCopy;  // the decoded copy that plays, if one does
   TOverviewReader Overviews;
   std::filesystem::path OverviewSong;  // the song whose waveform the panel shows or awaits
   std::uint64_t OverviewRun = 0;       // the read whose waveform is awaited
@@ -227,7 +252,7 @@ private:
 
 void TMainForm::ConnectPreviewHandlers() {
   if (!Preview) {
-    Preview = new TMainFormPreview(*this, *PreviewGroup, *OutputGroup);
+    Preview = new TMainFormPreview(*this, *PreviewGroup, *OutputGroup, DecodedCopies);
     Preview->Enable = [this](bool enabled) { SetPreviewLocked(!enabled); };
     Preview->ShowPosition = [this](int position) { PreviewGroup->ShowPosition(position); };
     // The A/B command sits after the stop command in the menu bar's preview menu.
@@ -298,7 +323,7 @@ void TMainForm::RealtimePreviewButtonClick() {
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
   if (IsPlainWave(*source)) {
-    Preview->PlayAndFollow(*source, *source, start, false);
+    Preview->PlayAndFollow(*source, *source, start);
   } else {
     Preview->DecodeThenPlay(*source, start);
   }
@@ -319,9 +344,16 @@ void TMainForm::VolumeBarChange() {
   if (Preview) Preview->RequestPublish();
 }
 
+// Songs taken off the list take their analysis with them, and their place in the preview panel.
+void TMainForm::SongsRemoved() {
+  FollowSelectedSong();
+  if (Preview) Preview->ForgetUnlisted(*SourceList);
+}
+
 void TMainForm::StopPreview() {
   if (!Preview) return;
   Preview->Decode.Abandon();
   Preview->Overviews.Stop();
   Preview->Controller.Stop();
+  Preview->PlayedCopy.reset();
 }

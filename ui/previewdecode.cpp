@@ -1,80 +1,54 @@
 #include "ui/previewdecode.h"
 
-#include <chrono>
-#include <cstdint>
-#include <system_error>
-
-#include "decode/audiodecode.h"
 #include "ui/queuedcall.h"
 
-// The decoder's host on the worker thread. The decoder reports at most one failure, as its last
-// act; it is kept and handed over with the end.
-class TPreviewDecode::THost final : public TStageHost {
-public:
-  THost(TPreviewDecode& owner, std::uint64_t run) : Owner(owner), Run(run) {}
-
-  void SetProgress(int position) override {
-    if (position == LastProgress) return;
-    LastProgress = position;
-    PostQueued(&Owner, [owner = &Owner, run = Run, position] {
-      if (owner->Busy && owner->RunId == run && owner->Progress) owner->Progress(position);
-    });
-  }
-  void BeginStage(TStage) override {}  // the window writes the stage's line itself
-  void EndStage() override {}
-  bool BreakRequested() const override { return Owner.CancelRequested.load(); }
-  void Fail(const TFailure& failure) override {
-    if (!Failure) Failure = failure;
-  }
-
-  std::optional<TFailure> Failure;
-
-private:
-  TPreviewDecode& Owner;
-  const std::uint64_t Run;
-  int LastProgress = -1;
-};
-
-void TPreviewDecode::Start(const std::filesystem::path& source, const std::filesystem::path& wavPath,
+void TPreviewDecode::Start(const std::filesystem::path& source, const std::filesystem::path& tempParent,
                            std::function<void(int)> progress, TDone done) {
-  Abandon();  // nothing runs here; a worker that has posted its end is joined
-  CancelRequested.store(false);
+  Abandon();
   Busy = true;
-  WavPath = wavPath;
+  Cancelled = false;
   Progress = std::move(progress);
   Done = std::move(done);
-  Worker = std::thread([this, source, wavPath, run = ++RunId] {
-    THost host(*this, run);
-    const bool ok = DecodeToWave(source, wavPath, host);
-    PostQueued(this, [this, run, ok, failure = host.Failure] {
-      if (Busy && RunId == run) Finish(ok, failure);
-    });
+  const std::uint64_t run = ++RunId;
+  // The calls come on the decoding thread (or here, when the copy is there): they only post.
+  Ticket = Copies->Request(
+      source, tempParent,
+      [this, run](int position) {
+        PostQueued(this, [this, run, position] {
+          if (Busy && RunId == run && Progress) Progress(position);
+        });
+      },
+      [this, run](const TDecodedCopies::TResult& result) {
+        PostQueued(this, [this, run, result] {
+          if (Busy && RunId == run) Finish(result.File, result.Failure);
+        });
+      });
+}
+
+void TPreviewDecode::Cancel() {
+  if (!Busy || Cancelled) return;
+  Cancelled = true;
+  Copies->Withdraw(Ticket);
+  PostQueued(this, [this, run = RunId] {
+    if (Busy && RunId == run) Finish(nullptr, std::nullopt);
   });
 }
 
-void TPreviewDecode::Finish(bool ok, const std::optional<TFailure>& failure) {
-  if (Worker.joinable()) Worker.join();
+void TPreviewDecode::Finish(std::shared_ptr<const TDecodedFile> copy, const std::optional<TFailure>& failure) {
   Busy = false;
-  // A stop that came after the last packet but before this call still wins.
-  if (ok && CancelRequested.load()) {
-    std::error_code ignored;
-    std::filesystem::remove(WavPath, ignored);
-    ok = false;
-  }
   TDone done = std::move(Done);
   Done = nullptr;
   Progress = nullptr;
-  if (done) done(ok, failure);
+  // A stop that came after the copy was ready but before this call still wins.
+  if (Cancelled) {
+    if (done) done(nullptr, std::nullopt);
+    return;
+  }
+  if (done) done(std::move(copy), failure);
 }
 
 void TPreviewDecode::Abandon() {
-  CancelRequested.store(true);
-  if (Worker.joinable()) Worker.join();
-  if (Busy) {
-    // A decoding that had just succeeded leaves its file; nobody will play it now.
-    std::error_code ignored;
-    std::filesystem::remove(WavPath, ignored);
-  }
+  if (Busy) Copies->Withdraw(Ticket);
   Busy = false;
   Done = nullptr;
   Progress = nullptr;

@@ -27,7 +27,7 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
   CurrentSong = song;
   Running = true;
   const unsigned run = Run;
-  Worker = std::jthread([this, run, song, options, tempParent](const std::stop_token& stop) {
+  Worker = std::jthread([this, run, song, options, tempParent, copies = Copies](const std::stop_token& stop) {
     int lastPercent = -1;
     const auto progress = [&](double fraction) {
       const int percent = static_cast<int>(std::floor(fraction * 100.0));
@@ -36,7 +36,7 @@ void TSongAnalysisJob::Start(const std::filesystem::path& song, const TAnalysisO
       PostQueued(this, [this, run, fraction] { Deliver(run, fraction, nullptr); });
     };
     auto result = std::make_shared<TSongAnalysisResult>();
-    result->Analysis = AnalyseAnySong(song, options, stop, progress, tempParent);
+    result->Analysis = AnalyseAnySong(song, options, stop, progress, tempParent, copies.get());
     if (stop.stop_requested()) return;
     if (result->Analysis.Outcome == TAnalysisOutcome::Done)
       result->Suggestion = SuggestVoiceSettings(result->Analysis.Histograms);

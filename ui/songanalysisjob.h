@@ -8,6 +8,7 @@
 
 #include "analysis/songanalysis.h"
 #include "analysis/voicesettings.h"
+#include "song/decodedcopy.h"
 
 // What one analysis of a song gives the window: the analysis (its Outcome says whether it is
 // whole) and, for a whole one, the suggested voice settings.
@@ -36,6 +37,9 @@ public:
   explicit TSongAnalysisJob(QObject* parent = nullptr);
   ~TSongAnalysisJob() override;
 
+  // Where a compressed song's decoded copy comes from: shared with whoever else wants it (the
+  // preview). Without, each analysis decodes the song for itself.
+  void SetDecodedCopies(std::shared_ptr<TDecodedCopies> copies) { Copies = std::move(copies); }
   // `tempParent` is where a compressed song is decoded (empty: the user's private temporary folder).
   void Start(const std::filesystem::path& song, const TAnalysisOptions& options = {},
              const std::filesystem::path& tempParent = {});
@@ -54,6 +58,7 @@ private:
   void Deliver(unsigned run, double fraction, std::shared_ptr<const TSongAnalysisResult> result);
 
   std::jthread Worker;
+  std::shared_ptr<TDecodedCopies> Copies;
   std::filesystem::path CurrentSong;
   unsigned Run = 0;      // GUI thread only: the run whose messages count
   bool Running = false;  // GUI thread only: started and not yet finished, stopped or replaced

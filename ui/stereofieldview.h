@@ -62,6 +62,7 @@ public:
   void SetBlockHistogram(const TStereoHistogram& histogram);
   void ClearBlockHistogram();
   bool HasBlockHistogram() const { return HasBlock; }
+  bool HasSongHistogram() const { return !SongImage.isNull(); }
 
   void SetPositions(const TControlPositions& positions);
   void SetSettings(const TSettings& settings) { SetPositions(PositionsFromSettings(settings)); }

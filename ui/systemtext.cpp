@@ -79,6 +79,12 @@ const char* const EngineTexts[] = {
     QT_TRANSLATE_NOOP("SystemText", "出力フォルダーを開く"),
     QT_TRANSLATE_NOOP("SystemText", "処理中です。処理を中止して閉じますか？"),
     QT_TRANSLATE_NOOP("SystemText", "結果がすでにあるため、飛ばしました。"),
+    QT_TRANSLATE_NOOP("SystemText",
+                      "次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。\n%1\n%2\n書き出し先: %3\n"
+                      "どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。"),
+    QT_TRANSLATE_NOOP("SystemText",
+                      "%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。\n"
+                      "別の出力フォルダーを選んで下さい。"),
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 

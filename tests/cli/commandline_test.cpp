@@ -197,3 +197,30 @@ TEST_F(CommandLineTest, NumbersThatAreNotFiniteOrOutOfReachAreUsageErrors) {
   ASSERT_TRUE(ends.Run) << ends.Text;
   EXPECT_EQ(ends.Command.Settings.Band.LowHz, 20.0);
 }
+
+// Two inputs that would write one result, or a result that would replace an input, are refused
+// before anything runs, naming both inputs (and the shared result).
+TEST_F(CommandLineTest, OutputConflictsAreRefusedNamingTheInputs) {
+  const std::vector<double> x(100, 0.0);
+  for (const char* folder : {"x", "y", "out"}) std::filesystem::create_directories(Dir / folder);
+  for (const auto& song : {Dir / "x" / "song.wav", Dir / "y" / "song.wav", Dir / "out" / "song_rem.wav"})
+    WriteWave(song, 44100, 16, 2, x, x);
+  const std::string out = (Dir / "out").string(), one = (Dir / "x" / "song.wav").string(),
+                    two = (Dir / "y" / "song.wav").string(), result = (Dir / "out" / "song_rem.wav").string();
+  struct TCase {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {{"-o", out, one, two}, Format(Text(TText::OutputCollision), {one, two, result})},
+      {{"-m", "extract", "--midi", "-o", out, one, two},
+       Format(Text(TText::OutputCollision), {one, two, (Dir / "out" / "song_ext.wav").string()})},
+      {{"-o", out, result, one}, Format(Text(TText::OutputIsInput), {one, result})},
+  };
+  for (const TCase& c : cases) {
+    const TParseResult r = Parse(c.args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_FALSE(r.Run);
+    EXPECT_EQ(r.Text, c.expected);
+  }
+}

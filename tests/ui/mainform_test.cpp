@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QStyleFactory>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -55,6 +56,7 @@ namespace {
 struct TShownMessage {
   TMessageKind Kind;
   QString Text;
+  bool DefaultYes = false;
 };
 
 // Records every message box and chooser the window would open, and answers them.
@@ -62,9 +64,9 @@ class TModalRecorder {
 public:
   TModalRecorder() {
     TModalSeam seam;
-    seam.Message = [this](TMessageKind kind, const QString& text, QWidget*, bool) {
-      Messages.push_back({kind, text});
-      return ConfirmNo;
+    seam.Message = [this](TMessageKind kind, const QString& text, QWidget*, bool defaultYes) {
+      Messages.push_back({kind, text, defaultYes});
+      return Answer;
     };
     seam.Folder = [this](QString& folder, const QString& title, QWidget*, const QString& initial) {
       FolderTitles.push_back(title);
@@ -84,6 +86,7 @@ public:
   ~TModalRecorder() { SetModalSeam({}); }
 
   std::vector<TShownMessage> Messages;
+  int Answer = ConfirmNo;  // to every question
   QStringList FolderTitles, FolderInitial, OpenInitial, OpenFilters, FilesToOpen;
   QString ChosenFolder;
 };
@@ -464,6 +467,66 @@ TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
   EXPECT_TRUE(Child<TSourceListView>(Form, "SrcFileList")->isEnabled());
 }
 
+// Songs whose results would land on one file, or a result that would replace a song of the run,
+// are named before anything is written, and the run does not start.
+TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
+  TTempDir dir;
+  for (const char* folder : {"x", "y", "out"}) fs::create_directories(dir / folder);
+  MakeRunSong(dir / "x" / "song.wav", 4410);
+  MakeRunSong(dir / "y" / "song.wav", 4410);
+  MakeRunSong(dir / "out" / "song_rem.wav", 4410);
+  const QString collision = Message(RunTexts::OutputCollision);
+  struct Case {
+    const char* name;
+    int mode;  // 0 removal, 1 extraction
+    bool midi;
+    std::vector<std::pair<fs::path, int>> songs;  // with their key shifts
+    QString expected;
+  };
+  const Case cases[] = {
+      // Extraction at +1 and at 0: the WAV results differ, the MIDI files do not.
+      {"MIDI files",
+       1,
+       true,
+       {{dir / "x" / "song.wav", 1}, {dir / "y" / "song.wav", 0}},
+       collision.arg(Q(dir / "x" / "song.wav"), Q(dir / "y" / "song.wav"), Q(dir / "out" / "song.mid"))},
+      {"results",
+       0,
+       false,
+       {{dir / "x" / "song.wav", 0}, {dir / "y" / "song.wav", 0}},
+       collision.arg(Q(dir / "x" / "song.wav"), Q(dir / "y" / "song.wav"), Q(dir / "out" / "song_rem.wav"))},
+      {"result over a song",
+       0,
+       false,
+       {{dir / "out" / "song_rem.wav", 0}, {dir / "x" / "song.wav", 0}},
+       Message(RunTexts::OutputReplacesSource).arg(Q(dir / "x" / "song.wav"), Q(dir / "out" / "song_rem.wav"))},
+  };
+  Modal.ChosenFolder = Q(dir / "out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form.ClearSrcListButtonClick();
+    Child<QButtonGroup>(Form, "ModeSelectGroup")->button(c.mode)->setChecked(true);
+    if (c.midi) Child<QCheckBox>(Form, "OutSMFBox")->setChecked(true);
+    for (const auto& [song, key] : c.songs) {
+      Form.AddSrcFile(song);
+      Select(Form, Child<TSourceListModel>(Form, "SourceList")->rowCount() - 1);
+      Child<QSlider>(Form, "KeyShiftBar")->setValue(key);
+    }
+    Modal.Messages.clear();
+    Form.ProcessButtonClick();
+    ASSERT_EQ(Modal.Messages.size(), 1u);
+    EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(Modal.Messages[0].Text, c.expected);
+    ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
+    EXPECT_TRUE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
+    for (int row = 0; row < Child<TSourceListModel>(Form, "SourceList")->rowCount(); ++row)
+      EXPECT_EQ(Outcome(Form, row), "") << row;  // never part of a run
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) written.push_back(entry.path().filename());
+    EXPECT_EQ(written, std::vector<fs::path>{"song_rem.wav"});
+  }
+}
+
 #ifdef HUSHWAVE_CLI
 TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   TTempDir dir;
@@ -660,6 +723,7 @@ TEST_F(MainForm, OutputChooserStartsInAFolderThatExists) {
 
 TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   TModalRecorder modal;
+  modal.Answer = ConfirmYes;
   TTempDir dir;
   fs::create_directories(dir / "out");
   MakeRunSong(dir / "long.wav", 44100 * 60);
@@ -673,6 +737,93 @@ TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   EXPECT_TRUE(form->BreakRequestedFlag());
   ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   EXPECT_TRUE(fs::is_empty(dir / "out"));
+  form.reset();
+}
+
+// Every way the user closes the window asks while a run works, No being the default: No keeps
+// the window and the run, Yes stops the run and the window goes with no summary left behind and
+// says it is gone (the program ends on that). Without a run nothing is asked.
+TEST(MainFormClose, EveryWayOutAsksDuringARunAndYesEndsWithoutASummary) {
+  TTempDir dir;
+  fs::create_directories(dir / "out");
+  MakeRunSong(dir / "long.wav", 44100 * 60);
+  struct Way {
+    const char* name;
+    std::function<void(TMainForm&)> close;
+  };
+  const Way ways[] = {
+      {"Ctrl+Q", [](TMainForm& form) { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); }},
+      {"close()", [](TMainForm& form) { form.close(); }},
+      // What the window manager's close (and the close box it draws) delivers: a spontaneous event.
+      {"window manager", [](TMainForm& form) { form.windowHandle()->close(); }},
+  };
+  for (const Way& way : ways) {
+    for (const int answer : {ConfirmNo, ConfirmYes}) {
+      SCOPED_TRACE(std::string(way.name) + (answer == ConfirmYes ? " Yes" : " No"));
+      TModalRecorder modal;
+      modal.ChosenFolder = Q(dir / "out");
+      modal.Answer = answer;
+      auto form = std::make_unique<TMainForm>();
+      QSignalSpy gone(form.get(), &TMainForm::Gone);
+      form->show();
+      form->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      form->AddDroppedFiles({Q(dir / "long.wav")});
+      form->ProcessButtonClick();
+      ASSERT_TRUE(form->IsProcessing());
+      way.close(*form);
+      ASSERT_EQ(modal.Messages.size(), 1u);
+      EXPECT_EQ(modal.Messages[0].Kind, TMessageKind::Confirm);
+      EXPECT_EQ(modal.Messages[0].Text, Message("処理中です。処理を中止して閉じますか？"));
+      EXPECT_FALSE(modal.Messages[0].DefaultYes);
+      if (answer == ConfirmNo) {
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->BreakRequestedFlag());
+        EXPECT_TRUE(form->IsProcessing());
+        form->BreakButtonClick();
+        ASSERT_TRUE(WaitFor([&] { return !form->IsProcessing(); }));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(gone.count(), 0);
+        // The run is over: closing now asks nothing.
+        modal.Messages.clear();
+        form->close();
+        EXPECT_TRUE(modal.Messages.empty());
+      } else {
+        EXPECT_TRUE(form->BreakRequestedFlag());
+        ASSERT_TRUE(WaitFor([&] { return gone.count() == 1; }));
+        EXPECT_EQ(modal.Messages.size(), 1u);  // asked once, not again when the run had stopped
+      }
+      EXPECT_FALSE(form->isVisible());
+      EXPECT_EQ(gone.count(), 1);
+      QApplication::processEvents();
+      for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+      form.reset();
+      std::error_code ignored;
+      for (const auto& entry : fs::directory_iterator(dir / "out")) fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
+// A summary box of an earlier run goes with the window, and so does the one of a run the user
+// closed the window during.
+TEST(MainFormClose, NoSummaryBoxOutlivesTheWindow) {
+  TModalRecorder modal;
+  modal.Answer = ConfirmYes;
+  TTempDir dir;
+  fs::create_directories(dir / "out");
+  MakeRunSong(dir / "short.wav", 4410);
+  auto form = std::make_unique<TMainForm>();
+  form->show();
+  form->AddDroppedFiles({Q(dir / "short.wav")});
+  modal.ChosenFolder = Q(dir / "out");
+  form->ProcessButtonClick();
+  QWidget* summary = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (summary = form->findChild<QWidget*>("RunSummary")) && summary->isVisible(); }));
+  ASSERT_TRUE(form->close());
+  QApplication::processEvents();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
   form.reset();
 }
 

@@ -2,6 +2,7 @@
 #include "ui/systemtext.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include "tests/preview/previewtesting.h"
 #include "ui/dialogs.h"
 #include "ui/previewpanel.h"
+#include "ui/songanalysisjob.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/stereofieldview.h"
 #include "ui/waveformview.h"
@@ -226,7 +228,7 @@ TEST_F(MainFormPreview, ClosingTheWindowWhilePlayingSilencesTheDevice) {
 }
 
 // Songs as users have them: a source that is not a plain WAV file is decoded into the window's
-// reserved preview file on a worker thread first, then played as a WAV source is.
+// temporary folder on a worker thread first, then played as a WAV source is.
 class MainFormPreviewDecode : public MainFormPreview {
 protected:
   // Runs ffmpeg with the input and output options given, into `name` in the test's folder.
@@ -239,8 +241,19 @@ protected:
   fs::path LongMp3() {
     return Encode("-f lavfi -i sine=f=440:d=300:r=22050", "-ac 1 -c:a libmp3lame -b:a 32k", "long.mp3");
   }
-  fs::path PreviewFile() const { return Form->PreviewTempPath.toStdString(); }
-  bool TempFolderEmpty() const { return fs::is_empty(PreviewFile().parent_path()); }
+  // The window's private temporary folder, where the decoded copies are made.
+  fs::path TempFolder() const { return Form->TempDir.toStdString(); }
+  bool HasDecodedCopy() const {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(TempFolder(), error))
+      if (entry.path().filename() == "song.wav") return true;
+    return false;
+  }
+  // A copy goes with its last holder, which may be the decoding's thread a moment after the window
+  // has heard of its end.
+  bool TempFolderEmpty() const {
+    return WaitFor([this] { return fs::is_empty(TempFolder()); });
+  }
   // The play button is back: the decoding, and a preview after it, are over.
   bool Idle() const { return Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(); }
   bool WaitUntilIdle() {
@@ -267,7 +280,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
 
   ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() > 0 || Idle(); }));
-  EXPECT_TRUE(fs::exists(PreviewFile())) << "the preview plays the decoded copy";
+  EXPECT_TRUE(HasDecodedCopy()) << "the preview plays the decoded copy";
   EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), QString());
   ASSERT_TRUE(WaitUntilIdle());
 
@@ -280,6 +293,36 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   EXPECT_EQ(Child<QProgressBar>(*Form, "ProgressBar")->value(), 0);
   EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedPlay(reference, n, ControlsShown(*Form))).has_value());
   EXPECT_TRUE(TempFolderEmpty());
+}
+
+// A compressed song that is selected (and so analysed) and played at the same time is decoded
+// once, whichever of the two asks first: the analysis and the preview share the copy, and it goes
+// when both are done with it.
+TEST_F(MainFormPreviewDecode, TheAnalysisAndThePreviewShareOneDecoding) {
+  MakeSong(Song, 10 * 44100);
+  const fs::path flac = Encode("-i " + songfiles::Quote(Song), "-c:a flac", "song.flac");
+  const auto select = [&] {
+    Child<TSourceListView>(*Form, "SrcFileList")
+        ->setCurrentIndex(Child<TSourceListModel>(*Form, "SourceList")->index(0, 0));
+  };
+  const auto play = [&] { Child<QPushButton>(*Form, "RealtimePreviewButton")->click(); };
+  const std::pair<const char*, std::function<void()>> orders[] = {
+      {"the analysis first", [&] { select(), play(); }},
+      {"the preview first", [&] { play(), select(); }},
+  };
+  int decodings = 0;
+  for (const auto& [name, start] : orders) {
+    SCOPED_TRACE(name);
+    Form->AddSrcFile(QString::fromStdString(flac.string()));
+    start();
+    ASSERT_TRUE(WaitFor([&] { return Child<QPushButton>(*Form, "SuggestButton")->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() > 0; }));
+    EXPECT_EQ(Form->DecodedCopiesShared().Decodings(), ++decodings);
+    Child<QPushButton>(*Form, "StopButton")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    Child<QAction>(*Form, "ClearSrcListMenu")->trigger();
+    EXPECT_TRUE(TempFolderEmpty());
+  }
 }
 
 // The stop command cancels the decoding at once: nothing is played or left behind, the controls
@@ -358,7 +401,7 @@ TEST_F(MainFormPreviewDecode, ClosingTheWindowWhileDecodingStopsTheWorkerAndLeav
   const fs::path mp3 = LongMp3();
   Form->AddSrcFile(QString::fromStdString(mp3.string()));
   Form->show();
-  const fs::path folder = PreviewFile().parent_path();
+  const fs::path folder = TempFolder();
   Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>(*Form, "ProgressBar")->value() > 0 || Idle(); }));
   Form->close();
@@ -466,6 +509,45 @@ TEST_F(MainFormPreview, AnAnalysedSongShowsItsWaveformAsItsPreviewStarts) {
   ASSERT_NE(overview, nullptr);
   EXPECT_EQ(overview->TotalFrames(), static_cast<std::uint64_t>(frames));
   Child<QPushButton>(*Form, "StopButton")->click();
+}
+
+// A song taken off the list, by Remove or by Clear, leaves nothing of itself behind: its analysis
+// stops, and the preview panel's name, time and waveform, the stereo field and the suggestion go
+// with it, whether its analysis had finished or was still under way.
+TEST_F(MainFormPreview, ARemovedSongTakesItsAnalysisAndItsPreviewWithIt) {
+  const QString noTime = Child<QLabel>(*Form, "PreviewTimeLabel")->text();
+  auto* analysis = Child<TSongAnalysisJob>(*Form, "SongAnalysis");
+  auto* field = Form->findChild<TStereoFieldView*>();
+  ASSERT_NE(field, nullptr);
+  MakeSong(Song, 6 * 16384);
+  const auto select = [&] {
+    Form->AddSrcFile(QString::fromStdString(Song.string()));
+    Child<TSourceListView>(*Form, "SrcFileList")
+        ->setCurrentIndex(Child<TSourceListModel>(*Form, "SourceList")->index(0, 0));
+  };
+  const std::pair<const char*, const char*> ways[] = {{"Remove", "DeleteSrcFileMenu"}, {"Clear", "ClearSrcListMenu"}};
+  for (const auto& [way, command] : ways) {
+    for (const bool finished : {true, false}) {
+      SCOPED_TRACE(std::string(way) + (finished ? " after the analysis" : " during the analysis"));
+      select();
+      if (finished) {
+        ASSERT_TRUE(WaitFor([&] { return Child<QPushButton>(*Form, "SuggestButton")->isEnabled(); }));
+        ASSERT_EQ(Child<QLabel>(*Form, "PreviewSongLabel")->text(), QStringLiteral("song.wav"));
+        ASSERT_TRUE(field->HasSongHistogram());
+      } else {
+        ASSERT_TRUE(analysis->IsRunning());
+      }
+      Child<QAction>(*Form, command)->trigger();
+      ASSERT_EQ(Child<TSourceListModel>(*Form, "SourceList")->rowCount(), 0);
+      EXPECT_FALSE(analysis->IsRunning());
+      QApplication::processEvents();  // whatever the stopped analysis had posted
+      EXPECT_EQ(Child<QLabel>(*Form, "PreviewSongLabel")->text(), QString());
+      EXPECT_EQ(Child<QLabel>(*Form, "PreviewTimeLabel")->text(), noTime);
+      EXPECT_EQ(Child<TWaveformView>(*Form, "WaveformView")->Overview(), nullptr);
+      EXPECT_FALSE(field->HasSongHistogram());
+      EXPECT_FALSE(Child<QPushButton>(*Form, "SuggestButton")->isEnabled());
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "song/decodedcopy.h"
+#include "tests/decode/songfiles.h"
 #include "testfiles.h"
 #include "uitesting.h"
 
@@ -131,3 +133,33 @@ TEST_F(SongAnalysisJob, MayBeDestroyedMidRun) {
 }
 
 }  // namespace
+
+// Jobs that share the window's decoded copies analyse a compressed song from one decoding, and
+// find what a job that decodes the song for itself finds.
+TEST_F(SongAnalysisJob, JobsSharingTheDecodedCopiesDecodeASongOnce) {
+  const std::filesystem::path flac = *Dir / "panned.flac";
+  ASSERT_TRUE(
+      songfiles::Ffmpeg("-i " + songfiles::Quote(*Dir / "panned.wav") + " -c:a flac " + songfiles::Quote(flac)));
+  auto copies = std::make_shared<TDecodedCopies>();
+  TSongAnalysisJob alone, first, second;
+  first.SetDecodedCopies(copies);
+  second.SetDecodedCopies(copies);
+  TReports own(alone), one(first), two(second);
+  alone.Start(flac, {}, Dir->Path());
+  first.Start(flac, {}, Dir->Path());
+  second.Start(flac, {}, Dir->Path());
+  ASSERT_TRUE(WaitFor([&] { return !own.Results.empty() && !one.Results.empty() && !two.Results.empty(); }));
+  EXPECT_EQ(copies->Decodings(), 1);
+  for (const TReports* shared : {&one, &two}) {
+    const TSongAnalysis& a = shared->Results[0]->Analysis;
+    const TSongAnalysis& b = own.Results[0]->Analysis;
+    EXPECT_EQ(a.Outcome, TAnalysisOutcome::Done);
+    EXPECT_EQ(a.Path, flac);
+    EXPECT_EQ(a.Frames, b.Frames);
+    ASSERT_EQ(a.Histograms.size(), b.Histograms.size());
+    for (std::size_t i = 0; i < a.Histograms.size(); ++i)
+      EXPECT_EQ(a.Histograms[i].Histogram.AllCells(), b.Histograms[i].Histogram.AllCells());
+    EXPECT_TRUE(std::is_sorted(shared->Progress.begin(), shared->Progress.end()))
+        << ::testing::PrintToString(shared->Progress);
+  }
+}
