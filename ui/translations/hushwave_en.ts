@@ -323,6 +323,24 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
         <source>書き込み中に別のファイルに置き換えられました</source>
         <translation>replaced by another file while it was written</translation>
     </message>
+    <message>
+        <source>次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。
+%1
+%2
+書き出し先: %3
+どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。</source>
+        <translation>The results of these two songs would be written to the same file, so the run was not started.
+%1
+%2
+File: %3
+Uncheck one of the songs, or process it into another output folder.</translation>
+    </message>
+    <message>
+        <source>%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。
+別の出力フォルダーを選んで下さい。</source>
+        <translation>The result of %1 would overwrite %2, a song of this run, so the run was not started.
+Choose another output folder.</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
