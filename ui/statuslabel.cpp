@@ -1,5 +1,29 @@
 #include "ui/statuslabel.h"
 
+#include <QPainter>
+#include <QStyle>
+
 #include "ui/systemtext.h"
 
-void TStatusLabel::setText(const QString& text) { QLabel::setText(SystemText(text)); }
+TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+}
+
+QSize TStatusLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+QString TStatusLabel::ShownText() const {
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+void TStatusLabel::setText(const QString& text) {
+  const QString shown = SystemText(text);
+  QLabel::setText(shown);
+  setToolTip(shown);
+}
+
+void TStatusLabel::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                        isEnabled(), ShownText(), foregroundRole());
+}

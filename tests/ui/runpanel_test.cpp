@@ -1,5 +1,7 @@
 #include "ui/runpanel.h"
 
+#include <algorithm>
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -80,4 +82,22 @@ TEST(RunPanel, ShowsAStageOutsideARun) {
   EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 35);
   EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 0);
   EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QStringLiteral("a.mp3：decoding"));
+}
+
+// A long status text (a path with its reason) keeps the panel's least width and is shown elided,
+// whole in the label's text and tooltip.
+TEST(RunPanel, ALongStatusNeitherWidensThePanelNorIsLost) {
+  TRunPanel panel;
+  const int least = panel.minimumSizeHint().width();
+  panel.resize(std::max(least, 600), panel.minimumSizeHint().height());
+  panel.show();
+  const QString text = QStringLiteral("song.wav：") + QString(400, QLatin1Char('x')) + QStringLiteral(" (reason)");
+  panel.ShowStatus(text);
+  auto* line = Child<TStatusLabel>(panel, "StatusLabel");
+  EXPECT_EQ(panel.minimumSizeHint().width(), least);
+  EXPECT_EQ(line->text(), text);
+  EXPECT_EQ(line->toolTip(), text);
+  EXPECT_LT(line->ShownText().size(), text.size());
+  EXPECT_TRUE(line->ShownText().startsWith(QStringLiteral("song.wav："))) << line->ShownText().toStdString();
+  EXPECT_TRUE(line->ShownText().endsWith(QStringLiteral("(reason)"))) << line->ShownText().toStdString();
 }
