@@ -3,7 +3,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -25,9 +27,12 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   connect(Text, &QTextBrowser::anchorClicked, this, &THelpWindow::Follow);
-  // A page of text reads best about 80 characters wide and half a screen high.
+  // A page of text reads best about 80 characters wide and half a screen high; on a small screen
+  // (or with a wide font) the window takes at most most of the screen's work area.
   const int em = fontMetrics().averageCharWidth();
-  resize(90 * em, 45 * fontMetrics().height());
+  const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() * 0.85 : QSize(90 * em, 45 * fontMetrics().height());
+  resize(QSize(90 * em, 45 * fontMetrics().height()).boundedTo(room));
 }
 
 void THelpWindow::ShowManual(const QString& manual) {

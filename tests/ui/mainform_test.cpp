@@ -878,6 +878,10 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_FALSE(help->isModal());
+  // Within the screen, whatever the font and the screen's size.
+  EXPECT_TRUE(Form.screen()->availableGeometry().size().expandedTo(help->frameGeometry().size()) ==
+              Form.screen()->availableGeometry().size())
+      << help->frameGeometry().width() << "×" << help->frameGeometry().height();
   EXPECT_EQ(help->Browser()->source(), QUrl::fromLocalFile(ManualPath(UiLanguage())));
   const QString heading = UiLanguage() == TUiLanguage::Japanese ? QStringLiteral("Hushwave マニュアル")
                                                                 : QStringLiteral("Hushwave manual");

@@ -35,6 +35,7 @@
 #include "ui/freqscale.h"
 #include "ui/language.h"
 #include "ui/layoutcheck.h"
+#include "ui/helpwindow.h"
 #include "ui/mainform.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/wavetomididialog.h"
@@ -96,6 +97,13 @@ TEST_F(WindowFit, LayoutCheckFindsNothingClippedOrOverlappingAtTheLeastSizeAndAL
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   EXPECT_EQ(LayoutProblems(&dialog), QStringList());
   EXPECT_TRUE(Area.contains(dialog.frameGeometry()));
+  // The manual's window as well, however wide the language's font.
+  THelpWindow help(&Form);
+  help.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+  EXPECT_EQ(LayoutProblems(&help), QStringList());
+  EXPECT_LE(help.frameGeometry().width(), Area.width());
+  EXPECT_LE(help.frameGeometry().height(), Area.height());
 }
 
 // What a screen reader says for each control: its own name, never just the title of the frame it
