@@ -489,6 +489,14 @@ void TMainForm::moveEvent(QMoveEvent* event) {
   if (Settling) QTimer::singleShot(0, this, &TMainForm::FitToScreen);
 }
 
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The window grows to its least size when its texts or fonts change, which on a busy machine may
+  // come after the window manager has placed it: such a window is brought back within the screen
+  // as a settling one is. A size the user chose is left where the user put it.
+  if (Settling || size() == minimumSize()) QTimer::singleShot(0, this, &TMainForm::FitToScreen);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   // However the user closes the window (Quit, the close box, the window manager), a run that works
   // is stopped only when they say so; a close the program makes itself goes ahead (CloseUnasked).

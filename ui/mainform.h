@@ -167,6 +167,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -223,10 +224,10 @@ private:
   bool Quitting = false;
   bool Destroyed = false;
   bool Shown = false;
-  bool AskUpdateConsent = false;             // no answer stored yet: the first show asks (StartUpdateCheck)
-  bool Settling = false;                     // until the window manager has framed and placed the window
-  bool SettlingTimeOver = false;             // the first seconds after the first show have passed (FormShow)
-  TMainFormPreview* Preview = nullptr;       // the transport, a child of the window
+  bool AskUpdateConsent = false;        // no answer stored yet: the first show asks (StartUpdateCheck)
+  bool Settling = false;                // until the window manager has framed and placed the window
+  bool SettlingTimeOver = false;        // the first seconds after the first show have passed (FormShow)
+  TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
   // The decoded copies of compressed songs, shared by the analysis and the preview.
   std::shared_ptr<TDecodedCopies> DecodedCopies;
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
