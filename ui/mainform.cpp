@@ -425,14 +425,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   FitToScreen();
-  // A window manager on a busy machine may frame and place the window a good while after it was
-  // shown; moves in the first seconds are its, not the user's, and so is the move that comes with
-  // the frame, however late that is. Settling ends at the first fit after both (FitToScreen).
+  // A window manager on a busy machine may frame, place and size the window a good while after it
+  // was shown, and the window may grow once its fonts are in: until the user first clicks or types
+  // in the program, every move is the window manager's and the window is kept within the screen.
+  // From then on, moves are the user's.
   Settling = true;
-  QTimer::singleShot(3000, this, [this] {
-    SettlingTimeOver = true;
-    FitToScreen();
-  });
+  qApp->installEventFilter(this);
   // Once the window has painted, so that the consent question stands over a window that shows.
   QTimer::singleShot(0, this, &TMainForm::StartUpdateCheck);
 }
@@ -468,12 +466,13 @@ void TMainForm::FitToScreen() {
   const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
   const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
   if (QPoint(x, y) != outer.topLeft()) move(x, y);
-  // Until the window manager has framed the window its frame is a guess, and its placement is
-  // still to come; without a window manager no frame ever comes, and no user can move the window.
-  if (Settling && SettlingTimeOver && frameGeometry().size() != size()) Settling = false;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (Settling && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+    Settling = false;
+    qApp->removeEventFilter(this);
+  }
   // The content's least size changes when its texts or fonts do (a style's polish at the first
   // show, a longer entry); the window's least size follows.
   if (watched == ContentWidget && event->type() == QEvent::LayoutRequest) {
@@ -491,10 +490,11 @@ void TMainForm::moveEvent(QMoveEvent* event) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  // The window grows to its least size when its texts or fonts change, which on a busy machine may
-  // come after the window manager has placed it: such a window is brought back within the screen
-  // as a settling one is. A size the user chose is left where the user put it.
-  if (Settling || size() == minimumSize()) QTimer::singleShot(0, this, &TMainForm::FitToScreen);
+  // A window that grew beyond the screen (its least size followed longer texts or larger fonts) is
+  // brought back within it, as a settling one is.
+  const QScreen* screen = this->screen();
+  if (Settling || (screen && !screen->availableGeometry().contains(frameGeometry())))
+    QTimer::singleShot(0, this, &TMainForm::FitToScreen);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -225,8 +225,7 @@ private:
   bool Destroyed = false;
   bool Shown = false;
   bool AskUpdateConsent = false;        // no answer stored yet: the first show asks (StartUpdateCheck)
-  bool Settling = false;                // until the window manager has framed and placed the window
-  bool SettlingTimeOver = false;        // the first seconds after the first show have passed (FormShow)
+  bool Settling = false;                // from the first show until the user first clicks or types (FormShow)
   TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
   // The decoded copies of compressed songs, shared by the analysis and the preview.
   std::shared_ptr<TDecodedCopies> DecodedCopies;

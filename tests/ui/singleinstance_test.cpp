@@ -253,7 +253,7 @@ TEST_F(SingleInstanceTest, LockOfAKilledCopyDoesNotBlockTheNext) {
 // A hand-over of which the running copy took nothing ends with 1 and no box: the running copy's
 // status line says why, in its own language.
 TEST_F(SingleInstanceTest, HandOverTakenByNoneEndsWithOne) {
-  for (const QString language : {QStringLiteral("ja"), QStringLiteral("en")}) {
+  for (const QString& language : {QStringLiteral("ja"), QStringLiteral("en")}) {
     SCOPED_TRACE(language.toStdString());
     TCopy running(Runtime, {}, {}, language);
     ASSERT_TRUE(running.WaitFor("running"));
