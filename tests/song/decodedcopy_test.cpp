@@ -19,7 +19,8 @@ namespace {
 
 // A compressed song of `seconds`, made by ffmpeg from our own WAV.
 fs::path MakeFlac(const TTempDir& dir, const char* name, double seconds) {
-  const fs::path wav = dir / "source.wav", flac = dir / name;
+  const fs::path wav = dir / "source.wav";
+  fs::path flac = dir / name;
   songfiles::WriteSong(wav, songfiles::MakeSong(44100, 2, seconds));
   EXPECT_TRUE(songfiles::Ffmpeg("-i " + songfiles::Quote(wav) + " -c:a flac " + songfiles::Quote(flac)));
   return flac;
