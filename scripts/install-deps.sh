@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config lld
   # core tests, fuzzing
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # layout and static checks (scripts/format.sh, scripts/lint.sh)

@@ -44,11 +44,16 @@ EOF
 # A unit that passed once is not checked again while nothing it is made of has changed: the key
 # (scripts/lintkey.py) hashes clang-tidy's version and binary, the .clang-tidy files, the unit's
 # compile command, its preprocessed text with comments, macros and #include lines, and the bytes
-# of every file it reads. clang-tidy's verdict is a function of exactly these, so a unit found
-# here would pass again; only passes are kept, so a finding is always reported afresh. The cache
-# lives outside the clone (HUSHWAVE_LINT_CACHE, "none" to check every unit): the first run on a
-# machine checks everything; later runs, from any clone, check what changed. Keys unused for 30
-# days are dropped.
+# of every file it reads, with the clone's folder left out. clang-tidy's verdict is a function of
+# exactly these, so a unit found here would pass again; only passes are kept, so a finding is
+# always reported afresh. Passes are remembered in two places:
+#  - scripts/lint-passed, committed: the keys of every unit of the tree as it was last linted in
+#    full. A run in which every unit passes rewrites it, so that a commit carries the record of
+#    its own lint and a fresh clone on a machine with the same tools and libraries checks only
+#    what changed since; on another machine the keys differ and everything is checked.
+#  - a cache outside the clone (HUSHWAVE_LINT_CACHE, "none" to check every unit and leave
+#    scripts/lint-passed alone), for the developer's runs in between. Keys unused for 30 days are
+#    dropped.
 cache="${HUSHWAVE_LINT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hushwave/lint}"
 if [ "$cache" = none ]; then
   cache=
@@ -68,10 +73,16 @@ printf '%s\0' "${units[@]}" | xargs -0 -r -P "$(nproc)" -I{} sh -c '
     [ -e "$3/$key" ]; then
     touch "$3/$key"
     echo "$4" >>"$2/cached"
+    echo "$key" >>"$2/passed"
+  elif [ -n "$key" ] && grep -qx "$key" scripts/lint-passed 2>/dev/null; then
+    : >"$3/$key"
+    echo "$4" >>"$2/cached"
+    echo "$key" >>"$2/passed"
   elif clang-tidy -p "$1" --quiet -warnings-as-errors="*" "$4" >"$log" 2>&1; then
     # Kept only if the unit did not change while it was checked.
     if [ -n "$key" ] && [ "$(python3 scripts/lintkey.py "$1" "$4" --quiet "-warnings-as-errors=*")" = "$key" ]; then
       : >"$3/$key"
+      echo "$key" >>"$2/passed"
     fi
   else
     echo "$4" >>"$2/failed"
@@ -88,6 +99,14 @@ if [ -s "$logs/failed" ]; then
   status=1
 else
   echo "lint: clang-tidy found nothing in ${#units[@]} translation units ($cached unchanged since they last passed)"
+  # Every unit passed: the record follows the tree (see above).
+  if [ -n "$cache" ] && [ ${#pending[@]} -eq 0 ]; then
+    record=$(sort -u "$logs/passed" 2>/dev/null || true)
+    if [ "$record" != "$(cat scripts/lint-passed 2>/dev/null)" ]; then
+      printf '%s\n' "$record" >scripts/lint-passed
+      echo "lint: scripts/lint-passed now records this tree's units; commit it with them"
+    fi
+  fi
 fi
 if [ ${#pending[@]} -gt 0 ]; then
   echo "lint: ${#pending[@]} translation units still wait to be checked: ${pending[*]}" >&2
