@@ -9,7 +9,7 @@ constexpr double LowestVoiceHz = 95.0;
 constexpr double HighestVoiceHz = 990.0;
 }  // namespace
 
-bool TEngine::ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath) {
+bool TEngine::ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath, int keyShift) {
   const TWaveToMidiParam& p = Settings.Transcription;
   TWaveToMidi transcription(wavPath.ReadPath(), p.tempo, p.quantize, p.threshold, LowestVoiceHz, HighestVoiceHz);
   if (!transcription.HasNotes()) {
@@ -17,6 +17,7 @@ bool TEngine::ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath)
     Host.Fail({reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, wavPath.Shown, reason});
     return false;
   }
+  transcription.Transpose(keyShift);
   errno = 0;
   const bool written = midPath.Held() ? transcription.WriteToSMF(midPath.Fd, p.beats, p.base, p.program, p.velocity)
                                       : transcription.WriteToSMF(midPath.Path, p.beats, p.base, p.program, p.velocity);

@@ -44,7 +44,9 @@ public:
   // takes a file in the writer's own layout (the 46-byte header).
   bool Normalize(const TStageFile& input, const TStageFile& output);
   bool KeyChange(const TStageFile& source, const TStageFile& dest, int shift);
-  bool ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath);
+  // The melody of `wavPath` as a MIDI file, its notes moved by `keyShift` semitones: the
+  // transcription reads the audio before its key change, and the file follows the result's key.
+  bool ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath, int keyShift = 0);
 
   TStageHost& Host;
 

@@ -198,7 +198,8 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
   if (mode != TMode::KeyOnly) {
     const TStageFile passOutput = spectral ? spectral->File() : output;
     if (!stage(TStage::SpectralPass, [&] { return VocalCancel(source, passOutput); })) return false;
-    if (midi && !stage(TStage::Transcription, [&] { return ConvertToSMF(passOutput, midi->File()); })) return false;
+    if (midi && !stage(TStage::Transcription, [&] { return ConvertToSMF(passOutput, midi->File(), keyShift); }))
+      return false;
     if (spectral) {
       if (!stage(TStage::KeyChange, [&] { return KeyChange(passOutput, output, keyShift); })) return false;
       spectral.reset();

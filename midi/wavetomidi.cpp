@@ -205,6 +205,16 @@ void TWaveToMidi::Quantize(double tempo, int quantize) {
   }
 }
 
+void TWaveToMidi::Transpose(int semitones) {
+  if (!NoteTrack || semitones == 0) return;
+  constexpr int HighestNote = 127;
+  for (int& n : *NoteTrack) {
+    if (n < 0) continue;
+    const long moved = static_cast<long>(n) + semitones;
+    n = moved >= 0 && moved <= HighestNote ? static_cast<int>(moved) : -1;
+  }
+}
+
 bool TWaveToMidi::WriteToSMF(const std::filesystem::path& fileName, int beats, int base, int program, int velocity) {
   if (!NoteTrack) return false;
   TSMFWrite writer;

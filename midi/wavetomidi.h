@@ -31,6 +31,11 @@ public:
   void Analyze(double threshold, double lowFreq, double highFreq);
   void RemoveIrregular();
   void Quantize(double tempo, int quantize);
+  // Moves every note of the note track by `semitones`, so that the melody follows a key change
+  // of the audio. A note that would leave MIDI's 0 … 127 becomes a rest: it is dropped rather
+  // than held at the edge, because a held note would play a pitch that was never sung. Rests
+  // stay rests; without a note track nothing happens.
+  void Transpose(int semitones);
   // beats/2^base time, General MIDI programme and note-on velocity, all as the settings hold them.
   bool WriteToSMF(const std::filesystem::path& fileName, int beats, int base, int program, int velocity);
   // The same file written through `fd`, a regular file the caller keeps open.

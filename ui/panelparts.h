@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "ui/controls/controlscale.h"
 #include "ui/sliderthumb.h"
 
 // Small pieces every panel of the main window builds its controls with, so that they all behave
@@ -65,6 +67,13 @@ inline void KeepEntriesWhole(QComboBox* box) {
 // value changes.
 inline void ReserveWidth(QLabel* label, const QString& widest) {
   label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2);
+}
+
+// A song's key shift as the readout beside the key bar and the list's key column show it.
+inline QString KeyShiftShown(int semitones) {
+  const QByteArray below = QCoreApplication::translate("TMainForm", "♭%1", "key shift: semitones down").toUtf8();
+  const QByteArray above = QCoreApplication::translate("TMainForm", "＃%1", "key shift: semitones up").toUtf8();
+  return QString::fromStdString(KeyShiftText(semitones, below.toStdString(), above.toStdString()));
 }
 
 // The tooltip that shows a bar's position above its thumb while it is dragged.

@@ -94,11 +94,26 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
            "TMainForm",
            "ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。"));
   SharpLabel = new QLabel(QStringLiteral("＃"), KeyChangeGroup);
+  // The selected song's key, as the list shows it, in the room of the widest.
+  KeyShiftLabel = new QLabel(KeyShiftShown(0), KeyChangeGroup);
+  KeyShiftLabel->setAlignment(Qt::AlignCenter);
+  KeyShiftLabel->setAccessibleName(KeyShiftBar->accessibleName());
+  {
+    QString widest;
+    for (int semitones = KeyShiftBar->minimum(); semitones <= KeyShiftBar->maximum(); ++semitones) {
+      const QString text = KeyShiftShown(semitones);
+      if (KeyShiftLabel->fontMetrics().horizontalAdvance(text) > KeyShiftLabel->fontMetrics().horizontalAdvance(widest))
+        widest = text;
+    }
+    ReserveWidth(KeyShiftLabel, widest);
+  }
   {
     auto* row = new QHBoxLayout(KeyChangeGroup);
     row->addWidget(FlatLabel);
     row->addWidget(KeyShiftBar, 1);
     row->addWidget(SharpLabel);
+    row->addSpacing(metrics.averageCharWidth());
+    row->addWidget(KeyShiftLabel);
   }
 
   // --- Options ---
@@ -307,6 +322,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
       {KeyShiftBar, "KeyShiftBar"},
       {SharpLabel, "SharpLabel"},
       {FlatLabel, "FlatLabel"},
+      {KeyShiftLabel, "KeyShiftLabel"},
       {OptionsGroup, "OptionsGroup"},
       {NormalizeBox, "NormalizeBox"},
       {OutSMFBox, "OutSMFBox"},
@@ -360,6 +376,8 @@ QList<QWidget*> TParameterPanel::RightTabChain() const {
 }
 
 void TParameterPanel::ConnectHandlers() {
+  connect(KeyShiftBar, &QSlider::valueChanged, this,
+          [this](int semitones) { KeyShiftLabel->setText(KeyShiftShown(semitones)); });
   connect(KeyShiftBar, &QSlider::valueChanged, this, &TParameterPanel::KeyShiftChanged);
   connect(AParamBar, &QSlider::valueChanged, this, &TParameterPanel::AParamBarChange);
   connect(PParamBar, &QSlider::valueChanged, this, &TParameterPanel::PParamBarChange);

@@ -144,6 +144,7 @@ private:
   QSlider* KeyShiftBar = nullptr;
   QLabel* SharpLabel = nullptr;
   QLabel* FlatLabel = nullptr;
+  QLabel* KeyShiftLabel = nullptr;  // the bar's value, as the list shows it
   QGroupBox* OptionsGroup = nullptr;
   QCheckBox* NormalizeBox = nullptr;
   QCheckBox* OutSMFBox = nullptr;

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "engine/sourcelist.h"
+#include "ui/panelparts.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
       switch (index.column()) {
         case NameColumn: return DisplayName(entry.Path);
         case FolderColumn: return DisplayFolder(entry.Path);
-        case KeyColumn: return QString::number(entry.KeyShift);
+        case KeyColumn: return KeyShiftShown(entry.KeyShift);
       }
       break;
     case Qt::CheckStateRole:

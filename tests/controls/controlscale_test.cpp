@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,29 @@ TEST(ControlScales, ToleranceBalanceFrameSizeAndVolume) {
 
   EXPECT_EQ(VolumeGain(VolumeBarInitial), 0.2);
   EXPECT_EQ(VolumeGain(VolumeBarMax), 1.0);
+}
+
+// The key shift as the window shows it, in the patterns of both languages.
+TEST(KeyShiftText, PutsTheSemitonesIntoTheLanguagesPattern) {
+  const struct {
+    int semitones;
+    const char* below;
+    const char* above;
+    std::string shown;
+  } cases[] = {
+      {-3, "♭%1", "＃%1", "♭3"},
+      {2, "♭%1", "＃%1", "＃2"},
+      {0, "♭%1", "＃%1", "0"},
+      {-7, "♭%1", "＃%1", "♭7"},
+      {7, "♭%1", "＃%1", "＃7"},
+      {-3, "−%1", "+%1", "−3"},
+      {2, "−%1", "+%1", "+2"},
+      {0, "−%1", "+%1", "0"},
+      {12, "%1 down", "%1 up", "12 up"},
+      {-1, "flat", "sharp", "flat"},
+      {std::numeric_limits<int>::min(), "−%1", "+%1", "−2147483648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyShiftText(c.semitones, c.below, c.above), c.shown) << c.semitones;
 }
 
 TEST(ModeDefaults, OnlyTheVocalModesResetTolerancesAndBand) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,53 @@ TEST_F(PipelineTest, StagesPerMode) {
       } else {
         last = event;
       }
+    }
+  }
+}
+
+// The transcription reads the extracted voice before its key change, and the MIDI file follows
+// the result's key: at +2 and -3 every note of the file written at 0 moves by exactly that, and
+// nothing else in the file changes.
+TEST_F(PipelineTest, TheMidiFileIsInTheResultsKey) {
+  // After a rest, a sung C4, E4, G4, E4 in the centre, 0.3 s each (two steps at the default
+  // tempo) with 20 ms fades, over a part on each side that the extraction takes away.
+  const int melody[] = {-1, 60, 64, 67, 64};
+  const std::size_t noteFrames = 13230, fade = 882;
+  std::vector<double> l(std::size(melody) * noteFrames), r(l.size());
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const double t = static_cast<double>(i) / 44100.0;
+    const std::size_t at = i % noteFrames;
+    const int note = melody[i / noteFrames];
+    const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+    const double level = static_cast<double>(std::min({at, noteFrames - at, fade})) / fade;
+    double voice = 0.0;
+    for (int h = 1; h <= 4 && note >= 0; ++h) voice += 0.25 / h * level * std::sin(2 * M_PI * h * hz * t);
+    l[i] = voice + 0.1 * std::sin(2 * M_PI * 300.0 * t);
+    r[i] = voice + 0.1 * std::sin(2 * M_PI * 500.0 * t);
+  }
+  WriteWave(Dir / "melody.wav", 44100, 16, 2, l, r);
+
+  std::vector<std::vector<TMidiTrackEvent>> files;
+  for (const int shift : {0, 2, -3}) {
+    ASSERT_TRUE(RunOn(Dir / "melody.wav", TMode::ExtractVocal, shift, false, true));
+    files.push_back(MidiTrackEvents(ReadBytes(Dir / "out" / "melody.mid")));
+  }
+  // At 0 the melody is written as it was sung.
+  std::vector<int> sung;
+  for (const TMidiTrackEvent& e : files[0])
+    if (e.Bytes[0] == 0x90) sung.push_back(e.Bytes[1]);
+  ASSERT_EQ(sung, (std::vector<int>{60, 64, 67, 64}));
+
+  for (const auto& [index, shift] : {std::pair{1, 2}, std::pair{2, -3}}) {
+    SCOPED_TRACE(shift);
+    const std::vector<TMidiTrackEvent>& moved = files[static_cast<std::size_t>(index)];
+    ASSERT_EQ(moved.size(), files[0].size());
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+      const TMidiTrackEvent& before = files[0][k];
+      EXPECT_EQ(moved[k].Tick, before.Tick);
+      std::vector<std::uint8_t> expected = before.Bytes;
+      if ((expected[0] & 0xE0) == 0x80) expected[1] = static_cast<std::uint8_t>(expected[1] + shift);
+      EXPECT_EQ(moved[k].Bytes, expected) << "event " << k;
     }
   }
 }

@@ -54,39 +54,20 @@ void AddPluck(std::vector<double>& out, std::size_t start, std::size_t length, i
 // The note sounding at the middle of every step of a format-0 file written by the transcription.
 std::vector<int> StepNotes(const std::vector<std::uint8_t>& file, std::size_t steps) {
   std::vector<int> notes(steps, -1);
-  std::size_t p = 22;  // header chunk and track chunk head
-  std::uint32_t tick = 0;
-  auto vlq = [&] {
-    std::uint32_t v = 0;
-    while (p < file.size()) {
-      const std::uint8_t b = file[p++];
-      v = (v << 7) | (b & 0x7F);
-      if (!(b & 0x80)) break;
-    }
-    return v;
-  };
   int sounding = -1;
   std::uint32_t onTick = 0;
-  while (p < file.size()) {
-    tick += vlq();
-    const std::uint8_t status = file[p++];
-    if (status == 0xFF) {
-      ++p;
-      p += vlq();
-    } else if ((status & 0xF0) == 0xC0) {
-      ++p;
-    } else if ((status & 0xF0) == 0x90) {
-      sounding = file[p];
-      onTick = tick;
-      p += 2;
-    } else if ((status & 0xF0) == 0x80) {
-      for (std::uint32_t s = onTick / StepTicks; s <= tick / StepTicks && s < steps; ++s)
-        if (s * StepTicks + StepTicks / 2 >= onTick && s * StepTicks + StepTicks / 2 <= tick) notes[s] = sounding;
+  for (const TMidiTrackEvent& e : MidiTrackEvents(file)) {
+    const std::uint8_t kind = e.Bytes[0] & 0xF0;
+    if (e.Bytes[0] == 0xFF || kind == 0xC0) continue;
+    if (kind == 0x90) {
+      sounding = e.Bytes[1];
+      onTick = e.Tick;
+    } else if (kind == 0x80) {
+      for (std::uint32_t s = onTick / StepTicks; s <= e.Tick / StepTicks && s < steps; ++s)
+        if (s * StepTicks + StepTicks / 2 >= onTick && s * StepTicks + StepTicks / 2 <= e.Tick) notes[s] = sounding;
       sounding = -1;
-      p += 2;
     } else {
-      ADD_FAILURE() << "unexpected status " << int(status);
-      break;
+      ADD_FAILURE() << "unexpected status " << int(e.Bytes[0]);
     }
   }
   return notes;

@@ -258,6 +258,34 @@ TEST(WaveToMidiTest, NoteTracksAsEvents) {
   }
 }
 
+// The key shift moves every note; a note pushed out of 0 … 127 becomes a rest, rests stay rests.
+TEST(WaveToMidiTest, TransposeMovesNotesAndDropsThoseOutOfRange) {
+  const struct {
+    std::vector<int> notes;
+    int semitones;
+    std::vector<int> moved;
+  } cases[] = {
+      {{60, 60, -1, 62, 55}, 2, {62, 62, -1, 64, 57}},
+      {{60, 60, -1, 62, 55}, -3, {57, 57, -1, 59, 52}},
+      {{60, -1, 62}, 0, {60, -1, 62}},
+      {{120, 125, 126, 60}, 2, {122, 127, -1, 62}},
+      {{0, 2, 3, 70}, -3, {-1, -1, 0, 67}},
+      {{64, 70}, 1000, {-1, -1}},
+      {{64, 70}, -1000, {-1, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.semitones);
+    TWaveToMidi t(44100, 2048, {});
+    SetNotes(t, c.notes);
+    t.Transpose(c.semitones);
+    EXPECT_EQ(*t.NoteTrack, c.moved);
+  }
+  // Without a note track (a source that could not be read) there is nothing to move.
+  TWaveToMidi unread(44100, 2048, {});
+  unread.Transpose(2);
+  EXPECT_FALSE(unread.HasNotes());
+}
+
 TEST(WaveToMidiTest, TempoEventCarriesTheWholeNumber) {
   TTempDir dir;
   TWaveToMidi t(44100, 2048, {});

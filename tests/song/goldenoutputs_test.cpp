@@ -177,7 +177,8 @@ const std::vector<TGoldenCase>& Cases() {
       {"removal, no normalisation", With(Remove), 0, false, false, {0x481913e9c2fb8cf8ull}},
       {"key change only, +7, no normalisation", With(KeyOnly), 7, false, false, {0x8fd3b8d869994840ull}},
       {"extraction with MIDI", With(Extract), 0, true, true, {0xbf21e90eb23c3dd7ull, 0x11e904bd12332493ull}},
-      {"extraction with MIDI, key +3", With(Extract), 3, true, true, {0xbd890c6e93212e07ull, 0x11e904bd12332493ull}},
+      // The MIDI file follows the key: the file of key 0 with every note three semitones up.
+      {"extraction with MIDI, key +3", With(Extract), 3, true, true, {0xbd890c6e93212e07ull, 0x1f25b8744abe108full}},
   };
   return cases;
 }

@@ -124,3 +124,36 @@ void CapAddressSpaceAt(std::size_t bytes) {
   const rlimit cap{limit, limit};
   ::setrlimit(RLIMIT_AS, &cap);
 }
+
+std::vector<TMidiTrackEvent> MidiTrackEvents(const std::vector<std::uint8_t>& file) {
+  std::vector<TMidiTrackEvent> events;
+  std::size_t p = 22;  // the header chunk and the track chunk's head
+  std::uint32_t tick = 0;
+  auto number = [&] {
+    std::uint32_t v = 0;
+    while (p < file.size()) {
+      const std::uint8_t b = file[p++];
+      v = (v << 7) | (b & 0x7Fu);
+      if ((b & 0x80) == 0) break;
+    }
+    return v;
+  };
+  while (p < file.size()) {
+    tick += number();
+    const std::size_t start = p;
+    const std::uint8_t status = file[p++];
+    if (status == 0xFF) {
+      ++p;
+      p += number();
+    } else {
+      p += (status & 0xE0) == 0xC0 ? 1 : 2;  // programme and channel pressure carry one byte
+    }
+    if (p > file.size()) {
+      ADD_FAILURE() << "the track ends inside an event";
+      break;
+    }
+    events.push_back(
+        {tick, {file.begin() + static_cast<std::ptrdiff_t>(start), file.begin() + static_cast<std::ptrdiff_t>(p)}});
+  }
+  return events;
+}

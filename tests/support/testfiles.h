@@ -56,6 +56,15 @@ private:
   std::vector<std::uint8_t> Body;
 };
 
+// One event of the single track of a format-0 MIDI file as the transcription writes it: its
+// absolute tick and its bytes (the status first; a meta event whole, FF, type, length, data).
+struct TMidiTrackEvent {
+  std::uint32_t Tick;
+  std::vector<std::uint8_t> Bytes;
+};
+// The events of such a file's track, in file order; a track cut inside an event is a test failure.
+std::vector<TMidiTrackEvent> MidiTrackEvents(const std::vector<std::uint8_t>& file);
+
 void PutU16(std::vector<std::uint8_t>& v, std::uint16_t x);
 void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x);
 

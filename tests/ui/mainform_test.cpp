@@ -250,7 +250,8 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 0);
   Child<QSlider>(Form, "KeyShiftBar")->setValue(-5);
   EXPECT_EQ(Form.GetKeyShift(1), -5);
-  EXPECT_EQ(ListText(Form, 1, 2), "-5");
+  EXPECT_EQ(ListText(Form, 1, 2),
+            UiLanguage() == TUiLanguage::Japanese ? QStringLiteral("♭5") : QStringLiteral("\u22125"));
   Select(Form, 0);
   EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
   EXPECT_EQ(Form.GetKeyShift(1), -5);

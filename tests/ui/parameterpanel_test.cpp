@@ -18,6 +18,7 @@
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/songanalysisjob.h"
 #include "ui/sourcelistmodel.h"
@@ -139,6 +140,39 @@ TEST_F(ParameterPanel, DraggingTheFieldMovesTheSlidersAndTheSlidersMoveTheField)
 
 // Every kind of user action is one step: undo brings back the whole value before it, redo the
 // value after it, in order, by the menu's shortcuts.
+// The readout beside the key bar shows the bar's value as the list's key column shows each song's,
+// and follows the song selected in the list.
+TEST_F(ParameterPanel, KeyReadoutFollowsTheBarAndTheSelectedSong) {
+  const bool english = UiLanguage() == TUiLanguage::English;
+  const QString down3 = english ? QStringLiteral("\u22123") : QStringLiteral("♭3");
+  const QString up2 = english ? QStringLiteral("+2") : QStringLiteral("＃2");
+  auto* readout = Child<QLabel>(*Form, "KeyShiftLabel");
+  auto* list = Child<TSourceListModel>(*Form, "SourceList");
+  auto* view = Child<TSourceListView>(*Form, "SrcFileList");
+  const auto select = [&](int row) { view->setCurrentIndex(list->index(row, 0)); };
+  const auto keyColumn = [&](int row) {
+    return list->data(list->index(row, TSourceListModel::KeyColumn), Qt::DisplayRole).toString();
+  };
+  EXPECT_EQ(readout->text(), "0");
+
+  Form->AddSrcFile(QStringLiteral("/m/a.wav"));
+  Form->AddSrcFile(QStringLiteral("/m/b.wav"));
+  select(0);
+  Bar("KeyShiftBar")->setValue(2);
+  EXPECT_EQ(readout->text(), up2);
+  select(1);
+  EXPECT_EQ(readout->text(), "0");
+  Bar("KeyShiftBar")->setValue(-3);
+  EXPECT_EQ(readout->text(), down3);
+  EXPECT_EQ(keyColumn(0), up2);
+  EXPECT_EQ(keyColumn(1), down3);
+  select(0);
+  EXPECT_EQ(readout->text(), up2);
+  Bar("KeyShiftBar")->setValue(0);
+  EXPECT_EQ(readout->text(), "0");
+  EXPECT_EQ(keyColumn(0), "0");
+}
+
 TEST_F(ParameterPanel, UndoAndRedoWalkBackAndForthOverEveryKindOfAction) {
   SelectAnalysedSong();
   struct TAction {

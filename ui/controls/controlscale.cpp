@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 const std::array<TFreqPreset, 7> FreqRange = {{
@@ -121,4 +122,12 @@ bool ApplyModeDefaults(TControlPositions& positions) {
   positions.LowFreqBar = FreqToBarPosition(band.Low);
   positions.HighFreqBar = FreqToBarPosition(band.High);
   return true;
+}
+
+std::string KeyShiftText(int semitones, std::string_view below, std::string_view above) {
+  if (semitones == 0) return "0";
+  std::string text(semitones < 0 ? below : above);
+  const std::size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(std::abs(static_cast<long long>(semitones))));
+  return text;
 }

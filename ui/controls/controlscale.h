@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/settings.h"
 
@@ -56,6 +58,12 @@ std::optional<int> FrameIndexOf(int frameLength);
 
 // Volume bar position to gain: p / 200.
 double VolumeGain(int position);
+
+// A song's key shift as the window shows it beside the key bar and in the list: "0" for none,
+// otherwise the number of semitones put into the language's pattern for a key below or above the
+// song's own, at its "%1" ("♭%1" and "＃%1" give "♭3" and "＃2"; "−%1" and "+%1" give "−3" and
+// "+2"). A pattern without "%1" is shown as it stands.
+std::string KeyShiftText(int semitones, std::string_view below, std::string_view above);
 
 struct TFreqPreset {
   double Low;  // Hz, before the round trip through the bar positions

@@ -812,6 +812,16 @@ Choose another output folder.</translation>
         <source>処理前の原音と処理後の音を切り替えて聞き比べます (B)。</source>
         <translation>Switches between the original and the processed sound to compare them (B).</translation>
     </message>
+    <message>
+        <source>♭%1</source>
+        <comment>key shift: semitones down</comment>
+        <translation>−%1</translation>
+    </message>
+    <message>
+        <source>＃%1</source>
+        <comment>key shift: semitones up</comment>
+        <translation>+%1</translation>
+    </message>
 </context>
 <context>
     <name>TSourceListModel</name>
