@@ -81,11 +81,11 @@ struct TFrameRun {
   float* OutRight;
 };
 
-// Where frame k's taps start in the windows, its phase row and the weight of the next row.
+// Frame k's weights (its phase's row and the next one's steps, mixed by Frac) and its taps.
 struct TFramePlace {
-  std::size_t At;
-  std::size_t Row;
+  const float *Weights, *Steps;
   float Frac;
+  const float *Left, *Right;
 };
 
 inline TFramePlace Place(const TFrameRun& run, std::uint32_t k) {
@@ -93,8 +93,9 @@ inline TFramePlace Place(const TFrameRun& run, std::uint32_t k) {
   const auto t = static_cast<std::int64_t>(position);
   const double phase = (position - double(t)) * Phases;
   const auto p = std::min(static_cast<std::uint32_t>(phase), Phases - 1);
-  return {static_cast<std::size_t>(t - std::int64_t(run.Before) - run.Base), std::size_t{p} * run.Taps,
-          static_cast<float>(phase - double(p))};
+  const std::size_t row = std::size_t{p} * run.Taps;
+  const auto at = static_cast<std::size_t>(t - std::int64_t(run.Before) - run.Base);
+  return {run.Weights + row, run.Steps + row, static_cast<float>(phase - double(p)), run.Left + at, run.Right + at};
 }
 
 // Each frame: the weights of its phase mixed with the next phase's, applied to both channels'
@@ -102,13 +103,11 @@ inline TFramePlace Place(const TFrameRun& run, std::uint32_t k) {
 // the levels differ from each other only by roundings (the vector ones fuse the multiply-adds).
 void FilterPlain(const TFrameRun& run) {
   for (std::uint32_t k = 0; k < run.Count; ++k) {
-    const TFramePlace at = Place(run, k);
-    const float *w = run.Weights + at.Row, *d = run.Steps + at.Row;
-    const float *x = run.Left + at.At, *y = run.Right + at.At;
+    const auto [w, d, frac, x, y] = Place(run, k);
     float l[TapGroup] = {}, r[TapGroup] = {};
     for (std::uint32_t j = 0; j < run.Taps; j += TapGroup) {
       for (std::uint32_t g = 0; g < TapGroup; ++g) {
-        const float weight = w[j + g] + at.Frac * d[j + g];
+        const float weight = w[j + g] + frac * d[j + g];
         l[g] += weight * x[j + g];
         r[g] += weight * y[j + g];
       }
@@ -133,10 +132,8 @@ __attribute__((target("avx2,fma"))) inline float SumAvx2(__m256 v) {
 
 __attribute__((target("avx2,fma"))) void FilterAvx2(const TFrameRun& run) {
   for (std::uint32_t k = 0; k < run.Count; ++k) {
-    const TFramePlace at = Place(run, k);
-    const float *w = run.Weights + at.Row, *d = run.Steps + at.Row;
-    const float *x = run.Left + at.At, *y = run.Right + at.At;
-    const __m256 frac = _mm256_set1_ps(at.Frac);
+    const auto [w, d, phase, x, y] = Place(run, k);
+    const __m256 frac = _mm256_set1_ps(phase);
     __m256 l0 = _mm256_setzero_ps(), l1 = l0, r0 = l0, r1 = l0;
     for (std::uint32_t j = 0; j < run.Taps; j += 16) {
       const __m256 w0 = _mm256_fmadd_ps(frac, _mm256_loadu_ps(d + j), _mm256_loadu_ps(w + j));
@@ -153,10 +150,8 @@ __attribute__((target("avx2,fma"))) void FilterAvx2(const TFrameRun& run) {
 
 __attribute__((target("avx512f,avx2,fma"))) void FilterAvx512(const TFrameRun& run) {
   for (std::uint32_t k = 0; k < run.Count; ++k) {
-    const TFramePlace at = Place(run, k);
-    const float *w = run.Weights + at.Row, *d = run.Steps + at.Row;
-    const float *x = run.Left + at.At, *y = run.Right + at.At;
-    const __m512 frac = _mm512_set1_ps(at.Frac);
+    const auto [w, d, phase, x, y] = Place(run, k);
+    const __m512 frac = _mm512_set1_ps(phase);
     __m512 l = _mm512_setzero_ps(), r = l;
     for (std::uint32_t j = 0; j < run.Taps; j += 16) {
       const __m512 weight = _mm512_fmadd_ps(frac, _mm512_loadu_ps(d + j), _mm512_loadu_ps(w + j));
