@@ -317,11 +317,19 @@ TEST(KeyChangeStereo, PullingTheWholeSongGivesTheFilePassesBytes) {
     int Bits, Channels;
     std::size_t Frames;
     std::uint32_t Piece;
-  } cases[] = {{44100, 16, 2, 100000, 4096}, {44100, 24, 2, 70001, 1},   {48000, 16, 1, 30000, 777},
-               {22050, 8, 2, 3000, 1024},    {44100, 24, 2, 16385, 333}, {44100, 16, 2, 1, 1}};
+    bool Cut = false;  // the header declares half as many frames again as the data holds
+  } cases[] = {{44100, 16, 2, 100000, 4096},    {44100, 24, 2, 70001, 1},   {48000, 16, 1, 30000, 777},
+               {22050, 8, 2, 3000, 1024},       {44100, 24, 2, 16385, 333}, {44100, 16, 2, 1, 1},
+               {48000, 24, 1, 30000, 999, true}};
   for (const TCase& c : cases) {
     WriteWave(dir / "in.wav", int(c.Rate), c.Bits, c.Channels, ToDouble(Music(c.Frames, c.Rate, 5)),
               ToDouble(Music(c.Frames, c.Rate, 6)));
+    if (c.Cut) {
+      std::vector<std::uint8_t> bytes = ReadBytes(dir / "in.wav");
+      const auto declared = static_cast<std::uint32_t>(c.Frames * 3 / 2 * (c.Bits / 8) * c.Channels);
+      std::copy_n(reinterpret_cast<const std::uint8_t*>(&declared), 4, bytes.begin() + 42);
+      WriteBytes(dir / "in.wav", bytes);
+    }
     const TWave in = ReadWave(dir / "in.wav");
     const TStereo x{{in.L.begin(), in.L.end()}, {in.R.begin(), in.R.end()}};
     for (int shift = -7; shift <= 7; ++shift) {
@@ -331,6 +339,7 @@ TEST(KeyChangeStereo, PullingTheWholeSongGivesTheFilePassesBytes) {
       TRecordingHost host;
       TEngine engine(host);
       ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "pass.wav", shift));
+      EXPECT_TRUE(host.Failures.empty());
       const TStereo pulled = Shifted(x, shift, c.Rate, c.Piece);
       TWaveWrite writer;
       ASSERT_TRUE(writer.Open(dir / "pulled.wav", int(c.Rate), c.Bits, c.Channels));
