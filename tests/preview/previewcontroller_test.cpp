@@ -160,19 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TStartCase{
             "EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, TPreviewNotice::EmptyList}}, false},
-        TStartCase{"KeyOnlyNoticeThenPlays",
-                   [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; },
-                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice}},
-                   true},
+        TStartCase{
+            "KeyOnlyPlaysWithoutANotice", [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; }, {}, true},
         TStartCase{"NoticesThenReversedBand",
                    [](auto&, auto& s) {
                      s.Controls.Settings.Mode = TMode::KeyOnly;
                      s.FrameLength = 4096;
                      s.Controls.Settings.Band = {BarPositionToFreq(301), BarPositionToFreq(300)};
                    },
-                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice},
-                    {TKind::Warning, TPreviewNotice::SmallFrameWarning},
-                    {TKind::Error, TPreviewNotice::ReversedBand}},
+                   {{TKind::Warning, TPreviewNotice::SmallFrameWarning}, {TKind::Error, TPreviewNotice::ReversedBand}},
                    false},
         TStartCase{"EqualEdgesPlay",
                    [](auto&, auto& s) {
@@ -427,7 +423,9 @@ TEST_F(PreviewDeviceTest, ThePlayingBlocksHistogramIsHandedOverWhilePlaying) {
   EXPECT_EQ(Controller->TakeBlockHistogram(), nullptr);
 }
 
-// What the device is playing lies behind what has been read, by the blocks queued ahead.
+// What the device is playing lies behind what has been read: the block after the playing one is
+// read (the processing's one block of delay), no more than that, since the device's buffers are
+// short and blocks are made as they need them.
 TEST_F(PreviewDeviceTest, TheHeardPositionTrailsTheReadOne) {
   const auto song = Dir / "song.wav";
   MakeSong(song, 8 * 32768);
@@ -439,7 +437,8 @@ TEST_F(PreviewDeviceTest, TheHeardPositionTrailsTheReadOne) {
   const double read = View.Positions.back() / 400.0;
   EXPECT_GT(heard, 1.0 / 8);  // block 2 plays: the source's second eighth
   EXPECT_LT(heard, 2.0 / 8);
-  EXPECT_GE(read, 4.0 / 8);  // blocks 3 and 4 are queued: four eighths read
+  EXPECT_GE(read, heard);
+  EXPECT_LE(read, 3.0 / 8);  // block 2 is made once the read of the third eighth is done, not later
   EXPECT_DOUBLE_EQ(Controller->SourceSeconds(), 8.0 * 32768 / 44100);
   Controller->Stop();
   EXPECT_EQ(Controller->HeardPosition(), 0.0);

@@ -87,10 +87,10 @@ inline std::pair<int, int> LeftLeaningToneCell() {
 }
 
 // The blocks a preview must play, worked out step by step from the file: N frames of 16-bit
-// stereo per block, the first being the lead-in before the source's first frame and the last
-// carrying the source's last frames. `controlsFrom(k)` gives the controls block k is made with,
-// `seekAt` (block index, position slider 0 … 400) a seek made just before that block's read. The
-// settings are worked out here from the positions by the formulas themselves, not by the scales.
+// stereo per block, the first being the silent lead-in before the source's first frame and the
+// last carrying the source's last frames; in the key-change-only mode the source's own frames. `controlsFrom(k)` gives
+// the controls block k is made with, `seekAt` (block index, position slider 0 … 400) a seek made just before that
+// block's read. The settings are worked out here from the positions by the formulas themselves, not by the scales.
 inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n,
                                               const std::function<TTestControls(int)>& controlsFrom,
                                               std::optional<std::pair<int, int>> seekAt = std::nullopt) {
@@ -116,17 +116,22 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
     p.Balance = (100.0 - c.BalanceBar) / c.BalanceBar;
     p.PhaseCorrectionDeg = c.PhaseBar;
     const std::uint32_t got = reader.ReadAsDoubleStereo(&inL[n], &inR[n], n);
-    ProcessTwoFrames(p, BandBins(p, rate), fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    if (k > 0) ProcessTwoFrames(p, BandBins(p, rate), fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     const double gain = c.VolumeBar / 200.0;
+    std::vector<double> playL(outL.begin(), outL.begin() + n), playR(outR.begin(), outR.begin() + n);
+    if (p.Mode == TMode::KeyOnly) {
+      playL.assign(inL.begin(), inL.begin() + n);
+      playR.assign(inR.begin(), inR.begin() + n);
+    }
     for (int i = 0; i < n; ++i) {
-      outL[i] *= gain;
-      outR[i] *= gain;
+      playL[i] *= gain;
+      playR[i] *= gain;
     }
     if (got == 0 && !previousRead) break;
     previousRead = got > 0;
     const std::size_t at = stream.size();
     stream.resize(at + 4 * n);
-    DoubleTo16bitStereo(&stream[at], outL.data(), outR.data(), n);
+    DoubleTo16bitStereo(&stream[at], playL.data(), playR.data(), n);
     for (auto* v : {&inL, &inR, &outL, &outR}) {
       std::copy(v->begin() + n, v->end(), v->begin());
       std::fill(v->begin() + n, v->end(), 0.0);

@@ -86,12 +86,11 @@ protected:
     MakeSong(Song, frames);
     Form->AddSrcFile(QString::fromStdString(Song.string()));
   }
-  // The seven controls a preview disables.
+  // The six controls a preview disables (the key stays free: it is heard as it moves).
   std::vector<bool> LockedControlsEnabled() const {
     return {Child<QPushButton>(*Form, "ProcessButton")->isEnabled(),
             Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(),
             Child<QComboBox>(*Form, "UserSetBox")->isEnabled(),
-            Child<QSlider>(*Form, "KeyShiftBar")->isEnabled(),
             Child<QComboBox>(*Form, "FrameSizeBox")->isEnabled(),
             Child<QAction>(*Form, "ProcessMenu")->isEnabled(),
             Child<QAction>(*Form, "PreviewMenu")->isEnabled()};
@@ -105,7 +104,7 @@ protected:
   std::unique_ptr<TMainForm> Form;
 };
 
-const std::vector<bool> AllOn(7, true), AllOff(7, false);
+const std::vector<bool> AllOn(6, true), AllOff(6, false);
 
 TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   Child<QAction>(*Form, "PreviewMenu")->trigger();
@@ -115,7 +114,7 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
 }
 
-// The play button locks the seven controls; the preview moves the slider as it reads, without the
+// The play button locks the six controls (not the key); the preview moves the slider as it reads, without the
 // slider's own change event seeking; at the end the controls come back and the slider is at 0.
 TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing) {
   AddSong(12 * 2048);
@@ -127,6 +126,7 @@ TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing)
   EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
+  EXPECT_TRUE(Child<QSlider>(*Form, "KeyShiftBar")->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
 
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
