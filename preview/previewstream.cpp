@@ -165,8 +165,8 @@ std::uint32_t TPreviewStream::Render(std::uint8_t* processed, std::uint8_t* orig
   std::uint32_t done = 0;
   while (done < frames) {
     if (!Fill(Out + 1)) break;
-    std::uint32_t piece = frames - done;
-    if (Ended) piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(piece, EndAt - Out));
+    Fill(Out + (frames - done));
+    auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames - done, Produced - Out));
     const std::int64_t tag = TagAt(Out);
     if (key != Key) {
       // A new key, heard from here: faded in from what was playing.
@@ -195,7 +195,6 @@ std::uint32_t TPreviewStream::Render(std::uint8_t* processed, std::uint8_t* orig
       if (left > KeyFadeFrames)
         piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(piece, left - KeyFadeFrames));
     }
-    Fill(Out + piece);
 
     LaneFrames(Lane.get(), BL.data(), BR.data(), piece);
     if (FadeDone < KeyFadeFrames) {

@@ -17,9 +17,12 @@
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "dsp/complexfft.h"
+#include "engine/engine.h"
+#include "engine/outputnames.h"
 #include "engine/vocalcore.h"
 #include "preview/previewcontroller.h"
 #include "ui/controls/controlscale.h"
+#include "recordinghost.h"
 #include "testfiles.h"
 
 // The controls a block reads, as positions of the window's sliders: what a user sets, and what the
@@ -163,6 +166,25 @@ inline std::vector<std::uint8_t> ExpectedOriginal(const std::filesystem::path& p
   std::vector<std::uint8_t> stream(4 * left.size());
   DoubleTo16bitStereo(stream.data(), left.data(), right.data(), static_cast<std::uint32_t>(left.size()));
   return stream;
+}
+
+// The data bytes (16-bit stereo) of what the file pass writes for `song` with these controls (the
+// volume aside, without normalisation) in blocks of n at `key`, written into `folder`.
+inline std::vector<std::uint8_t> FilePassBytes(const std::filesystem::path& song, const std::filesystem::path& folder,
+                                               const TTestControls& c, int n, int key = 0) {
+  TRecordingHost host;
+  TEngine engine(host);
+  engine.Settings = Preview(c).Settings;
+  engine.Settings.FrameLength = n;
+  engine.Settings.Normalize = false;
+  if (!engine.ProcessSingleFile(song, folder, key)) return {};
+  const auto result = OutputWavePath(song, folder, engine.Settings.Mode, key);
+  TWaveRead reader;
+  if (!reader.Open(result) || reader.Format.wBitsPerSample != 16) return {};
+  const auto bytes = ReadBytes(result);
+  const auto from = static_cast<std::size_t>(reader.DataOffset);
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+          bytes.begin() + static_cast<std::ptrdiff_t>(from + 4 * std::size_t{reader.SampleCount})};
 }
 
 // Whether a capture from the disk driver holds the played stream whole and in order. The driver
