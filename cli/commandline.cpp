@@ -142,6 +142,8 @@ TParseResult ParseCommandLine(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("-o,--output-dir", cmd.OutputDir, Text(TText::OutputDirOption));
   app.add_option("-k,--key", cmd.KeyShift, Text(TText::KeyOption))->check(CLI::Range(-7, 7))->capture_default_str();
+  app.add_flag_callback(
+      "--classic-key", [&cmd] { cmd.KeyMethod = TKeyMethod::Classic; }, Text(TText::ClassicKeyOption));
   app.add_option("--amp-tolerance", raw.AmpTolerance, Text(TText::AmpToleranceOption))
       ->check(Finite() & CLI::Range(SettingLimits::AmpToleranceMinDb, SettingLimits::AmpToleranceMaxDb));
   app.add_option("--phase-tolerance", raw.PhaseTolerance, Text(TText::PhaseToleranceOption))

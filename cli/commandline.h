@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/keyshift.h"
 #include "engine/settings.h"
 
 // What one invocation of hushwave-cli asks for, checked, with every value snapped to the scale of
@@ -13,6 +14,7 @@ struct TCommandLine {
   std::vector<std::filesystem::path> Files;
   std::filesystem::path OutputDir = ".";
   int KeyShift = 0;
+  TKeyMethod KeyMethod = TKeyMethod::Linked;  // Classic with --classic-key
   int Jobs = 1;
   bool Quiet = false;
   bool SkipExisting = false;  // a song whose results all exist is left alone and counts as done

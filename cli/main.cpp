@@ -106,7 +106,7 @@ std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
                 const std::stop_token& stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
-  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads};
+  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads, cmd.KeyMethod};
   // A resumed run: the songs a stopped run finished are done already; a result that is cut short
   // (or is no file at all) is not.
   const auto outputs = SongOutputs(job, cmd.Settings);

@@ -29,6 +29,7 @@ enum class TText {
   ModeOption,
   OutputDirOption,
   KeyOption,
+  ClassicKeyOption,
   AmpToleranceOption,
   PhaseToleranceOption,
   BandOption,

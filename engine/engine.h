@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/keyshift.h"
 #include "engine/settings.h"
 #include "engine/stagefile.h"
 #include "engine/stagehost.h"
@@ -30,6 +31,8 @@ public:
   // Threads the spectral pass may use, 1 or 2: two split its frames between them, with results
   // bit for bit those of one.
   int PassThreads = 1;
+  // How the key change shifts: Linked, or Classic for the command line's --classic-key alone.
+  TKeyMethod KeyMethod = TKeyMethod::Linked;
 
   // The results of `source` in `destinationFolder`, or false with the failure reported. The
   // names the results are given are those of `resultSource`, which is `source` unless a decoded

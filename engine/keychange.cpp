@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "audio/waveread.h"
@@ -14,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/keychangeoutput.h"
 #include "engine/keychangethread.h"
+#include "engine/keyshift.h"
 #include "engine/outputnames.h"
 
 namespace {
@@ -25,6 +28,11 @@ constexpr std::chrono::milliseconds PollInterval{20};
 constexpr std::uint32_t QueueCapacity = 65536;
 // Frames per read of a worker's own reader.
 constexpr std::uint32_t ReadPiece = 16384;
+// The linked method: stretched samples per channel between its two threads, handed over in pieces
+// (128 KiB in all), and output frames per block.
+constexpr std::uint32_t StretchedCapacity = 16384;
+constexpr std::uint32_t StretchedPiece = 4096;
+constexpr std::uint32_t OutputBlock = 1024;
 
 // The frames the reader will deliver: what the header declares, unless the file ends sooner
 // (a cut-off recording). The workers need the count before they have read to the end.
@@ -42,7 +50,7 @@ struct TChannel {
   TWaveRead Reader;
   std::vector<float> Other;  // the other channel of every read, not used
   TKeyChangeThread Worker;
-  std::uint64_t Delivered = 0;  // frames handed to the worker
+  std::uint64_t Handed = 0;  // frames handed to the worker
   // Where the file ended when it was cut short while this channel read it; NotCut until then. Set
   // on the worker's thread before any output that depends on a frame past it.
   static constexpr std::uint64_t NotCut = ~std::uint64_t{0};
@@ -57,20 +65,36 @@ struct TChannel {
       done += got;
       if (got < piece) break;
     }
-    // The file held every frame asked for when it was opened: it has been cut since. Silence
-    // stands in for the rest, so that the worker finishes, and the result ends where the file did.
+    return Delivered(done, count, {dst});
+  }
+
+  // Both channels, for the linked method, which reads the file once.
+  std::uint32_t ReadBoth(float* left, float* right, std::uint32_t count) {
+    std::uint32_t done = 0;
+    while (done < count) {
+      const std::uint32_t got = Reader.ReadAsFloatStereo(left + done, right + done, count - done);
+      if (got == 0) break;
+      done += got;
+    }
+    return Delivered(done, count, {left, right});
+  }
+
+private:
+  // The file held every frame asked for when it was opened: it has been cut since. Silence
+  // stands in for the rest, so that the worker finishes, and the result ends where the file did.
+  std::uint32_t Delivered(std::uint32_t done, std::uint32_t count, std::initializer_list<float*> channels) {
     if (done < count && !Reader.Error && Reader.CutShort) {
-      if (CutAt.load(std::memory_order_relaxed) == NotCut) CutAt.store(Delivered + done, std::memory_order_release);
-      std::fill(dst + done, dst + count, 0.0f);
+      if (CutAt.load(std::memory_order_relaxed) == NotCut) CutAt.store(Handed + done, std::memory_order_release);
+      for (float* dst : channels) std::fill(dst + done, dst + count, 0.0f);
       done = count;
     }
-    Delivered += done;
+    Handed += done;
     return done;
   }
 };
 
-// Everything the workers touch, released in an order that never leaves one blocked: the output is
-// aborted (which frees a worker waiting for room) before the workers are joined.
+// Everything the workers touch, released in an order that never leaves one blocked: the queues
+// are aborted (which frees a worker waiting for room or for samples) before the workers are joined.
 struct TRun {
   TRun() = default;
   TRun(const TRun&) = delete;
@@ -78,17 +102,98 @@ struct TRun {
   ~TRun() { Stop(); }
 
   void Stop() {
+    Terminated.store(true, std::memory_order_relaxed);
     if (Output) Output->Abort();
+    if (Stretched) Stretched->Abort();
+    for (std::thread& thread : Linked)
+      if (thread.joinable()) thread.join();
     for (TChannel& channel : Channels) {
       channel.Worker.Terminate();
       channel.Worker.WaitFor();
     }
   }
 
+  // The linked method: the splicing of both channels on one thread, their resampling on the other.
+  void StartLinked(std::uint64_t frames) {
+    Linked[0] = std::thread([this] { SpliceAll(); });
+    Linked[1] = std::thread([this, frames] { ResampleAll(frames); });
+  }
+
+  // Hands the resampling as much of the stretched signal as the whole output reads.
+  void SpliceAll() {
+    const std::uint64_t reach = Resampler->Reach();
+    std::uint64_t handed = 0;
+    bool complete = true;
+    while (complete && handed < reach) {
+      const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(StretchedPiece, reach - handed));
+      const std::uint32_t got = Splicer->Produce(SpliceLeft.data(), SpliceRight.data(), count);
+      complete = got == count && Stretched->Put(0, SpliceLeft.data(), got) &&
+                 Stretched->Put(1, SpliceRight.data(), got) && !Terminated.load(std::memory_order_relaxed);
+      handed += got;
+    }
+    Stretched->Finish(0, complete);
+    Stretched->Finish(1, complete);
+  }
+
+  // The resampling's source: what the splicing has handed over, 0 once it has ended or stopped.
+  std::uint32_t TakeStretched(float* left, float* right, std::uint32_t count) {
+    for (;;) {
+      if (Stretched->WasAborted()) return 0;
+      const bool finished = Stretched->BothFinished();  // before Take: nothing put before it is missed
+      if (const std::uint32_t got = Stretched->Take(left, right, count)) return got;
+      if (finished) return 0;
+      Stretched->WaitUntil(std::chrono::steady_clock::now() + PollInterval);
+    }
+  }
+
+  void ResampleAll(std::uint64_t frames) {
+    std::uint64_t made = 0;
+    while (made < frames && !Terminated.load(std::memory_order_relaxed)) {
+      const std::uint32_t got = Resampler->Pull(ResampledLeft.data(), ResampledRight.data(), OutputBlock);
+      if (got > 0 && !(Output->Put(0, ResampledLeft.data(), got) && Output->Put(1, ResampledRight.data(), got))) break;
+      made += got;
+      if (got < OutputBlock) break;
+    }
+    Stretched->Abort();  // releases the splicing if it still waits for room
+    Output->Finish(0, made == frames);
+    Output->Finish(1, made == frames);
+  }
+
   std::unique_ptr<TKeyChangeOutput> Output;
   std::vector<float> Left, Right;  // frames on their way to the writer
   TChannel Channels[2];
+
+  std::atomic<bool> Terminated{false};
+  std::unique_ptr<TLinkedSplicer> Splicer;
+  std::unique_ptr<TKeyResampler> Resampler;
+  std::unique_ptr<TKeyChangeOutput> Stretched;  // from the splicing to the resampling
+  std::vector<float> SpliceLeft, SpliceRight, ResampledLeft, ResampledRight;
+  std::thread Linked[2];
 };
+
+// The classic method: each channel spliced at its own periods by a worker with a reader of its own.
+bool StartClassic(TStageHost& host, TRun& run, const TStageFile& source, std::uint32_t n,
+                  const TKeyChangeSetup& setup) {
+  if (!run.Channels[1].Reader.Open(source.ReadPath())) {
+    host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[1].Reader.Error});
+    return false;
+  }
+  const std::uint64_t stretchedCount = StretchedCountFor(run.Channels[0].Reader.SampleCount, setup.Ratio);
+  for (int c = 0; c < 2; ++c) {
+    TChannel& channel = run.Channels[c];
+    channel.Other.assign(ReadPiece, 0.0f);
+    channel.Worker.SetParam([&channel, c](float* dst, std::uint32_t count) { return channel.Read(c, dst, count); },
+                            [output = run.Output.get(), c](const float* samples, std::uint32_t count) {
+                              return output->Put(c, samples, count);
+                            },
+                            n, stretchedCount, setup.MinPeriod, setup.MaxPeriod, setup.CorrLength, setup.Ratio);
+  }
+  for (int c = 0; c < 2; ++c) {
+    TKeyChangeThread& worker = run.Channels[c].Worker;
+    worker.Start([output = run.Output.get(), &worker, c] { output->Finish(c, worker.Complete()); });
+  }
+  return true;
+}
 }  // namespace
 
 bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int shift) {
@@ -129,27 +234,24 @@ bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int sh
     Host.Fail({TFailureKind::NoAudio, source.Shown, {}});
     return fail();
   }
-  const std::uint64_t stretchedCount = StretchedCountFor(reader.SampleCount, setup.Ratio);
   try {
-    if (!run.Channels[1].Reader.Open(source.ReadPath())) {
-      Host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[1].Reader.Error});
-      return fail();
-    }
     run.Output = std::make_unique<TKeyChangeOutput>(QueueCapacity);
     run.Left.assign(QueueCapacity, 0.0f);
     run.Right.assign(QueueCapacity, 0.0f);
-    for (int c = 0; c < 2; ++c) {
-      TChannel& channel = run.Channels[c];
-      channel.Other.assign(ReadPiece, 0.0f);
-      channel.Worker.SetParam([&channel, c](float* dst, std::uint32_t count) { return channel.Read(c, dst, count); },
-                              [output = run.Output.get(), c](const float* samples, std::uint32_t count) {
-                                return output->Put(c, samples, count);
-                              },
-                              n, stretchedCount, setup.MinPeriod, setup.MaxPeriod, setup.CorrLength, setup.Ratio);
-    }
-    for (int c = 0; c < 2; ++c) {
-      TKeyChangeThread& worker = run.Channels[c].Worker;
-      worker.Start([output = run.Output.get(), &worker, c] { output->Finish(c, worker.Complete()); });
+    if (KeyMethod == TKeyMethod::Classic) {
+      if (!StartClassic(Host, run, source, n, setup)) return fail();
+    } else {
+      TChannel& channel = run.Channels[0];
+      run.Splicer = std::make_unique<TLinkedSplicer>(
+          shift, format.nSamplesPerSec, n,
+          [&channel](float* left, float* right, std::uint32_t count) { return channel.ReadBoth(left, right, count); });
+      run.Resampler = std::make_unique<TKeyResampler>(
+          setup.Ratio, n,
+          [&run](float* left, float* right, std::uint32_t count) { return run.TakeStretched(left, right, count); });
+      run.Stretched = std::make_unique<TKeyChangeOutput>(StretchedCapacity);
+      for (auto* buffer : {&run.SpliceLeft, &run.SpliceRight}) buffer->assign(StretchedPiece, 0.0f);
+      for (auto* buffer : {&run.ResampledLeft, &run.ResampledRight}) buffer->assign(OutputBlock, 0.0f);
+      run.StartLinked(n);
     }
   } catch (const std::bad_alloc&) {
     Host.Fail({TFailureKind::OutOfMemory, source.Shown, std::make_error_code(std::errc::not_enough_memory)});

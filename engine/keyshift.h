@@ -88,6 +88,8 @@ public:
   std::uint32_t Pull(float* left, float* right, std::uint32_t count);
   // Taps per output sample (the kernel's width in stretched samples).
   std::uint32_t Taps() const;
+  // How far the whole output reads the stretched signal: y[0 … Reach() − 1].
+  std::uint64_t Reach() const;
 
 private:
   struct TState;

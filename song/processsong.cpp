@@ -92,6 +92,7 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   TEngine engine(host);
   engine.Settings = settings;
   engine.PassThreads = job.Threads;
+  engine.KeyMethod = job.KeyMethod;
 
   bool ok = false;
   fs::path decoded;  // the decoded copy that stands in for the song, when one is made

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/failure.h"
+#include "engine/keyshift.h"
 #include "engine/progress.h"
 #include "engine/settings.h"
 
@@ -23,6 +24,8 @@ struct TSongJob {
   // Threads the song's spectral pass may use, 1 or 2 (results are the same either way). A batch
   // that runs as many songs at once as there are cores gives each one.
   int Threads = 1;
+  // How the key change shifts (the command line's --classic-key chooses Classic).
+  TKeyMethod KeyMethod = TKeyMethod::Linked;
 };
 
 // A song that was processed (though perhaps with a warning) or the reason it was not.

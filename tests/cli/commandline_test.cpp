@@ -87,6 +87,7 @@ TEST_F(CommandLineTest, ControlsAndSwitchesBecomeEngineValues) {
                                         "--midi",
                                         "-k",
                                         "-7",
+                                        "--classic-key",
                                         "-j",
                                         "3",
                                         "--tempo",
@@ -112,6 +113,7 @@ TEST_F(CommandLineTest, ControlsAndSwitchesBecomeEngineValues) {
   EXPECT_FALSE(c.Settings.Normalize);
   EXPECT_TRUE(c.Settings.WriteMidi);
   EXPECT_EQ(c.KeyShift, -7);
+  EXPECT_EQ(c.KeyMethod, TKeyMethod::Classic);
   EXPECT_EQ(c.Jobs, 3);
   EXPECT_DOUBLE_EQ(c.Settings.Transcription.tempo, 96.5);
   EXPECT_EQ(c.Settings.Transcription.quantize, 3);
@@ -126,6 +128,7 @@ TEST_F(CommandLineTest, ControlsAndSwitchesBecomeEngineValues) {
   ASSERT_TRUE(plain.Run) << plain.Text;
   EXPECT_EQ(plain.Command.Settings, TSettings{});
   EXPECT_EQ(plain.Command.KeyShift, 0);
+  EXPECT_EQ(plain.Command.KeyMethod, TKeyMethod::Linked);
 }
 
 TEST(CommandLine, HelpExitsZeroWithTheOptions) {

@@ -49,7 +49,7 @@ std::string CliOptions(const TGoldenCase& c) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "-m %s --amp-tolerance %d.%d --phase-tolerance %d --band %.17g:%.17g%s --balance %d "
-                "--phase-correction %d --frame %d -k %d%s%s",
+                "--phase-correction %d --frame %d -k %d --classic-key%s%s",
                 modes[p.Mode], p.AmpBar / 10, p.AmpBar % 10, p.PhaseBar, BarPositionToFreq(p.LowFreqBar),
                 BarPositionToFreq(p.HighFreqBar), p.BandLimitChecked ? "" : " --full-range", p.BalanceBar,
                 p.PhaseCorrectionBar, FrameLengthFromIndex(p.FrameIndex), c.Key, c.Normalize ? "" : " --no-normalize",
@@ -70,7 +70,8 @@ std::string Hex(const std::vector<std::uint64_t>& hashes) {
 // Every control at the ends of its range, each mode, both key directions, with and without
 // normalisation and transcription. The hashes are those of the files the earlier implementation
 // wrote for the same fixture and settings (its command-line tool, with the options CliOptions
-// gives); the engine must reproduce them bit for bit.
+// gives but --classic-key, which it did not need: its key change was the classic method); the
+// engine must reproduce them bit for bit.
 const std::vector<TGoldenCase>& Cases() {
   static const std::vector<TGoldenCase> cases = {
       {"vocal removal, defaults", With(Remove), 0, true, false, {0x990106dd90230f89ull}},
@@ -198,7 +199,10 @@ TEST(GoldenOutputs, EveryControlAtItsEndsGivesTheEarlierFilesBitForBit) {
     rest.WriteMidi = c.Midi;
     TQuietSink sink;
     const TSettings settings = SettingsFromPositions(c.Positions, rest);
-    const TSongOutcome outcome = ProcessSong({song, out, c.Key, dir.Path()}, settings, sink);
+    // The key shifts by the classic method, which is the earlier implementation's.
+    TSongJob job{song, out, c.Key, dir.Path()};
+    job.KeyMethod = TKeyMethod::Classic;
+    const TSongOutcome outcome = ProcessSong(job, settings, sink);
     ASSERT_TRUE(outcome.Ok()) << testing::PrintToString(*outcome.Failure);
     std::vector<std::uint64_t> hashes;
     for (const fs::path& result : outcome.Outputs) hashes.push_back(Fnv1a64(result));

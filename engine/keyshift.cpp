@@ -1,0 +1,422 @@
+#include "engine/keyshift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "audio/waveformat.h"
+#include "engine/keychangethread.h"
+#include "engine/periodsearch.h"
+
+namespace {
+
+// Input read per call of the source beyond what the next splice needs (64 KiB a channel).
+constexpr std::uint64_t ReadAhead = 16384;
+// Stretched samples kept beyond one splice's, so that the window slides seldom.
+constexpr std::uint64_t StretchedSlack = 16384;
+// Windows beyond this many samples are refused as a lack of memory (as TKeyChangeThread does).
+constexpr std::uint64_t LargestWindow = std::uint64_t{1} << 20;
+
+std::vector<float> Window(std::uint64_t samples) {
+  if (samples > LargestWindow) throw std::bad_alloc();
+  return std::vector<float>(static_cast<std::size_t>(samples), 0.0f);
+}
+
+// c(lag) of one channel as TPeriodSearch defines it: single-precision products added in double
+// precision in rising j.
+double Correlation(const float* a, const float* b, std::uint32_t count) {
+  double c = 0.0;
+  for (std::uint32_t j = 0; j < count; ++j) c += a[j] * b[j];
+  return c;
+}
+
+// The resampling kernel. Zero crossings of the sinc on either side of the centre, in units of the
+// cut-off, and the Kaiser window's β: 64 crossings give a transition band of about ±7 % of the
+// cut-off, and β = 7 a stopband about 70 dB down, so that a partial 8.7 % above the cut-off
+// (16 kHz read 1.5 times faster at 44.1 kHz) is gone.
+constexpr double ZeroCrossings = 32.0;
+constexpr double KaiserBeta = 7.0;
+// Phases of the table; the weights between two phases are interpolated linearly.
+constexpr std::uint32_t Phases = 256;
+// Taps are a multiple of this, so that the sums run in whole groups of independent partial sums.
+constexpr std::uint32_t TapGroup = 8;
+// Stretched samples pulled at a time beyond what the next output needs.
+constexpr std::uint64_t StretchedPiece = 2048;
+
+constexpr double Pi = 3.141592653589793;
+
+// I0, the modified Bessel function of the first kind, by its power series (converges for all x).
+double BesselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  const double quarter = x * x / 4.0;
+  for (int k = 1; k < 200 && term > sum * 1e-17; ++k) {
+    term *= quarter / (double(k) * double(k));
+    sum += term;
+  }
+  return sum;
+}
+
+// Σ a[k] × b[k] over `taps` (a multiple of TapGroup) with TapGroup partial sums added in a fixed
+// order: the same bits on every call, whichever loop the compiler makes of it.
+inline float Dot(const float* a, const float* b, std::uint32_t taps) {
+  float part[TapGroup] = {};
+  for (std::uint32_t k = 0; k < taps; k += TapGroup)
+    for (std::uint32_t g = 0; g < TapGroup; ++g) part[g] += a[k + g] * b[k + g];
+  return ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The linked splicing.
+
+struct TLinkedSplicer::TState {
+  std::uint64_t Frames = 0;  // n
+  std::uint64_t End = 0;     // samples of y: trunc(n × r) + 1
+  double Ratio = 1.0;
+  std::uint32_t MinPeriod = 0, MaxPeriod = 0, CorrLength = 0;
+  TStereoSource Source;
+  TPeriodDetector Detector = TPeriodDetector::ChannelMean;
+  std::unique_ptr<TPeriodSearch> Search;
+
+  // Input windows: x[InputBase … InputBase + InputFill − 1] in In*[0 …]; Mean only for ChannelMean.
+  std::vector<float> InLeft, InRight, Mean;
+  std::uint64_t InputBase = 0, InputFill = 0, Reach = 0;
+  // Stretched windows: y[StretchedBase …]; zeros from Written on, as a whole-channel array holds.
+  std::vector<float> OutLeft, OutRight;
+  std::uint64_t StretchedBase = 0;
+  std::uint64_t SpliceOut = 0;  // the most one splice writes
+
+  std::uint64_t F = 0;        // read position in x
+  std::uint64_t O = 0;        // write position in y
+  std::uint64_t Written = 0;  // y[0 … Written − 1] are final
+  std::uint64_t Handed = 0;   // y handed out so far
+  bool Splicing = false;
+  bool SourceFailed = false;
+
+  bool ReadInput(std::uint64_t from, std::uint64_t to);
+  void SlideStretched(std::uint64_t keep);
+  std::uint32_t FindPeriod(std::uint64_t at);
+  void SpliceOnce(const std::function<void(const TSpliceRecord&)>& observer);
+};
+
+TLinkedSplicer::TLinkedSplicer(int shift, std::uint32_t sampleRate, std::uint64_t inputFrames, TStereoSource source,
+                               TPeriodDetector detector, TSimdLevel level)
+    : State(std::make_unique<TState>()) {
+  TState& s = *State;
+  const TKeyChangeSetup setup = KeyChangeSetup(shift, sampleRate);
+  s.Frames = inputFrames;
+  s.Ratio = setup.Ratio;
+  s.End = static_cast<std::uint64_t>(std::trunc(double(inputFrames) * setup.Ratio)) + 1;
+  s.MinPeriod = setup.MinPeriod;
+  s.MaxPeriod = setup.MaxPeriod;
+  s.CorrLength = setup.CorrLength;
+  s.Source = std::move(source);
+  s.Detector = detector;
+  if (std::uint64_t{s.MaxPeriod} + s.CorrLength > LargestWindow) throw std::bad_alloc();
+  if (!SimdLevelSupported(level)) level = TSimdLevel::Plain;
+  s.Search = std::make_unique<TPeriodSearch>(s.MinPeriod, s.MaxPeriod, s.CorrLength, level);
+
+  // As TKeyChangeThread: a splice at f reads as far as the period search, the test for another
+  // splice and the splice itself reach, and writes at most MaxPeriod + L stretched samples.
+  const std::uint64_t period = s.MaxPeriod;
+  const std::uint64_t longest = TKeyChangeThread::SpliceLength(s.MaxPeriod, s.Ratio);
+  s.Reach = std::max({period + s.CorrLength, 2 * period + 1, period + longest});
+  s.SpliceOut = period + longest;
+  s.InLeft = Window(s.Reach + ReadAhead);
+  s.InRight = Window(s.Reach + ReadAhead);
+  if (detector == TPeriodDetector::ChannelMean) s.Mean = Window(s.Reach + ReadAhead);
+  s.OutLeft = Window(s.SpliceOut + StretchedSlack);
+  s.OutRight = Window(s.SpliceOut + StretchedSlack);
+  // A rate without periods (MinPeriod 0) would never advance; it is never spliced.
+  s.Splicing = s.MinPeriod != 0 && s.MaxPeriod >= s.MinPeriod;
+}
+
+TLinkedSplicer::~TLinkedSplicer() = default;
+
+bool TLinkedSplicer::Failed() const { return State->SourceFailed; }
+
+bool TLinkedSplicer::TState::ReadInput(std::uint64_t from, std::uint64_t to) {
+  const std::uint64_t capacity = InLeft.size();
+  const bool mean = !Mean.empty();
+  while (InputBase + InputFill < to) {
+    if (InputBase + capacity < to) {
+      // Input before `from` is never read again.
+      const std::uint64_t drop = std::min(from - InputBase, InputFill);
+      const std::size_t bytes = (InputFill - drop) * sizeof(float);
+      std::memmove(InLeft.data(), InLeft.data() + drop, bytes);
+      std::memmove(InRight.data(), InRight.data() + drop, bytes);
+      if (mean) std::memmove(Mean.data(), Mean.data() + drop, bytes);
+      InputBase += drop;
+      InputFill -= drop;
+    }
+    const std::uint64_t at = InputBase + InputFill;
+    const auto want = static_cast<std::uint32_t>(std::min(capacity - InputFill, Frames - at));
+    const std::uint32_t got = Source(InLeft.data() + InputFill, InRight.data() + InputFill, want);
+    if (got == 0) return false;
+    // Identical channels give x itself: x + x and the halving are exact.
+    if (mean)
+      for (std::uint64_t k = InputFill; k < InputFill + got; ++k) Mean[k] = (InLeft[k] + InRight[k]) * 0.5f;
+    InputFill += got;
+  }
+  return true;
+}
+
+void TLinkedSplicer::TState::SlideStretched(std::uint64_t keep) {
+  const std::uint64_t filled = Written > StretchedBase ? Written - StretchedBase : 0;
+  const std::uint64_t skip = std::min(keep - StretchedBase, filled);
+  const std::uint64_t kept = filled - skip;
+  for (std::vector<float>* y : {&OutLeft, &OutRight}) {
+    float* w = y->data();
+    std::memmove(w, w + skip, kept * sizeof(float));
+    std::fill(w + kept, w + filled, 0.0f);
+  }
+  StretchedBase = keep;
+}
+
+std::uint32_t TLinkedSplicer::TState::FindPeriod(std::uint64_t at) {
+  const std::uint64_t k = at - InputBase;
+  if (Detector == TPeriodDetector::ChannelMean) return Search->Find(Mean.data() + k);
+  // Both channels' correlations added; for identical channels that is twice one channel's, exactly,
+  // so the same lag wins with the same ties.
+  const float* l = InLeft.data() + k;
+  const float* r = InRight.data() + k;
+  std::uint32_t period = MinPeriod;
+  double best = 0.0;
+  for (std::uint32_t lag = MinPeriod; lag <= MaxPeriod; ++lag) {
+    const double c = Correlation(l, l + lag, CorrLength) + Correlation(r, r + lag, CorrLength);
+    if (c > best) {
+      best = c;
+      period = lag;
+    }
+  }
+  return period;
+}
+
+void TLinkedSplicer::TState::SpliceOnce(const std::function<void(const TSpliceRecord&)>& observer) {
+  if (2 * std::uint64_t{MaxPeriod} + F >= Frames || O >= End) {
+    Splicing = false;
+    return;
+  }
+  if (!ReadInput(F, std::min(Frames, F + Reach))) {
+    SourceFailed = true;
+    Splicing = false;
+    return;
+  }
+  if (StretchedBase + OutLeft.size() < std::min(End, O + SpliceOut)) SlideStretched(Handed);
+  const std::uint32_t p = FindPeriod(F);
+  const std::uint32_t length = TKeyChangeThread::SpliceLength(p, Ratio);
+  const std::uint64_t k = F - InputBase, at = O - StretchedBase;
+  TKeyChangeThread::Splice(InLeft.data() + k, Frames - F, OutLeft.data() + at, End - O, p, length, Ratio);
+  const TKeyChangeThread::TStep step = TKeyChangeThread::Splice(InRight.data() + k, Frames - F, OutRight.data() + at,
+                                                                End - O, p, length, Ratio);
+  if (observer) observer({F, p, length});
+  F += step.Consumed;
+  O += step.Produced;
+  Written = std::min(O, End);
+  // Rounded splice lengths let o drift from r × f; what splices beyond the end of y would write is
+  // never read.
+  if (O >= End) Splicing = false;
+}
+
+std::uint32_t TLinkedSplicer::Produce(float* left, float* right, std::uint32_t count) {
+  TState& s = *State;
+  std::uint32_t done = 0;
+  // Once the input has failed, y ends where the splices stopped.
+  while (done < count && !s.SourceFailed) {
+    // While the splicing runs, y is handed out only as far as it is final; it writes on at Handed.
+    if (s.Splicing && s.Handed >= s.Written) {
+      s.SpliceOnce(OnSplice);
+      continue;
+    }
+    const std::uint64_t want = count - done;
+    const std::uint64_t take = s.Splicing ? std::min(want, s.Written - s.Handed) : want;
+    // What lies in the window (below Written), then the zeros beyond.
+    const std::uint64_t stored = s.Written > s.Handed ? std::min(take, s.Written - s.Handed) : 0;
+    const std::uint64_t from = s.Handed - s.StretchedBase;
+    std::copy_n(s.OutLeft.data() + from, stored, left + done);
+    std::copy_n(s.OutRight.data() + from, stored, right + done);
+    std::fill(left + done + stored, left + done + take, 0.0f);
+    std::fill(right + done + stored, right + done + take, 0.0f);
+    s.Handed += take;
+    done += static_cast<std::uint32_t>(take);
+  }
+  return done;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filtered resampling.
+
+struct TKeyResampler::TState {
+  double Ratio = 1.0;
+  std::uint64_t Frames = 0;  // output frames in all
+  std::uint64_t Next = 0;    // the next output frame
+  TStereoSource Source;
+  bool SourceEnded = false;
+
+  std::uint32_t Taps = 0;    // 2K
+  std::uint32_t Before = 0;  // K − 1: taps before the one at trunc(r i)
+  // Weights[p][k] for phase p / Phases, p = 0 … Phases − 1, and Steps[p][k] = Weights[p + 1][k] −
+  // Weights[p][k]: the weight of y[trunc(r i) − Before + k] at φ = r i − trunc(r i).
+  std::vector<float> Weights, Steps, Mixed;
+
+  // Stretched windows: y[Base + k] in Left[k], Right[k] for k < Fill; Base starts at −Before with
+  // zeros standing in for y before 0.
+  std::vector<float> Left, Right;
+  std::int64_t Base = 0;
+  std::uint64_t Fill = 0;
+
+  bool Need(std::int64_t first, std::int64_t end);
+};
+
+TKeyResampler::TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSource stretched)
+    : State(std::make_unique<TState>()) {
+  TState& s = *State;
+  s.Ratio = ratio;
+  s.Frames = outputFrames;
+  s.Source = std::move(stretched);
+
+  // The cut-off, as a fraction of the source's Nyquist frequency: reading r times faster moves
+  // every frequency r times higher, so above r = 1 only what lies below Nyquist / r may stay.
+  const double cutoff = std::min(1.0, 1.0 / ratio);
+  auto half = static_cast<std::uint32_t>(std::ceil(ZeroCrossings / cutoff));
+  half = (half + TapGroup / 2 - 1) / (TapGroup / 2) * (TapGroup / 2);
+  s.Taps = 2 * half;
+  s.Before = half - 1;
+
+  // h(d) = c sinc(c d) × w(d / K) with sinc(x) = sin(π x) / (π x) and the Kaiser window w; every
+  // phase's weights scaled to add up to 1, so that a constant stays itself.
+  const double norm = BesselI0(KaiserBeta);
+  auto kernel = [&](double d) {
+    const double u = d / double(half);
+    if (u <= -1.0 || u >= 1.0) return 0.0;
+    const double x = cutoff * d;
+    const double sinc = x == 0.0 ? 1.0 : std::sin(Pi * x) / (Pi * x);
+    return cutoff * sinc * BesselI0(KaiserBeta * std::sqrt(1.0 - u * u)) / norm;
+  };
+  std::vector<double> rows(std::size_t{Phases + 1} * s.Taps);
+  for (std::uint32_t p = 0; p <= Phases; ++p) {
+    double* row = rows.data() + std::size_t{p} * s.Taps;
+    double sum = 0.0;
+    for (std::uint32_t k = 0; k < s.Taps; ++k) {
+      row[k] = kernel(double(p) / Phases + double(s.Before) - double(k));
+      sum += row[k];
+    }
+    for (std::uint32_t k = 0; k < s.Taps; ++k) row[k] /= sum;
+  }
+  s.Weights.assign(std::size_t{Phases} * s.Taps, 0.0f);
+  s.Steps.assign(std::size_t{Phases} * s.Taps, 0.0f);
+  for (std::size_t k = 0; k < s.Weights.size(); ++k) {
+    s.Weights[k] = static_cast<float>(rows[k]);
+    s.Steps[k] = static_cast<float>(rows[k + s.Taps] - rows[k]);
+  }
+  s.Mixed.assign(s.Taps, 0.0f);
+
+  // One piece of output reads Taps + r × piece stretched samples; the window holds that and a
+  // piece of input more.
+  const std::uint64_t capacity = s.Taps + static_cast<std::uint64_t>(std::ceil(ratio * 1024.0)) + 2 * StretchedPiece;
+  s.Left = Window(capacity);
+  s.Right = Window(capacity);
+  s.Base = -static_cast<std::int64_t>(s.Before);
+  s.Fill = s.Before;  // the zeros before y[0]
+}
+
+TKeyResampler::~TKeyResampler() = default;
+
+std::uint32_t TKeyResampler::Taps() const { return State->Taps; }
+
+std::uint64_t TKeyResampler::Reach() const {
+  const TState& s = *State;
+  if (s.Frames == 0) return 0;
+  const auto last = static_cast<std::int64_t>(s.Ratio * double(s.Frames - 1)) - std::int64_t(s.Before) + s.Taps;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, last));
+}
+
+// Makes y[first … end − 1] available in the windows; false when the source ended first.
+bool TKeyResampler::TState::Need(std::int64_t first, std::int64_t end) {
+  while (Base + std::int64_t(Fill) < end) {
+    if (SourceEnded) return false;
+    const std::uint64_t capacity = Left.size();
+    if (Fill == capacity || std::uint64_t(end - Base) > capacity) {
+      const auto drop = static_cast<std::uint64_t>(std::max<std::int64_t>(0, first - Base));
+      const std::uint64_t kept = Fill - std::min(drop, Fill);
+      std::memmove(Left.data(), Left.data() + (Fill - kept), kept * sizeof(float));
+      std::memmove(Right.data(), Right.data() + (Fill - kept), kept * sizeof(float));
+      Base += std::int64_t(Fill - kept);
+      Fill = kept;
+    }
+    const std::uint64_t missing = std::uint64_t(end - Base) - Fill;
+    const auto want = static_cast<std::uint32_t>(std::min(capacity - Fill, std::max(missing, StretchedPiece)));
+    std::uint32_t got = 0;
+    while (got < missing) {
+      const std::uint32_t piece = Source(Left.data() + Fill + got, Right.data() + Fill + got, want - got);
+      if (piece == 0) break;
+      got += piece;
+    }
+    Fill += got;
+    if (got < missing) SourceEnded = true;
+  }
+  return true;
+}
+
+std::uint32_t TKeyResampler::Pull(float* left, float* right, std::uint32_t count) {
+  TState& s = *State;
+  const std::uint32_t taps = s.Taps;
+  std::uint32_t made = 0;
+  for (; made < count && s.Next < s.Frames; ++made, ++s.Next) {
+    const double position = s.Ratio * double(s.Next);
+    const auto t = static_cast<std::int64_t>(position);
+    const std::int64_t first = t - std::int64_t(s.Before);
+    if (!s.Need(first, first + taps)) break;
+    const double phase = (position - double(t)) * Phases;
+    const auto p = std::min(static_cast<std::uint32_t>(phase), Phases - 1);
+    const auto frac = static_cast<float>(phase - double(p));
+    const float* w = s.Weights.data() + std::size_t{p} * taps;
+    const float* d = s.Steps.data() + std::size_t{p} * taps;
+    float* mixed = s.Mixed.data();
+    for (std::uint32_t k = 0; k < taps; ++k) mixed[k] = w[k] + frac * d[k];
+    const std::size_t at = static_cast<std::size_t>(first - s.Base);
+    left[made] = Dot(mixed, s.Left.data() + at, taps);
+    right[made] = Dot(mixed, s.Right.data() + at, taps);
+  }
+  return made;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Both halves on the caller's thread.
+
+TStereoKeyShift::TStereoKeyShift(int shift, std::uint32_t sampleRate, std::uint64_t inputFrames, TSource source)
+    : Frames(inputFrames) {
+  if (shift == 0 || !IsTakenSampleRate(sampleRate)) {
+    Source = std::move(source);
+    return;
+  }
+  Splicer = std::make_unique<TLinkedSplicer>(shift, sampleRate, inputFrames, std::move(source));
+  Resampler = std::make_unique<TKeyResampler>(
+      KeyChangeSetup(shift, sampleRate).Ratio, inputFrames,
+      [splicer = Splicer.get()](float* left, float* right, std::uint32_t count) {
+        return splicer->Produce(left, right, count);
+      });
+}
+
+TStereoKeyShift::~TStereoKeyShift() = default;
+
+bool TStereoKeyShift::SourceEnded() const { return Splicer ? Splicer->Failed() : Ended; }
+
+std::uint32_t TStereoKeyShift::Pull(float* left, float* right, std::uint32_t count) {
+  std::uint32_t made = 0;
+  if (Resampler) {
+    made = Resampler->Pull(left, right, count);
+  } else {
+    const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, Frames - Output));
+    while (made < want && !Ended) {
+      const std::uint32_t got = Source(left + made, right + made, want - made);
+      if (got == 0) Ended = true;
+      made += got;
+    }
+  }
+  Output += made;
+  return made;
+}
