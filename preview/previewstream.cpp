@@ -1,7 +1,9 @@
 #include "preview/previewstream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "audio/wavewrite.h"
 #include "engine/keyshift.h"
@@ -200,10 +202,12 @@ std::uint32_t TPreviewStream::Render(std::uint8_t* processed, std::uint8_t* orig
     if (FadeDone < KeyFadeFrames) {
       const auto fading = static_cast<std::uint32_t>(std::min<int>(KeyFadeFrames - FadeDone, static_cast<int>(piece)));
       LaneFrames(Fading.get(), AL.data(), AR.data(), fading);
+      // Equal power: the two keys' sounds are unrelated, so their powers add.
       for (std::uint32_t i = 0; i < fading; ++i) {
-        const double weight = static_cast<double>(FadeDone + 1 + static_cast<int>(i)) / (KeyFadeFrames + 1);
-        BL[i] = AL[i] + (BL[i] - AL[i]) * weight;
-        BR[i] = AR[i] + (BR[i] - AR[i]) * weight;
+        const double x = static_cast<double>(FadeDone + 1 + static_cast<int>(i)) / (KeyFadeFrames + 1);
+        const double in = std::sin(std::numbers::pi / 2 * x), out = std::cos(std::numbers::pi / 2 * x);
+        BL[i] = AL[i] * out + BL[i] * in;
+        BR[i] = AR[i] * out + BR[i] * in;
       }
       FadeDone += static_cast<int>(fading);
       if (FadeDone >= KeyFadeFrames) Fading.reset();
