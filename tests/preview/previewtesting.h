@@ -219,6 +219,26 @@ inline std::optional<std::size_t> FindPlay(const std::vector<std::uint8_t>& capt
   return skipped;
 }
 
+// A steady 441 Hz tone on both channels (100 frames a period at 44.1 kHz), 0.5 full scale.
+inline void MakeTone(const std::filesystem::path& path, int frames) {
+  std::vector<double> tone(frames);
+  for (int i = 0; i < frames; ++i) tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 441.0 * i / 44100.0);
+  WriteWave(path, 44100, 16, 2, tone, tone);
+}
+
+// The pitch of the left channel of 16-bit stereo bytes from..from+count frames, relative to 441 Hz,
+// from its upward zero crossings.
+inline double PitchAgainst441(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
+  int crossings = 0;
+  std::int16_t before = 0;
+  for (std::size_t i = from; i < from + count && 4 * i + 1 < bytes.size(); ++i) {
+    const auto s = static_cast<std::int16_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8));
+    crossings += i > from && before < 0 && s >= 0;
+    before = s;
+  }
+  return crossings / (static_cast<double>(count) * 441.0 / 44100.0);
+}
+
 // The window as the tests see it: records what the transport shows and runs the posted calls on
 // the test's own thread, the way the GUI's event loop would. Setting the position feeds the
 // slider's change event back, as a real slider does.
