@@ -328,6 +328,8 @@ void TMainForm::ConnectPreviewHandlers() {
       connect(action, &QAction::triggered, Preview,
               [this, command = practice[i].second] { Preview->Practice(command); });
     }
+    // The key of the song playing is its list entry's.
+    connect(SourceList, &QAbstractItemModel::dataChanged, Preview, [this] { Preview->RequestPublish(); });
     // The selected song's analysis brings its waveform overview along.
     connect(SongAnalysis, &TSongAnalysisJob::Finished, Preview,
             [this](const std::shared_ptr<const TSongAnalysisResult>& result) {
@@ -370,11 +372,8 @@ void TMainForm::ConnectPreviewHandlers() {
   PreviewGroup->ShowPlayOriginal(Preview->Controller.PlaysOriginal());
 
   connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
-  // Every other control a block reads, and the key of the song playing (the list's entry).
+  // Every other control a block reads.
   connect(Parameters, &TParameterPanel::ValueChanged, Preview, [this] { Preview->RequestPublish(); });
-  connect(
-      SourceList, &QAbstractItemModel::dataChanged, Preview, [this] { Preview->RequestPublish(); },
-      Qt::UniqueConnection);
 }
 
 void TMainForm::RealtimePreviewButtonClick() {

@@ -289,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PreviewFilePassTest,
                                                            c.ModeIndex = 2;
                                                            c.FullRangeBoxChecked = false;
                                                          })},
-                                           TFilePassCase{"KeyOnlyAt2048", 2048, With([](auto& c) { c.ModeIndex = 4; })}),
+                                           TFilePassCase{"KeyOnlyAt2048", 2048,
+                                                         With([](auto& c) { c.ModeIndex = 4; })}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A loop takes the read from its end back to its beginning within a block: every frame stands for

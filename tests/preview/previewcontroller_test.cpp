@@ -446,7 +446,8 @@ TEST_F(PreviewDeviceTest, TheHeardPositionTrailsTheReadOne) {
 
 // Where the capture first departs from the expected stream, in frames of that stream: both lined up
 // by their first sounding frame; silent frames in the capture (underruns) are skipped.
-std::optional<std::size_t> Departure(const std::vector<std::uint8_t>& capture, const std::vector<std::uint8_t>& expected) {
+std::optional<std::size_t> Departure(const std::vector<std::uint8_t>& capture,
+                                     const std::vector<std::uint8_t>& expected) {
   auto frame = [](const std::vector<std::uint8_t>& v, std::size_t i) {
     std::uint32_t f = 0;
     std::memcpy(&f, &v[4 * i], 4);
@@ -495,7 +496,8 @@ TEST_P(PreviewKeyLatencyTest, AKeyChangeIsHeardWithinHalfASecond) {
   const auto departed = Departure(Captured(), ExpectedPlay(song, n, controls));
   ASSERT_TRUE(departed.has_value());
   const int rate = Controller->Device().DeviceRate();
-  RecordProperty("HeardAfterMs", std::to_string(1000.0 * (static_cast<double>(*departed) - static_cast<double>(given)) / rate));
+  RecordProperty("HeardAfterMs",
+                 std::to_string(1000.0 * (static_cast<double>(*departed) - static_cast<double>(given)) / rate));
   EXPECT_GE(*departed, given);
   EXPECT_LE(*departed, given + static_cast<std::uint64_t>(rate / 2))
       << "heard " << 1000.0 * (static_cast<double>(*departed) - static_cast<double>(given)) / rate << " ms after";

@@ -451,6 +451,74 @@ INSTANTIATE_TEST_SUITE_P(
                           [](TMainForm& f) { f.findChild<QAction*>(QStringLiteral("OriginalMenu"))->trigger(); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The practice commands in the window: Space and the pause button hold the song and let it go on
+// (the line stays while the device writes silence); the key bar moved while the song plays is heard
+// (a 441 Hz tone, up 4 semitones); [ and ] set the loop's marks where the song plays, shown on the
+// waveform, and the song repeats the stretch between them; \ clears them; a drag across the
+// waveform sets both; the stop clears what the panel shows.
+TEST_F(MainFormPreview, PauseTheKeyAndTheLoopFromTheWindow) {
+  MakeTone(Song, 20 * 44100);
+  Form->AddSrcFile(QString::fromStdString(Song.string()));
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(2);
+  Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(4)->click();
+  Child<QSlider>(*Form, "VolumeBar")->setValue(200);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto* wave = Child<TWaveformView>(*Form, "WaveformView");
+  auto* pause = Child<QPushButton>(*Form, "PauseButton");
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() > 0.02; }));
+
+  QTest::keyClick(Form.get(), Qt::Key_Space);
+  EXPECT_TRUE(pause->isChecked());
+  const auto captured = [&] { return ReadBytes(Capture).size(); };
+  const std::size_t before = captured();
+  ASSERT_TRUE(WaitFor([&] { return captured() >= before + 4 * 44100 / 4; }));
+  QCoreApplication::processEvents();
+  const double held = wave->Position();
+  ASSERT_TRUE(WaitFor([&] { return captured() >= before + 4 * 44100 / 2; }));
+  EXPECT_EQ(wave->Position(), held);
+  QTest::keyClick(Form.get(), Qt::Key_Space);
+  EXPECT_FALSE(pause->isChecked());
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() > held; }));
+  pause->click();
+  EXPECT_TRUE(pause->isChecked());
+  pause->click();
+  EXPECT_FALSE(pause->isChecked());
+
+  Child<QSlider>(*Form, "KeyShiftBar")->setValue(4);
+  const std::size_t from = captured() / 4 + 44100 / 2;
+  ASSERT_TRUE(WaitFor([&] { return captured() / 4 >= from + 22050; }));
+  EXPECT_NEAR(PitchAgainst441(ReadBytes(Capture), from, 22050), std::pow(2.0, 4.0 / 12), 0.03);
+
+  QTest::keyClick(Form.get(), Qt::Key_BracketLeft);
+  ASSERT_TRUE(wave->Loop().first.has_value());
+  const double a = *wave->Loop().first;
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() > a + 0.05; }));
+  QTest::keyClick(Form.get(), Qt::Key_BracketRight);
+  ASSERT_TRUE(wave->Loop().second.has_value());
+  const double b = *wave->Loop().second;
+  EXPECT_GT(b, a + 0.04);
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() < a + 0.02; })) << "the loop goes back to A";
+  QTest::keyClick(Form.get(), Qt::Key_Backslash);
+  EXPECT_EQ(wave->Loop(), std::pair(std::optional<double>(), std::optional<double>()));
+
+  const int y = wave->height() / 2;
+  QTest::mousePress(wave, Qt::LeftButton, {}, QPoint(wave->width() / 2, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(wave->width() * 0.7, y),
+                   wave->mapToGlobal(QPointF(wave->width() * 0.7, y)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(wave, &move);
+  QTest::mouseRelease(wave, Qt::LeftButton, {}, QPoint(static_cast<int>(wave->width() * 0.7), y));
+  ASSERT_TRUE(wave->Loop().first && wave->Loop().second);
+  EXPECT_NEAR(*wave->Loop().first, 0.5, 0.02);
+  EXPECT_NEAR(*wave->Loop().second, 0.7, 0.02);
+
+  Child<QPushButton>(*Form, "StopButton")->click();
+  EXPECT_FALSE(Playing());
+  EXPECT_EQ(wave->Loop(), std::pair(std::optional<double>(), std::optional<double>()));
+  EXPECT_FALSE(pause->isChecked());
+}
+
 // While a song plays the panel names it, draws its waveform, moves the line and the time with the
 // device, and the window hands out the playing block's histogram, which the stereo field shows; at
 // the end the line is back at 0 and an empty histogram clears the field's block.
