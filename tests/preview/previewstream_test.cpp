@@ -109,8 +109,8 @@ TEST_P(PreviewKeyTest, TheSongAtAKeyIsWhatTheFilePassWritesAtThatKey) {
   TFixedFeed feed(c);
   TPreviewStream stream(std::move(block), feed);
   const TPlayed played = RenderAll(stream, {4096, 999}, 1.0, [&](std::uint64_t) { return p.Key; });
-  const std::size_t leadIn = 4 * std::size_t(p.N);
-  ASSERT_GE(played.Processed.size(), leadIn + written.size());
+  const std::ptrdiff_t leadIn = 4 * std::ptrdiff_t{p.N};
+  ASSERT_GE(played.Processed.size(), static_cast<std::size_t>(leadIn) + written.size());
   EXPECT_TRUE(std::all_of(played.Processed.begin(), played.Processed.begin() + leadIn, [](auto b) { return b == 0; }));
   const auto differ = std::mismatch(written.begin(), written.end(), played.Processed.begin() + leadIn);
   EXPECT_EQ(differ.first, written.end()) << "differs from frame " << (differ.first - written.begin()) / 4 << " of "
