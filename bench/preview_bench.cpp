@@ -203,7 +203,10 @@ class TBlockWatch : public TPreviewListener {
 public:
   void PreviewPosition(std::uint64_t, double) override {}
   void PreviewEnded(std::uint64_t) override {}
-  void PreviewBlockQueued(std::uint64_t, std::uint64_t block, std::uint64_t generation) override {
+  void PreviewBlockQueued(std::uint64_t, std::uint64_t block, std::uint64_t blockGeneration,
+                          std::uint64_t bufferGeneration) override {
+    // The key is read per buffer, the settings per block.
+    const std::uint64_t generation = Key ? bufferGeneration : blockGeneration;
     std::lock_guard lock(Mutex);
     if (generation > LastGeneration) {
       LastGeneration = generation;
@@ -213,6 +216,7 @@ public:
   std::mutex Mutex;
   std::uint64_t LastGeneration = 0;
   std::uint64_t FirstBlock[64] = {};
+  bool Key = false;
 };
 
 // Latency from a control change to the first sample made with it leaving the device: the frames
@@ -223,6 +227,7 @@ void Latency(int n, int changes, bool key) {
   TBenchView view;
   TPreviewController controller(view);
   TBlockWatch watch;
+  watch.Key = key;
   controller.BlockObserver = &watch;
   if (!controller.Start(StartAt(n))) return;
   std::mt19937 rng(11);

@@ -159,6 +159,7 @@ void TPreviewController::PreviewEnded(std::uint64_t session) {
   });
 }
 
-void TPreviewController::PreviewBlockQueued(std::uint64_t session, std::uint64_t block, std::uint64_t generation) {
-  if (BlockObserver) BlockObserver->PreviewBlockQueued(session, block, generation);
+void TPreviewController::PreviewBlockQueued(std::uint64_t session, std::uint64_t buffer, std::uint64_t blockGeneration,
+                                            std::uint64_t bufferGeneration) {
+  if (BlockObserver) BlockObserver->PreviewBlockQueued(session, buffer, blockGeneration, bufferGeneration);
 }

@@ -125,7 +125,8 @@ public:
 private:
   void PreviewPosition(std::uint64_t session, double position) override;
   void PreviewEnded(std::uint64_t session) override;
-  void PreviewBlockQueued(std::uint64_t session, std::uint64_t block, std::uint64_t generation) override;
+  void PreviewBlockQueued(std::uint64_t session, std::uint64_t buffer, std::uint64_t blockGeneration,
+                          std::uint64_t bufferGeneration) override;
   bool Refuse(TPreviewNotice notice);
   void ShowPosition(double position);
   void TearDown();

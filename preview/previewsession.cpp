@@ -67,7 +67,8 @@ TBlockOrders TPreviewSession::NextBlock(std::uint64_t block, std::uint64_t at) {
 bool TPreviewSession::Refill() {
   PublishPlayingHistogram();
   // The volume and the key as they stand now; the settings go with each block.
-  const TPreviewControls controls = Controls.Take();
+  std::uint64_t generation = 0;
+  const TPreviewControls controls = Controls.Take(&generation);
   const std::size_t slot = Buffers % TWaveOut::BufferCount;
   Origins[slot].store(Stream.NextSourceFrame(), std::memory_order_release);
   const auto frames = static_cast<std::uint32_t>(Device.BufferFrames());
@@ -79,7 +80,7 @@ bool TPreviewSession::Refill() {
   Device.SetSourceDone(made < frames);
   if (made == 0) return false;
   Device.QueueBuffer();
-  Listener.PreviewBlockQueued(Id, Buffers++, Generation);
+  Listener.PreviewBlockQueued(Id, Buffers++, Generation, generation);
   return true;
 }
 

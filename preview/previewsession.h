@@ -27,9 +27,11 @@ public:
   virtual void PreviewPosition(std::uint64_t session, double position) = 0;
   // The last buffer has been played out and the device has taken it: the preview may be torn down.
   virtual void PreviewEnded(std::uint64_t session) = 0;
-  // A buffer was handed to the device: its index in playing order and the generation of the
-  // controls it was made with. For measurements; nothing needs it to play.
-  virtual void PreviewBlockQueued(std::uint64_t /*session*/, std::uint64_t /*buffer*/, std::uint64_t /*generation*/) {}
+  // A buffer was handed to the device: its index in playing order, the generation of the controls
+  // its latest block was made with (the settings) and of those it was made with itself (the volume
+  // and the key). For measurements; nothing needs it to play.
+  virtual void PreviewBlockQueued(std::uint64_t /*session*/, std::uint64_t /*buffer*/,
+                                  std::uint64_t /*blockGeneration*/, std::uint64_t /*bufferGeneration*/) {}
 };
 
 // One preview from priming to the end of the source, on a thread of its own that owns the sound's
@@ -102,7 +104,7 @@ private:
   mutable std::mutex LoopMutex;
   TLoopFrames Loop;              // under LoopMutex
   std::uint64_t Buffers = 0;     // preview thread only: buffers queued
-  std::uint64_t Generation = 0;  // preview thread only: of the controls taken last
+  std::uint64_t Generation = 0;  // preview thread only: of the controls the latest block took
   // Per device buffer: the source frame its first frame stands for (written by the preview thread
   // before the buffer is queued).
   std::array<std::atomic<std::int64_t>, TWaveOut::BufferCount> Origins{};
