@@ -9,6 +9,7 @@
 //   keychange_bench image IN.wav N...        the stereo image after each shift by each method and
 //                                            period detector: side/mid RMS ratio (L−R against L+R)
 //                                            against the source's, and the time of each on one thread
+//   keychange_bench alias                    the fold-back of a 16 kHz partial shifted +7, by method
 //   keychange_bench pitch                    pitch error at ±7 of two tones of different pitch on
 //                                            the two channels, by each method and detector
 //   keychange_bench whole IN.wav OUT.wav N   the same through the whole-file version the stage
@@ -142,26 +143,34 @@ void BM_Resample(benchmark::State& state) {
 }
 BENCHMARK(BM_Resample)->Arg(0)->Arg(1)->Arg(2);
 
-// The linked method's filtered resampling of one second (44100 stereo output frames).
+// The linked method's filtered resampling of ten seconds (441000 stereo output frames), the
+// making of its table included.
 void BM_FilteredResample(benchmark::State& state) {
   const auto shift = static_cast<int>(state.range(0));
+  const auto level = static_cast<TSimdLevel>(state.range(1));
+  if (!SimdLevelSupported(level)) {
+    state.SkipWithError("not supported here");
+    return;
+  }
   const double ratio = std::pow(2.0, shift / 12.0);
   static const std::vector<float> song = SongChannel(3.0);
-  std::vector<float> left(44100), right(44100);
+  const std::uint32_t frames = 441000;
+  std::vector<float> left(frames), right(frames);
   for (auto _ : state) {
     std::size_t read = 0;
-    TKeyResampler resampler(ratio, 44100, [&](float* l, float* r, std::uint32_t count) {
-      const auto take = static_cast<std::uint32_t>(std::min<std::size_t>(count, song.size() - read));
-      std::copy_n(song.data() + read, take, l);
-      std::copy_n(song.data() + read, take, r);
-      read += take;
-      return take;
-    });
-    benchmark::DoNotOptimize(resampler.Pull(left.data(), right.data(), 44100));
+    TKeyResampler resampler(
+        ratio, frames,
+        [&](float* l, float* r, std::uint32_t count) {
+          for (std::uint32_t k = 0; k < count; ++k, read = (read + 1) % song.size()) l[k] = r[k] = song[read];
+          return count;
+        },
+        level);
+    benchmark::DoNotOptimize(resampler.Pull(left.data(), right.data(), frames));
   }
-  state.SetItemsProcessed(state.iterations() * 44100);
+  state.SetItemsProcessed(state.iterations() * frames);
+  state.SetLabel(LevelName(level));
 }
-BENCHMARK(BM_FilteredResample)->Arg(7)->Arg(-7);
+BENCHMARK(BM_FilteredResample)->ArgsProduct({{7, -7}, {0, 1, 2}});
 
 // One channel of 30 s streamed through both steps on the calling thread, at the best level.
 void BM_Channel(benchmark::State& state) {
@@ -322,6 +331,42 @@ double Frequency(const std::vector<float>& v, double rate) {
   return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
+// Amplitude of the component at `hz` over the middle half of x, Hann-windowed.
+double Amplitude(const std::vector<float>& x, double hz, double rate) {
+  const std::size_t begin = x.size() / 4, end = 3 * x.size() / 4;
+  double re = 0.0, im = 0.0, weights = 0.0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(TwoPi * double(i - begin) / double(end - begin));
+    const double a = TwoPi * hz * double(i) / rate;
+    re += w * x[i] * std::cos(a);
+    im -= w * x[i] * std::sin(a);
+    weights += w;
+  }
+  return 2.0 * std::hypot(re, im) / weights;
+}
+
+// 1 kHz and 16 kHz at 44.1 kHz, +7: where the 16 kHz partial folds back (20.13 kHz), against the
+// shifted 1 kHz.
+int Alias() {
+  const std::uint32_t rate = 44100;
+  const std::size_t n = 4 * rate;
+  TStereoSignal x{std::vector<float>(n), std::vector<float>(n)};
+  for (std::size_t i = 0; i < n; ++i)
+    x.L[i] = x.R[i] = static_cast<float>(0.4 * std::sin(TwoPi * 1000.0 * double(i) / rate) +
+                                         0.4 * std::sin(TwoPi * 16000.0 * double(i) / rate));
+  const double r = std::pow(2.0, 7 / 12.0);
+  for (const TWay& way : Ways) {
+    if (way.Level == TSimdLevel::Plain) continue;
+    TStereoSignal out;
+    ShiftWay(way, x, rate, 7, out);
+    const double tone = Amplitude(out.L, 1000.0 * r, rate);
+    const double alias = Amplitude(out.L, rate - 16000.0 * r, rate);
+    std::printf("  %-38s alias at %.0f Hz: %+.1f dB against the shifted 1 kHz\n", way.Name, rate - 16000.0 * r,
+                20.0 * std::log10(alias / tone));
+  }
+  return 0;
+}
+
 int Pitch() {
   const std::uint32_t rate = 44100;
   const std::size_t n = 4 * rate;
@@ -365,6 +410,7 @@ int main(int argc, char** argv) {
     return Image(argv[2], shifts);
   }
   if (argc == 2 && std::string(argv[1]) == "pitch") return Pitch();
+  if (argc == 2 && std::string(argv[1]) == "alias") return Alias();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -2,10 +2,11 @@
 # Key change of generated 44.1 kHz 16-bit stereo songs of 4, 16 and 32 minutes at +2, -3, +7 and -7,
 # side by side in the same run with SoundTouch's soundstretch on the same files: median wall time
 # and its ratio to soundstretch's, median processor time (user + system, which other work on a
-# shared machine disturbs less), peak memory of both. Then how the times grow with the length (from
-# the least disturbed runs), the goals (peak below 64 MB, 32 minutes within 8.5 times 4 minutes,
-# never slower than soundstretch), the whole-file version the stage replaced at +7 for comparison,
-# and the inner loops.
+# shared machine disturbs less), peak memory of both, for the default (linked) method, and the
+# classic one (--classic-key) beside it. Then how the times grow with the length (from the least
+# disturbed runs), the goals for the default method (peak below 64 MB, 32 minutes within 8.5 times
+# 4 minutes, never slower than soundstretch), the whole-file version the streaming stage replaced
+# at +7 for comparison, and the inner loops.
 # Usage: bench/run-keychange.sh [BUILD_DIR] [RUNS] [MINUTES...]
 #        (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON; MINUTES default 4 16 32)
 set -euo pipefail
@@ -64,19 +65,25 @@ timed() {
 shifts=(2 -3 7 -7)
 declare -A ours_time ours_cpu ours_rss ours_fast ours_fastcpu st_time st_cpu st_rss st_fast st_fastcpu
 echo "Key change, median of $runs runs (ratio: hushwave's / soundstretch's; peak RSS in MB)"
-printf '  %4s %6s %10s %13s %6s   %10s %13s %6s   %9s %13s\n' min shift "wall: ours" soundstretch ratio \
+printf '  %4s %6s %-8s %10s %13s %6s   %10s %13s %6s   %9s %13s\n' min shift method "wall: ours" soundstretch ratio \
   "cpu: ours" soundstretch ratio "RSS: ours" soundstretch
 for m in "${minutes[@]}"; do
   for s in "${shifts[@]}"; do
+    # The three in turn within each case, so that a disturbance of the machine meets all of them.
     timed ours "$runs" "$bench" shift "$work/song$m.wav" "$work/ours.wav" "$s"
+    timed classic "$runs" "$bench" shift "$work/song$m.wav" "$work/ours.wav" "$s" classic
     timed st "$runs" soundstretch "$work/song$m.wav" "$work/st.wav" "-pitch=$s"
     ours_time[$m,$s]=$TIME_ours ours_cpu[$m,$s]=$CPU_ours ours_rss[$m,$s]=$RSS_ours
     ours_fast[$m,$s]=$FAST_ours ours_fastcpu[$m,$s]=$FASTCPU_ours
     st_time[$m,$s]=$TIME_st st_cpu[$m,$s]=$CPU_st st_rss[$m,$s]=$RSS_st
     st_fast[$m,$s]=$FAST_st st_fastcpu[$m,$s]=$FASTCPU_st
-    printf '  %4d %+6d %9.3fs %12.3fs %6s   %9.3fs %12.3fs %6s   %6s MB %10s MB\n' "$m" "$s" "$TIME_ours" "$TIME_st" \
-      "$(ratio "$TIME_ours" "$TIME_st")" "$CPU_ours" "$CPU_st" "$(ratio "$CPU_ours" "$CPU_st")" \
-      "$(mb "$RSS_ours")" "$(mb "$RSS_st")"
+    for method in linked classic; do
+      if [ $method = linked ]; then wall=$TIME_ours cpu=$CPU_ours rss=$RSS_ours; else
+        wall=$TIME_classic cpu=$CPU_classic rss=$RSS_classic; fi
+      printf '  %4d %+6d %-8s %9.3fs %12.3fs %6s   %9.3fs %12.3fs %6s   %6s MB %10s MB\n' "$m" "$s" $method "$wall" \
+        "$TIME_st" "$(ratio "$wall" "$TIME_st")" "$cpu" "$CPU_st" "$(ratio "$cpu" "$CPU_st")" "$(mb "$rss")" \
+        "$(mb "$RSS_st")"
+    done
   done
 done
 rm -f "$work/ours.wav" "$work/st.wav"
@@ -85,7 +92,7 @@ first=${minutes[0]}
 echo
 # Other work on the machine only ever adds time, so the growth is taken from each case's least
 # disturbed run.
-echo "Growth with length: fastest run at N minutes / at $first minutes (linear: N / $first), wall / cpu"
+echo "Growth with length of the default method: fastest run at N minutes / at $first minutes (linear: N / $first), wall / cpu"
 for s in "${shifts[@]}"; do
   line=$(printf '  %+3d' "$s")
   for m in "${minutes[@]:1}"; do
@@ -98,7 +105,7 @@ for s in "${shifts[@]}"; do
 done
 
 echo
-echo "Goals"
+echo "Goals (default method)"
 peak=0 slower=0 worst=0
 for key in "${!ours_rss[@]}"; do
   (( ours_rss[$key] > peak )) && peak=${ours_rss[$key]}

@@ -10,6 +10,14 @@
 #include "engine/keychangethread.h"
 #include "engine/periodsearch.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HUSHWAVE_X86 1
+// GCC 12 flags the deliberately undefined vectors inside its own AVX-512 intrinsics.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 // Input read per call of the source beyond what the next splice needs (64 KiB a channel).
@@ -32,16 +40,16 @@ double Correlation(const float* a, const float* b, std::uint32_t count) {
   return c;
 }
 
-// The resampling kernel. Zero crossings of the sinc on either side of the centre, in units of the
-// cut-off, and the Kaiser window's β: 64 crossings give a transition band of about ±7 % of the
-// cut-off, and β = 7 a stopband about 70 dB down, so that a partial 8.7 % above the cut-off
-// (16 kHz read 1.5 times faster at 44.1 kHz) is gone.
-constexpr double ZeroCrossings = 32.0;
+// The resampling kernel: zero crossings of the sinc on either side of the centre, in units of the
+// cut-off, and the Kaiser window's β. 24 crossings and β = 7 pass up to 0.9 of the cut-off within
+// 0.1 dB and stop from 1.08 times it on by more than 70 dB (a 16 kHz partial read 1.5 times faster at
+// 44.1 kHz lies 8.7 % above the cut-off), in 80 taps at +7, 48 below the source's rate.
+constexpr double ZeroCrossings = 24.0;
 constexpr double KaiserBeta = 7.0;
 // Phases of the table; the weights between two phases are interpolated linearly.
 constexpr std::uint32_t Phases = 256;
-// Taps are a multiple of this, so that the sums run in whole groups of independent partial sums.
-constexpr std::uint32_t TapGroup = 8;
+// Taps are a multiple of this, so that the sums run in whole vectors.
+constexpr std::uint32_t TapGroup = 16;
 // Stretched samples pulled at a time beyond what the next output needs.
 constexpr std::uint64_t StretchedPiece = 2048;
 
@@ -58,14 +66,118 @@ double BesselI0(double x) {
   return sum;
 }
 
-// Σ a[k] × b[k] over `taps` (a multiple of TapGroup) with TapGroup partial sums added in a fixed
-// order: the same bits on every call, whichever loop the compiler makes of it.
-inline float Dot(const float* a, const float* b, std::uint32_t taps) {
-  float part[TapGroup] = {};
-  for (std::uint32_t k = 0; k < taps; k += TapGroup)
-    for (std::uint32_t g = 0; g < TapGroup; ++g) part[g] += a[k + g] * b[k + g];
-  return ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+// A run of output frames whose taps all lie in the windows: frame k is output frame First + k, at
+// position r (First + k) in y; y[j] is Left[j − Base], Right[j − Base].
+struct TFrameRun {
+  const float* Weights;
+  const float* Steps;
+  const float* Left;
+  const float* Right;
+  std::int64_t Base;
+  std::uint64_t First;
+  double Ratio;
+  std::uint32_t Before, Taps, Count;  // Taps a multiple of TapGroup
+  float* OutLeft;
+  float* OutRight;
+};
+
+// Frame k's weights (its phase's row and the next one's steps, mixed by Frac) and its taps.
+struct TFramePlace {
+  const float *Weights, *Steps;
+  float Frac;
+  const float *Left, *Right;
+};
+
+inline TFramePlace Place(const TFrameRun& run, std::uint32_t k) {
+  const double position = run.Ratio * double(run.First + k);
+  const auto t = static_cast<std::int64_t>(position);
+  const double phase = (position - double(t)) * Phases;
+  const auto p = std::min(static_cast<std::uint32_t>(phase), Phases - 1);
+  const std::size_t row = std::size_t{p} * run.Taps;
+  const auto at = static_cast<std::size_t>(t - std::int64_t(run.Before) - run.Base);
+  return {run.Weights + row, run.Steps + row, static_cast<float>(phase - double(p)), run.Left + at, run.Right + at};
 }
+
+// Each frame: the weights of its phase mixed with the next phase's, applied to both channels'
+// taps. Each level forms its sums in a fixed order, so a level gives the same bits on every call;
+// the levels differ from each other only by roundings (the vector ones fuse the multiply-adds).
+void FilterPlain(const TFrameRun& run) {
+  for (std::uint32_t k = 0; k < run.Count; ++k) {
+    const auto [w, d, frac, x, y] = Place(run, k);
+    float l[TapGroup] = {}, r[TapGroup] = {};
+    for (std::uint32_t j = 0; j < run.Taps; j += TapGroup) {
+      for (std::uint32_t g = 0; g < TapGroup; ++g) {
+        const float weight = w[j + g] + frac * d[j + g];
+        l[g] += weight * x[j + g];
+        r[g] += weight * y[j + g];
+      }
+    }
+    for (std::uint32_t width = TapGroup / 2; width > 0; width /= 2) {
+      for (std::uint32_t g = 0; g < width; ++g) {
+        l[g] += l[g + width];
+        r[g] += r[g + width];
+      }
+    }
+    run.OutLeft[k] = l[0];
+    run.OutRight[k] = r[0];
+  }
+}
+
+#ifdef HUSHWAVE_X86
+__attribute__((target("avx2,fma"))) inline float SumAvx2(__m256 v) {
+  const __m128 four = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+  const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+  return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+}
+
+__attribute__((target("avx2,fma"))) void FilterAvx2(const TFrameRun& run) {
+  for (std::uint32_t k = 0; k < run.Count; ++k) {
+    const auto [w, d, phase, x, y] = Place(run, k);
+    const __m256 frac = _mm256_set1_ps(phase);
+    __m256 l0 = _mm256_setzero_ps(), l1 = l0, r0 = l0, r1 = l0;
+    for (std::uint32_t j = 0; j < run.Taps; j += 16) {
+      const __m256 w0 = _mm256_fmadd_ps(frac, _mm256_loadu_ps(d + j), _mm256_loadu_ps(w + j));
+      const __m256 w1 = _mm256_fmadd_ps(frac, _mm256_loadu_ps(d + j + 8), _mm256_loadu_ps(w + j + 8));
+      l0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + j), l0);
+      l1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + j + 8), l1);
+      r0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(y + j), r0);
+      r1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(y + j + 8), r1);
+    }
+    run.OutLeft[k] = SumAvx2(_mm256_add_ps(l0, l1));
+    run.OutRight[k] = SumAvx2(_mm256_add_ps(r0, r1));
+  }
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void FilterAvx512(const TFrameRun& run) {
+  for (std::uint32_t k = 0; k < run.Count; ++k) {
+    const auto [w, d, phase, x, y] = Place(run, k);
+    const __m512 frac = _mm512_set1_ps(phase);
+    __m512 l = _mm512_setzero_ps(), r = l;
+    for (std::uint32_t j = 0; j < run.Taps; j += 16) {
+      const __m512 weight = _mm512_fmadd_ps(frac, _mm512_loadu_ps(d + j), _mm512_loadu_ps(w + j));
+      l = _mm512_fmadd_ps(weight, _mm512_loadu_ps(x + j), l);
+      r = _mm512_fmadd_ps(weight, _mm512_loadu_ps(y + j), r);
+    }
+    run.OutLeft[k] = _mm512_reduce_add_ps(l);
+    run.OutRight[k] = _mm512_reduce_add_ps(r);
+  }
+}
+#endif
+
+using TFilter = void (*)(const TFrameRun&);
+
+TFilter FilterFor(TSimdLevel level) {
+#ifdef HUSHWAVE_X86
+  if (level == TSimdLevel::Avx512) return FilterAvx512;
+  if (level == TSimdLevel::Avx2) return FilterAvx2;
+#else
+  (void)level;
+#endif
+  return FilterPlain;
+}
+
+// Output frames filtered per run: the windows hold the taps of this many frames and more.
+constexpr std::uint32_t RunFrames = 256;
 
 }  // namespace
 
@@ -258,9 +370,10 @@ struct TKeyResampler::TState {
 
   std::uint32_t Taps = 0;    // 2K
   std::uint32_t Before = 0;  // K − 1: taps before the one at trunc(r i)
+  TFilter Filter = FilterPlain;
   // Weights[p][k] for phase p / Phases, p = 0 … Phases − 1, and Steps[p][k] = Weights[p + 1][k] −
   // Weights[p][k]: the weight of y[trunc(r i) − Before + k] at φ = r i − trunc(r i).
-  std::vector<float> Weights, Steps, Mixed;
+  std::vector<float> Weights, Steps;
 
   // Stretched windows: y[Base + k] in Left[k], Right[k] for k < Fill; Base starts at −Before with
   // zeros standing in for y before 0.
@@ -271,9 +384,10 @@ struct TKeyResampler::TState {
   bool Need(std::int64_t first, std::int64_t end);
 };
 
-TKeyResampler::TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSource stretched)
+TKeyResampler::TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSource stretched, TSimdLevel level)
     : State(std::make_unique<TState>()) {
   TState& s = *State;
+  s.Filter = FilterFor(SimdLevelSupported(level) ? level : TSimdLevel::Plain);
   s.Ratio = ratio;
   s.Frames = outputFrames;
   s.Source = std::move(stretched);
@@ -282,7 +396,7 @@ TKeyResampler::TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSo
   // every frequency r times higher, so above r = 1 only what lies below Nyquist / r may stay.
   const double cutoff = std::min(1.0, 1.0 / ratio);
   auto half = static_cast<std::uint32_t>(std::ceil(ZeroCrossings / cutoff));
-  half = (half + TapGroup / 2 - 1) / (TapGroup / 2) * (TapGroup / 2);
+  half = (half + TapGroup / 2 - 1) / (TapGroup / 2) * (TapGroup / 2);  // 2K a multiple of TapGroup
   s.Taps = 2 * half;
   s.Before = half - 1;
 
@@ -312,11 +426,10 @@ TKeyResampler::TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSo
     s.Weights[k] = static_cast<float>(rows[k]);
     s.Steps[k] = static_cast<float>(rows[k + s.Taps] - rows[k]);
   }
-  s.Mixed.assign(s.Taps, 0.0f);
 
-  // One piece of output reads Taps + r × piece stretched samples; the window holds that and a
+  // One run of output reads Taps + r × RunFrames stretched samples; the window holds that and a
   // piece of input more.
-  const std::uint64_t capacity = s.Taps + static_cast<std::uint64_t>(std::ceil(ratio * 1024.0)) + 2 * StretchedPiece;
+  const std::uint64_t capacity = s.Taps + static_cast<std::uint64_t>(std::ceil(ratio * RunFrames)) + 2 * StretchedPiece;
   s.Left = Window(capacity);
   s.Right = Window(capacity);
   s.Base = -static_cast<std::int64_t>(s.Before);
@@ -363,23 +476,25 @@ bool TKeyResampler::TState::Need(std::int64_t first, std::int64_t end) {
 
 std::uint32_t TKeyResampler::Pull(float* left, float* right, std::uint32_t count) {
   TState& s = *State;
-  const std::uint32_t taps = s.Taps;
+  auto firstTap = [&](std::uint64_t frame) {
+    return static_cast<std::int64_t>(s.Ratio * double(frame)) - std::int64_t(s.Before);
+  };
   std::uint32_t made = 0;
-  for (; made < count && s.Next < s.Frames; ++made, ++s.Next) {
-    const double position = s.Ratio * double(s.Next);
-    const auto t = static_cast<std::int64_t>(position);
-    const std::int64_t first = t - std::int64_t(s.Before);
-    if (!s.Need(first, first + taps)) break;
-    const double phase = (position - double(t)) * Phases;
-    const auto p = std::min(static_cast<std::uint32_t>(phase), Phases - 1);
-    const auto frac = static_cast<float>(phase - double(p));
-    const float* w = s.Weights.data() + std::size_t{p} * taps;
-    const float* d = s.Steps.data() + std::size_t{p} * taps;
-    float* mixed = s.Mixed.data();
-    for (std::uint32_t k = 0; k < taps; ++k) mixed[k] = w[k] + frac * d[k];
-    const std::size_t at = static_cast<std::size_t>(first - s.Base);
-    left[made] = Dot(mixed, s.Left.data() + at, taps);
-    right[made] = Dot(mixed, s.Right.data() + at, taps);
+  while (made < count && s.Next < s.Frames) {
+    auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>({count - made, s.Frames - s.Next, RunFrames}));
+    // A stretched signal that ends early is read frame by frame up to its end.
+    const std::int64_t first = firstTap(s.Next);
+    if (!s.Need(first, firstTap(s.Next + frames - 1) + s.Taps)) {
+      frames = 0;
+      while (s.Base + std::int64_t(s.Fill) >= firstTap(s.Next + frames) + s.Taps && made + frames < count &&
+             s.Next + frames < s.Frames)
+        ++frames;
+      if (frames == 0) break;
+    }
+    s.Filter({s.Weights.data(), s.Steps.data(), s.Left.data(), s.Right.data(), s.Base, s.Next, s.Ratio, s.Before,
+              s.Taps, frames, left + made, right + made});
+    made += frames;
+    s.Next += frames;
   }
   return made;
 }

@@ -69,18 +69,21 @@ private:
 // The second half of the linked key change: reads a stretched stereo signal back at r times its
 // speed through a Kaiser-windowed sinc whose cut-off is the source's Nyquist frequency divided by
 // max(1, r), so that nothing the faster reading would push past the Nyquist frequency folds back.
-// The kernel is a polyphase table made by the constructor, interpolated linearly between phases.
+// The kernel is a polyphase table made by the constructor, interpolated linearly between phases:
+// it passes up to 0.9 of the cut-off within 0.1 dB, and what lies 10 % above the cut-off or more is
+// at least 60 dB down.
 //
 // Contract:
 // - Output sample i is Σ y[j] × h(r i − j) over the kernel's taps, y[j] = 0 for j < 0; it depends
-//   on y alone, never on how the output is split into pulls (the file pass and the preview agree
-//   bit for bit).
+//   on y and the instruction-set level alone, never on how the output is split into pulls (the
+//   file pass and the preview agree bit for bit). The levels differ only by roundings (the vector
+//   ones fuse multiply-adds), by far less than a step of a 16-bit sample.
 // - Pull makes the next `count` output frames, at most `outputFrames` in all; fewer only at that
 //   end or when the stretched source ends (returns fewer than asked for).
 // - The constructor allocates (throws std::bad_alloc); Pull allocates nothing.
 class TKeyResampler {
 public:
-  TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSource stretched);
+  TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSource stretched, TSimdLevel level = BestSimdLevel());
   ~TKeyResampler();
   TKeyResampler(const TKeyResampler&) = delete;
   TKeyResampler& operator=(const TKeyResampler&) = delete;

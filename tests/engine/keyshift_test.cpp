@@ -207,8 +207,9 @@ TEST(KeyChangeLinkedSplicer, BothChannelsAreSplicedAtTheSamePointsFoundFromBoth)
 
 TEST(KeyChangeResampler, KeepsThePassbandAndStopsWhatWouldFoldBack) {
   // The resampling alone, on tones handed to it as the stretched signal: output frequency r × f.
-  // Below the cut-off (the source's Nyquist frequency over max(1, r)) the level stays; beyond it
-  // what reading faster would fold back below the Nyquist frequency is gone. A constant stays.
+  // Up to 0.9 of the cut-off (the source's Nyquist frequency over max(1, r)) the level stays; from
+  // 1.1 times it on, what reading faster would fold back below the Nyquist frequency is gone. A
+  // constant stays.
   const double rate = 44100;
   struct TCase {
     int Shift;
@@ -217,7 +218,7 @@ TEST(KeyChangeResampler, KeepsThePassbandAndStopsWhatWouldFoldBack) {
     bool Stopped;
   } cases[] = {
       {7, 1000.0, 0.0, false},   {7, 13000.0, 0.0, false},  {7, 16000.0, -60.0, true},
-      {7, 20000.0, -60.0, true}, {2, 18000.0, 0.0, false},  {2, 21000.0, -60.0, true},
+      {7, 20000.0, -60.0, true}, {2, 17500.0, 0.0, false},  {2, 21700.0, -60.0, true},
       {-7, 1000.0, 0.0, false},  {-7, 19000.0, 0.0, false}, {-3, 20000.0, 0.0, false},
   };
   const std::size_t n = 32768;
@@ -241,6 +242,32 @@ TEST(KeyChangeResampler, KeepsThePassbandAndStopsWhatWouldFoldBack) {
     const auto [low, high] = std::minmax_element(out.R.begin() + 2048, out.R.end() - 2048);
     EXPECT_NEAR(*low, 0.25f, 1e-6);
     EXPECT_NEAR(*high, 0.25f, 1e-6);
+  }
+}
+
+TEST(KeyChangeResampler, EveryLevelMatchesThePlainOneWithinRoundings) {
+  // Each instruction-set level sums the taps in its own order, with fused multiply-adds; on music
+  // at full scale they must agree with the plain level far below a step of a 16-bit sample (3e-5).
+  const TStereo stretched{Music(60000, 44100, 9), Music(60000, 44100, 10)};
+  for (const int shift : {7, 1, -7}) {
+    const double r = std::pow(2.0, shift / 12.0);
+    const std::uint32_t n = 30000;
+    auto run = [&](TSimdLevel level) {
+      TKeyResampler resampler(r, n, SourceOver(stretched, 4096), level);
+      TStereo out{std::vector<float>(n), std::vector<float>(n)};
+      EXPECT_EQ(resampler.Pull(out.L.data(), out.R.data(), n), n);
+      return out;
+    };
+    const TStereo plain = run(TSimdLevel::Plain);
+    for (const TSimdLevel level : {TSimdLevel::Avx2, TSimdLevel::Avx512}) {
+      if (!SimdLevelSupported(level)) continue;
+      const TStereo out = run(level);
+      double worst = 0.0;
+      for (std::uint32_t i = 0; i < n; ++i)
+        worst = std::max({worst, std::abs(double(out.L[i]) - plain.L[i]), std::abs(double(out.R[i]) - plain.R[i])});
+      EXPECT_LT(worst, 1e-6) << "shift " << shift << ", level " << int(level);
+      EXPECT_GT(*std::max_element(out.L.begin(), out.L.end()), 0.3f);
+    }
   }
 }
 
@@ -290,11 +317,19 @@ TEST(KeyChangeStereo, PullingTheWholeSongGivesTheFilePassesBytes) {
     int Bits, Channels;
     std::size_t Frames;
     std::uint32_t Piece;
-  } cases[] = {{44100, 16, 2, 100000, 4096}, {44100, 24, 2, 70001, 1},   {48000, 16, 1, 30000, 777},
-               {22050, 8, 2, 3000, 1024},    {44100, 24, 2, 16385, 333}, {44100, 16, 2, 1, 1}};
+    bool Cut = false;  // the header declares half as many frames again as the data holds
+  } cases[] = {{44100, 16, 2, 100000, 4096},    {44100, 24, 2, 70001, 1},   {48000, 16, 1, 30000, 777},
+               {22050, 8, 2, 3000, 1024},       {44100, 24, 2, 16385, 333}, {44100, 16, 2, 1, 1},
+               {48000, 24, 1, 30000, 999, true}};
   for (const TCase& c : cases) {
     WriteWave(dir / "in.wav", int(c.Rate), c.Bits, c.Channels, ToDouble(Music(c.Frames, c.Rate, 5)),
               ToDouble(Music(c.Frames, c.Rate, 6)));
+    if (c.Cut) {
+      std::vector<std::uint8_t> bytes = ReadBytes(dir / "in.wav");
+      const auto declared = static_cast<std::uint32_t>(c.Frames * 3 / 2 * (c.Bits / 8) * c.Channels);
+      std::copy_n(reinterpret_cast<const std::uint8_t*>(&declared), 4, bytes.begin() + 42);
+      WriteBytes(dir / "in.wav", bytes);
+    }
     const TWave in = ReadWave(dir / "in.wav");
     const TStereo x{{in.L.begin(), in.L.end()}, {in.R.begin(), in.R.end()}};
     for (int shift = -7; shift <= 7; ++shift) {
@@ -304,6 +339,7 @@ TEST(KeyChangeStereo, PullingTheWholeSongGivesTheFilePassesBytes) {
       TRecordingHost host;
       TEngine engine(host);
       ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "pass.wav", shift));
+      EXPECT_TRUE(host.Failures.empty());
       const TStereo pulled = Shifted(x, shift, c.Rate, c.Piece);
       TWaveWrite writer;
       ASSERT_TRUE(writer.Open(dir / "pulled.wav", int(c.Rate), c.Bits, c.Channels));
