@@ -1,11 +1,17 @@
 // The window's side of the live preview: the transport's handlers, the controls' values handed to
 // the preview thread whenever one changes, and the preview's news brought back to the GUI thread.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -105,6 +111,23 @@ public:
   }
   // Called from the preview's thread.
   void Post(std::function<void()> call) override { PostQueued(this, std::move(call)); }
+
+  // Space pauses the preview, except where it already means something: a focused button, box,
+  // list or text field keeps its own Space (the shortcut gives way to it).
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && widget && Form.isAncestorOf(widget) &&
+          (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+           qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+           qobject_cast<QAbstractSpinBox*>(widget))) {
+        event->accept();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
 
   // Hands the controls' values to the preview thread once the user action that changed them has
   // been handled whole. One action may move several controls (a mode switch resets the tolerances
@@ -328,6 +351,7 @@ void TMainForm::ConnectPreviewHandlers() {
       connect(action, &QAction::triggered, Preview,
               [this, command = practice[i].second] { Preview->Practice(command); });
     }
+    qApp->installEventFilter(Preview);
     // The key of the song playing is its list entry's.
     connect(SourceList, &QAbstractItemModel::dataChanged, Preview, [this] { Preview->RequestPublish(); });
     // The selected song's analysis brings its waveform overview along.

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
@@ -469,6 +470,13 @@ TEST_F(MainFormPreview, PauseTheKeyAndTheLoopFromTheWindow) {
   Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(WaitFor([&] { return wave->Position() > 0.02; }));
 
+  // A focused list keeps its own Space.
+  auto* list = Form->findChild<QTreeView*>();
+  ASSERT_NE(list, nullptr);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_FALSE(pause->isChecked());
+  wave->setFocus();
   QTest::keyClick(Form.get(), Qt::Key_Space);
   EXPECT_TRUE(pause->isChecked());
   const auto captured = [&] { return ReadBytes(Capture).size(); };
