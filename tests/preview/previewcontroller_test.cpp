@@ -562,18 +562,19 @@ TEST_F(PreviewDeviceTest, ALoopRepeatsWithTheKeyAndTheSwitchLiveUntilCleared) {
     });
   };
   ASSERT_TRUE(follow(1));
-  auto pitchOfTheNext = [&](double seconds) {
-    const std::size_t at = Captured().size() / 4 + 44100 / 2;  // past the buffers queued, half a second
-    const auto frames = static_cast<std::size_t>(seconds * 44100);
-    EXPECT_TRUE(WaitFor([&] { return Captured().size() / 4 >= at + frames; }));
-    return PitchAgainst441(Captured(), at, frames);
+  // Past the buffers queued (half a second of sound), the pitch of the next half second.
+  auto pitchOfTheNext = [&]() {
+    const std::size_t from = Captured().size() / 4;
+    std::optional<double> pitch;
+    EXPECT_TRUE(WaitFor([&] { return (pitch = PitchAgainst441(Captured(), from, 22050, 22050)).has_value(); }));
+    return pitch.value_or(0.0);
   };
   TPreviewControls up = Preview(controls);
   up.KeyShift = 4;
   Controller->PublishControls(up);
-  EXPECT_NEAR(pitchOfTheNext(0.5), std::pow(2.0, 4.0 / 12), 0.03);
+  EXPECT_NEAR(pitchOfTheNext(), std::pow(2.0, 4.0 / 12), 0.03);
   Controller->SetPlayOriginal(true);
-  EXPECT_NEAR(pitchOfTheNext(0.5), 1.0, 0.03);
+  EXPECT_NEAR(pitchOfTheNext(), 1.0, 0.03);
   Controller->SetPlayOriginal(false);
   ASSERT_TRUE(follow(wraps + 2));
   EXPECT_FALSE(outside);

@@ -226,16 +226,21 @@ inline void MakeTone(const std::filesystem::path& path, int frames) {
   WriteWave(path, 44100, 16, 2, tone, tone);
 }
 
-// The pitch of the left channel of 16-bit stereo bytes from..from+count frames, relative to 441 Hz,
-// from its upward zero crossings.
-inline double PitchAgainst441(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
-  int crossings = 0;
-  std::int16_t before = 0;
-  for (std::size_t i = from; i < from + count && 4 * i + 1 < bytes.size(); ++i) {
+// The pitch of a 441 Hz tone as captured, relative to 441 Hz, from the upward zero crossings of the
+// left channel: over `count` sounding frames after the first `skip` sounding frames from frame
+// `from` on. Silent frames (underruns on a starved machine) are left out. Nothing while the capture
+// holds too few.
+inline std::optional<double> PitchAgainst441(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t skip,
+                                             std::size_t count) {
+  std::vector<std::int16_t> sounding;
+  for (std::size_t i = from; 4 * i + 3 < bytes.size() && sounding.size() < skip + count; ++i) {
     const auto s = static_cast<std::int16_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8));
-    crossings += i > from && before < 0 && s >= 0;
-    before = s;
+    const auto r = static_cast<std::int16_t>(bytes[4 * i + 2] | (bytes[4 * i + 3] << 8));
+    if (s != 0 || r != 0) sounding.push_back(s);
   }
+  if (sounding.size() < skip + count) return std::nullopt;
+  int crossings = 0;
+  for (std::size_t i = skip + 1; i < skip + count; ++i) crossings += sounding[i - 1] < 0 && sounding[i] >= 0;
   return crossings / (static_cast<double>(count) * 441.0 / 44100.0);
 }
 

@@ -495,9 +495,11 @@ TEST_F(MainFormPreview, PauseTheKeyAndTheLoopFromTheWindow) {
   EXPECT_FALSE(pause->isChecked());
 
   Child<QSlider>(*Form, "KeyShiftBar")->setValue(4);
-  const std::size_t from = captured() / 4 + 44100 / 2;
-  ASSERT_TRUE(WaitFor([&] { return captured() / 4 >= from + 22050; }));
-  EXPECT_NEAR(PitchAgainst441(ReadBytes(Capture), from, 22050), std::pow(2.0, 4.0 / 12), 0.03);
+  // Past the buffers queued (half a second of sound), the pitch of the next half second.
+  const std::size_t from = captured() / 4;
+  std::optional<double> pitch;
+  ASSERT_TRUE(WaitFor([&] { return (pitch = PitchAgainst441(ReadBytes(Capture), from, 22050, 22050)).has_value(); }));
+  EXPECT_NEAR(*pitch, std::pow(2.0, 4.0 / 12), 0.03);
 
   QTest::keyClick(Form.get(), Qt::Key_BracketLeft);
   ASSERT_TRUE(wave->Loop().first.has_value());
