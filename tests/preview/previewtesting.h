@@ -227,21 +227,50 @@ inline void MakeTone(const std::filesystem::path& path, int frames) {
 }
 
 // The pitch of a 441 Hz tone as captured, relative to 441 Hz, from the upward zero crossings of the
-// left channel: over `count` sounding frames after the first `skip` sounding frames from frame
-// `from` on. Silent frames (underruns on a starved machine) are left out. Nothing while the capture
+// left channel: the periods between the first and the last crossing of each sounding stretch, over
+// `count` sounding frames after the first `skip` sounding frames from frame `from` on. Silent frames
+// (underruns on a starved machine) part the stretches and are left out. Nothing while the capture
 // holds too few.
 inline std::optional<double> PitchAgainst441(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t skip,
                                              std::size_t count) {
-  std::vector<std::int16_t> sounding;
-  for (std::size_t i = from; 4 * i + 3 < bytes.size() && sounding.size() < skip + count; ++i) {
+  std::size_t sounding = 0, periods = 0, span = 0, crossings = 0, first = 0, last = 0;
+  std::int16_t before = 0;
+  bool joined = false;  // the frame before was sounding and counted
+  const auto closeStretch = [&] {
+    if (crossings > 1) {
+      periods += crossings - 1;
+      span += last - first;
+    }
+    crossings = 0;
+    joined = false;
+  };
+  const auto silent = [&](std::size_t i) {
+    return bytes[4 * i] == 0 && bytes[4 * i + 1] == 0 && bytes[4 * i + 2] == 0 && bytes[4 * i + 3] == 0;
+  };
+  // The tone itself passes through 0 now and then; only a run of 16 silent frames is a gap.
+  std::size_t gapEnd = 0;
+  for (std::size_t i = from; 4 * i + 3 < bytes.size() && sounding < skip + count; ++i) {
     const auto s = static_cast<std::int16_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8));
-    const auto r = static_cast<std::int16_t>(bytes[4 * i + 2] | (bytes[4 * i + 3] << 8));
-    if (s != 0 || r != 0) sounding.push_back(s);
+    if (i >= gapEnd && silent(i)) {
+      std::size_t end = i;
+      while (4 * end + 3 < bytes.size() && silent(end)) ++end;
+      if (end - i >= 16) gapEnd = end;
+    }
+    if (i < gapEnd) {
+      closeStretch();
+      continue;
+    }
+    if (sounding++ < skip) continue;
+    if (joined && before < 0 && s >= 0) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+    before = s;
+    joined = true;
   }
-  if (sounding.size() < skip + count) return std::nullopt;
-  int crossings = 0;
-  for (std::size_t i = skip + 1; i < skip + count; ++i) crossings += sounding[i - 1] < 0 && sounding[i] >= 0;
-  return crossings / (static_cast<double>(count) * 441.0 / 44100.0);
+  if (sounding < skip + count) return std::nullopt;
+  closeStretch();
+  return span == 0 ? 0.0 : static_cast<double>(periods) / static_cast<double>(span) * (44100.0 / 441.0);
 }
 
 // The window as the tests see it: records what the transport shows and runs the posted calls on
