@@ -15,6 +15,7 @@
 // bench/run-preview.sh runs both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -202,7 +203,10 @@ class TBlockWatch : public TPreviewListener {
 public:
   void PreviewPosition(std::uint64_t, double) override {}
   void PreviewEnded(std::uint64_t) override {}
-  void PreviewBlockQueued(std::uint64_t, std::uint64_t block, std::uint64_t generation) override {
+  void PreviewBlockQueued(std::uint64_t, std::uint64_t block, std::uint64_t blockGeneration,
+                          std::uint64_t bufferGeneration) override {
+    // The key is read per buffer, the settings per block.
+    const std::uint64_t generation = Key ? bufferGeneration : blockGeneration;
     std::lock_guard lock(Mutex);
     if (generation > LastGeneration) {
       LastGeneration = generation;
@@ -212,15 +216,18 @@ public:
   std::mutex Mutex;
   std::uint64_t LastGeneration = 0;
   std::uint64_t FirstBlock[64] = {};
+  bool Key = false;
 };
 
 // Latency from a control change to the first sample made with it leaving the device: the frames
-// ahead of that block when the change was made, plus SDL's own buffer. The wave-out design has
-// the same three blocks in flight: the rest of the playing one and the two queued.
-void Latency(int n, int changes) {
+// ahead of the buffer it was first made for when the change was made, plus SDL's own buffer. The
+// wave-out design has three blocks of N in flight: the rest of the playing one and the two queued.
+// With `key`, the change moves the key (0 and +3 in turn), which the wave-out design never played.
+void Latency(int n, int changes, bool key) {
   TBenchView view;
   TPreviewController controller(view);
   TBlockWatch watch;
+  watch.Key = key;
   controller.BlockObserver = &watch;
   if (!controller.Start(StartAt(n))) return;
   std::mt19937 rng(11);
@@ -233,7 +240,11 @@ void Latency(int n, int changes) {
       view.RunPosted();
       std::this_thread::sleep_for(1ms);
     }
-    controls.Settings.Mode = k % 2 == 0 ? TMode::RemoveVocal : TMode::ExtractVocal;
+    if (key) {
+      controls.KeyShift = k % 2 == 0 ? 0 : 3;
+    } else {
+      controls.Settings.Mode = k % 2 == 0 ? TMode::RemoveVocal : TMode::ExtractVocal;
+    }
     const std::uint64_t before = controller.Device().PlayedFrames();
     controller.PublishControls(controls);
     const std::uint64_t after = controller.Device().PlayedFrames();
@@ -254,7 +265,8 @@ void Latency(int n, int changes) {
       block = watch.FirstBlock[generation];
     }
     const double device = controller.Device().DeviceFrames();
-    ours.push_back((static_cast<double>(block) * n - static_cast<double>(at) + device) / Rate);
+    const double buffer = controller.ChunkFrames();
+    ours.push_back((static_cast<double>(block) * buffer - static_cast<double>(at) + device) / Rate);
     design.push_back((static_cast<double>(n - at % n) + 2.0 * n) / Rate);
   }
   controller.Stop();
@@ -263,8 +275,10 @@ void Latency(int n, int changes) {
     for (double x : v) s += x;
     return v.empty() ? 0.0 : s / static_cast<double>(v.size());
   };
-  std::printf("latency N=%-5d changes %zu  ours %.3f s  wave-out design %.3f s  ours/design %.3f\n", n, ours.size(),
-              mean(ours), mean(design), mean(ours) / mean(design));
+  std::printf(
+      "latency of a %-8s N=%-5d changes %zu  ours %.3f s (max %.3f)  wave-out design %.3f s  ours/design %.3f\n",
+      key ? "key" : "control", n, ours.size(), mean(ours),
+      ours.empty() ? 0.0 : *std::max_element(ours.begin(), ours.end()), mean(design), mean(ours) / mean(design));
 }
 
 int Realtime(double seconds) {
@@ -279,8 +293,9 @@ int Realtime(double seconds) {
                 static_cast<unsigned long long>(design));
     std::fflush(stdout);
   }
-  Latency(2048, 12);
-  Latency(16384, 6);
+  Latency(2048, 12, false);
+  Latency(16384, 6, false);
+  for (const int n : {2048, 8192, 32768}) Latency(n, 8, true);
   return 0;
 }
 

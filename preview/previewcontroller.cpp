@@ -22,7 +22,6 @@ std::optional<std::filesystem::path> TPreviewController::CheckStart(const TPrevi
   }
   if (IsPlaying() || Readying) return std::nullopt;
   const TSettings& settings = start.Controls.Settings;
-  if (settings.Mode == TMode::KeyOnly) View.ShowPreviewMessage({TKind::Info, TPreviewNotice::KeyOnlyNotice});
   // 2048 and 4096 frames: blocks of 46 or 93 ms at 44.1 kHz leave the device little slack.
   if (start.FrameLength < 8192) View.ShowPreviewMessage({TKind::Warning, TPreviewNotice::SmallFrameWarning});
   // Equal edges are allowed; only the order is checked, and only here.
@@ -58,7 +57,8 @@ bool TPreviewController::Play(const std::filesystem::path& source, const TPrevie
 
   View.EnablePreviewControls(false);
   PreviewFrameLength = frameLength;
-  WaveOut.AllocWaveBuf(frameLength);
+  WaveOut.AllocWaveBuf(TPreviewSession::ChunkFramesFor(block->SampleRate(), frameLength));
+  Marks.Clear();
   Mailbox.Publish(start.Controls);
   TPreviewListener& listener = *this;
   Histograms = WantHistograms ? std::make_unique<THistogramMailbox>(frameLength) : nullptr;
@@ -99,6 +99,46 @@ void TPreviewController::SeekTo(double position) {
   if (IsPlaying() && !PositionUpdating) Session->Seek(position);
 }
 
+void TPreviewController::SetPaused(bool paused) {
+  if (IsPlaying()) Session->SetPaused(paused);
+}
+
+void TPreviewController::SetLoopA() {
+  if (!IsPlaying()) return;
+  Marks.SetA(HeardPosition());
+  LoopChanged();
+}
+
+void TPreviewController::SetLoopB() {
+  if (!IsPlaying()) return;
+  Marks.SetB(HeardPosition());
+  LoopChanged();
+}
+
+void TPreviewController::SetLoop(double a, double b) {
+  if (!IsPlaying()) return;
+  Marks.Set(a, b);
+  LoopChanged();
+}
+
+void TPreviewController::ClearLoop() {
+  Marks.Clear();
+  if (IsPlaying()) LoopChanged();
+}
+
+std::optional<std::pair<double, double>> TPreviewController::Loop() const {
+  if (!Session || Session->SourceFrames() == 0) return std::nullopt;
+  return Marks.Range(ShortestLoopSeconds * Session->SampleRate() / static_cast<double>(Session->SourceFrames()));
+}
+
+void TPreviewController::LoopChanged() {
+  const auto loop = Loop();
+  Session->SetLoop(loop);
+  // A loop elsewhere in the song is gone to at once; one around the place playing is played into.
+  const double heard = HeardPosition();
+  if (loop && (heard < loop->first || heard >= loop->second)) Session->Seek(loop->first);
+}
+
 void TPreviewController::ShowPosition(double position) {
   PositionUpdating = true;
   View.ShowPlayPosition(position);
@@ -119,6 +159,7 @@ void TPreviewController::PreviewEnded(std::uint64_t session) {
   });
 }
 
-void TPreviewController::PreviewBlockQueued(std::uint64_t session, std::uint64_t block, std::uint64_t generation) {
-  if (BlockObserver) BlockObserver->PreviewBlockQueued(session, block, generation);
+void TPreviewController::PreviewBlockQueued(std::uint64_t session, std::uint64_t buffer, std::uint64_t blockGeneration,
+                                            std::uint64_t bufferGeneration) {
+  if (BlockObserver) BlockObserver->PreviewBlockQueued(session, buffer, blockGeneration, bufferGeneration);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "preview/controlsmailbox.h"
+#include "preview/previewloop.h"
 #include "preview/previewcontrols.h"
 #include "preview/previewmessages.h"
 #include "preview/previewsession.h"
@@ -25,8 +26,8 @@ public:
   virtual ~TPreviewView() = default;
   // Shows the message modally and returns when it is closed.
   virtual void ShowPreviewMessage(const TPreviewMessage& message) = 0;
-  // Enables or disables ProcessButton, RealtimePreviewButton, UserSetBox, KeyShiftBar,
-  // FrameSizeBox, ProcessMenu and PreviewMenu.
+  // Enables or disables ProcessButton, RealtimePreviewButton, UserSetBox, FrameSizeBox,
+  // ProcessMenu and PreviewMenu.
   virtual void EnablePreviewControls(bool enabled) = 0;
   // Shows the play position, a share of the source (0.0 … 1.0). The position control's change
   // event may call SeekTo; it is told apart.
@@ -44,9 +45,11 @@ struct TPreviewStart {
   TPreviewControls Controls;
 };
 
-// The preview's transport: start, stop, seek and the controls' values, on the GUI thread.
+// The preview's transport: start, stop, seek, pause, the practice loop and the controls' values,
+// on the GUI thread.
 //
 // - One preview at a time; N (FrameLength) is fixed from its start to its end.
+// - The loop's marks belong to the song playing: each start clears them.
 // - Position and end-of-playback news from the preview thread reach the window through
 //   TPreviewView::Post; news from a preview that has since been stopped is dropped.
 // - The destructor stops a running preview: nothing is heard once it returns.
@@ -77,6 +80,25 @@ public:
   // preview runs and the change came from the user.
   void SeekTo(double position);
 
+  // Pause: the preview holds where it is, or goes on from there. Nothing while no preview plays;
+  // a start or a stop ends a pause.
+  void SetPaused(bool paused);
+  bool IsPaused() const { return Session && Session->Paused(); }
+
+  // The practice loop, from mark A to mark B (TLoopMarks): SetLoopA and SetLoopB put a mark where
+  // the device plays now, SetLoop puts both (shares of the song, either order). Once both marks
+  // make a loop the preview repeats it, and when the device plays outside it, it goes to A at once.
+  // Nothing while no preview plays.
+  void SetLoopA();
+  void SetLoopB();
+  void SetLoop(double a, double b);
+  void ClearLoop();
+  const TLoopMarks& LoopMarks() const { return Marks; }
+  // The loop being repeated, in shares of the song; none while the marks make no loop.
+  std::optional<std::pair<double, double>> Loop() const;
+  // The shortest loop, in seconds.
+  static constexpr double ShortestLoopSeconds = 0.1;
+
   // A/B: whether the device plays the original instead of the processed sound. Heard within one
   // device buffer while a preview plays; kept for the next preview.
   void SetPlayOriginal(bool original) { WaveOut.SetPlayOriginal(original); }
@@ -94,6 +116,8 @@ public:
   bool IsPlaying() const { return Session != nullptr; }
   int FrameLength() const { return PreviewFrameLength; }
   const TWaveOut& Device() const { return WaveOut; }
+  // Frames per device buffer of the preview playing.
+  int ChunkFrames() const { return WaveOut.BufferFrames(); }
 
   // For measurements: told of every block queued (on the preview thread); set before a start.
   TPreviewListener* BlockObserver = nullptr;
@@ -101,11 +125,13 @@ public:
 private:
   void PreviewPosition(std::uint64_t session, double position) override;
   void PreviewEnded(std::uint64_t session) override;
-  void PreviewBlockQueued(std::uint64_t session, std::uint64_t block, std::uint64_t generation) override;
+  void PreviewBlockQueued(std::uint64_t session, std::uint64_t buffer, std::uint64_t blockGeneration,
+                          std::uint64_t bufferGeneration) override;
   bool Refuse(TPreviewNotice notice);
   void ShowPosition(double position);
   void TearDown();
   void RemoveTemporarySource();
+  void LoopChanged();
 
   TPreviewView& View;
   TControlsMailbox Mailbox;
@@ -117,5 +143,6 @@ private:
   int PreviewFrameLength = 0;
   bool PositionUpdating = false;  // set while the transport moves the position control itself
   bool Readying = false;
+  TLoopMarks Marks;
   std::filesystem::path TemporarySource;  // removed with the preview; empty for the user's own file
 };

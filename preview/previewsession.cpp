@@ -1,6 +1,7 @@
 #include "preview/previewsession.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -9,20 +10,26 @@ TPreviewSession::TPreviewSession(std::uint64_t id, std::unique_ptr<TPreviewBlock
                                  const TControlsMailbox& controls, TPreviewListener& listener,
                                  THistogramMailbox* histograms)
     : Id(id),
-      Block(std::move(block)),
       Device(device),
       Controls(controls),
       Listener(listener),
       Histograms(histograms),
-      Frames(Block->Reader.SampleCount),
-      Rate(Block->SampleRate()) {
+      Frames(block->Reader.SampleCount),
+      Rate(block->SampleRate()),
+      Stream(std::move(block), *this) {
   if (Histograms) {
-    BlockHistograms.reserve(TWaveOut::BufferCount);
-    for (int i = 0; i < TWaveOut::BufferCount; ++i) BlockHistograms.emplace_back(Block->FrameLength());
+    BlockHistograms.reserve(HistogramSlots);
+    for (std::size_t i = 0; i < HistogramSlots; ++i) BlockHistograms.emplace_back(Stream.Blocks().FrameLength());
   }
 }
 
 TPreviewSession::~TPreviewSession() { Stop(); }
+
+int TPreviewSession::ChunkFramesFor(int sampleRate, int frameLength) {
+  const auto tenth = static_cast<unsigned>(std::max(sampleRate / 10, 512));
+  return static_cast<int>(
+      std::min({std::bit_floor(tenth), TPreviewStream::MaxPiece, static_cast<unsigned>(frameLength)}));
+}
 
 void TPreviewSession::Start() {
   Thread = std::thread([this] { Run(); });
@@ -34,43 +41,63 @@ void TPreviewSession::Stop() {
   if (Thread.joinable()) Thread.join();
 }
 
+void TPreviewSession::SetLoop(std::optional<std::pair<double, double>> shares) {
+  const TLoopFrames loop = shares ? LoopFrames(*shares, Frames) : TLoopFrames{};
+  std::lock_guard lock(LoopMutex);
+  Loop = loop;
+}
+
+TBlockOrders TPreviewSession::NextBlock(std::uint64_t block, std::uint64_t at) {
+  TBlockOrders orders;
+  orders.Controls = Controls.Take(&Generation);
+  orders.Seek = PendingSeek.exchange(-1.0, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(LoopMutex);
+    orders.Loop = Loop;
+  }
+  if (Histograms) {
+    THistogramSlot& slot = BlockHistograms[block % HistogramSlots];
+    slot.Block = block;
+    slot.At = at;
+    orders.Histogram = &slot.Histogram;
+  }
+  return orders;
+}
+
 bool TPreviewSession::Refill() {
-  const double seek = PendingSeek.exchange(-1.0, std::memory_order_relaxed);
-  if (seek >= 0.0) Block->Seek(seek);
-
   PublishPlayingHistogram();
-
+  // The volume and the key as they stand now; the settings go with each block.
   std::uint64_t generation = 0;
   const TPreviewControls controls = Controls.Take(&generation);
-  const std::size_t slot = BlocksQueued % TWaveOut::BufferCount;
-  TPreviewBlock::TOutput output{Device.FillBuffer(), Device.FillOriginalBuffer(), nullptr};
-  if (Histograms) output.Histogram = &BlockHistograms[slot];
-  const bool gotFrames = Block->SetWaveOutData(output, controls);
-  Origins[slot].store(Block->EmittedOrigin(), std::memory_order_release);
-  Listener.PreviewPosition(Id, Block->PlayPosition());
-
-  // The refill that reads nothing carries the block the previous refill read, the source's last:
-  // it is played, and only the refill after it drops out.
-  const bool play = gotFrames || LastReadGotFrames;
-  LastReadGotFrames = gotFrames;
-  // Once a read gives nothing, only the block carrying the last frames is left: an empty ring after
+  const std::size_t slot = Buffers % TWaveOut::BufferCount;
+  Origins[slot].store(Stream.NextSourceFrame(), std::memory_order_release);
+  const auto frames = static_cast<std::uint32_t>(Device.BufferFrames());
+  const std::uint32_t made = Stream.Render(Device.FillBuffer(), Device.FillOriginalBuffer(), frames, controls.Volume,
+                                           controls.KeyShift);
+  Listener.PreviewPosition(Id, Stream.ReadPosition());
+  // Once the stream has ended, only a buffer carrying its last frames is left: an empty ring after
   // it is the drain, not an underrun.
-  Device.SetSourceDone(!gotFrames);
-  if (!play) return false;
+  Device.SetSourceDone(made < frames);
+  if (made == 0) return false;
   Device.QueueBuffer();
-  Listener.PreviewBlockQueued(Id, BlocksQueued++, generation);
+  Listener.PreviewBlockQueued(Id, Buffers++, Generation, generation);
   return true;
 }
 
-// Called before each refill, which is when a buffer has been played out and the next block begins.
+// Called before each refill, which is when a buffer has been played out.
 void TPreviewSession::PublishPlayingHistogram() {
   if (!Histograms) return;
-  const std::uint64_t playing = Device.PlayedBlocks();
-  if (playing >= BlocksQueued || playing == HistogramBlock) return;
+  const std::uint64_t played = Device.PlayedFrames();
+  const THistogramSlot* playing = nullptr;
+  for (const THistogramSlot& slot : BlockHistograms) {
+    if (slot.Block != ~std::uint64_t{0} && slot.At <= played && (!playing || slot.Block > playing->Block))
+      playing = &slot;
+  }
+  if (!playing || playing->Block == HistogramBlock) return;
   const auto now = std::chrono::steady_clock::now();
   if (HistogramBlock != ~std::uint64_t{0} && now - HistogramPut < std::chrono::seconds(1) / HistogramsPerSecond) return;
-  Histograms->Put(BlockHistograms[playing % TWaveOut::BufferCount]);
-  HistogramBlock = playing;
+  Histograms->Put(playing->Histogram);
+  HistogramBlock = playing->Block;
   HistogramPut = now;
 }
 
@@ -80,7 +107,7 @@ double TPreviewSession::HeardPosition() const {
   // by more than the piece a callback copies between the two loads.
   const std::uint64_t played = Device.PlayedBlocks();
   const std::uint64_t copied = Device.PlayedFrames();
-  const auto n = static_cast<std::uint64_t>(Block->FrameLength());
+  const auto n = static_cast<std::uint64_t>(Device.BufferFrames());
   const std::uint64_t start = played * n;
   const auto into = static_cast<std::int64_t>(std::min(copied > start ? copied - start : 0, n));
   const std::int64_t frame = Origins[played % TWaveOut::BufferCount].load(std::memory_order_acquire) + into;

@@ -58,6 +58,10 @@ bool TWaveOut::OpenWaveOutDevice(int sampleRate) {
 }
 
 bool TWaveOut::CloseWaveOutDevice() {
+  {
+    std::lock_guard lock(PlayStateMutex);
+    Started = false;
+  }
   if (Device == 0) return true;
   SDL_CloseAudioDevice(Device);
   Device = 0;
@@ -65,9 +69,10 @@ bool TWaveOut::CloseWaveOutDevice() {
   return true;
 }
 
-void TWaveOut::AllocWaveBuf(int frameLength) {
+void TWaveOut::AllocWaveBuf(int frames) {
   FreeWaveBuf();
-  BlockBytes = frameLength * BytesPerFrame;
+  BlockBytes = frames * BytesPerFrame;
+  PausedFlag.store(false);
   for (auto* ring : {&Buffers, &Originals}) {
     for (auto& buffer : *ring) buffer = std::make_unique<std::uint8_t[]>(BlockBytes);
   }
@@ -109,7 +114,15 @@ std::uint8_t* TWaveOut::FillOriginalBuffer() {
 void TWaveOut::QueueBuffer() { Queued.fetch_add(1, std::memory_order_release); }
 
 void TWaveOut::StartDevice() {
-  if (Device != 0) SDL_PauseAudioDevice(Device, 0);
+  std::lock_guard lock(PlayStateMutex);
+  Started = true;
+  if (Device != 0) SDL_PauseAudioDevice(Device, PausedFlag.load() ? 1 : 0);
+}
+
+void TWaveOut::SetPaused(bool paused) {
+  std::lock_guard lock(PlayStateMutex);
+  PausedFlag.store(paused);
+  if (Device != 0 && Started) SDL_PauseAudioDevice(Device, paused ? 1 : 0);
 }
 
 void TWaveOut::WakeProducer() {
@@ -118,6 +131,10 @@ void TWaveOut::WakeProducer() {
 
 void TWaveOut::StopPlayWave() {
   if (Device == 0) return;
+  {
+    std::lock_guard lock(PlayStateMutex);
+    Started = false;
+  }
   // Pausing takes SDL's device lock, which the callback holds while it runs: once this returns the
   // callback is not running and will not be called again until the device is started.
   SDL_PauseAudioDevice(Device, 1);

@@ -5,14 +5,15 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 
 // The sound device of the preview: SDL's default audio output playing 16-bit stereo at the
-// source's rate from a ring of three buffers of N frames each, in the order they were queued.
+// source's rate from a ring of three buffers, in the order they were queued.
 //
 // Threading contract:
 // - Open/Close/AllocWaveBuf/FreeWaveBuf/StopPlayWave: the owning (GUI) thread, never while a
-//   producer is using the buffers.
+//   producer is using the buffers. SetPaused: any thread.
 // - WaitForFreeBuffer/FillBuffer/QueueBuffer/StartDevice/SetSourceDone: the one producer thread.
 // - SDL's audio thread runs the callback, which only copies queued blocks out (silence when none
 //   is queued), hands finished buffers back and counts; it never blocks, allocates or reads a file.
@@ -36,8 +37,9 @@ public:
   bool OpenWaveOutDevice(int sampleRate);
   // Closes the device if open; afterwards the callback never runs again.
   bool CloseWaveOutDevice();
-  // (Re)creates the three zeroed buffers of 4 × frameLength bytes, none queued; resets the counters.
-  void AllocWaveBuf(int frameLength);
+  // (Re)creates the three zeroed buffers of 4 × frames bytes, none queued; resets the counters and
+  // the pause.
+  void AllocWaveBuf(int frames);
   void FreeWaveBuf();
 
   bool IsPlaying() const { return Device != 0; }
@@ -60,8 +62,12 @@ public:
   void SetPlayOriginal(bool original) { PlayOriginal.store(original, std::memory_order_relaxed); }
   bool PlaysOriginal() const { return PlayOriginal.load(std::memory_order_relaxed); }
   void QueueBuffer();
-  // Starts the device after priming.
+  // Starts the device after priming (it stays silent while paused).
   void StartDevice();
+  // Holds the device where it is, or lets it go on: a paused device asks for nothing, so the
+  // queued buffers wait, and the producer with them.
+  void SetPaused(bool paused);
+  bool Paused() const { return PausedFlag.load(std::memory_order_relaxed); }
   // Producer: whether the source has run out, so that an empty ring is a drain and not an underrun.
   void SetSourceDone(bool done) { SourceDone.store(done, std::memory_order_release); }
   // Any thread: lets a waiting WaitForFreeBuffer return at once.
@@ -77,6 +83,8 @@ public:
   std::uint64_t PlayedBlocks() const { return Played.load(std::memory_order_acquire); }
   std::uint64_t PlayedFrames() const { return FramesCopied.load(std::memory_order_relaxed); }
   std::uint64_t Callbacks() const { return CallbackCount.load(std::memory_order_acquire); }
+  // Frames per buffer, as allocated.
+  int BufferFrames() const { return BlockBytes / 4; }
   // Frames SDL asks for per callback: its own buffer, in front of the three blocks.
   int DeviceFrames() const { return DeviceBufferFrames; }
   // The rate the open device plays at, as SDL granted it.
@@ -96,6 +104,10 @@ private:
   std::array<std::unique_ptr<std::uint8_t[]>, BufferCount> Buffers;
   std::array<std::unique_ptr<std::uint8_t[]>, BufferCount> Originals;  // each block's original form
   std::atomic<bool> PlayOriginal{false};
+  // Whether the device has been started and whether it is held; the device runs when both say so.
+  std::mutex PlayStateMutex;
+  bool Started = false;  // under PlayStateMutex
+  std::atomic<bool> PausedFlag{false};
 
   // Blocks queued (written by the producer only) and blocks played out (written by the callback
   // only, or by StopPlayWave while the device is paused): buffer k % 3 holds block k.

@@ -821,10 +821,11 @@ void TMainForm::BreakButtonClick() { BatchRun->RequestBreak(); }
 
 void TMainForm::ShowStatus(const QString& text) { OutputGroup->ShowStatus(text); }
 
-// A run locks what a preview locks, and the list's removing commands besides; songs may still be
-// added (they wait for the next run).
+// A run locks what a preview locks, the key change and the list's removing commands besides; songs
+// may still be added (they wait for the next run).
 void TMainForm::SetProcessingLocked(bool locked) {
   SetPreviewLocked(locked);
+  Parameters->SetKeyLocked(locked);
   SourceGroup->SetRemovingLocked(locked);
   DeleteSrcFileMenu->setEnabled(!locked);
   ClearSrcListMenu->setEnabled(!locked);

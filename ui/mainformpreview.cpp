@@ -1,11 +1,17 @@
 // The window's side of the live preview: the transport's handlers, the controls' values handed to
 // the preview thread whenever one changes, and the preview's news brought back to the GUI thread.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -38,10 +44,19 @@
 
 namespace {
 
-TPreviewControls ControlsOf(const TMainForm& form, const TPreviewPanel& panel) {
+// The controls as they stand, with the key of `song` (its list entry's shift; 0 when it has left
+// the list).
+TPreviewControls ControlsOf(const TMainForm& form, const TPreviewPanel& panel, const TSourceListModel& list,
+                            const std::filesystem::path& song) {
   TPreviewControls c;
   c.Settings = form.TakeSnapshot();
   c.Volume = VolumeGain(panel.VolumePosition());
+  for (int row = 0; row < list.rowCount(); ++row) {
+    if (list.Path(row) == song) {
+      c.KeyShift = list.KeyShift(row);
+      break;
+    }
+  }
   return c;
 }
 
@@ -52,8 +67,9 @@ TPreviewControls ControlsOf(const TMainForm& form, const TPreviewPanel& panel) {
 // preview panel, and a decoding stage in the run panel's song bar and status line.
 class TMainFormPreview : public QObject, public TPreviewView {
 public:
-  TMainFormPreview(TMainForm& form, TPreviewPanel& panel, TRunPanel& run, std::shared_ptr<TDecodedCopies> copies)
-      : QObject(&form), Form(form), Panel(panel), Run(run), Decode(std::move(copies)) {
+  TMainFormPreview(TMainForm& form, TPreviewPanel& panel, TRunPanel& run, const TSourceListModel& list,
+                   std::shared_ptr<TDecodedCopies> copies)
+      : QObject(&form), Form(form), Panel(panel), Run(run), List(list), Decode(std::move(copies)) {
     // 30 times a second: the line moves by a pixel or less at a time over a few minutes' song.
     Views.setInterval(33);
     connect(&Views, &QTimer::timeout, this, [this] { FollowDevice(); });
@@ -79,6 +95,7 @@ public:
     // Enabled again: the preview has ended or been stopped.
     if (enabled) {
       PlayedCopy.reset();  // the reader has let go of it
+      ShowPractice();
       Views.stop();
       Panel.ShowHeardPosition(0.0);
       if (HistogramsShown) {
@@ -95,6 +112,23 @@ public:
   // Called from the preview's thread.
   void Post(std::function<void()> call) override { PostQueued(this, std::move(call)); }
 
+  // Space pauses the preview, except where it already means something: a focused button, box,
+  // list or text field keeps its own Space (the shortcut gives way to it).
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && widget && Form.isAncestorOf(widget) &&
+          (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+           qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+           qobject_cast<QAbstractSpinBox*>(widget))) {
+        event->accept();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
   // Hands the controls' values to the preview thread once the user action that changed them has
   // been handled whole. One action may move several controls (a mode switch resets the tolerances
   // and the band, one bar at a time); the preview thread never takes half of it.
@@ -105,7 +139,7 @@ public:
         this,
         [this] {
           PublishPending = false;
-          Controller.PublishControls(ControlsOf(Form, Panel));
+          Controller.PublishControls(Controls());
         },
         Qt::QueuedConnection);
   }
@@ -114,7 +148,11 @@ public:
   // song's name, length and waveform and has the views follow the device.
   bool PlayAndFollow(const std::filesystem::path& shown, const std::filesystem::path& played,
                      const TPreviewStart& start) {
-    if (!Controller.Play(played, start)) return false;
+    PlayingSong = shown;
+    TPreviewStart now = start;
+    now.Controls = Controls();
+    if (!Controller.Play(played, now)) return false;
+    ShowPractice();
     Panel.SetSong(TSourceListModel::DisplayName(shown), Controller.SourceSeconds());
     if (shown == AnalysedSong && AnalysedOverview) {
       // The window's analysis of the song has its overview already: nothing to read.
@@ -184,7 +222,7 @@ public:
 
   // A source that is not a plain WAV file is played from its decoded copy, the one the song's
   // analysis uses too (made once, by whichever asks first), with the decoding's progress and
-  // status line and the seven controls locked as during playback while it is made. The preview
+  // status line and the six controls locked as during playback while it is made. The preview
   // holds the copy while it plays.
   void DecodeThenPlay(const std::filesystem::path& source, const TPreviewStart& start) {
     // Without our private folder the copy would land wherever we were started.
@@ -204,10 +242,8 @@ public:
           if (copy) {
             // The controls may have moved while the decoding ran; the preview starts with them as
             // they stand. FrameSizeBox was locked, so N is the one the checks were made for.
-            TPreviewStart now = start;
-            now.Controls = ControlsOf(Form, Panel);
             PlayedCopy = copy;
-            if (PlayAndFollow(source, copy->Wave(), now)) return;
+            if (PlayAndFollow(source, copy->Wave(), start)) return;
             PlayedCopy.reset();
           }
           Enable(true);
@@ -215,9 +251,28 @@ public:
         });
   }
 
+  // The controls as they stand, with the key of the song that plays (or is about to).
+  TPreviewControls Controls() const { return ControlsOf(Form, Panel, List, PlayingSong); }
+
+  // The pause and the loop's marks as the transport has them, on the panel.
+  void ShowPractice() {
+    if (Detached) return;
+    const bool playing = Controller.IsPlaying();
+    Panel.ShowPaused(playing && Controller.IsPaused());
+    const TLoopMarks& marks = Controller.LoopMarks();
+    Panel.ShowLoop(playing ? marks.MarkA() : std::nullopt, playing ? marks.MarkB() : std::nullopt);
+  }
+  // Runs a practice command on the transport and shows where it leaves the pause and the loop.
+  void Practice(const std::function<void(TPreviewController&)>& command) {
+    command(Controller);
+    ShowPractice();
+  }
+
   TMainForm& Form;
   TPreviewPanel& Panel;
   TRunPanel& Run;
+  const TSourceListModel& List;
+  std::filesystem::path PlayingSong;  // the list's entry that plays or is being readied
   // Set by the window, which alone may reach its private helpers.
   std::function<void(bool)> Enable;
   std::function<void(int)> ShowPosition;
@@ -252,7 +307,7 @@ private:
 
 void TMainForm::ConnectPreviewHandlers() {
   if (!Preview) {
-    Preview = new TMainFormPreview(*this, *PreviewGroup, *OutputGroup, DecodedCopies);
+    Preview = new TMainFormPreview(*this, *PreviewGroup, *OutputGroup, *SourceList, DecodedCopies);
     Preview->Enable = [this](bool enabled) { SetPreviewLocked(!enabled); };
     Preview->ShowPosition = [this](int position) { PreviewGroup->ShowPosition(position); };
     // The A/B command sits after the stop command in the menu bar's preview menu.
@@ -260,6 +315,7 @@ void TMainForm::ConnectPreviewHandlers() {
     Preview->OriginalCommand->setObjectName(QStringLiteral("OriginalMenu"));
     Preview->OriginalCommand->setCheckable(true);
     Preview->OriginalCommand->setShortcut(QKeySequence(Qt::Key_B));
+    QMenu* previewMenu = nullptr;
     for (QObject* holder : PreviewMenu->associatedObjects()) {
       auto* menu = qobject_cast<QMenu*>(holder);
       if (menu && MainMenuBar->actions().contains(menu->menuAction())) {
@@ -267,11 +323,37 @@ void TMainForm::ConnectPreviewHandlers() {
         const auto stop = actions.indexOf(StopMenu);
         menu->insertAction(stop >= 0 && stop + 1 < actions.size() ? actions[stop + 1] : nullptr,
                            Preview->OriginalCommand);
+        previewMenu = menu;
       }
     }
     addAction(Preview->OriginalCommand);
     connect(Preview->OriginalCommand, &QAction::toggled, Preview,
             [this](bool original) { Preview->SetPlayOriginal(original); });
+    // Practice: pause, and the loop's marks set where the song plays, after the A/B command.
+    const std::pair<const char*, std::function<void(TPreviewController&)>> practice[] = {
+        {QT_TRANSLATE_NOOP("TMainForm", "一時停止"), [](TPreviewController& c) { c.SetPaused(!c.IsPaused()); }},
+        {QT_TRANSLATE_NOOP("TMainForm", "ループの始点 (A)"), [](TPreviewController& c) { c.SetLoopA(); }},
+        {QT_TRANSLATE_NOOP("TMainForm", "ループの終点 (B)"), [](TPreviewController& c) { c.SetLoopB(); }},
+        {QT_TRANSLATE_NOOP("TMainForm", "ループ解除"), [](TPreviewController& c) { c.ClearLoop(); }},
+    };
+    const QKeySequence keys[] = {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_BracketLeft),
+                                 QKeySequence(Qt::Key_BracketRight), QKeySequence(Qt::Key_Backslash)};
+    const char* names[] = {"PauseMenu", "LoopAMenu", "LoopBMenu", "ClearLoopMenu"};
+    QAction* after = previewMenu
+                         ? previewMenu->actions().value(previewMenu->actions().indexOf(Preview->OriginalCommand) + 1)
+                         : nullptr;
+    for (std::size_t i = 0; i < std::size(practice); ++i) {
+      auto* action = new QAction(tr(practice[i].first), Preview);
+      action->setObjectName(QString::fromLatin1(names[i]));
+      action->setShortcut(keys[i]);
+      if (previewMenu) previewMenu->insertAction(after, action);
+      addAction(action);
+      connect(action, &QAction::triggered, Preview,
+              [this, command = practice[i].second] { Preview->Practice(command); });
+    }
+    qApp->installEventFilter(Preview);
+    // The key of the song playing is its list entry's.
+    connect(SourceList, &QAbstractItemModel::dataChanged, Preview, [this] { Preview->RequestPublish(); });
     // The selected song's analysis brings its waveform overview along.
     connect(SongAnalysis, &TSongAnalysisJob::Finished, Preview,
             [this](const std::shared_ptr<const TSongAnalysisResult>& result) {
@@ -305,6 +387,12 @@ void TMainForm::ConnectPreviewHandlers() {
           [this](double position) { Preview->Controller.SeekTo(position); });
   connect(PreviewGroup, &TPreviewPanel::PlayOriginalRequested, Preview,
           [this](bool original) { Preview->SetPlayOriginal(original); });
+  connect(PreviewGroup, &TPreviewPanel::PauseRequested, Preview,
+          [this](bool paused) { Preview->Practice([paused](TPreviewController& c) { c.SetPaused(paused); }); });
+  connect(PreviewGroup, &TPreviewPanel::LoopRequested, Preview,
+          [this](double a, double b) { Preview->Practice([a, b](TPreviewController& c) { c.SetLoop(a, b); }); });
+  connect(PreviewGroup, &TPreviewPanel::ClearLoopRequested, Preview,
+          [this] { Preview->Practice([](TPreviewController& c) { c.ClearLoop(); }); });
   PreviewGroup->ShowPlayOriginal(Preview->Controller.PlaysOriginal());
 
   connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
@@ -319,9 +407,10 @@ void TMainForm::RealtimePreviewButtonClick() {
   if (SelectedCount() == 1) start.SelectedSource = std::filesystem::path(GetSelectedSrcFileName().toStdString());
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
   start.FrameLength = TakeSnapshot().FrameLength;
-  start.Controls = ControlsOf(*this, *PreviewGroup);
+  start.Controls = ControlsOf(*this, *PreviewGroup, *SourceList, {});
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
+  Preview->PlayingSong = *source;
   if (IsPlainWave(*source)) {
     Preview->PlayAndFollow(*source, *source, start);
   } else {

@@ -16,8 +16,6 @@ inline constexpr const char* ChooseOutputFolder = QT_TRANSLATE_NOOP("SystemText"
 inline constexpr const char* NewVersion = QT_TRANSLATE_NOOP("SystemText",
                                                             "新しいバージョンがあります。ダウンロードしますか？");
 inline constexpr const char* CannotStoreInitial = QT_TRANSLATE_NOOP("SystemText", "初期設定には登録できません。");
-inline constexpr const char* KeyChangeNotPreviewed = QT_TRANSLATE_NOOP("SystemText",
-                                                                       "キーチェンジはプレビューに反映されません。");
 inline constexpr const char* FormatNotPlayable = QT_TRANSLATE_NOOP(
     "SystemText", "このフォーマットは現在のサウンドデバイスでは再生できません。");
 inline constexpr const char* DeviceUnusable = QT_TRANSLATE_NOOP("SystemText", "サウンドデバイスを使用できません。");

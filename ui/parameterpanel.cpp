@@ -583,9 +583,9 @@ TUserSet TParameterPanel::CurrentUserSet() const {
 void TParameterPanel::ShowKeyShift(int semitones) { KeyShiftBar->setValue(semitones); }
 int TParameterPanel::KeyShift() const { return KeyShiftBar->value(); }
 
-void TParameterPanel::SetPreviewLocked(bool locked) {
-  for (QWidget* w : {static_cast<QWidget*>(KeyShiftBar), static_cast<QWidget*>(FrameSizeBox)}) w->setEnabled(!locked);
-}
+void TParameterPanel::SetPreviewLocked(bool locked) { FrameSizeBox->setEnabled(!locked); }
+
+void TParameterPanel::SetKeyLocked(bool locked) { KeyShiftBar->setEnabled(!locked); }
 
 // ---------------------------------------------------------------------------------------------
 // The history

@@ -84,8 +84,11 @@ public:
   void ShowKeyShift(int semitones);
   int KeyShift() const;
 
-  // A preview plays: the frame size and the key change keep still (undo leaves the frame size).
+  // A preview plays: the frame size keeps still (undo leaves it). The key change stays free: the
+  // preview plays the song at its key as it is moved.
   void SetPreviewLocked(bool locked);
+  // A run works: the key change keeps still.
+  void SetKeyLocked(bool locked);
 
   // The song whose analysis the stereo field and the suggestion use. SongAnalysisStarted says
   // the selected song is being analysed; SetSongAnalysis gives its result, or nullptr when no

@@ -46,6 +46,17 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   Stop = MakeButton(QCoreApplication::translate("TMainForm", "停止"), this);
   Stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
   Hint(Stop, QCoreApplication::translate("TMainForm", "再生を停止して先頭に戻します。"));
+  Pause = MakeButton(QCoreApplication::translate("TMainForm", "一時停止"), this);
+  Pause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  Pause->setCheckable(true);
+  Hint(Pause,
+       QCoreApplication::translate("TMainForm", "再生を一時停止します。もう一度押すと続きから再生します (Space)。"));
+  ClearLoop = MakeButton(QCoreApplication::translate("TMainForm", "ループ解除"), this);
+  Hint(
+      ClearLoop,
+      QCoreApplication::translate(
+          "TMainForm",
+          "繰り返し再生をやめて、曲の最後まで再生します。波形をドラッグするか [ と ] で範囲を決めると、その範囲を繰り返します (\\)。"));
   VolumeText = new QLabel(QCoreApplication::translate("TMainForm", "音量"), this);
   Volume = MakeBar(this, 0, 200, 10, 20);
   Volume->setValue(40);
@@ -60,7 +71,9 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
 
   Wave = new TWaveformView(this);
   Wave->setAccessibleName(QCoreApplication::translate("TMainForm", "波形"));
-  Hint(Wave, QCoreApplication::translate("TMainForm", "再生中の曲の波形です。クリックした位置から再生します。"));
+  Hint(Wave,
+       QCoreApplication::translate(
+           "TMainForm", "再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。"));
   // Tall enough to tell loud passages from quiet ones and to aim a click; the window's right column
   // has the room beside the taller left one.
   Wave->setMinimumHeight(2 * Play->sizeHint().height());
@@ -75,6 +88,8 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
 
   NameObjects({{Play, "RealtimePreviewButton"},
                {Stop, "StopButton"},
+               {Pause, "PauseButton"},
+               {ClearLoop, "ClearLoopButton"},
                {VolumeText, "VolumeLabel"},
                {Volume, "VolumeBar"},
                {PositionText, "PlayPosLabel"},
@@ -99,6 +114,11 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   grid->addWidget(Volume, 2, 2);
   grid->addWidget(PositionText, 3, 1);
   grid->addWidget(Position, 3, 2);
+  auto* practice = new QHBoxLayout;
+  practice->addWidget(Pause);
+  practice->addWidget(ClearLoop);
+  practice->addStretch(1);
+  grid->addLayout(practice, 4, 0, 1, 3);
   grid->setColumnStretch(2, 1);
   SetSong(QString(), 0.0);
 
@@ -113,6 +133,9 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
     emit SeekToRequested(position);
   });
   connect(Original, &QPushButton::toggled, this, &TPreviewPanel::PlayOriginalRequested);
+  connect(Pause, &QPushButton::toggled, this, &TPreviewPanel::PauseRequested);
+  connect(ClearLoop, &QPushButton::clicked, this, &TPreviewPanel::ClearLoopRequested);
+  connect(Wave, &TWaveformView::LoopRequested, this, &TPreviewPanel::LoopRequested);
 }
 
 void TPreviewPanel::ShowPosition(int position) {
@@ -161,6 +184,13 @@ void TPreviewPanel::ShowPlayOriginal(bool original) {
   Original->setChecked(original);
 }
 
+void TPreviewPanel::ShowPaused(bool paused) {
+  const QSignalBlocker quiet(Pause);
+  Pause->setChecked(paused);
+}
+
+void TPreviewPanel::ShowLoop(std::optional<double> a, std::optional<double> b) { Wave->SetLoop(a, b); }
+
 bool TPreviewPanel::HasSongOverview() const { return Wave->Overview() != nullptr; }
 
 int TPreviewPanel::VolumePosition() const { return Volume->value(); }
@@ -169,4 +199,4 @@ void TPreviewPanel::SetVolumePosition(int position) { Volume->setValue(position)
 
 void TPreviewPanel::SetPlayLocked(bool locked) { Play->setEnabled(!locked); }
 
-QList<QWidget*> TPreviewPanel::TabChain() const { return {Play, Stop, Volume, Position}; }
+QList<QWidget*> TPreviewPanel::TabChain() const { return {Play, Stop, Volume, Position, Pause, ClearLoop}; }

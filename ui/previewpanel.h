@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QList>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -10,13 +11,14 @@ class QSlider;
 class TWaveformOverview;
 class TWaveformView;
 
-// The preview panel (リアルタイムプレビュー): play and stop, the volume, the playing position, the
-// song's waveform with the time played and the song's name, and the switch between the processed
-// sound and the original. It owns the transport's controls and reports the user's commands
-// through its signals; the window runs the preview and shows its position here.
+// The preview panel (リアルタイムプレビュー): play, stop and pause, the volume, the playing position,
+// the song's waveform with the time played, the song's name and the practice loop, the loop's
+// clearing, and the switch between the processed sound and the original. It owns the transport's controls and reports
+// the user's commands through its signals; the window runs the preview and shows its position here.
 //
 // Its controls are private; they carry their names as object names (RealtimePreviewButton,
-// StopButton, VolumeLabel, VolumeBar, PlayPosLabel, PlayPosBar, WaveformView, OriginalButton).
+// StopButton, PauseButton, VolumeLabel, VolumeBar, PlayPosLabel, PlayPosBar, WaveformView,
+// OriginalButton, ClearLoopButton).
 //
 // Threading contract: GUI thread only.
 class TPreviewPanel : public QGroupBox {
@@ -36,6 +38,10 @@ public:
   void SetSongOverview(std::shared_ptr<const TWaveformOverview> overview);
   // Sets the A/B button without asking for a switch.
   void ShowPlayOriginal(bool original);
+  // Sets the pause button without asking for a pause.
+  void ShowPaused(bool paused);
+  // Shows the loop's marks on the waveform (either may be missing).
+  void ShowLoop(std::optional<double> a, std::optional<double> b);
   // True while the waveform shows a song's overview.
   bool HasSongOverview() const;
 
@@ -55,6 +61,9 @@ signals:
   void SeekRequested(int position);           // the user moved the position bar
   void SeekToRequested(double position);      // the user clicked or dragged in the waveform, 0.0 … 1.0
   void PlayOriginalRequested(bool original);  // the user switched between processed and original
+  void PauseRequested(bool paused);           // the user paused or resumed
+  void LoopRequested(double a, double b);     // the user dragged across the waveform from a to b
+  void ClearLoopRequested();
   void VolumeChanged(int position);
 
 private:
@@ -62,6 +71,8 @@ private:
 
   QPushButton* Play = nullptr;
   QPushButton* Stop = nullptr;
+  QPushButton* Pause = nullptr;
+  QPushButton* ClearLoop = nullptr;
   QLabel* VolumeText = nullptr;
   QSlider* Volume = nullptr;
   QLabel* PositionText = nullptr;

@@ -61,7 +61,6 @@ const char* const EngineTexts[] = {
     QT_TRANSLATE_NOOP("SystemText", "数値の形式が正しくありません。"),
     // the preview's start
     QT_TRANSLATE_NOOP("SystemText", "まずソースファイルを追加して下さい。"),
-    QT_TRANSLATE_NOOP("SystemText", "キーチェンジはプレビューに反映されません。"),
     QT_TRANSLATE_NOOP("SystemText",
                       "小さいフレームサイズでは再生時に音飛びが発生する可能性があります。8192以上でお使い下さい。"),
     QT_TRANSLATE_NOOP("SystemText", "このフォーマットは現在のサウンドデバイスでは再生できません。"),

@@ -1,5 +1,6 @@
 #include "ui/waveformview.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +70,13 @@ void TWaveformView::MoveLine(double position) {
   update(after - 1, 0, 3, height());
 }
 
+void TWaveformView::SetLoop(std::optional<double> a, std::optional<double> b) {
+  if (a == MarkA && b == MarkB) return;
+  MarkA = a;
+  MarkB = b;
+  update();
+}
+
 void TWaveformView::Seek(double position) {
   position = std::clamp(position, 0.0, 1.0);
   MoveLine(position);
@@ -103,6 +111,18 @@ void TWaveformView::paintEvent(QPaintEvent* event) {
   const qreal ratio = Image.devicePixelRatio();
   const QRectF source(exposed.x() * ratio, exposed.y() * ratio, exposed.width() * ratio, exposed.height() * ratio);
   painter.drawImage(QRectF(exposed), Image, source);
+  if (MarkA || MarkB) {
+    QColor shade = palette().color(QPalette::Highlight);
+    shade.setAlpha(70);
+    if (MarkA && MarkB) {
+      const int left = LineX(std::min(*MarkA, *MarkB)), right = LineX(std::max(*MarkA, *MarkB));
+      painter.fillRect(QRect(left, 0, right - left + 1, height()), shade);
+    }
+    painter.setPen(palette().color(QPalette::Highlight));
+    for (const auto& mark : {MarkA, MarkB}) {
+      if (mark) painter.drawLine(LineX(*mark), 0, LineX(*mark), height() - 1);
+    }
+  }
   const int x = LineX(Current);
   if (x >= exposed.left() - 1 && x <= exposed.right() + 1) {
     painter.setPen(palette().color(QPalette::Text));
@@ -121,13 +141,27 @@ void TWaveformView::resizeEvent(QResizeEvent* event) {
 
 void TWaveformView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  Seek(PositionAt(event->position().x()));
+  PressedAt = event->position().x();
+  Dragging = false;
+  Seek(PositionAt(*PressedAt));
 }
 
+// Once the press has moved by the platform's drag distance, it marks out a loop, shown as it goes.
 void TWaveformView::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
-  const double position = PositionAt(event->position().x());
-  if (LineX(position) != LineX(Current)) Seek(position);
+  if (!(event->buttons() & Qt::LeftButton) || !PressedAt) return QWidget::mouseMoveEvent(event);
+  const double x = event->position().x();
+  if (!Dragging && std::abs(x - *PressedAt) < QApplication::startDragDistance()) return;
+  Dragging = true;
+  SetLoop(PositionAt(*PressedAt), PositionAt(x));
+}
+
+void TWaveformView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !PressedAt) return QWidget::mouseReleaseEvent(event);
+  const double from = PositionAt(*PressedAt), to = PositionAt(event->position().x());
+  const bool dragged = Dragging;
+  PressedAt.reset();
+  Dragging = false;
+  if (dragged) emit LoopRequested(from, to);
 }
 
 void TWaveformView::keyPressEvent(QKeyEvent* event) {

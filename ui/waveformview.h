@@ -4,13 +4,16 @@
 #include <QWidget>
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "analysis/waveformoverview.h"
 
 // The song being previewed at a glance: its waveform overview, the left channel above the right,
-// with the play position as a line. A click or a drag asks to play from there; with the focus,
-// Left/Right step by a hundredth of the song, Page Up/Page Down by a tenth, Home/End go to either
-// end.
+// with the play position as a line and the practice loop as a shaded stretch between its marks. A
+// click asks to play from there; a drag across the waveform asks to repeat the stretch dragged
+// over (shown as it is dragged); with the focus, Left/Right step by a hundredth of the song, Page
+// Up/Page Down by a tenth, Home/End go to either end.
 //
 // Contract:
 // - GUI thread only. Positions are shares of the song, 0.0 … 1.0.
@@ -30,6 +33,10 @@ public:
   const TWaveformOverview* Overview() const { return Shown.get(); }
   void SetPosition(double position);
   double Position() const { return Current; }
+  // The loop's marks as the preview has them (either may be missing); the stretch between two is
+  // shaded.
+  void SetLoop(std::optional<double> a, std::optional<double> b);
+  std::pair<std::optional<double>, std::optional<double>> Loop() const { return {MarkA, MarkB}; }
 
   // The position a point at x (widget coordinates) stands for, and the column the line is drawn in.
   double PositionAt(double x) const;
@@ -41,12 +48,14 @@ public:
 
 signals:
   void SeekRequested(double position);
+  void LoopRequested(double a, double b);  // a drag from a to b (in the order dragged)
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -57,4 +66,7 @@ private:
   std::shared_ptr<const TWaveformOverview> Shown;
   QImage Image;  // the overview at the widget's size in device pixels; null until the next paint
   double Current = 0.0;
+  std::optional<double> MarkA, MarkB;
+  std::optional<double> PressedAt;  // where the left button went down, while it is down
+  bool Dragging = false;            // the press has moved far enough to be a drag
 };

@@ -247,6 +247,102 @@ TEST(PreviewBlock, TheHistogramOfABlockIsThatOfItsSourceFrames) {
   EXPECT_EQ(histogram.Spectra, 1);
 }
 
+struct TFilePassCase {
+  const char* Name;
+  int N;
+  TTestControls Controls;
+};
+
+void PrintTo(const TFilePassCase& c, std::ostream* os) { *os << c.Name; }
+
+class PreviewFilePassTest : public ::testing::TestWithParam<TFilePassCase> {};
+
+// After the silent lead-in the preview plays, at unit gain, what the file pass writes for the song
+// with the same settings, sample for sample from the song's first frame to its last block (in the
+// key-change-only mode, the source itself), then nothing.
+TEST_P(PreviewFilePassTest, AfterTheLeadInTheBlocksAreWhatTheFilePassWrites) {
+  const TFilePassCase& p = GetParam();
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  MakeSong(path, 5 * p.N + 300);
+  TTestControls c = p.Controls;
+  c.VolumeBar = 200;
+  TPreviewBlock block(p.N);
+  ASSERT_TRUE(block.Open(path));
+  const auto played = PlayBlocks(block, [&](int) { return c; });
+  const auto written = FilePassBytes(path, dir.Path(), c, p.N);
+  const std::size_t leadIn = 4 * std::size_t(p.N);
+  ASSERT_FALSE(written.empty());
+  ASSERT_GE(played.size(), leadIn + written.size());
+  EXPECT_TRUE(std::all_of(played.begin(), played.begin() + leadIn, [](auto b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), played.begin() + leadIn));
+  EXPECT_TRUE(std::all_of(played.begin() + leadIn + written.size(), played.end(), [](auto b) { return b == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreviewFilePassTest,
+                         ::testing::Values(TFilePassCase{"RemovalAt2048", 2048, {}},
+                                           TFilePassCase{"ExtractionAt4096", 4096, With([](auto& c) {
+                                                           c.ModeIndex = 1;
+                                                           c.AParamBar = 12;
+                                                         })},
+                                           TFilePassCase{"BandRemovalAt2048", 2048, With([](auto& c) {
+                                                           c.ModeIndex = 2;
+                                                           c.FullRangeBoxChecked = false;
+                                                         })},
+                                           TFilePassCase{"KeyOnlyAt2048", 2048,
+                                                         With([](auto& c) { c.ModeIndex = 4; })}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A loop takes the read from its end back to its beginning within a block: every frame stands for
+// the source frame it says it does, the stretch repeats, and the first frames after each wrap
+// cross-fade from the frames past the end into those at the beginning. A loop behind the reader
+// takes it back at once.
+TEST(PreviewBlock, ALoopRepeatsItsStretchWithTheWrapCrossFaded) {
+  TTempDir dir;
+  const auto path = dir / "song.wav";
+  const int frames = 20 * N;
+  MakeSong(path, frames);
+  TWaveRead source;
+  ASSERT_TRUE(source.Open(path));
+  std::vector<double> left(frames), right(frames);
+  ASSERT_EQ(source.ReadAsDoubleStereo(left.data(), right.data(), frames), static_cast<std::uint32_t>(frames));
+
+  for (const std::int64_t startAt : {std::int64_t{0}, std::int64_t{12 * N}}) {
+    const TLoopFrames loop{3000, 5500};
+    TPreviewBlock block(N);
+    ASSERT_TRUE(block.Open(path));
+    block.Seek((static_cast<double>(startAt) + 0.5) / frames);
+    block.SetLoop(loop);
+    std::int64_t expected = startAt, wraps = 0, sinceWrap = TPreviewBlock::LoopFadeFrames, fadeFrom = 0;
+    for (int k = 0; k < 12; ++k) {
+      ASSERT_TRUE(block.Next(Preview({})));
+      if (k == 0) continue;  // the lead-in
+      for (int i = 0; i < N; ++i) {
+        if (expected >= loop.End) {
+          fadeFrom = expected;
+          expected = loop.Begin;
+          sinceWrap = 0;
+          ++wraps;
+        }
+        ASSERT_EQ(block.SourceFrames()[i], expected) << "block " << k << " frame " << i;
+        const double heard = block.OriginalLeft()[i];
+        const auto at = static_cast<std::size_t>(expected);
+        if (sinceWrap >= TPreviewBlock::LoopFadeFrames) {
+          ASSERT_EQ(heard, left[at]);
+        } else {
+          // Between the frame past the end it fades from and the one it fades into.
+          const double from = left[static_cast<std::size_t>(fadeFrom + sinceWrap)];
+          EXPECT_LE(heard, std::max(from, left[at]) + 1e-12);
+          EXPECT_GE(heard, std::min(from, left[at]) - 1e-12);
+        }
+        ++expected;
+        ++sinceWrap;
+      }
+    }
+    EXPECT_GE(wraps, 7) << "from frame " << startAt;
+  }
+}
+
 TEST(PreviewBlock, BandBinsOfAHeaderWithoutRateAreThoseOf44100Hz) {
   const TSettings settings = BlockSettings(Preview(TTestControls{}), 16384);
   const TBinRange atZero = BandBins(settings, 0), at44100 = BandBins(settings, 44100);

@@ -160,19 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TStartCase{
             "EmptyList", [](auto&, auto& s) { s.ListCount = 0; }, {{TKind::Info, TPreviewNotice::EmptyList}}, false},
-        TStartCase{"KeyOnlyNoticeThenPlays",
-                   [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; },
-                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice}},
-                   true},
+        TStartCase{
+            "KeyOnlyPlaysWithoutANotice", [](auto&, auto& s) { s.Controls.Settings.Mode = TMode::KeyOnly; }, {}, true},
         TStartCase{"NoticesThenReversedBand",
                    [](auto&, auto& s) {
                      s.Controls.Settings.Mode = TMode::KeyOnly;
                      s.FrameLength = 4096;
                      s.Controls.Settings.Band = {BarPositionToFreq(301), BarPositionToFreq(300)};
                    },
-                   {{TKind::Info, TPreviewNotice::KeyOnlyNotice},
-                    {TKind::Warning, TPreviewNotice::SmallFrameWarning},
-                    {TKind::Error, TPreviewNotice::ReversedBand}},
+                   {{TKind::Warning, TPreviewNotice::SmallFrameWarning}, {TKind::Error, TPreviewNotice::ReversedBand}},
                    false},
         TStartCase{"EqualEdgesPlay",
                    [](auto&, auto& s) {
@@ -427,7 +423,9 @@ TEST_F(PreviewDeviceTest, ThePlayingBlocksHistogramIsHandedOverWhilePlaying) {
   EXPECT_EQ(Controller->TakeBlockHistogram(), nullptr);
 }
 
-// What the device is playing lies behind what has been read, by the blocks queued ahead.
+// What the device is playing lies behind what has been read: the block after the playing one is
+// read (the processing's one block of delay), no more than that, since the device's buffers are
+// short and blocks are made as they need them.
 TEST_F(PreviewDeviceTest, TheHeardPositionTrailsTheReadOne) {
   const auto song = Dir / "song.wav";
   MakeSong(song, 8 * 32768);
@@ -439,10 +437,152 @@ TEST_F(PreviewDeviceTest, TheHeardPositionTrailsTheReadOne) {
   const double read = View.Positions.back() / 400.0;
   EXPECT_GT(heard, 1.0 / 8);  // block 2 plays: the source's second eighth
   EXPECT_LT(heard, 2.0 / 8);
-  EXPECT_GE(read, 4.0 / 8);  // blocks 3 and 4 are queued: four eighths read
+  EXPECT_GE(read, heard);
+  EXPECT_LE(read, 3.0 / 8);  // block 2 is made once the read of the third eighth is done, not later
   EXPECT_DOUBLE_EQ(Controller->SourceSeconds(), 8.0 * 32768 / 44100);
   Controller->Stop();
   EXPECT_EQ(Controller->HeardPosition(), 0.0);
+}
+
+// Where the capture first departs from the expected stream, in frames of that stream: both lined up
+// by their first sounding frame; silent frames in the capture (underruns) are skipped.
+std::optional<std::size_t> Departure(const std::vector<std::uint8_t>& capture,
+                                     const std::vector<std::uint8_t>& expected) {
+  auto frame = [](const std::vector<std::uint8_t>& v, std::size_t i) {
+    std::uint32_t f = 0;
+    std::memcpy(&f, &v[4 * i], 4);
+    return f;
+  };
+  const std::size_t c0 = capture.size() / 4, e0 = expected.size() / 4;
+  std::size_t c = 0, e = 0;
+  while (c < c0 && frame(capture, c) == 0) ++c;
+  while (e < e0 && frame(expected, e) == 0) ++e;
+  for (; c < c0 && e < e0; ++c) {
+    if (frame(capture, c) == frame(expected, e)) {
+      ++e;
+    } else if (frame(capture, c) != 0) {
+      return e;
+    }
+  }
+  return std::nullopt;
+}
+
+struct TKeyLatencyCase {
+  const char* Name;
+  int FrameIndex;
+};
+
+void PrintTo(const TKeyLatencyCase& c, std::ostream* os) { *os << c.Name; }
+
+class PreviewKeyLatencyTest : public PreviewDeviceTest, public ::testing::WithParamInterface<TKeyLatencyCase> {};
+
+// A key published while the song plays departs from the unshifted song no sooner than after the
+// frames the device had been given by then, and no later than half a second of audio after them,
+// at the smallest and the largest frame size.
+TEST_P(PreviewKeyLatencyTest, AKeyChangeIsHeardWithinHalfASecond) {
+  const int n = FrameLengthFromIndex(GetParam().FrameIndex);
+  const auto song = Dir / "song.wav";
+  MakeSong(song, std::max(6 * n, 6 * 44100));
+  TTestControls controls;
+  controls.VolumeBar = 200;
+  ASSERT_TRUE(Controller->Start(StartOf(song, GetParam().FrameIndex, controls)));
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedFrames() >= static_cast<std::uint64_t>(n) + 44100; }));
+  TPreviewControls shifted = Preview(controls);
+  shifted.KeyShift = 3;
+  const std::uint64_t given = Controller->Device().PlayedFrames();
+  Controller->PublishControls(shifted);
+  ASSERT_TRUE(PlayToEnd());
+
+  const auto departed = Departure(Captured(), ExpectedPlay(song, n, controls));
+  ASSERT_TRUE(departed.has_value());
+  const int rate = Controller->Device().DeviceRate();
+  RecordProperty("HeardAfterMs",
+                 std::to_string(1000.0 * (static_cast<double>(*departed) - static_cast<double>(given)) / rate));
+  EXPECT_GE(*departed, given);
+  EXPECT_LE(*departed, given + static_cast<std::uint64_t>(rate / 2))
+      << "heard " << 1000.0 * (static_cast<double>(*departed) - static_cast<double>(given)) / rate << " ms after";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, PreviewKeyLatencyTest,
+                         ::testing::Values(TKeyLatencyCase{"At2048", 0}, TKeyLatencyCase{"At32768", 4}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Paused, the device takes nothing more (the driver writes silence meanwhile); resumed, the song goes
+// on from the frame it held at, nothing lost or played twice.
+TEST_F(PreviewDeviceTest, PauseHoldsThePlaceAndResumeGoesOnFromIt) {
+  const auto song = Dir / "song.wav";
+  const int n = 4096;
+  MakeSong(song, 24 * n);
+  ASSERT_TRUE(Controller->Start(StartOf(song, 1)));
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedFrames() >= 3 * n; }));
+  Controller->SetPaused(true);
+  EXPECT_TRUE(Controller->IsPaused());
+  const std::uint64_t held = Controller->Device().PlayedFrames();
+  const auto before = Captured().size();
+  const std::size_t quarter = 4 * 44100 / 4;
+  ASSERT_TRUE(WaitFor([&] { return Captured().size() >= before + quarter; }));
+  EXPECT_EQ(Controller->Device().PlayedFrames(), held);
+  EXPECT_TRUE(Controller->IsPlaying());
+  Controller->SetPaused(false);
+  EXPECT_FALSE(Controller->IsPaused());
+  ASSERT_TRUE(PlayToEnd());
+
+  const auto skipped = FindPlay(Captured(), ExpectedPlay(song, n, TTestControls{}));
+  ASSERT_TRUE(skipped.has_value());
+  EXPECT_GE(*skipped, quarter);
+  EXPECT_FALSE(Controller->IsPaused());
+}
+
+// A loop set by its marks repeats its stretch, the position staying inside it, until it is cleared;
+// the key and the A/B switch are heard while it loops (a 441 Hz tone: up 4 semitones, then the
+// original, unshifted). Cleared, the song plays on to its end.
+TEST_F(PreviewDeviceTest, ALoopRepeatsWithTheKeyAndTheSwitchLiveUntilCleared) {
+  const auto song = Dir / "tone.wav";
+  MakeTone(song, 20 * 4096);
+  TTestControls controls;
+  controls.ModeIndex = 4;
+  controls.VolumeBar = 200;
+  ASSERT_TRUE(Controller->Start(StartOf(song, 1, controls)));
+  ASSERT_TRUE(WaitFor([&] { return Controller->HeardPosition() > 0.05; }));
+  Controller->SetLoop(0.5, 0.3);  // either order
+  ASSERT_EQ(Controller->Loop(), std::optional(std::pair(0.3, 0.5)));
+  // Went to A at once: it played before the loop.
+  int wraps = 0;
+  bool nearEnd = false, outside = false;
+  const auto follow = [&](int until) {
+    return WaitFor([&] {
+      const double heard = Controller->HeardPosition();
+      if (wraps > 0 && (heard < 0.29 || heard > 0.51)) outside = true;
+      if (heard > 0.45) nearEnd = true;
+      if (nearEnd && heard < 0.35) {
+        ++wraps;
+        nearEnd = false;
+      }
+      return wraps >= until;
+    });
+  };
+  ASSERT_TRUE(follow(1));
+  // Past the buffers queued (half a second of sound), the pitch of the next half second.
+  auto pitchOfTheNext = [&]() {
+    const std::size_t from = Captured().size() / 4;
+    std::optional<double> pitch;
+    EXPECT_TRUE(WaitFor([&] { return (pitch = PitchAgainst441(Captured(), from, 22050, 22050)).has_value(); }));
+    return pitch.value_or(0.0);
+  };
+  TPreviewControls up = Preview(controls);
+  up.KeyShift = 4;
+  Controller->PublishControls(up);
+  EXPECT_NEAR(pitchOfTheNext(), std::pow(2.0, 4.0 / 12), 0.03);
+  Controller->SetPlayOriginal(true);
+  EXPECT_NEAR(pitchOfTheNext(), 1.0, 0.03);
+  Controller->SetPlayOriginal(false);
+  ASSERT_TRUE(follow(wraps + 2));
+  EXPECT_FALSE(outside);
+  EXPECT_TRUE(Controller->IsPlaying());
+
+  Controller->ClearLoop();
+  EXPECT_EQ(Controller->Loop(), std::nullopt);
+  ASSERT_TRUE(PlayToEnd());
 }
 
 // Destroying the transport while it plays (the window closing) stops the device for good.

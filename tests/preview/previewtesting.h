@@ -17,9 +17,12 @@
 #include "audio/waveread.h"
 #include "audio/wavewrite.h"
 #include "dsp/complexfft.h"
+#include "engine/engine.h"
+#include "engine/outputnames.h"
 #include "engine/vocalcore.h"
 #include "preview/previewcontroller.h"
 #include "ui/controls/controlscale.h"
+#include "recordinghost.h"
 #include "testfiles.h"
 
 // The controls a block reads, as positions of the window's sliders: what a user sets, and what the
@@ -87,10 +90,10 @@ inline std::pair<int, int> LeftLeaningToneCell() {
 }
 
 // The blocks a preview must play, worked out step by step from the file: N frames of 16-bit
-// stereo per block, the first being the lead-in before the source's first frame and the last
-// carrying the source's last frames. `controlsFrom(k)` gives the controls block k is made with,
-// `seekAt` (block index, position slider 0 … 400) a seek made just before that block's read. The
-// settings are worked out here from the positions by the formulas themselves, not by the scales.
+// stereo per block, the first being the silent lead-in before the source's first frame and the
+// last carrying the source's last frames; in the key-change-only mode the source's own frames. `controlsFrom(k)` gives
+// the controls block k is made with, `seekAt` (block index, position slider 0 … 400) a seek made just before that
+// block's read. The settings are worked out here from the positions by the formulas themselves, not by the scales.
 inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path, int n,
                                               const std::function<TTestControls(int)>& controlsFrom,
                                               std::optional<std::pair<int, int>> seekAt = std::nullopt) {
@@ -116,17 +119,22 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
     p.Balance = (100.0 - c.BalanceBar) / c.BalanceBar;
     p.PhaseCorrectionDeg = c.PhaseBar;
     const std::uint32_t got = reader.ReadAsDoubleStereo(&inL[n], &inR[n], n);
-    ProcessTwoFrames(p, BandBins(p, rate), fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
+    if (k > 0) ProcessTwoFrames(p, BandBins(p, rate), fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     const double gain = c.VolumeBar / 200.0;
+    std::vector<double> playL(outL.begin(), outL.begin() + n), playR(outR.begin(), outR.begin() + n);
+    if (p.Mode == TMode::KeyOnly) {
+      playL.assign(inL.begin(), inL.begin() + n);
+      playR.assign(inR.begin(), inR.begin() + n);
+    }
     for (int i = 0; i < n; ++i) {
-      outL[i] *= gain;
-      outR[i] *= gain;
+      playL[i] *= gain;
+      playR[i] *= gain;
     }
     if (got == 0 && !previousRead) break;
     previousRead = got > 0;
     const std::size_t at = stream.size();
     stream.resize(at + 4 * n);
-    DoubleTo16bitStereo(&stream[at], outL.data(), outR.data(), n);
+    DoubleTo16bitStereo(&stream[at], playL.data(), playR.data(), n);
     for (auto* v : {&inL, &inR, &outL, &outR}) {
       std::copy(v->begin() + n, v->end(), v->begin());
       std::fill(v->begin() + n, v->end(), 0.0);
@@ -160,6 +168,25 @@ inline std::vector<std::uint8_t> ExpectedOriginal(const std::filesystem::path& p
   return stream;
 }
 
+// The data bytes (16-bit stereo) of what the file pass writes for `song` with these controls (the
+// volume aside, without normalisation) in blocks of n at `key`, written into `folder`.
+inline std::vector<std::uint8_t> FilePassBytes(const std::filesystem::path& song, const std::filesystem::path& folder,
+                                               const TTestControls& c, int n, int key = 0) {
+  TRecordingHost host;
+  TEngine engine(host);
+  engine.Settings = Preview(c).Settings;
+  engine.Settings.FrameLength = n;
+  engine.Settings.Normalize = false;
+  if (!engine.ProcessSingleFile(song, folder, key)) return {};
+  const auto result = OutputWavePath(song, folder, engine.Settings.Mode, key);
+  TWaveRead reader;
+  if (!reader.Open(result) || reader.Format.wBitsPerSample != 16) return {};
+  const auto bytes = ReadBytes(result);
+  const auto from = static_cast<std::size_t>(reader.DataOffset);
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+          bytes.begin() + static_cast<std::ptrdiff_t>(from + 4 * std::size_t{reader.SampleCount})};
+}
+
 // Whether a capture from the disk driver holds the played stream whole and in order. The driver
 // writes silence while the device is paused and after the preview, so the stream is lined up by
 // the first sounding byte of each and silence must surround it. A callback that finds no block
@@ -190,6 +217,60 @@ inline std::optional<std::size_t> FindPlay(const std::vector<std::uint8_t>& capt
     if (capture[c] != 0) return std::nullopt;
   }
   return skipped;
+}
+
+// A steady 441 Hz tone on both channels (100 frames a period at 44.1 kHz), 0.5 full scale.
+inline void MakeTone(const std::filesystem::path& path, int frames) {
+  std::vector<double> tone(frames);
+  for (int i = 0; i < frames; ++i) tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 441.0 * i / 44100.0);
+  WriteWave(path, 44100, 16, 2, tone, tone);
+}
+
+// The pitch of a 441 Hz tone as captured, relative to 441 Hz, from the upward zero crossings of the
+// left channel: the periods between the first and the last crossing of each sounding stretch, over
+// `count` sounding frames after the first `skip` sounding frames from frame `from` on. Silent frames
+// (underruns on a starved machine) part the stretches and are left out. Nothing while the capture
+// holds too few.
+inline std::optional<double> PitchAgainst441(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t skip,
+                                             std::size_t count) {
+  std::size_t sounding = 0, periods = 0, span = 0, crossings = 0, first = 0, last = 0;
+  std::int16_t before = 0;
+  bool joined = false;  // the frame before was sounding and counted
+  const auto closeStretch = [&] {
+    if (crossings > 1) {
+      periods += crossings - 1;
+      span += last - first;
+    }
+    crossings = 0;
+    joined = false;
+  };
+  const auto silent = [&](std::size_t i) {
+    return bytes[4 * i] == 0 && bytes[4 * i + 1] == 0 && bytes[4 * i + 2] == 0 && bytes[4 * i + 3] == 0;
+  };
+  // The tone itself passes through 0 now and then; only a run of 16 silent frames is a gap.
+  std::size_t gapEnd = 0;
+  for (std::size_t i = from; 4 * i + 3 < bytes.size() && sounding < skip + count; ++i) {
+    const auto s = static_cast<std::int16_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8));
+    if (i >= gapEnd && silent(i)) {
+      std::size_t end = i;
+      while (4 * end + 3 < bytes.size() && silent(end)) ++end;
+      if (end - i >= 16) gapEnd = end;
+    }
+    if (i < gapEnd) {
+      closeStretch();
+      continue;
+    }
+    if (sounding++ < skip) continue;
+    if (joined && before < 0 && s >= 0) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+    before = s;
+    joined = true;
+  }
+  if (sounding < skip + count) return std::nullopt;
+  closeStretch();
+  return span == 0 ? 0.0 : static_cast<double>(periods) / static_cast<double>(span) * (44100.0 / 441.0);
 }
 
 // The window as the tests see it: records what the transport shows and runs the posted calls on

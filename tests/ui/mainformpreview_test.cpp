@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
@@ -86,12 +87,11 @@ protected:
     MakeSong(Song, frames);
     Form->AddSrcFile(QString::fromStdString(Song.string()));
   }
-  // The seven controls a preview disables.
+  // The six controls a preview disables (the key stays free: it is heard as it moves).
   std::vector<bool> LockedControlsEnabled() const {
     return {Child<QPushButton>(*Form, "ProcessButton")->isEnabled(),
             Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(),
             Child<QComboBox>(*Form, "UserSetBox")->isEnabled(),
-            Child<QSlider>(*Form, "KeyShiftBar")->isEnabled(),
             Child<QComboBox>(*Form, "FrameSizeBox")->isEnabled(),
             Child<QAction>(*Form, "ProcessMenu")->isEnabled(),
             Child<QAction>(*Form, "PreviewMenu")->isEnabled()};
@@ -105,7 +105,7 @@ protected:
   std::unique_ptr<TMainForm> Form;
 };
 
-const std::vector<bool> AllOn(7, true), AllOff(7, false);
+const std::vector<bool> AllOn(6, true), AllOff(6, false);
 
 TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   Child<QAction>(*Form, "PreviewMenu")->trigger();
@@ -115,7 +115,7 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
 }
 
-// The play button locks the seven controls; the preview moves the slider as it reads, without the
+// The play button locks the six controls (not the key); the preview moves the slider as it reads, without the
 // slider's own change event seeking; at the end the controls come back and the slider is at 0.
 TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing) {
   AddSong(12 * 2048);
@@ -127,6 +127,7 @@ TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing)
   EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
+  EXPECT_TRUE(Child<QSlider>(*Form, "KeyShiftBar")->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
 
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
@@ -450,6 +451,83 @@ INSTANTIATE_TEST_SUITE_P(
                           "MenuCommand",
                           [](TMainForm& f) { f.findChild<QAction*>(QStringLiteral("OriginalMenu"))->trigger(); }}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The practice commands in the window: Space and the pause button hold the song and let it go on
+// (the line stays while the device writes silence); the key bar moved while the song plays is heard
+// (a 441 Hz tone, up 4 semitones); [ and ] set the loop's marks where the song plays, shown on the
+// waveform, and the song repeats the stretch between them; \ clears them; a drag across the
+// waveform sets both; the stop clears what the panel shows.
+TEST_F(MainFormPreview, PauseTheKeyAndTheLoopFromTheWindow) {
+  MakeTone(Song, 20 * 44100);
+  Form->AddSrcFile(QString::fromStdString(Song.string()));
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(2);
+  Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(4)->click();
+  Child<QSlider>(*Form, "VolumeBar")->setValue(200);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto* wave = Child<TWaveformView>(*Form, "WaveformView");
+  auto* pause = Child<QPushButton>(*Form, "PauseButton");
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() > 0.02; }));
+
+  // A focused list keeps its own Space.
+  auto* list = Form->findChild<QTreeView*>();
+  ASSERT_NE(list, nullptr);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_FALSE(pause->isChecked());
+  wave->setFocus();
+  QTest::keyClick(Form.get(), Qt::Key_Space);
+  EXPECT_TRUE(pause->isChecked());
+  const auto captured = [&] { return ReadBytes(Capture).size(); };
+  const std::size_t before = captured();
+  ASSERT_TRUE(WaitFor([&] { return captured() >= before + 4 * 44100 / 4; }));
+  QCoreApplication::processEvents();
+  const double held = wave->Position();
+  ASSERT_TRUE(WaitFor([&] { return captured() >= before + 4 * 44100 / 2; }));
+  EXPECT_EQ(wave->Position(), held);
+  QTest::keyClick(Form.get(), Qt::Key_Space);
+  EXPECT_FALSE(pause->isChecked());
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() > held; }));
+  pause->click();
+  EXPECT_TRUE(pause->isChecked());
+  pause->click();
+  EXPECT_FALSE(pause->isChecked());
+
+  Child<QSlider>(*Form, "KeyShiftBar")->setValue(4);
+  // Past the buffers queued (half a second of sound), the pitch of the next half second.
+  const std::size_t from = captured() / 4;
+  std::optional<double> pitch;
+  ASSERT_TRUE(WaitFor([&] { return (pitch = PitchAgainst441(ReadBytes(Capture), from, 22050, 22050)).has_value(); }));
+  EXPECT_NEAR(*pitch, std::pow(2.0, 4.0 / 12), 0.03);
+
+  QTest::keyClick(Form.get(), Qt::Key_BracketLeft);
+  ASSERT_TRUE(wave->Loop().first.has_value());
+  const double a = *wave->Loop().first;
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() > a + 0.05; }));
+  QTest::keyClick(Form.get(), Qt::Key_BracketRight);
+  ASSERT_TRUE(wave->Loop().second.has_value());
+  const double b = *wave->Loop().second;
+  EXPECT_GT(b, a + 0.04);
+  ASSERT_TRUE(WaitFor([&] { return wave->Position() < a + 0.02; })) << "the loop goes back to A";
+  QTest::keyClick(Form.get(), Qt::Key_Backslash);
+  EXPECT_EQ(wave->Loop(), std::pair(std::optional<double>(), std::optional<double>()));
+
+  const int y = wave->height() / 2;
+  QTest::mousePress(wave, Qt::LeftButton, {}, QPoint(wave->width() / 2, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(wave->width() * 0.7, y),
+                   wave->mapToGlobal(QPointF(wave->width() * 0.7, y)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(wave, &move);
+  QTest::mouseRelease(wave, Qt::LeftButton, {}, QPoint(static_cast<int>(wave->width() * 0.7), y));
+  ASSERT_TRUE(wave->Loop().first && wave->Loop().second);
+  EXPECT_NEAR(*wave->Loop().first, 0.5, 0.02);
+  EXPECT_NEAR(*wave->Loop().second, 0.7, 0.02);
+
+  Child<QPushButton>(*Form, "StopButton")->click();
+  EXPECT_FALSE(Playing());
+  EXPECT_EQ(wave->Loop(), std::pair(std::optional<double>(), std::optional<double>()));
+  EXPECT_FALSE(pause->isChecked());
+}
 
 // While a song plays the panel names it, draws its waveform, moves the line and the time with the
 // device, and the window hands out the playing block's histogram, which the stereo field shows; at

@@ -58,15 +58,35 @@ INSTANTIATE_TEST_SUITE_P(Places, PreviewPanelClick,
                                            TClickCase{"Middle", 200, 0.5}, TClickCase{"End", 400, 1.0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(PreviewPanelTest, ADragSeeksAsItGoesAndTheKeysStepThroughTheSong) {
+// A drag across the waveform plays from where it began and asks to repeat the stretch dragged over,
+// shown as it goes; a wobble within the drag distance is still a click.
+TEST_F(PreviewPanelTest, ADragAsksForALoopAndTheKeysStepThroughTheSong) {
   QSignalSpy seeks(&Panel, &TPreviewPanel::SeekToRequested);
-  QTest::mousePress(Wave, Qt::LeftButton, {}, QPoint(40, 5));
-  QMouseEvent move(QEvent::MouseMove, QPointF(80, 5), Wave->mapToGlobal(QPointF(80, 5)), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(Wave, &move);
-  QTest::mouseRelease(Wave, Qt::LeftButton, {}, QPoint(80, 5));
-  ASSERT_EQ(seeks.size(), 2);
-  EXPECT_DOUBLE_EQ(seeks.at(1).at(0).toDouble(), 0.2);
+  QSignalSpy loops(&Panel, &TPreviewPanel::LoopRequested);
+  const auto move = [this](int x) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(x, 5), Wave->mapToGlobal(QPointF(x, 5)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Wave, &event);
+  };
+  QTest::mousePress(Wave, Qt::LeftButton, {}, QPoint(120, 5));
+  move(121);
+  QTest::mouseRelease(Wave, Qt::LeftButton, {}, QPoint(121, 5));
+  EXPECT_EQ(loops.size(), 0);
+  ASSERT_EQ(seeks.size(), 1);
+
+  seeks.clear();
+  QTest::mousePress(Wave, Qt::LeftButton, {}, QPoint(80, 5));
+  move(60);
+  move(40);
+  EXPECT_EQ(Wave->Loop(), std::pair(std::optional(0.2), std::optional(0.1)));
+  QTest::mouseRelease(Wave, Qt::LeftButton, {}, QPoint(40, 5));
+  ASSERT_EQ(seeks.size(), 1);
+  EXPECT_DOUBLE_EQ(seeks.at(0).at(0).toDouble(), 0.2);
+  ASSERT_EQ(loops.size(), 1);
+  EXPECT_DOUBLE_EQ(loops.at(0).at(0).toDouble(), 0.2);
+  EXPECT_DOUBLE_EQ(loops.at(0).at(1).toDouble(), 0.1);
+  Panel.ShowLoop(std::nullopt, std::nullopt);
+  EXPECT_EQ(Wave->Loop(), std::pair(std::optional<double>(), std::optional<double>()));
 
   Wave->setFocus();
   const std::vector<std::pair<Qt::Key, double>> keys = {

@@ -61,7 +61,6 @@ QStringList WindowTexts() {
                            MainFormTexts::ChooseOutputFolder,
                            MainFormTexts::NewVersion,
                            MainFormTexts::CannotStoreInitial,
-                           MainFormTexts::KeyChangeNotPreviewed,
                            MainFormTexts::FormatNotPlayable,
                            MainFormTexts::DeviceUnusable,
                            MainFormTexts::SmallFrameWarning,

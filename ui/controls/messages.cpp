@@ -78,7 +78,6 @@ const char* PreviewNoticeText(TPreviewNotice notice) {
   using namespace Messages;
   switch (notice) {
     case TPreviewNotice::EmptyList: return EmptyList;
-    case TPreviewNotice::KeyOnlyNotice: return KeyOnlyNotice;
     case TPreviewNotice::SmallFrameWarning: return SmallFrameWarning;
     case TPreviewNotice::ReversedBand: return ReversedBand;
     case TPreviewNotice::UnreadableFile: return BrokenWave;

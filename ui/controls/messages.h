@@ -57,7 +57,6 @@ inline constexpr const char* FreqPresetNames[] = {"標準のボーカル除去",
 
 // The preview's start.
 inline constexpr const char* EmptyList = "まずソースファイルを追加して下さい。";
-inline constexpr const char* KeyOnlyNotice = "キーチェンジはプレビューに反映されません。";
 inline constexpr const char* SmallFrameWarning =
     "小さいフレームサイズでは再生時に音飛びが発生する可能性があります。8192以上でお使い下さい。";
 inline constexpr const char* FormatNotPlayable = "このフォーマットは現在のサウンドデバイスでは再生できません。";

@@ -55,10 +55,6 @@ It reads WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.
         <translation>Settings cannot be stored into Defaults.</translation>
     </message>
     <message>
-        <source>キーチェンジはプレビューに反映されません。</source>
-        <translation>The key change is not heard in the preview.</translation>
-    </message>
-    <message>
         <source>このフォーマットは現在のサウンドデバイスでは再生できません。</source>
         <translation>The current sound device cannot play this format.</translation>
     </message>
@@ -801,10 +797,6 @@ Choose another output folder.</translation>
         <translation>Waveform</translation>
     </message>
     <message>
-        <source>再生中の曲の波形です。クリックした位置から再生します。</source>
-        <translation>The waveform of the song playing. Click to play from there.</translation>
-    </message>
-    <message>
         <source>原音</source>
         <translation>Original</translation>
     </message>
@@ -821,6 +813,34 @@ Choose another output folder.</translation>
         <source>＃%1</source>
         <comment>key shift: semitones up</comment>
         <translation>+%1</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>ループの始点 (A)</source>
+        <translation>Loop start (A)</translation>
+    </message>
+    <message>
+        <source>ループの終点 (B)</source>
+        <translation>Loop end (B)</translation>
+    </message>
+    <message>
+        <source>ループ解除</source>
+        <translation>Clear loop</translation>
+    </message>
+    <message>
+        <source>再生を一時停止します。もう一度押すと続きから再生します (Space)。</source>
+        <translation>Pauses the song; press again to go on from there (Space).</translation>
+    </message>
+    <message>
+        <source>繰り返し再生をやめて、曲の最後まで再生します。波形をドラッグするか [ と ] で範囲を決めると、その範囲を繰り返します (\)。</source>
+        <translation>Stops repeating and plays on to the end of the song. Drag across the waveform, or mark its ends with [ and ], to repeat a stretch (\).</translation>
+    </message>
+    <message>
+        <source>再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。</source>
+        <translation>The waveform of the song playing. Click to play from there; drag across it to repeat that stretch.</translation>
     </message>
 </context>
 <context>
