@@ -55,30 +55,15 @@ std::vector<std::pair<QString, std::string>> ReportedTexts() {
 // The window's own messages.
 QStringList WindowTexts() {
   QStringList texts;
-  for (const char* text : {MainFormTexts::AddSourceFirst,
-                           MainFormTexts::CheckSourceFirst,
-                           MainFormTexts::ReversedBand,
-                           MainFormTexts::ChooseOutputFolder,
-                           MainFormTexts::NewVersion,
-                           MainFormTexts::CannotStoreInitial,
-                           MainFormTexts::FormatNotPlayable,
-                           MainFormTexts::DeviceUnusable,
-                           MainFormTexts::SmallFrameWarning,
-                           MainFormTexts::AnotherCopyRunning,
-                           MainFormTexts::ManualMissing,
-                           MainFormTexts::LanguageAtNextStart,
-                           MainFormTexts::UpdateConsent,
-                           MainFormTexts::IniUnreadable,
-                           MainFormTexts::IniNotSaved,
-                           MainFormTexts::NoSuchFolder,
-                           MainFormTexts::AccessDenied,
-                           MainFormTexts::ReadOnly,
-                           MainFormTexts::DiskFull,
-                           MainFormTexts::HandOverRefused,
-                           MainFormTexts::LinkNotOpened,
-                           MainFormTexts::NoOpener,
-                           MainFormTexts::DesktopRefused,
-                           MainFormTexts::HelpTitle}) {
+  for (const char* text :
+       {MainFormTexts::AddSourceFirst,     MainFormTexts::CheckSourceFirst, MainFormTexts::ReversedBand,
+        MainFormTexts::ChooseOutputFolder, MainFormTexts::NewVersion,       MainFormTexts::CannotStoreInitial,
+        MainFormTexts::FormatNotPlayable,  MainFormTexts::DeviceUnusable,   MainFormTexts::SmallFrameWarning,
+        MainFormTexts::AnotherCopyRunning, MainFormTexts::ManualMissing,    MainFormTexts::LanguageAtNextStart,
+        MainFormTexts::UpdateConsent,      MainFormTexts::IniUnreadable,    MainFormTexts::IniNotSaved,
+        MainFormTexts::NoSuchFolder,       MainFormTexts::AccessDenied,     MainFormTexts::ReadOnly,
+        MainFormTexts::DiskFull,           MainFormTexts::HandOverRefused,  MainFormTexts::LinkNotOpened,
+        MainFormTexts::NoOpener,           MainFormTexts::DesktopRefused,   MainFormTexts::HelpTitle}) {
     texts << QString::fromUtf8(text);
   }
   return texts;
