@@ -246,8 +246,9 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
 // The program itself, started as a user starts it on an X server of the screen's size with a
 // window manager: its window, frame included, lies within the screen.
 TEST(WindowFitProgram, TheProgramOpensWithinTheScreen) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh)";
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+      QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+    GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo (scripts/install-deps.sh)";
   }
   const QList<QByteArray> setup = qgetenv("HUSHWAVE_TEST_SETUP").split(' ');
   const QByteArray screen = setup.value(1, "1920x1200");
@@ -281,10 +282,15 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hushwave$' | he
 # of the settled window: framed (its frame's extents set), within the screen, and the same as the
 # two readings before it. A window that never gets there gives its last reading (60 s at most).
 width=${2%x*} height=${2#*x}
-last= same=0
+last= same=0 X=0 Y=0 WIDTH=0 HEIGHT=0
 for i in $(seq 240); do
   sleep 0.25
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Where the client area lies on the screen, and its size. (xdotool's getwindowgeometry adds the
+  # client's offset within the frame to its position once more, and would put the frame that far
+  # to the right and below where it is.)
+  eval "$(LC_ALL=C xwininfo -id "$window" 2>/dev/null | sed -n 's/^ *Absolute upper-left X: *\(-\{0,1\}[0-9]*\)$/X=\1/p
+    s/^ *Absolute upper-left Y: *\(-\{0,1\}[0-9]*\)$/Y=\1/p; s/^ *Width: *\([0-9]*\)$/WIDTH=\1/p
+    s/^ *Height: *\([0-9]*\)$/HEIGHT=\1/p')"
   set -- $(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
   reading="$X $Y $WIDTH $HEIGHT ${1:-0} ${2:-0} ${3:-0} ${4:-0}"
   if [ "$reading" = "$last" ]; then same=$((same + 1)); else same=0; fi
