@@ -7,7 +7,8 @@ The key is a hash of everything clang-tidy's verdict on the unit depends on:
   - clang-tidy's version and its binary, the arguments lint.sh gives it, and every .clang-tidy
     file it could read (in the folders of the unit and of every file the unit includes, and their
     parents);
-  - the unit's compile command from BUILD's compile_commands.json;
+  - the unit's compile command from BUILD's compile_commands.json, without the compiler and any
+    launcher in front of it;
   - what clang's preprocessor makes of the unit with that command, comments, macro definitions
     and #include lines kept (-CC -dD -dI), so that a changed macro, a NOLINT comment or a
     header that appeared where __has_include looks all change the key;
@@ -50,8 +51,12 @@ def main():
         return text.replace(root, "@ROOT@") if path_free else text
 
     args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    # The compiler, and a launcher before it (ccache), are not part of the key: clang's own
+    # preprocessor reads the unit below, and a build configured with a launcher must find the
+    # keys of one without.
+    first_flag = next((i for i, a in enumerate(args) if a.startswith("-")), len(args))
     command, skip = [], False
-    for a in args[1:]:
+    for a in args[first_flag:]:
         if skip:
             skip = False
         elif a == "-o":

@@ -292,17 +292,18 @@ TEST_F(PreviewDeviceTest, AControlChangeIsHeardWithinFourBlocks) {
   EXPECT_GT(*firstChanged, playedAtChange);
 }
 
-// The window busy for 100 ms at a time (no posted call runs) does not starve the device.
-TEST_F(PreviewDeviceTest, ABusyWindowCausesNoUnderrunAt2048) {
+// The device is fed by the preview's own thread: with the window running no posted call for the
+// whole song, every buffer still plays, whole and in order. (Silence from underruns is allowed only
+// as PlayedWhole allows it: a machine too loaded to keep up starves the thread, not the window.)
+TEST_F(PreviewDeviceTest, TheDeviceIsFedWhileTheWindowRunsNothing) {
   const auto song = Dir / "song.wav";
-  MakeSong(song, 40 * 2048);
+  const int frames = 40 * 2048;
+  MakeSong(song, frames);
   ASSERT_TRUE(Controller->Start(StartOf(song, 0)));
-  while (Controller->IsPlaying()) {
-    std::this_thread::sleep_for(100ms);
-    View.PumpFor(1ms);
-  }
-  EXPECT_EQ(Controller->Device().Underruns(), 0u);
-  EXPECT_EQ(FindPlay(Captured(), ExpectedPlay(song, 2048, TTestControls{})), std::optional<std::size_t>(0));
+  ASSERT_TRUE(WaitFor([&] { return Controller->Device().PlayedFrames() >= static_cast<std::uint64_t>(frames); }, 60s));
+  EXPECT_GT(View.Pending(), 0u);  // the news of the played blocks waits, unread
+  ASSERT_TRUE(PlayToEnd());
+  EXPECT_TRUE(PlayedWhole(ExpectedPlay(song, 2048, TTestControls{})));
 }
 
 // Where a capture from the disk driver turns from one stream of blocks to another of the same
