@@ -106,7 +106,7 @@ std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
                 const std::stop_token& stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
-  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads, cmd.KeyMethod};
+  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads, cmd.KeyMethod, cmd.Result};
   // A resumed run: the songs a stopped run finished are done already; a result that is cut short
   // (or is no file at all) is not.
   const auto outputs = SongOutputs(job, cmd.Settings);
@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
   // What runs of this host that have ended left in the folders this run writes to.
   std::set<std::filesystem::path> outputFolders;
   for (const auto& file : cmd.Files)
-    for (const auto& output : SongOutputs({file, cmd.OutputDir, cmd.KeyShift, {}, 1}, cmd.Settings))
+    for (const auto& output :
+         SongOutputs({file, cmd.OutputDir, cmd.KeyShift, {}, 1, cmd.KeyMethod, cmd.Result}, cmd.Settings))
       outputFolders.insert(output.parent_path());
   for (const auto& folder : outputFolders) SweepLeftovers(folder);
 

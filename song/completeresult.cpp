@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "decode/encoderesult.h"
+
 namespace {
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
@@ -57,10 +59,10 @@ bool CompleteMidi(int fd, std::uint64_t size) {
   return at == size && tracks >= declared && declared > 0;
 }
 
-bool NamedMidi(const std::filesystem::path& path) {
+std::string Extension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".mid";
+  return ext;
 }
 
 }  // namespace
@@ -74,7 +76,15 @@ bool CompleteResult(const std::filesystem::path& path) {
   bool complete = false;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    complete = NamedMidi(path) ? CompleteMidi(fd, size) : CompleteWave(fd, size);
+    const std::string ext = Extension(path);
+    if (ext == ".mid") {
+      complete = CompleteMidi(fd, size);
+    } else if (ext == ".wav") {
+      complete = CompleteWave(fd, size);
+    } else {
+      ::close(fd);
+      return WholeEncodedResult(path);
+    }
   }
   ::close(fd);
   return complete;
