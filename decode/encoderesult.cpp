@@ -141,6 +141,34 @@ AVSampleFormat EncoderFormat(const AVCodec* codec, bool lossless, int bits) {
   return codec->sample_fmts[0];
 }
 
+std::uint32_t Big(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t x = 0;
+  for (int i = 0; i < width; ++i) x = (x << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return x;
+}
+
+}  // namespace
+
+TImageSize ImageSize(const std::string& image) {
+  // PNG: the signature, then the IHDR chunk with the width and the height.
+  if (image.size() >= 24 && image.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && image.compare(12, 4, "IHDR") == 0)
+    return {Big(image, 16, 4), Big(image, 20, 4)};
+  // JPEG: segments from the start-of-image marker until a start-of-frame, which holds the height
+  // and the width (markers C0 … CF but for C4, C8 and CC, which are no frames).
+  if (image.size() < 4 || static_cast<std::uint8_t>(image[0]) != 0xFF || static_cast<std::uint8_t>(image[1]) != 0xD8)
+    return {};
+  for (std::size_t at = 2; at + 9 <= image.size();) {
+    if (static_cast<std::uint8_t>(image[at]) != 0xFF) return {};
+    const auto marker = static_cast<std::uint8_t>(image[at + 1]);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return {Big(image, at + 7, 2), Big(image, at + 5, 2)};
+    at += 2 + Big(image, at + 2, 2);
+  }
+  return {};
+}
+
+namespace {
+
 // One encoding of a WAV file into a held file.
 class TEncodeRun {
 public:
@@ -225,11 +253,15 @@ private:
         const std::string picture = Base64(FlacPictureBlock(tags->Picture, tags->PictureMime));
         av_dict_set(&Audio->metadata, "METADATA_BLOCK_PICTURE", picture.c_str(), 0);
       }
-      if (!ogg && !tags->Picture.empty()) {
+      // The muxers take no picture without its size; one whose size cannot be read is left out.
+      const TImageSize size = ImageSize(tags->Picture);
+      if (!ogg && size.Width > 0 && size.Height > 0) {
         Picture = avformat_new_stream(raw, nullptr);
         if (Picture == nullptr) return Refuse(std::make_error_code(std::errc::not_enough_memory));
         Picture->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
         Picture->codecpar->codec_id = tags->PictureMime == "image/png" ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
+        Picture->codecpar->width = static_cast<int>(size.Width);
+        Picture->codecpar->height = static_cast<int>(size.Height);
         Picture->disposition = AV_DISPOSITION_ATTACHED_PIC;
         Picture->time_base = AVRational{1, 90000};
       }
@@ -237,6 +269,9 @@ private:
 
     AVDictionary* muxing = nullptr;
     if (options.Format == TResultFormat::Mp3) av_dict_set(&muxing, "id3v2_version", "4", 0);
+    // The edit list's length is counted in the movie's time scale: at the sample rate it is exact,
+    // at the default of 1000 a song loses the frames of a millisecond's fraction.
+    if (options.Format == TResultFormat::M4a) av_dict_set_int(&muxing, "movie_timescale", enc.sample_rate, 0);
     const int header = avformat_write_header(raw, &muxing);
     av_dict_free(&muxing);
     if (header < 0) return Sink.Error ? Refuse(Sink.Error) : Unsupported();
@@ -414,10 +449,15 @@ bool WriteWave24(const TStageFile& wave, const TStageFile& result, TStageHost& h
 
 std::string FlacPictureBlock(const std::string& image, const std::string& mime) {
   std::string block;
+  const TImageSize size = ImageSize(image);
   PutBig32(block, 3);  // the front cover
   PutBig32(block, static_cast<std::uint32_t>(mime.size()));
   block += mime;
-  for (int field = 0; field < 5; ++field) PutBig32(block, 0);  // description, width, height, depth, colours
+  PutBig32(block, 0);  // no description
+  PutBig32(block, size.Width);
+  PutBig32(block, size.Height);
+  PutBig32(block, 0);  // colour depth and palette size: not known
+  PutBig32(block, 0);
   PutBig32(block, static_cast<std::uint32_t>(image.size()));
   block += image;
   return block;
@@ -531,11 +571,15 @@ bool WholeEncodedResult(const std::filesystem::path& path) {
   if (declared <= 0 || declared == AV_NOPTS_VALUE) return false;
   std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc());
   if (!packet) return false;
-  std::int64_t end = 0;
+  // The span from the first packet to the end of the last, priming included (Opus counts its
+  // pre-skip in the length, MP4 its priming before time 0).
+  std::int64_t first = AV_NOPTS_VALUE, end = 0;
   while (av_read_frame(input.get(), packet.get()) >= 0) {
-    if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE)
+    if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE) {
+      first = first == AV_NOPTS_VALUE ? packet->pts : std::min(first, packet->pts);
       end = std::max(end, packet->pts + packet->duration);
+    }
     av_packet_unref(packet.get());
   }
-  return end >= declared;
+  return first != AV_NOPTS_VALUE && end - std::min<std::int64_t>(first, 0) >= declared;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "decode/songtags.h"
 #include "engine/resultformat.h"
 #include "engine/stagefile.h"
@@ -30,8 +33,15 @@ bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResul
 // INFO name. False with the failure reported.
 bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& host);
 
+// The width and height of a PNG or JPEG image from its header; 0 × 0 when it is neither.
+struct TImageSize {
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+};
+TImageSize ImageSize(const std::string& image);
+
 // The FLAC PICTURE block of a front cover (type 3), as METADATA_BLOCK_PICTURE carries it in a
-// Vorbis comment before its base64 encoding; the image's size is left 0 (not known).
+// Vorbis comment before its base64 encoding; depth and palette size are left 0 (not known).
 std::string FlacPictureBlock(const std::string& image, const std::string& mime);
 std::string Base64(const std::string& bytes);
 

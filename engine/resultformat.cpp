@@ -118,7 +118,8 @@ std::string ResultTitle(const std::string& songTitle, TMode mode, int keyShift, 
   if (keyShift != 0) {
     if (!done.empty()) done += words.Separator;
     done += words.Key;
-    done += (keyShift > 0 ? "+" : "-") + std::to_string(keyShift > 0 ? keyShift : -keyShift);
+    done += keyShift > 0 ? '+' : '-';
+    done += std::to_string(keyShift > 0 ? keyShift : -keyShift);
   }
   if (done.empty()) return songTitle;
   return songTitle + words.Open + done + words.Close;

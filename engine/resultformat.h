@@ -32,8 +32,8 @@ enum class TTitleLanguage { English, Japanese };
 
 struct TResultOptions {
   TResultFormat Format = TResultFormat::Wav;
-  std::optional<int> Quality;  // the format's quality scale, see QualityRange
-  std::optional<int> Bitrate;  // kbit/s, see BitrateRange
+  std::optional<int> Quality = {};  // the format's quality scale, see QualityRange
+  std::optional<int> Bitrate = {};  // kbit/s, see BitrateRange
   TTagging Tagging = TTagging::Default;
   TTitleLanguage Language = TTitleLanguage::English;
 

@@ -28,7 +28,7 @@ struct TSongJob {
   // How the key change shifts (the command line's --classic-key chooses Classic).
   TKeyMethod KeyMethod = TKeyMethod::Linked;
   // The result's format, its tags and the language its title is in.
-  TResultOptions Result;
+  TResultOptions Result = {};
 };
 
 // A song that was processed (though perhaps with a warning) or the reason it was not.

@@ -131,7 +131,9 @@ TEST_F(ResultFormatsTest, EachFormatLinesUpAndCarriesTheTagsAndCover) {
     EXPECT_EQ(static_cast<int>(back.Rate), c.rate);
     const auto length = static_cast<double>(reference.Left.size()) * c.rate / 44100.0;
     EXPECT_NEAR(static_cast<double>(back.Left.size()), length, c.rate == 44100 ? 0.0 : 1.0);
-    if (c.rate == 44100) EXPECT_EQ(BestLag(reference.Left, back.Left, 64), 0);
+    if (c.rate == 44100) {
+      EXPECT_EQ(BestLag(reference.Left, back.Left, 64), 0);
+    }
 
     const TSongTags tags = ReadSongTags(result);
     EXPECT_EQ(tags.Fields, expected);
