@@ -263,6 +263,8 @@ private:
         Picture->codecpar->width = static_cast<int>(size.Width);
         Picture->codecpar->height = static_cast<int>(size.Height);
         Picture->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        // The picture type the ID3 and FLAC muxers write: the front cover.
+        av_dict_set(&Picture->metadata, "comment", "Cover (front)", 0);
         Picture->time_base = AVRational{1, 90000};
       }
     }

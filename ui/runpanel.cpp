@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -67,22 +66,20 @@ TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("T
                {StatusLine, "StatusLabel"},
                {Formats, "FormatBox"},
                {Setting, "FormatSetting"}});
+  // The format beside the buttons, in their two rows, so that the panel grows no taller.
   auto* grid = new QGridLayout(this);
   grid->addWidget(Start, 0, 0);
   grid->addWidget(Stop, 1, 0);
+  grid->addWidget(formatCaption, 0, 1);
+  grid->addWidget(Formats, 0, 2);
+  grid->addWidget(SettingCaption, 1, 1);
+  grid->addWidget(Setting, 1, 2);
   auto* bars = new QVBoxLayout;
   bars->addWidget(Songs);
   bars->addWidget(Song);
   bars->addWidget(StatusLine);
-  grid->addLayout(bars, 0, 1, 2, 1);
-  auto* format = new QHBoxLayout;
-  format->addWidget(formatCaption);
-  format->addWidget(Formats);
-  format->addWidget(SettingCaption);
-  format->addWidget(Setting);
-  format->addStretch(1);
-  grid->addLayout(format, 2, 0, 1, 2);
-  grid->setColumnStretch(1, 1);
+  grid->addLayout(bars, 0, 3, 2, 1);
+  grid->setColumnStretch(3, 1);
   SetFormat(TResultFormat::Wav);
   connect(Formats, &QComboBox::activated, this, [this](int index) { SetFormat(AllResultFormats[index]); });
 

@@ -326,6 +326,39 @@ TEST(DoubleTo16bitStereo, PacksAsTheWritersGeneralPath) {
   EXPECT_EQ(untouched, Bytes(4, 0xAA));
 }
 
+// The packer at either width the spectral pass writes gives the general path's bytes, and the
+// packed frames written as they are make the same file; mono and 8-bit files refuse them.
+TEST(DoubleToPackedStereo, PacksAsTheWritersGeneralPathAtEitherWidth) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> dist(-1.2, 1.2);
+  constexpr std::uint32_t Frames = 700;
+  std::vector<double> l(Frames), r(Frames);
+  for (std::uint32_t i = 0; i < Frames; ++i) l[i] = dist(rng), r[i] = dist(rng);
+  l[0] = std::numeric_limits<double>::quiet_NaN();
+  r[1] = -1.0;
+  l[2] = 8388607.5 / 8388608;
+  TTempDir dir;
+  for (const int bits : {16, 24}) {
+    SCOPED_TRACE(bits);
+    const Bytes expected = DataOf(WriteOneFile(dir / "general.wav", bits, 2, l, r));
+    Bytes packed(bits / 4 * Frames);
+    DoubleToPackedStereo(bits, packed.data(), l.data(), r.data(), Frames);
+    EXPECT_EQ(packed, expected);
+    TWaveWrite writer;
+    ASSERT_TRUE(writer.Open(dir / "packed.wav", 44100, bits, 2));
+    EXPECT_TRUE(writer.WritePackedStereo(packed.data(), 300));
+    EXPECT_TRUE(writer.WritePackedStereo(packed.data() + bits / 4 * 300, Frames - 300));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(DataOf(ReadBytes(dir / "packed.wav")), expected);
+  }
+  TWaveWrite writer;
+  const Bytes some(64, 0);
+  for (const auto& [bits, channels] : {std::pair{24, 1}, std::pair{8, 2}}) {
+    ASSERT_TRUE(writer.Open(dir / "x.wav", 44100, bits, channels));
+    EXPECT_FALSE(writer.WritePackedStereo(some.data(), 1)) << bits << "/" << channels;
+  }
+}
+
 TEST(WaveWrite, ReopenAndDestructionFinaliseTheFile) {
   TTempDir dir;
   const std::vector<double> l = {0.1, 0.2, 0.3}, r = {0.0, 0.0, 0.0};

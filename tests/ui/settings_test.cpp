@@ -553,7 +553,8 @@ TEST_F(SettingsTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
     EXPECT_EQ(program.EndWith(signal), 0) << signal;
 
     const std::string file = ReadText(IniPath());
-    EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n[Position]\nLeft=", 0), 0u) << file;
+    EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\nFormat=wav\n[Position]\nLeft=", 0), 0u)
+        << file;
     EXPECT_NE(file.find("\n[Directories]\nSourceDir="), std::string::npos) << file;
     EXPECT_FALSE(std::filesystem::exists(leftover)) << signal;
     EXPECT_EQ(program.OwnErrors(), "") << signal;
