@@ -19,21 +19,21 @@ need_binary "$cli"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_song "$work/song.wav" 240
-mkdir -p "$work/out" "$work/peer"
+mkdir -p "$work/results" "$work/reference"
 
 wav_then_ffmpeg() {
-  "$cli" -q -m remove -o "$work/peer" "$work/song.wav" &&
-    ffmpeg -nostdin -v error -y -i "$work/peer/song_rem.wav" -c:a libmp3lame -q:a 2 "$work/peer/out.mp3"
+  "$cli" -q -m remove -o "$work/reference" "$work/song.wav" &&
+    ffmpeg -nostdin -v error -y -i "$work/reference/song_rem.wav" -c:a libmp3lame -q:a 2 "$work/reference/out.mp3"
 }
 export -f wav_then_ffmpeg
 export cli work
 
 formats=(wav wav24 flac mp3 ogg opus m4a)
 for ((k = 0; k < runs; k++)); do
-  for f in "${formats[@]}"; do run "$f" "$cli" -q -m remove --format "$f" -o "$work/out" "$work/song.wav"; done
+  for f in "${formats[@]}"; do run "$f" "$cli" -q -m remove --format "$f" -o "$work/results" "$work/song.wav"; done
   run peer bash -c wav_then_ffmpeg
 done
-[ -s "$work/out/song_rem.flac" ] && [ -s "$work/peer/out.mp3" ] || { echo "a result is missing" >&2; exit 1; }
+[ -s "$work/results/song_rem.flac" ] && [ -s "$work/reference/out.mp3" ] || { echo "a result is missing" >&2; exit 1; }
 
 printf 'Vocal removal of a 4-minute song per result format, median of %s runs (ratios: / the WAV run)\n' "$runs"
 printf '  %-44s %8s %6s %8s %6s\n' command wall ratio cpu ratio

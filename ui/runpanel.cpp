@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -113,6 +114,8 @@ void TRunPanel::SetFormat(TResultFormat format, std::optional<int> setting) {
   SettingCaption->setText(bitrate ? QCoreApplication::translate("TMainForm", "ビットレート:")
                                   : QCoreApplication::translate("TMainForm", "品質:"));
   NameBy(Setting, SettingCaption);
+  // The box's own text field is where a screen reader lands: it carries the caption as well.
+  if (auto* field = Setting->findChild<QLineEdit*>()) field->setAccessibleName(SettingCaption->text());
   Setting->setSuffix(bitrate ? QStringLiteral(" kbit/s") : QString());
   Hint(Setting,
        format == TResultFormat::Flac
