@@ -93,7 +93,8 @@ constexpr TEntry English[] = {
      "quality: flac compression level 0..8 (default 5), mp3 VBR quality 0..9, 0 best (default 2),\n"
      "ogg quality -1..10 (default 6)"},
     {TText::BitrateOption,
-     "bit rate in kbit/s: mp3 32..320 (constant rate), opus 6..510 (default 160), m4a 32..512 (default 256)"},
+     "bit rate in kbit/s: mp3 32..320 (a constant rate), opus 6..510 (default 160),\n"
+     "m4a 32..512 (default 256)"},
     {TText::TagsOption, "also give a WAV result the song's tags (a LIST INFO chunk)"},
     {TText::NoTagsOption, "write no tags or cover art into the results"},
     {TText::NoQuality, "--quality: the format %1 has no quality setting"},
@@ -174,7 +175,8 @@ constexpr TEntry Japanese[] = {
      "品質: flac の圧縮レベル 0～8（既定 5）、mp3 のVBR品質 0～9、0が最高（既定 2）、\n"
      "ogg の品質 -1～10（既定 6）"},
     {TText::BitrateOption,
-     "ビットレート kbit/s: mp3 32～320（固定）、opus 6～510（既定 160）、m4a 32～512（既定 256）"},
+     "ビットレート kbit/s: mp3 32～320（固定）、opus 6～510（既定 160）、\n"
+     "m4a 32～512（既定 256）"},
     {TText::TagsOption, "WAVの結果にも曲のタグを書き込む（LIST INFOチャンク）"},
     {TText::NoTagsOption, "結果にタグもジャケット画像も書き込まない"},
     {TText::NoQuality, "--quality: 形式 %1 には品質の設定がありません。"},
