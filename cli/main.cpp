@@ -110,7 +110,9 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
   // A resumed run: the songs a stopped run finished are done already; a result that is cut short
   // (or is no file at all) is not.
   const auto outputs = SongOutputs(job, cmd.Settings);
-  if (cmd.SkipExisting && !cmd.Suggest && std::all_of(outputs.begin(), outputs.end(), CompleteResult)) {
+  const int waveBits = cmd.Result.Format == TResultFormat::Wav24 ? 24 : 0;
+  const auto complete = [waveBits](const std::filesystem::path& output) { return CompleteResult(output, waveBits); };
+  if (cmd.SkipExisting && !cmd.Suggest && std::all_of(outputs.begin(), outputs.end(), complete)) {
     board.Update(line, 100, Format(Text(TText::Skipped), {DisplayName(file)}));
     board.Finish(line, true);
     return true;

@@ -26,7 +26,8 @@ std::uint32_t Big32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-bool CompleteWave(int fd, std::uint64_t size) {
+// `bits`, when not 0, is the sample width every "fmt " chunk must state.
+bool CompleteWave(int fd, std::uint64_t size, int bits) {
   std::uint8_t head[12];
   if (!ReadAt(fd, 0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     return false;
@@ -39,6 +40,10 @@ bool CompleteWave(int fd, std::uint64_t size) {
     if (!ReadAt(fd, at, chunk, sizeof chunk)) return false;
     const std::uint64_t length = Little32(chunk + 4);
     data = data || std::memcmp(chunk, "data", 4) == 0;
+    std::uint8_t width[2];
+    if (bits != 0 && std::memcmp(chunk, "fmt ", 4) == 0 &&
+        (length < 16 || !ReadAt(fd, at + 8 + 14, width, sizeof width) || (width[0] | (width[1] << 8)) != bits))
+      return false;
     at += 8 + length + length % 2;
   }
   return data && at == size;
@@ -67,7 +72,7 @@ std::string Extension(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool CompleteResult(const std::filesystem::path& path) {
+bool CompleteResult(const std::filesystem::path& path, int waveBits) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // Not waiting on a FIFO put there after the look above, and checking what was opened.
@@ -80,7 +85,7 @@ bool CompleteResult(const std::filesystem::path& path) {
     if (ext == ".mid") {
       complete = CompleteMidi(fd, size);
     } else if (ext == ".wav") {
-      complete = CompleteWave(fd, size);
+      complete = CompleteWave(fd, size, waveBits);
     } else {
       ::close(fd);
       return WholeEncodedResult(path);

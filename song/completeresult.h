@@ -9,4 +9,6 @@
 // as it declares, with chunks that end exactly at the end of the file; any other (FLAC, MP3, Ogg,
 // Opus, M4A) must be whole as WholeEncodedResult sees it. Anything else (missing,
 // empty, cut short, a folder, a FIFO) is not. Opens nothing that is not a regular file.
-bool CompleteResult(const std::filesystem::path& path);
+// With `waveBits`, a WAV file must also be of that sample width (a 24-bit result asked for, where a
+// 16-bit file of the same name stands, is not complete).
+bool CompleteResult(const std::filesystem::path& path, int waveBits = 0);
