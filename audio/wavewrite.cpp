@@ -261,10 +261,27 @@ bool TWaveWrite::WriteInFloatStereo(const float* left, const float* right, std::
 }
 
 bool TWaveWrite::WritePacked16Stereo(const std::uint8_t* frames, std::uint32_t count) {
-  constexpr unsigned FrameBytes = 4;
-  if (File == nullptr || Format.nChannels != 2 || Format.wBitsPerSample != 16) return false;
-  const std::uint32_t total = FramesWithRoom(count, FrameBytes);
-  return Append(frames, std::size_t{total} * FrameBytes) && total == count;
+  return Format.wBitsPerSample == 16 && WritePackedStereo(frames, count);
+}
+
+bool TWaveWrite::WritePackedStereo(const std::uint8_t* frames, std::uint32_t count) {
+  if (File == nullptr || Format.nChannels != 2 || (Format.wBitsPerSample != 16 && Format.wBitsPerSample != 24))
+    return false;
+  const unsigned frameBytes = Format.wBitsPerSample / 4u;
+  const std::uint32_t total = FramesWithRoom(count, frameBytes);
+  return Append(frames, std::size_t{total} * frameBytes) && total == count;
+}
+
+void DoubleToPackedStereo(int bits, std::uint8_t* dst, const double* left, const double* right, std::uint32_t count) {
+  if (bits == 16) {
+    DoubleTo16bitStereo(dst, left, right, count);
+    return;
+  }
+  const TPack24 pack;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    pack(dst + 6 * std::size_t{i}, left[i]);
+    pack(dst + 6 * std::size_t{i} + 3, right[i]);
+  }
 }
 
 // The 16-bit code of OffsetCode and TPack16 as two's complement, with the choices made on

@@ -43,6 +43,9 @@ public:
   // Writes `count` frames that the caller packed with DoubleTo16bitStereo, perhaps on another
   // thread; only into a 16-bit stereo file. The same bytes as WriteInDoubleStereo of the samples.
   bool WritePacked16Stereo(const std::uint8_t* frames, std::uint32_t count);
+  // Likewise for frames packed with DoubleToPackedStereo at the file's own width (16 or 24 bits,
+  // stereo only).
+  bool WritePackedStereo(const std::uint8_t* frames, std::uint32_t count);
 
   std::FILE* File = nullptr;
   TWaveFormat Format;
@@ -77,3 +80,6 @@ private:
 // Packs `count` frames as 16-bit little-endian stereo into dst (4 × count bytes, caller-sized).
 // Allocates nothing: the preview calls it from its buffer refill.
 void DoubleTo16bitStereo(std::uint8_t* dst, const double* left, const double* right, std::uint32_t count);
+// Packs `count` frames as `bits` (16 or 24) little-endian stereo into dst (bits / 4 × count bytes),
+// the bytes the writer's general path gives.
+void DoubleToPackedStereo(int bits, std::uint8_t* dst, const double* left, const double* right, std::uint32_t count);

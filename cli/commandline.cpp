@@ -42,6 +42,9 @@ struct TRawOptions {
   std::optional<int> Velocity;
   std::optional<std::string> Program;
   std::optional<int> Quantize, Beats, Base;
+  std::string Format = "wav";
+  bool Tags = false;
+  bool NoTags = false;
 };
 
 TParseResult Usage(const std::string& text) {
@@ -102,7 +105,7 @@ std::string OutputConflict(const TCommandLine& cmd) {
   const std::filesystem::path folder = std::filesystem::weakly_canonical(cmd.OutputDir, ec);
   std::vector<TSongJob> jobs;
   jobs.reserve(cmd.Files.size());
-  for (const auto& file : cmd.Files) jobs.push_back({file, folder, cmd.KeyShift, {}, 1});
+  for (const auto& file : cmd.Files) jobs.push_back({file, folder, cmd.KeyShift, {}, 1, cmd.KeyMethod, cmd.Result});
   const auto conflict = FindOutputConflict(jobs, cmd.Settings);
   if (!conflict) return {};
   const std::string writer = cmd.Files[conflict->Writer].string(), other = cmd.Files[conflict->Other].string();
@@ -119,6 +122,24 @@ std::optional<int> ProgramIndex(const std::string& text) {
   }
   const int found = FindProgramByName(text);
   return found >= 0 ? std::optional<int>(found) : std::nullopt;
+}
+
+// Why the format's options cannot be used, or the empty text.
+std::string ResultOptionText(const TResultOptions& options) {
+  const std::string name = ResultFormatName(options.Format);
+  const auto words = [&](TText id, const std::optional<TValueRange>& range) {
+    return range ? Format(Text(id), {name, std::to_string(range->Low), std::to_string(range->High)})
+                 : Format(Text(id), {name});
+  };
+  switch (CheckResultOptions(options)) {
+    case TResultOptionProblem::None: return {};
+    case TResultOptionProblem::NoQuality: return words(TText::NoQuality, std::nullopt);
+    case TResultOptionProblem::QualityRange: return words(TText::QualityRange, QualityRange(options.Format));
+    case TResultOptionProblem::NoBitrate: return words(TText::NoBitrate, std::nullopt);
+    case TResultOptionProblem::BitrateRange: return words(TText::BitrateRange, BitrateRange(options.Format));
+    case TResultOptionProblem::BothQualityAndBitrate: return Text(TText::QualityAndBitrate);
+  }
+  return {};
 }
 
 }  // namespace
@@ -175,6 +196,13 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   app.add_option("-j,--jobs", cmd.Jobs, Text(TText::JobsOption))->check(CLI::Range(1, 64))->capture_default_str();
   app.add_flag("-q,--quiet", cmd.Quiet, Text(TText::QuietOption));
   app.add_flag("--skip-existing", cmd.SkipExisting, Text(TText::SkipExistingOption));
+  app.add_option("--format", raw.Format, Text(TText::FormatOption))
+      ->check(CLI::IsMember({"wav", "wav24", "flac", "mp3", "ogg", "opus", "m4a"}))
+      ->capture_default_str();
+  app.add_option("--quality", cmd.Result.Quality, Text(TText::QualityOption));
+  app.add_option("--bitrate", cmd.Result.Bitrate, Text(TText::BitrateOption));
+  auto* tags = app.add_flag("--tags", raw.Tags, Text(TText::TagsOption));
+  app.add_flag("--no-tags", raw.NoTags, Text(TText::NoTagsOption))->excludes(tags);
   auto* suggest = app.add_flag("--suggest", cmd.Suggest, Text(TText::SuggestOption));
   app.add_flag("--auto", cmd.Auto, Text(TText::AutoOption))->excludes(suggest);
 
@@ -239,6 +267,12 @@ TParseResult ParseCommandLine(int argc, char** argv) {
   if ((cmd.Suggest || cmd.Auto) && !IsVocalMode(p.Mode)) return Usage(Text(TText::SuggestNeedsVocal));
   if (const auto problem = CheckTranscription(midi); problem != TTranscriptionProblem::None)
     return Usage(TranscriptionText(problem));
+
+  TResultOptions& out = cmd.Result;
+  out.Format = ResultFormatNamed(raw.Format).value_or(TResultFormat::Wav);
+  out.Tagging = raw.NoTags ? TTagging::None : raw.Tags ? TTagging::Always : TTagging::Default;
+  out.Language = CurrentLanguage() == TLanguage::Japanese ? TTitleLanguage::Japanese : TTitleLanguage::English;
+  if (const std::string problem = ResultOptionText(out); !problem.empty()) return Usage(problem);
 
   for (const auto& file : cmd.Files) {
     const std::string problem = InputProblem(file);

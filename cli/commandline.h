@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/keyshift.h"
+#include "engine/resultformat.h"
 #include "engine/settings.h"
 
 // What one invocation of hushwave-cli asks for, checked, with every value snapped to the scale of
@@ -20,6 +21,7 @@ struct TCommandLine {
   bool SkipExisting = false;  // a song whose results all exist is left alone and counts as done
   bool Suggest = false;       // print each song's suggested vocal settings as options, and stop
   bool Auto = false;          // process each song with its suggested vocal settings
+  TResultOptions Result;      // the results' format and tags; the titles in the tool's language
 };
 
 // The outcome of reading argv: run with `Command`, or exit at once with `ExitCode` after `Text`

@@ -106,11 +106,13 @@ std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const
 bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, const std::filesystem::path& jobFolder,
                 const std::stop_token& stop, TProgressBoard& board) {
   const int line = board.AddLine(file.filename().string());
-  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads, cmd.KeyMethod};
+  const TSongJob job{file, cmd.OutputDir, cmd.KeyShift, jobFolder, PassThreads, cmd.KeyMethod, cmd.Result};
   // A resumed run: the songs a stopped run finished are done already; a result that is cut short
   // (or is no file at all) is not.
   const auto outputs = SongOutputs(job, cmd.Settings);
-  if (cmd.SkipExisting && !cmd.Suggest && std::all_of(outputs.begin(), outputs.end(), CompleteResult)) {
+  const int waveBits = cmd.Result.Format == TResultFormat::Wav24 ? 24 : 0;
+  const auto complete = [waveBits](const std::filesystem::path& output) { return CompleteResult(output, waveBits); };
+  if (cmd.SkipExisting && !cmd.Suggest && std::all_of(outputs.begin(), outputs.end(), complete)) {
     board.Update(line, 100, Format(Text(TText::Skipped), {DisplayName(file)}));
     board.Finish(line, true);
     return true;
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
   // What runs of this host that have ended left in the folders this run writes to.
   std::set<std::filesystem::path> outputFolders;
   for (const auto& file : cmd.Files)
-    for (const auto& output : SongOutputs({file, cmd.OutputDir, cmd.KeyShift, {}, 1}, cmd.Settings))
+    for (const auto& output :
+         SongOutputs({file, cmd.OutputDir, cmd.KeyShift, {}, 1, cmd.KeyMethod, cmd.Result}, cmd.Settings))
       outputFolders.insert(output.parent_path());
   for (const auto& folder : outputFolders) SweepLeftovers(folder);
 

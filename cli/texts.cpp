@@ -86,6 +86,22 @@ constexpr TEntry English[] = {
     {TText::Warning, "warning"},
     {TText::TimeLeft, "%1:%2 left"},
     {TText::TempFolderFailed, "no temporary folder: %1"},
+    {TText::FormatOption,
+     "format of the results: wav (16-bit, the default), wav24, flac (16 or 24 bits as the song),\n"
+     "mp3, ogg (Vorbis), opus or m4a (AAC)"},
+    {TText::QualityOption,
+     "quality: flac compression level 0..8 (default 5), mp3 VBR quality 0..9, 0 best (default 2),\n"
+     "ogg quality -1..10 (default 6)"},
+    {TText::BitrateOption,
+     "bit rate in kbit/s: mp3 32..320 (a constant rate), opus 6..510 (default 160),\n"
+     "m4a 32..512 (default 256)"},
+    {TText::TagsOption, "also give a WAV result the song's tags (a LIST INFO chunk)"},
+    {TText::NoTagsOption, "write no tags or cover art into the results"},
+    {TText::NoQuality, "--quality: the format %1 has no quality setting"},
+    {TText::QualityRange, "--quality: %1 takes %2 to %3"},
+    {TText::NoBitrate, "--bitrate: the format %1 has no bit rate setting"},
+    {TText::BitrateRange, "--bitrate: %1 takes %2 to %3 kbit/s"},
+    {TText::QualityAndBitrate, "--quality and --bitrate cannot be given together"},
 };
 
 constexpr TEntry Japanese[] = {
@@ -152,6 +168,22 @@ constexpr TEntry Japanese[] = {
     {TText::Warning, "警告"},
     {TText::TimeLeft, "残り %1:%2"},
     {TText::TempFolderFailed, "一時フォルダーを用意できません: %1"},
+    {TText::FormatOption,
+     "結果のファイル形式: wav（16bit、既定）、wav24、flac（曲に合わせて16bitか24bit）、\n"
+     "mp3、ogg（Vorbis）、opus、m4a（AAC）"},
+    {TText::QualityOption,
+     "品質: flac の圧縮レベル 0～8（既定 5）、mp3 のVBR品質 0～9、0が最高（既定 2）、\n"
+     "ogg の品質 -1～10（既定 6）"},
+    {TText::BitrateOption,
+     "ビットレート kbit/s: mp3 32～320（固定）、opus 6～510（既定 160）、\n"
+     "m4a 32～512（既定 256）"},
+    {TText::TagsOption, "WAVの結果にも曲のタグを書き込む（LIST INFOチャンク）"},
+    {TText::NoTagsOption, "結果にタグもジャケット画像も書き込まない"},
+    {TText::NoQuality, "--quality: 形式 %1 には品質の設定がありません。"},
+    {TText::QualityRange, "--quality: %1 の品質は %2～%3 の範囲で指定して下さい。"},
+    {TText::NoBitrate, "--bitrate: 形式 %1 にはビットレートの設定がありません。"},
+    {TText::BitrateRange, "--bitrate: %1 のビットレートは %2～%3 kbit/s の範囲で指定して下さい。"},
+    {TText::QualityAndBitrate, "--quality と --bitrate は同時に指定できません。"},
 };
 
 // English for what the engine reports, by kind; Japanese is the system's own (ui/controls/messages.h).
@@ -200,6 +232,7 @@ const char* EnglishStage(TStage stage, TMode mode) {
     case TStage::KeyChange: return "Changing the key...";
     case TStage::WritingWave: return "Writing the WAV file...";
     case TStage::Normalize: return "Normalizing...";
+    case TStage::Encode: return "Encoding...";
   }
   return "";
 }

@@ -78,6 +78,16 @@ enum class TText {
   Warning,
   TimeLeft,          // %1 minutes, %2 seconds (two digits)
   TempFolderFailed,  // %1 the reason
+  FormatOption,
+  QualityOption,
+  BitrateOption,
+  TagsOption,
+  NoTagsOption,
+  NoQuality,     // %1 the format
+  QualityRange,  // %1 the format, %2 the lowest, %3 the highest quality
+  NoBitrate,     // %1 the format
+  BitrateRange,  // %1 the format, %2 the lowest, %3 the highest rate
+  QualityAndBitrate,
   Count
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/keyshift.h"
+#include "engine/resultformat.h"
 #include "engine/settings.h"
 #include "engine/stagefile.h"
 #include "engine/stagehost.h"
@@ -33,6 +35,18 @@ public:
   int PassThreads = 1;
   // How the key change shifts: Linked, or Classic for the command line's --classic-key alone.
   TKeyMethod KeyMethod = TKeyMethod::Linked;
+  // Bits per sample of the spectral pass's output, 16 or 24; the key change and the normalisation
+  // keep the width of what they are given, so 24 here carries 24 bits to the result.
+  int ResultBits = 16;
+  // The format the result is named for (its extension).
+  TResultFormat ResultFormat = TResultFormat::Wav;
+  // The last stage, TStage::Encode, when the result is not the WAV file the stages write: it makes
+  // `result` from the finished WAV `wave`. With FinishInPlace both are the same held file (a WAV
+  // that only gains a chunk); otherwise `result` is a fresh held file of its own and `wave` a
+  // partial result beside it that goes once the song is done. Reports its failure through the
+  // host like any stage. Empty: the WAV file is the result.
+  std::function<bool(const TStageFile& wave, const TStageFile& result)> Finish;
+  bool FinishInPlace = false;
 
   // The results of `source` in `destinationFolder`, or false with the failure reported. The
   // names the results are given are those of `resultSource`, which is `source` unless a decoded

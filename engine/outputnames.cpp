@@ -19,8 +19,12 @@ std::string KeySuffix(int keyShift) {
   return "";
 }
 
+fs::path OutputPath(const fs::path& source, const fs::path& folder, TMode mode, int keyShift, TResultFormat format) {
+  return folder / (source.stem().string() + ModeSuffix(mode) + KeySuffix(keyShift) + ResultExtension(format));
+}
+
 fs::path OutputWavePath(const fs::path& source, const fs::path& folder, TMode mode, int keyShift) {
-  return folder / (source.stem().string() + ModeSuffix(mode) + KeySuffix(keyShift) + ".wav");
+  return OutputPath(source, folder, mode, keyShift, TResultFormat::Wav);
 }
 
 fs::path MidiPath(const fs::path& source, const fs::path& folder) { return folder / (source.stem().string() + ".mid"); }

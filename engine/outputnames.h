@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/resultformat.h"
 #include "engine/settings.h"
 
 // Names the per-file pipeline gives its outputs, and the short name front ends show of a song. Pure functions, so that
@@ -12,7 +13,10 @@
 const char* ModeSuffix(TMode mode);
 // "_s2" for +2, "_f3" for -3, "" for 0.
 std::string KeySuffix(int keyShift);
-// <folder>/<source name without its last extension><mode suffix><key suffix>.wav
+// <folder>/<source name without its last extension><mode suffix><key suffix><format's extension>
+std::filesystem::path OutputPath(const std::filesystem::path& source, const std::filesystem::path& folder, TMode mode,
+                                 int keyShift, TResultFormat format);
+// The same name ending in .wav.
 std::filesystem::path OutputWavePath(const std::filesystem::path& source, const std::filesystem::path& folder,
                                      TMode mode, int keyShift);
 // <folder>/<source name without its last extension>.mid — no suffixes.

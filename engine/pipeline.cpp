@@ -162,8 +162,14 @@ TFailure ResultFailure(const fs::path& result, std::error_code reason, bool maki
 bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinationFolder, int keyShift) {
   const TMode mode = Settings.Mode;
   const bool writeMidi = mode == TMode::ExtractVocal && Settings.WriteMidi;
-  const fs::path resultPath = OutputWavePath(source, destinationFolder, mode, keyShift);
-  TPartialResult wave(resultPath);
+  const fs::path resultPath = OutputPath(source, destinationFolder, mode, keyShift, ResultFormat);
+  // An encoded result is made from a finished WAV file: a partial result of its own beside the
+  // result, which never takes a name.
+  const bool separate = Finish && !FinishInPlace;
+  TPartialResult result(resultPath);
+  std::optional<TPartialResult> separateWave;
+  if (separate) separateWave.emplace(resultPath);
+  TPartialResult& wave = separate ? *separateWave : result;
   std::optional<TPartialResult> midi;
   if (writeMidi) midi.emplace(MidiPath(source, destinationFolder));
   // The spectral pass's output on its way to the key change: a second partial result beside the
@@ -171,14 +177,15 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
   std::optional<TPartialResult> spectral;
   if (mode != TMode::KeyOnly && keyShift != 0) spectral.emplace(resultPath);
 
-  for (const TPartialResult* partial : {&wave, midi ? &*midi : nullptr}) {
+  for (const TPartialResult* partial : {&result, midi ? &*midi : nullptr}) {
     if (partial == nullptr) continue;
     if (const auto problem = InTheWay(partial->ResultPath())) {
       Host.Fail({TFailureKind::OutputNotWritable, partial->ResultPath(), problem});
       return false;
     }
   }
-  for (TPartialResult* partial : {&wave, midi ? &*midi : nullptr, spectral ? &*spectral : nullptr}) {
+  for (TPartialResult* partial :
+       {&result, separate ? &wave : nullptr, midi ? &*midi : nullptr, spectral ? &*spectral : nullptr}) {
     if (partial == nullptr) continue;
     if (const auto problem = partial->Make()) {
       Host.Fail(ResultFailure(partial->ResultPath(), problem, true));
@@ -216,10 +223,12 @@ bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinat
     return false;
   }
 
+  if (Finish && !stage(TStage::Encode, [&] { return Finish(output, result.File()); })) return false;
+
   // A stop that came during a stage which does not look for it (the transcription) or after the
   // last look still costs the results: what the user stopped is never handed out.
   if (Host.BreakRequested()) return false;
-  for (TPartialResult* partial : {&wave, midi ? &*midi : nullptr}) {
+  for (TPartialResult* partial : {&result, midi ? &*midi : nullptr}) {
     if (partial == nullptr) continue;
     if (const auto problem = partial->Commit()) {
       Host.Fail(ResultFailure(partial->ResultPath(), problem, false));

@@ -9,6 +9,7 @@ enum class TStage {
   KeyChange,      // splicing and resampling, on two workers
   WritingWave,    // the key change writing out what its workers finished
   Normalize,
+  Encode,  // the result written in its format from the finished WAV file
 };
 
 // Where a song's progress goes. Called only on the thread that processes the song.

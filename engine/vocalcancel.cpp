@@ -25,7 +25,7 @@ namespace {
 // the pass read them), its output, its output block packed for the file, and the two frames to work
 // with. Allocated once per pass.
 struct TCall {
-  explicit TCall(int n) : N(n), OutL(n + n / 2), OutR(n + n / 2), Packed(4 * std::size_t(n)), FftL(n), FftR(n) {
+  explicit TCall(int n) : N(n), OutL(n + n / 2), OutR(n + n / 2), Packed(6 * std::size_t(n)), FftL(n), FftR(n) {
     FftL.MakeHanningWindow();
     FftR.MakeHanningWindow();
   }
@@ -46,7 +46,7 @@ struct TCall {
   const double* BlockL = nullptr;
   const double* BlockR = nullptr;
   std::vector<double> OutL, OutR;
-  std::vector<std::uint8_t> Packed;  // the finished output block as 16-bit stereo
+  std::vector<std::uint8_t> Packed;  // the finished output block as 16- or 24-bit stereo
   TComplexFFT FftL, FftR;
 };
 
@@ -210,7 +210,7 @@ private:
 }  // namespace
 
 // Memory is fixed by N whatever the file length: per call in the ring, two arrays of 3N/2
-// doubles, its block packed to 16 bits and two frames, and one block of N frames more than there
+// doubles, its block packed to 16 or 24 bits and two frames, and one block of N frames more than there
 // are calls; one call on one thread, four on two. Each block of N frames read completes N output
 // frames, so a file of T frames comes out N × ceil(T / N) frames long, with no delay; a file
 // shorter than one frame is padded with silence to one frame, as the last block of every file is.
@@ -242,7 +242,8 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
   std::vector<double> carryL(half), carryR(half);
 
   TWaveWrite writer;
-  if (!OpenWriter(writer, output, rate, 16, 2)) {
+  const int bits = ResultBits == 24 ? 24 : 16;
+  if (!OpenWriter(writer, output, rate, bits, 2)) {
     Host.Fail(CreateFailure(output.Shown, writer.Error));
     Host.SetProgress(0);
     return false;
@@ -259,7 +260,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
     }
     std::copy(call.OutL.begin() + n, call.OutL.begin() + n + half, carryL.begin());
     std::copy(call.OutR.begin() + n, call.OutR.begin() + n + half, carryR.begin());
-    DoubleTo16bitStereo(call.Packed.data(), call.OutL.data(), call.OutR.data(), blockFrames);
+    DoubleToPackedStereo(bits, call.Packed.data(), call.OutL.data(), call.OutR.data(), blockFrames);
   };
 
   Host.SetProgress(0);
@@ -296,7 +297,7 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
       Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
       return false;
     }
-    if (!writer.WritePacked16Stereo(call.Packed.data(), blockFrames)) {
+    if (!writer.WritePackedStereo(call.Packed.data(), blockFrames)) {
       Host.Fail(WriteFailure(output.Shown, writer.Error));
       return false;
     }

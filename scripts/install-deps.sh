@@ -14,8 +14,11 @@ packages=(
   qt6-base-dev libsdl2-dev libcli11-dev fonts-noto-cjk
   # the desktop program's translations: lupdate and lrelease, CMake's qt_add_translations, Qt's own texts
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
-  # compressed input: FFmpeg's libraries, and ffmpeg to make the test files
+  # compressed input and results: FFmpeg's libraries (Debian's build has LAME, Vorbis and Opus),
+  # and ffmpeg to make the test files
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+  # the README's recipe for a whole library on several machines, and its test
+  parallel
   # install checks: desktop entry and AppStream validators, dpkg-shlibdeps for the Debian package
   desktop-file-utils appstream dpkg-dev
   # headless GUI checks and screenshots

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "decode/encoderesult.h"
+
 namespace {
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
@@ -24,7 +26,8 @@ std::uint32_t Big32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-bool CompleteWave(int fd, std::uint64_t size) {
+// `bits`, when not 0, is the sample width every "fmt " chunk must state.
+bool CompleteWave(int fd, std::uint64_t size, int bits) {
   std::uint8_t head[12];
   if (!ReadAt(fd, 0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     return false;
@@ -37,6 +40,10 @@ bool CompleteWave(int fd, std::uint64_t size) {
     if (!ReadAt(fd, at, chunk, sizeof chunk)) return false;
     const std::uint64_t length = Little32(chunk + 4);
     data = data || std::memcmp(chunk, "data", 4) == 0;
+    std::uint8_t width[2];
+    if (bits != 0 && std::memcmp(chunk, "fmt ", 4) == 0 &&
+        (length < 16 || !ReadAt(fd, at + 8 + 14, width, sizeof width) || (width[0] | (width[1] << 8)) != bits))
+      return false;
     at += 8 + length + length % 2;
   }
   return data && at == size;
@@ -57,15 +64,15 @@ bool CompleteMidi(int fd, std::uint64_t size) {
   return at == size && tracks >= declared && declared > 0;
 }
 
-bool NamedMidi(const std::filesystem::path& path) {
+std::string Extension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".mid";
+  return ext;
 }
 
 }  // namespace
 
-bool CompleteResult(const std::filesystem::path& path) {
+bool CompleteResult(const std::filesystem::path& path, int waveBits) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // Not waiting on a FIFO put there after the look above, and checking what was opened.
@@ -74,7 +81,15 @@ bool CompleteResult(const std::filesystem::path& path) {
   bool complete = false;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    complete = NamedMidi(path) ? CompleteMidi(fd, size) : CompleteWave(fd, size);
+    const std::string ext = Extension(path);
+    if (ext == ".mid") {
+      complete = CompleteMidi(fd, size);
+    } else if (ext == ".wav") {
+      complete = CompleteWave(fd, size, waveBits);
+    } else {
+      ::close(fd);
+      return WholeEncodedResult(path);
+    }
   }
   ::close(fd);
   return complete;

@@ -5,6 +5,8 @@
 
 #include "audio/waveread.h"
 #include "decode/audiodecode.h"
+#include "decode/encoderesult.h"
+#include "decode/songtags.h"
 #include "engine/engine.h"
 #include "engine/outputnames.h"
 #include "engine/stagehost.h"
@@ -58,7 +60,8 @@ private:
 }  // namespace
 
 std::vector<fs::path> SongOutputs(const TSongJob& job, const TSettings& settings) {
-  std::vector<fs::path> outputs{OutputWavePath(job.Source, job.OutputFolder, settings.Mode, job.KeyShift)};
+  std::vector<fs::path> outputs{
+      OutputPath(job.Source, job.OutputFolder, settings.Mode, job.KeyShift, job.Result.Format)};
   if (settings.Mode == TMode::ExtractVocal && settings.WriteMidi)
     outputs.push_back(MidiPath(job.Source, job.OutputFolder));
   return outputs;
@@ -93,6 +96,24 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   engine.Settings = settings;
   engine.PassThreads = job.Threads;
   engine.KeyMethod = job.KeyMethod;
+
+  // The result's format: the stages write a WAV file (24 bits for every format but a plain WAV
+  // file and a 16-bit FLAC file), and the last stage makes the result of it.
+  const TResultOptions& format = job.Result;
+  const int bits = format.Format == TResultFormat::Flac  ? SourcePrecision(job.Source)
+                   : format.Format == TResultFormat::Wav ? 16
+                                                         : 24;
+  engine.ResultBits = bits;
+  engine.ResultFormat = format.Format;
+  std::optional<TSongTags> tags;
+  if (WritesTags(format))
+    tags = ResultTags(ReadSongTags(job.Source), job.Source, settings.Mode, job.KeyShift, format.Language);
+  if (format.Format != TResultFormat::Wav || tags) {
+    engine.FinishInPlace = format.Format == TResultFormat::Wav;
+    engine.Finish = [&](const TStageFile& wave, const TStageFile& result) {
+      return EncodeResult(wave, result, format, bits, tags ? &*tags : nullptr, host);
+    };
+  }
 
   bool ok = false;
   fs::path decoded;  // the decoded copy that stands in for the song, when one is made

@@ -8,6 +8,7 @@
 #include "engine/failure.h"
 #include "engine/keyshift.h"
 #include "engine/progress.h"
+#include "engine/resultformat.h"
 #include "engine/settings.h"
 
 // One song through every stage its settings ask for: decoding where the song is not a plain WAV
@@ -26,6 +27,8 @@ struct TSongJob {
   int Threads = 1;
   // How the key change shifts (the command line's --classic-key chooses Classic).
   TKeyMethod KeyMethod = TKeyMethod::Linked;
+  // The result's format, its tags and the language its title is in.
+  TResultOptions Result = {};
 };
 
 // A song that was processed (though perhaps with a warning) or the reason it was not.
@@ -36,7 +39,8 @@ struct TSongOutcome {
   bool Ok() const { return !Failure; }
 };
 
-// The results a job writes: the WAV file, and the MIDI file when the settings ask for one.
+// The results a job writes: the sound in the job's format, and the MIDI file when the settings ask
+// for one.
 std::vector<std::filesystem::path> SongOutputs(const TSongJob& job, const TSettings& settings);
 // Those of them that exist already (results of an earlier run, say).
 std::vector<std::filesystem::path> ExistingOutputs(const TSongJob& job, const TSettings& settings);

@@ -70,7 +70,8 @@ TBatchRun::~TBatchRun() {
 int TBatchRun::DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 void TBatchRun::Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings,
-                      const QString& tempFolder, int jobsAtOnce, std::vector<quint64> skip) {
+                      const QString& tempFolder, int jobsAtOnce, std::vector<quint64> skip,
+                      const TResultOptions& result) {
   for (std::thread& worker : Workers)
     if (worker.joinable()) worker.join();  // a previous run that has already signalled its end
   Workers.clear();
@@ -90,12 +91,13 @@ void TBatchRun::Start(std::vector<TJob> jobs, const QString& folder, const TSett
   const std::filesystem::path temp = QFile::encodeName(tempFolder).toStdString();
   WorkersLeft = workers;
   for (int w = 0; w < workers; ++w)
-    Workers.emplace_back(
-        [this, out, settings, temp, threadsPerSong] { Work(Jobs, out, settings, temp, threadsPerSong); });
+    Workers.emplace_back([this, out, settings, result, temp, threadsPerSong] {
+      Work(Jobs, out, settings, result, temp, threadsPerSong);
+    });
 }
 
 void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path& folder, const TSettings& settings,
-                     const std::filesystem::path& tempFolder, int threadsPerSong) {
+                     const TResultOptions& result, const std::filesystem::path& tempFolder, int threadsPerSong) {
   // The run yields to the window: on a busy machine the GUI thread is served first, so the
   // window repaints and takes the stop command however hard the stages work. The key change's
   // workers inherit this from the thread that starts them.
@@ -120,7 +122,8 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
     TSongOutcome outcome;
     {
       TProgress progress(*this, job, settings.Mode, Pause);
-      outcome = ProcessSong({job.Path, folder, job.KeyShift, tempFolder, threadsPerSong}, settings, progress, stop);
+      outcome = ProcessSong({job.Path, folder, job.KeyShift, tempFolder, threadsPerSong, TKeyMethod::Linked, result},
+                            settings, progress, stop);
     }
     TOutcome result = TOutcome::Done;
     QString detail;

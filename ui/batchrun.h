@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/resultformat.h"
 #include "engine/settings.h"
 
 // One batch run: the checked songs, processed by up to `jobs` worker threads at once, each song
@@ -43,9 +44,10 @@ public:
   // Starts the run of `jobs` into `folder` with the settings snapshot taken for it; the songs'
   // temporary files go inside tempFolder (the window's private folder). `skip` lists entries whose
   // results exist and are to be kept: they are reported as Skipped without being processed.
-  // jobsAtOnce = 1 processes the songs one after another in their order.
+  // jobsAtOnce = 1 processes the songs one after another in their order. The results are written
+  // in the format `result` says.
   void Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings, const QString& tempFolder,
-             int jobsAtOnce, std::vector<quint64> skip = {});
+             int jobsAtOnce, std::vector<quint64> skip = {}, const TResultOptions& result = {});
   bool Running() const { return !Workers.empty(); }
 
   // The stop command: no stage goes past its next block and no further song starts.
@@ -70,7 +72,7 @@ signals:
 private:
   class TProgress;
   void Work(const std::vector<TJob>& jobs, const std::filesystem::path& folder, const TSettings& settings,
-            const std::filesystem::path& tempFolder, int threadsPerSong);
+            const TResultOptions& result, const std::filesystem::path& tempFolder, int threadsPerSong);
   void Record(const TJob& job, TOutcome outcome, const QString& detail);
   void FinishIfLast();
 

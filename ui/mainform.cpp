@@ -103,10 +103,11 @@ QString OutputChooserStart(const QString& last) {
 
 // Why the run of `jobs` into `folder` cannot start because of what it would write, or "".
 QString OutputConflictText(const std::vector<TBatchRun::TJob>& jobs, const std::filesystem::path& folder,
-                           const TSettings& settings) {
+                           const TSettings& settings, const TResultOptions& result) {
   std::vector<TSongJob> songs;
   songs.reserve(jobs.size());
-  for (const TBatchRun::TJob& job : jobs) songs.push_back({job.Path, folder, job.KeyShift, {}, 1});
+  for (const TBatchRun::TJob& job : jobs)
+    songs.push_back({job.Path, folder, job.KeyShift, {}, 1, TKeyMethod::Linked, result});
   const auto conflict = FindOutputConflict(songs, settings);
   if (!conflict) return {};
   const auto name = [](const std::filesystem::path& path) {
@@ -672,6 +673,12 @@ void TMainForm::SetSMFButtonClick() {
 
 TSettings TMainForm::TakeSnapshot() const { return Parameters->Settings(); }
 
+TResultOptions TMainForm::ResultOptions() const {
+  TResultOptions options = WithWindowSetting(OutputGroup->Format(), OutputGroup->FormatSetting().value_or(0));
+  options.Language = UiLanguage() == TUiLanguage::English ? TTitleLanguage::English : TTitleLanguage::Japanese;
+  return options;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Batch run
 
@@ -717,10 +724,11 @@ void TMainForm::ProcessButtonClick() {
   }
 
   const TSettings settings = TakeSnapshot();
+  const TResultOptions result = ResultOptions();
   const std::filesystem::path out = QFile::encodeName(folder).toStdString();
   // Two songs whose results share a name (song.wav from two folders), or a result that would
   // replace a song of the run: refused before anything is written, as the command-line tool does.
-  if (const QString conflict = OutputConflictText(jobs, out, settings); !conflict.isEmpty()) {
+  if (const QString conflict = OutputConflictText(jobs, out, settings, result); !conflict.isEmpty()) {
     ErrorDialog(conflict, this);
     BatchFinished(QString(), false);
     return;
@@ -729,7 +737,7 @@ void TMainForm::ProcessButtonClick() {
   std::vector<quint64> skip;
   int existing = 0;
   for (const TBatchRun::TJob& job : jobs) {
-    const auto found = ExistingOutputs({job.Path, out, job.KeyShift, {}, 1}, settings);
+    const auto found = ExistingOutputs({job.Path, out, job.KeyShift, {}, 1, TKeyMethod::Linked, result}, settings);
     existing += static_cast<int>(found.size());
     if (!found.empty()) skip.push_back(job.EntryId);
   }
@@ -745,7 +753,7 @@ void TMainForm::ProcessButtonClick() {
   SetProcessingLocked(true);
   OutputGroup->Begin();
   SourceList->ClearOutcomes();
-  BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip));
+  BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip), result);
 }
 
 void TMainForm::BatchFinished(const QString& folder, bool confirmed) {

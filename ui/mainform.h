@@ -70,6 +70,8 @@ public:
   TParameterPanel* ParameterPanel() const { return Parameters; }
   // The values of every parameter control, in the engine's units, as a batch run takes them.
   TSettings TakeSnapshot() const;
+  // The results' format as the output panel has it, their titles in the window's language.
+  TResultOptions ResultOptions() const;
 
   // The decoded copies of compressed songs that the analysis and the preview share.
   const TDecodedCopies& DecodedCopiesShared() const { return *DecodedCopies; }

@@ -18,6 +18,7 @@
 #include "ui/mainform.h"
 #include "ui/mainformtexts.h"
 #include "ui/parameterpanel.h"
+#include "ui/runpanel.h"
 #include "ui/systemtext.h"
 #include "ui/unixsignals.h"
 #include "ui/updatecheck.h"
@@ -97,6 +98,14 @@ void TMainForm::LoadSettings() {
   PreviewGroup->SetVolumePosition(ini.ReadInteger("Settings", "Volume", 40));  // the bar keeps it within 0 … 200
   // Songs a run processes at once: one per core unless the user says otherwise; 1 keeps the order.
   Jobs = std::clamp(ini.ReadInteger("Settings", "Jobs", TBatchRun::DefaultJobs()), 1, 64);
+  // The results' format and its setting; an unknown format is WAV, a setting out of range is kept
+  // within it.
+  const TResultFormat format = ResultFormatNamed(
+                                   ini.ReadString("Settings", "Format", ResultFormatName(TResultFormat::Wav)))
+                                   .value_or(TResultFormat::Wav);
+  const auto range = WindowSettingRange(format);
+  OutputGroup->SetFormat(
+      format, range ? std::optional<int>(ini.ReadInteger("Settings", "FormatSetting", range->Default)) : std::nullopt);
 
   Presets.Load(ini);
 
@@ -126,7 +135,10 @@ bool TMainForm::SaveSettings() {
                      ini.WriteInteger("Position", "Top", position.y()) &&
                      ini.WriteString("Directories", "SourceDir", SourceDir.toStdString()) &&
                      ini.WriteString("Directories", "DestDir", DestDir.toStdString()) &&
-                     ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition());
+                     ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition()) &&
+                     ini.WriteString("Settings", "Format", ResultFormatName(OutputGroup->Format())) &&
+                     (!OutputGroup->FormatSetting() ||
+                      ini.WriteInteger("Settings", "FormatSetting", *OutputGroup->FormatSetting()));
   if (saved) return true;
   // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
   if (TUnixSignals::TerminationReceived())

@@ -3,10 +3,16 @@
 #include <QGroupBox>
 #include <QList>
 
+#include <optional>
+
+#include "engine/resultformat.h"
 #include "ui/batchrun.h"
 
+class QComboBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class TStatusLabel;
 
 // The run panel (ファイル出力): the start and stop commands, the bar of songs done, the bar of the
@@ -14,8 +20,11 @@ class TStatusLabel;
 // asks for a start or a stop through its signals and shows what a TBatchRun reports, and what the
 // window tells it besides (a preview's decoding stage, a message in the status line).
 //
+// It also holds the choice of the results' format and its one setting (quality or bit rate), which
+// the window reads when a run starts and keeps in its settings file.
+//
 // Its controls are private; they carry the names the window knew them by as object names
-// (ProcessButton, BreakButton, BatchProgressBar, ProgressBar, StatusLabel).
+// (ProcessButton, BreakButton, BatchProgressBar, ProgressBar, StatusLabel, FormatBox, FormatSetting).
 //
 // Threading contract: GUI thread only; the run's signals reach it queued.
 class TRunPanel : public QGroupBox {
@@ -42,6 +51,12 @@ public:
   // Presses the start button, visibly, as a click would; nothing while it is locked.
   void PressStart();
 
+  // The results' format and its setting as chosen: the setting is nothing for a format without
+  // one. Setting a format puts its setting at `setting`, or at the format's default.
+  TResultFormat Format() const;
+  std::optional<int> FormatSetting() const;
+  void SetFormat(TResultFormat format, std::optional<int> setting = std::nullopt);
+
   // The controls in the order Tab visits them, for the window's tab order.
   QList<QWidget*> TabChain() const;
 
@@ -55,4 +70,7 @@ private:
   QProgressBar* Songs = nullptr;
   QProgressBar* Song = nullptr;
   TStatusLabel* StatusLine = nullptr;
+  QComboBox* Formats = nullptr;
+  QLabel* SettingCaption = nullptr;
+  QSpinBox* Setting = nullptr;
 };

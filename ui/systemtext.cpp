@@ -43,6 +43,7 @@ const char* const EngineTexts[] = {
     QT_TRANSLATE_NOOP("SystemText", "ノーマライズ処理中..."),
     QT_TRANSLATE_NOOP("SystemText", "WAVファイル書き出し中..."),
     QT_TRANSLATE_NOOP("SystemText", "デコード中..."),
+    QT_TRANSLATE_NOOP("SystemText", "エンコード中..."),
     // decoding
     QT_TRANSLATE_NOOP("SystemText",
                       "音声ファイルが壊れているか、未対応のフォーマットです。\n"

@@ -266,14 +266,20 @@ INSTANTIATE_TEST_SUITE_P(Formats, WaveRoundTrip,
                                   std::to_string(info.param.Channels) + (info.param.Float ? "Float" : "Double");
                          });
 
+// Two channels of random samples within ±1.2, beyond full scale on both sides.
+std::pair<std::vector<double>, std::vector<double>> RandomStereo(unsigned seed, std::uint32_t frames) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.2, 1.2);
+  std::vector<double> l(frames), r(frames);
+  for (std::uint32_t i = 0; i < frames; ++i) l[i] = dist(rng), r[i] = dist(rng);
+  return {l, r};
+}
+
 // The stereo packer (the writer's own path for doubles, and the preview's) against the writer's
 // general path: a mono file of a channel twice over holds that channel's codes, (x + x) / 2 = x.
 TEST(DoubleTo16bitStereo, PacksAsTheWritersGeneralPath) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> dist(-1.2, 1.2);
   constexpr std::uint32_t Frames = 1000;
-  std::vector<double> l(Frames), r(Frames);
-  for (std::uint32_t i = 0; i < Frames; ++i) l[i] = dist(rng), r[i] = dist(rng);
+  auto [l, r] = RandomStereo(7, Frames);
   // Every boundary and the values without a code: the extremes, half steps, beyond, NaN, infinities.
   constexpr double Nan = std::numeric_limits<double>::quiet_NaN(), Inf = std::numeric_limits<double>::infinity();
   const double edges[] = {-1.0,
@@ -324,6 +330,36 @@ TEST(DoubleTo16bitStereo, PacksAsTheWritersGeneralPath) {
   Bytes untouched(4, 0xAA);
   DoubleTo16bitStereo(untouched.data(), l.data(), r.data(), 0);
   EXPECT_EQ(untouched, Bytes(4, 0xAA));
+}
+
+// The packer at either width the spectral pass writes gives the general path's bytes, and the
+// packed frames written as they are make the same file; mono and 8-bit files refuse them.
+TEST(DoubleToPackedStereo, PacksAsTheWritersGeneralPathAtEitherWidth) {
+  constexpr std::uint32_t Frames = 700;
+  auto [l, r] = RandomStereo(11, Frames);
+  l[0] = std::numeric_limits<double>::quiet_NaN();
+  r[1] = -1.0;
+  l[2] = 8388607.5 / 8388608;
+  TTempDir dir;
+  for (const int bits : {16, 24}) {
+    SCOPED_TRACE(bits);
+    const Bytes expected = DataOf(WriteOneFile(dir / "general.wav", bits, 2, l, r));
+    Bytes packed(bits / 4 * Frames);
+    DoubleToPackedStereo(bits, packed.data(), l.data(), r.data(), Frames);
+    EXPECT_EQ(packed, expected);
+    TWaveWrite writer;
+    ASSERT_TRUE(writer.Open(dir / "packed.wav", 44100, bits, 2));
+    EXPECT_TRUE(writer.WritePackedStereo(packed.data(), 300));
+    EXPECT_TRUE(writer.WritePackedStereo(packed.data() + bits / 4 * 300, Frames - 300));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(DataOf(ReadBytes(dir / "packed.wav")), expected);
+  }
+  TWaveWrite writer;
+  const Bytes some(64, 0);
+  for (const auto& [bits, channels] : {std::pair{24, 1}, std::pair{8, 2}}) {
+    ASSERT_TRUE(writer.Open(dir / "x.wav", 44100, bits, channels));
+    EXPECT_FALSE(writer.WritePackedStereo(some.data(), 1)) << bits << "/" << channels;
+  }
 }
 
 TEST(WaveWrite, ReopenAndDestructionFinaliseTheFile) {

@@ -227,3 +227,64 @@ TEST_F(CommandLineTest, OutputConflictsAreRefusedNamingTheInputs) {
     EXPECT_EQ(r.Text, c.expected);
   }
 }
+
+// The result's format and its options: each format takes only the settings it has, within their
+// ranges; the title's language is the tool's.
+TEST_F(CommandLineTest, FormatOptionsAreCheckedForTheFormat) {
+  SetLanguage(TLanguage::English);
+  struct TCase {
+    std::vector<std::string> args;
+    const char* says;  // part of the usage error, or nullptr when the options are taken
+  };
+  const std::vector<TCase> cases = {
+      {{"--format", "flac", "--quality", "8"}, nullptr},
+      {{"--format", "mp3", "--bitrate", "320"}, nullptr},
+      {{"--format", "opus", "--bitrate", "96"}, nullptr},
+      {{"--format", "ogg", "--quality", "-1"}, nullptr},
+      {{"--format", "wav", "--tags"}, nullptr},
+      {{"--format", "m4a", "--no-tags"}, nullptr},
+      {{"--format", "aac"}, "--format"},
+      {{"--quality", "3"}, "the format wav has no quality setting"},
+      {{"--format", "wav24", "--bitrate", "128"}, "the format wav24 has no bit rate setting"},
+      {{"--format", "mp3", "--quality", "10"}, "mp3 takes 0 to 9"},
+      {{"--format", "opus", "--bitrate", "600"}, "opus takes 6 to 510 kbit/s"},
+      {{"--format", "opus", "--quality", "5"}, "the format opus has no quality setting"},
+      {{"--format", "mp3", "--quality", "2", "--bitrate", "192"}, "cannot be given together"},
+      {{"--tags", "--no-tags"}, "--no-tags"},
+  };
+  for (const TCase& c : cases) {
+    const TParseResult r = ParseWithSong(c.args);
+    const std::string shown = testing::PrintToString(c.args);
+    if (c.says == nullptr) {
+      EXPECT_TRUE(r.Run) << shown << ": " << r.Text;
+      continue;
+    }
+    EXPECT_FALSE(r.Run) << shown;
+    EXPECT_EQ(r.ExitCode, 2) << shown;
+    EXPECT_NE(r.Text.find(c.says), std::string::npos) << shown << ": " << r.Text;
+  }
+
+  const TParseResult flac = ParseWithSong({"--format", "flac", "--quality", "8", "--no-tags"});
+  ASSERT_TRUE(flac.Run) << flac.Text;
+  EXPECT_EQ(flac.Command.Result.Format, TResultFormat::Flac);
+  EXPECT_EQ(flac.Command.Result.Quality, 8);
+  EXPECT_EQ(flac.Command.Result.Tagging, TTagging::None);
+  EXPECT_EQ(flac.Command.Result.Language, TTitleLanguage::English);
+  SetLanguage(TLanguage::Japanese);
+  const TParseResult plain = ParseWithSong({});
+  ASSERT_TRUE(plain.Run) << plain.Text;
+  EXPECT_EQ(plain.Command.Result, TResultOptions{.Language = TTitleLanguage::Japanese});
+  SetLanguage(TLanguage::English);
+}
+
+// Two inputs whose results meet only in the chosen format's name are refused in that format too.
+TEST_F(CommandLineTest, CollisionsAreFoundUnderTheFormatsExtension) {
+  SetLanguage(TLanguage::English);
+  const std::vector<double> x(100, 0.0);
+  for (const char* folder : {"x", "y", "out"}) std::filesystem::create_directories(Dir / folder);
+  for (const auto& song : {Dir / "x" / "song.wav", Dir / "y" / "song.wav"}) WriteWave(song, 44100, 16, 2, x, x);
+  const std::string one = (Dir / "x" / "song.wav").string(), two = (Dir / "y" / "song.wav").string();
+  const TParseResult r = Parse({"--format", "flac", "-o", (Dir / "out").string(), one, two});
+  EXPECT_FALSE(r.Run);
+  EXPECT_EQ(r.Text, Format(Text(TText::OutputCollision), {one, two, (Dir / "out" / "song_rem.flac").string()}));
+}

@@ -78,7 +78,7 @@ TEST_F(TextsTest, EveryFailureStageAndSettingsProblemHasBothLanguages) {
                 {TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::permission_denied)})),
             Messages::OutputNotWritable);
 
-  for (int stage = 0; stage <= static_cast<int>(TStage::Normalize); ++stage) {
+  for (int stage = 0; stage <= static_cast<int>(TStage::Encode); ++stage) {
     for (int mode = 0; mode <= static_cast<int>(TMode::ExtractBand); ++mode) {
       SetLanguage(TLanguage::Japanese);
       const std::string japanese = StageName(static_cast<TStage>(stage), static_cast<TMode>(mode));

@@ -85,4 +85,7 @@ TEST(CompleteResult, OnlyAWholeFileOfItsFormatIsComplete) {
     c.make(dir / c.name);
     EXPECT_EQ(CompleteResult(dir / c.name), c.complete) << c.what;
   }
+  // A result asked of a sample width is complete only at that width.
+  EXPECT_TRUE(CompleteResult(dir / "a.wav", 8));
+  EXPECT_FALSE(CompleteResult(dir / "a.wav", 24));
 }

@@ -58,6 +58,7 @@ TEST_F(WholeResults, AStopDuringAnyStageLeavesNoResultAndTheEarlierOneAsItWas) {
     double seconds;   // the song's length
     bool atTheStart;  // stop as the stage begins, else at its first report of progress
     std::vector<std::string> results;
+    TResultFormat format = TResultFormat::Wav;
   } cases[] = {
       {TStage::SpectralPass, TMode::RemoveVocal, 2, true, false, 1.5, false, {"song_rem_s2.wav"}},
       // The transcription reports no progress; a stop as it begins must still cost the results.
@@ -65,6 +66,17 @@ TEST_F(WholeResults, AStopDuringAnyStageLeavesNoResultAndTheEarlierOneAsItWas) {
       // Long enough for the key change to be at work when it first looks at the stop request.
       {TStage::KeyChange, TMode::KeyOnly, 5, false, false, 120.0, true, {"song_trs_s5.wav"}},
       {TStage::Normalize, TMode::ExtractBand, 0, true, false, 1.5, false, {"song_BPF.wav"}},
+      // The encoding of a result that is no plain WAV file, after every other stage.
+      {TStage::Encode, TMode::RemoveVocal, 2, true, false, 1.5, false, {"song_rem_s2.flac"}, TResultFormat::Flac},
+      {TStage::Encode,
+       TMode::ExtractVocal,
+       0,
+       false,
+       true,
+       1.5,
+       false,
+       {"song.mid", "song_ext.mp3"},
+       TResultFormat::Mp3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.stage));
@@ -84,7 +96,9 @@ TEST_F(WholeResults, AStopDuringAnyStageLeavesNoResultAndTheEarlierOneAsItWas) {
     sink.OnProgress = [&](TStage stage, double fraction) {
       if (stage == c.stage && (c.atTheStart || fraction > 0.0)) stop.request_stop();
     };
-    const TSongOutcome outcome = ProcessSong({song, Dir / "out", c.key, Dir / "tmp"}, settings, sink, stop.get_token());
+    TSongJob job{song, Dir / "out", c.key, Dir / "tmp"};
+    job.Result.Format = c.format;
+    const TSongOutcome outcome = ProcessSong(job, settings, sink, stop.get_token());
     ASSERT_FALSE(outcome.Ok());
     EXPECT_EQ(*outcome.Failure, (TFailure{TFailureKind::Cancelled, song, {}}));
     EXPECT_TRUE(outcome.Outputs.empty());

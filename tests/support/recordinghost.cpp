@@ -16,6 +16,7 @@ std::string TRecordingHost::StageName(TStage stage) {
     case TStage::KeyChange: return "KeyChange";
     case TStage::WritingWave: return "WritingWave";
     case TStage::Normalize: return "Normalize";
+    case TStage::Encode: return "Encode";
   }
   return "stage " + std::to_string(static_cast<int>(stage));
 }

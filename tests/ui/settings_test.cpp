@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -145,7 +146,7 @@ TEST_F(SettingsTest, FirstStartWithoutAFileUsesTheDefaultsAndTheExitWritesThem) 
   form.reset();
   EXPECT_EQ(ReadText(IniPath()), "[Position]\nLeft=" + std::to_string(at.x()) + "\nTop=" + std::to_string(at.y()) +
                                      "\n[Directories]\nSourceDir=" + documents + "\nDestDir=" + documents +
-                                     "\n[Settings]\nVolume=40\n");
+                                     "\n[Settings]\nVolume=40\nFormat=wav\n");
   EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -221,7 +222,7 @@ TEST_F(SettingsTest, SaveChangesOnlyItsOwnKeys) {
   form.reset();
   EXPECT_EQ(ReadText(IniPath()), "[Position]\nLeft = 30\nTop=40\n" + presets +
                                      "[Directories]\nSourceDir=/a\nDestDir=/c\n" + network +
-                                     "[Settings]\nVolume=55\nTheme=dark\n");
+                                     "[Settings]\nVolume=55\nTheme=dark\nFormat=wav\n");
   EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -552,7 +553,8 @@ TEST_F(SettingsTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
     EXPECT_EQ(program.EndWith(signal), 0) << signal;
 
     const std::string file = ReadText(IniPath());
-    EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\n[Position]\nLeft=", 0), 0u) << file;
+    EXPECT_EQ(file.rfind("[Network]\nUpdateCheck=0\n[Settings]\nVolume=77\nFormat=wav\n[Position]\nLeft=", 0), 0u)
+        << file;
     EXPECT_NE(file.find("\n[Directories]\nSourceDir="), std::string::npos) << file;
     EXPECT_FALSE(std::filesystem::exists(leftover)) << signal;
     EXPECT_EQ(program.OwnErrors(), "") << signal;
@@ -647,3 +649,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsavableProgramTest,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+// The results' format and its one setting outlive a restart; a format the file names that does not
+// exist is WAV, and a setting beyond its range is brought within it.
+TEST_F(SettingsTest, ResultFormatAndItsSettingOutliveARestart) {
+  const auto choose = [](TMainForm& form, TResultFormat format) {
+    auto* box = Child<QComboBox>(form, "FormatBox");
+    const int index = box->findData(QString::fromLatin1(ResultFormatName(format)));
+    ASSERT_GE(index, 0);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  };
+  auto form = std::make_unique<TMainForm>();
+  EXPECT_EQ(form->ResultOptions().Format, TResultFormat::Wav);
+  EXPECT_FALSE(Child<QSpinBox>(*form, "FormatSetting")->isEnabled());
+  choose(*form, TResultFormat::Flac);
+  EXPECT_EQ(Child<QSpinBox>(*form, "FormatSetting")->value(), 5);
+  Child<QSpinBox>(*form, "FormatSetting")->setValue(8);
+  form.reset();
+  EXPECT_NE(ReadText(IniPath()).find("Format=flac\nFormatSetting=8\n"), std::string::npos) << ReadText(IniPath());
+
+  form = std::make_unique<TMainForm>();
+  EXPECT_EQ(form->ResultOptions().Format, TResultFormat::Flac);
+  EXPECT_EQ(form->ResultOptions().Quality, 8);
+  choose(*form, TResultFormat::Opus);
+  EXPECT_EQ(form->ResultOptions().Bitrate, 160);
+  EXPECT_FALSE(form->ResultOptions().Quality);
+  form.reset();
+
+  struct TCase {
+    const char* file;
+    TResultFormat format;
+    std::optional<int> quality, bitrate;
+  };
+  const TCase cases[] = {
+      {"[Settings]\nFormat=opus\nFormatSetting=96\n", TResultFormat::Opus, {}, 96},
+      {"[Settings]\nFormat=mp3\nFormatSetting=40\n", TResultFormat::Mp3, 9, {}},
+      {"[Settings]\nFormat=aiff\nFormatSetting=3\n", TResultFormat::Wav, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    WriteIni(c.file);
+    form = std::make_unique<TMainForm>();
+    const TResultOptions options = form->ResultOptions();
+    EXPECT_EQ(options.Format, c.format) << c.file;
+    EXPECT_EQ(options.Quality, c.quality) << c.file;
+    EXPECT_EQ(options.Bitrate, c.bitrate) << c.file;
+    form.reset();
+  }
+  EXPECT_TRUE(Messages.isEmpty());
+}

@@ -31,7 +31,7 @@ std::vector<std::pair<QString, std::string>> ReportedTexts() {
   // A stop is "cancelled" on the tool's progress line, a sentence in the window.
   for (const TFailure& f : EveryFailure())
     texts.emplace_back(QString::fromUtf8(FailureMessage(f)), f.Kind == TFailureKind::Cancelled ? "" : FailureText(f));
-  for (int stage = 0; stage <= static_cast<int>(TStage::Normalize); ++stage) {
+  for (int stage = 0; stage <= static_cast<int>(TStage::Encode); ++stage) {
     for (int mode = 0; mode <= static_cast<int>(TMode::ExtractBand); ++mode) {
       const auto s = static_cast<TStage>(stage);
       const auto m = static_cast<TMode>(mode);

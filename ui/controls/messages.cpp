@@ -59,6 +59,7 @@ const char* StageText(TStage stage, TMode mode) {
     case TStage::KeyChange: return "キーチェンジ処理中...";
     case TStage::WritingWave: return "WAVファイル書き出し中...";
     case TStage::Normalize: return "ノーマライズ処理中...";
+    case TStage::Encode: return "エンコード中...";
   }
   return "";
 }

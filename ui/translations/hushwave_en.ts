@@ -163,6 +163,10 @@ Use an audio file of 1000Hz to 384000Hz.</translation>
         <translation>Decoding...</translation>
     </message>
     <message>
+        <source>エンコード中...</source>
+        <translation>Encoding...</translation>
+    </message>
+    <message>
         <source>音声ファイルが壊れているか、未対応のフォーマットです。
 対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。</source>
         <translation>The audio file is broken or in a format that is not supported.
@@ -479,6 +483,38 @@ Choose another output folder.</translation>
     <message>
         <source>ファイル出力</source>
         <translation>File output</translation>
+    </message>
+    <message>
+        <source>形式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>結果のファイル形式です。WAV以外には曲のタグとジャケット画像を付けます。</source>
+        <translation>The file format of the results. Every format but WAV carries the song's tags and cover art.</translation>
+    </message>
+    <message>
+        <source>品質:</source>
+        <translation>Quality:</translation>
+    </message>
+    <message>
+        <source>ビットレート:</source>
+        <translation>Bit rate:</translation>
+    </message>
+    <message>
+        <source>FLACの圧縮レベルです。大きいほど小さなファイルになります。</source>
+        <translation>The FLAC compression level. Higher levels make smaller files.</translation>
+    </message>
+    <message>
+        <source>MP3のVBR品質です。0が最高品質です。</source>
+        <translation>The MP3 VBR quality. 0 is the best.</translation>
+    </message>
+    <message>
+        <source>1秒あたりのビット数です。大きいほど高音質です。</source>
+        <translation>Bits per second. More bits sound better.</translation>
+    </message>
+    <message>
+        <source>Vorbisの品質です。大きいほど高音質です。</source>
+        <translation>The Vorbis quality. Higher values sound better.</translation>
     </message>
     <message>
         <source>処理開始...</source>

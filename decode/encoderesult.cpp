@@ -1,0 +1,587 @@
+#include "decode/encoderesult.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "audio/waveread.h"
+#include "audio/wavewrite.h"
+#include "decode/songinput.h"
+
+namespace {
+
+// Frames read from the WAV file per block: one progress step and one stop test each.
+constexpr std::uint32_t ReadBlock = 16384;
+constexpr int IoBufferBytes = 1 << 16;
+
+std::error_code SystemError(int number) { return {number, std::generic_category()}; }
+
+void PutLittle32(std::string& to, std::uint32_t x) {
+  for (int i = 0; i < 4; ++i) to += static_cast<char>((x >> (8 * i)) & 0xFF);
+}
+void PutBig32(std::string& to, std::uint32_t x) {
+  for (int i = 3; i >= 0; --i) to += static_cast<char>((x >> (8 * i)) & 0xFF);
+}
+
+// Writes all of `bytes` at `offset` of `fd`; the system's reason when it could not.
+std::error_code WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? SystemError(errno) : std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+// The muxer's output: the held file, written with pwrite at the muxer's own position, so that it
+// may go back and fill in its headers (the FLAC stream information, the MP3 LAME header, the MP4
+// index) without the file ever being opened by name.
+struct TSink {
+  int Fd = -1;
+  std::int64_t Position = 0;
+  std::int64_t End = 0;
+  std::error_code Error;
+};
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using TWriteBytes = const std::uint8_t*;
+#else
+using TWriteBytes = std::uint8_t*;
+#endif
+
+int SinkWrite(void* opaque, TWriteBytes bytes, int size) {
+  auto& sink = *static_cast<TSink*>(opaque);
+  if (const auto problem = WriteAllAt(sink.Fd, bytes, static_cast<std::size_t>(size), sink.Position)) {
+    sink.Error = problem;
+    return AVERROR(EIO);
+  }
+  sink.Position += size;
+  sink.End = std::max(sink.End, sink.Position);
+  return size;
+}
+
+std::int64_t SinkSeek(void* opaque, std::int64_t offset, int whence) {
+  auto& sink = *static_cast<TSink*>(opaque);
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return sink.End;
+    case SEEK_SET: sink.Position = offset; break;
+    case SEEK_CUR: sink.Position += offset; break;
+    case SEEK_END: sink.Position = sink.End + offset; break;
+    default: return AVERROR(EINVAL);
+  }
+  return sink.Position;
+}
+
+struct TOutputClose {
+  void operator()(AVFormatContext* p) const {
+    if (p->pb != nullptr) {
+      av_freep(&p->pb->buffer);
+      avio_context_free(&p->pb);
+    }
+    avformat_free_context(p);
+  }
+};
+struct TFifoFree {
+  void operator()(AVAudioFifo* p) const { av_audio_fifo_free(p); }
+};
+
+// The muxer and the encoder of each format.
+struct TPlan {
+  const char* Muxer;
+  const char* Encoder;
+};
+
+TPlan PlanOf(TResultFormat format) {
+  switch (format) {
+    case TResultFormat::Flac: return {"flac", "flac"};
+    case TResultFormat::Mp3: return {"mp3", "libmp3lame"};
+    case TResultFormat::Ogg: return {"ogg", "libvorbis"};
+    case TResultFormat::Opus: return {"opus", "libopus"};
+    case TResultFormat::M4a: return {"ipod", "aac"};
+    default: return {nullptr, nullptr};
+  }
+}
+
+// The rate the encoder runs at: the song's when the encoder takes it, else the lowest it takes
+// above the song's, else its highest.
+int EncoderRate(const AVCodec* codec, int rate) {
+  if (codec->supported_samplerates == nullptr) return rate;
+  int above = 0, highest = 0;
+  for (const int* r = codec->supported_samplerates; *r != 0; ++r) {
+    if (*r == rate) return rate;
+    if (*r > rate && (above == 0 || *r < above)) above = *r;
+    highest = std::max(highest, *r);
+  }
+  return above != 0 ? above : highest;
+}
+
+// The sample format handed to the encoder: integers of the result's width for FLAC, floating
+// point (planar where it takes it) for the lossy encoders.
+AVSampleFormat EncoderFormat(const AVCodec* codec, bool lossless, int bits) {
+  const AVSampleFormat wanted[] = {lossless ? (bits > 16 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16) : AV_SAMPLE_FMT_FLTP,
+                                   lossless ? AV_SAMPLE_FMT_NONE : AV_SAMPLE_FMT_FLT};
+  if (codec->sample_fmts == nullptr) return wanted[0];
+  for (const AVSampleFormat format : wanted)
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+      if (*f == format) return format;
+  return codec->sample_fmts[0];
+}
+
+std::uint32_t Big(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t x = 0;
+  for (int i = 0; i < width; ++i) x = (x << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return x;
+}
+
+}  // namespace
+
+TImageSize ImageSize(const std::string& image) {
+  // PNG: the signature, then the IHDR chunk with the width and the height.
+  if (image.size() >= 24 && image.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && image.compare(12, 4, "IHDR") == 0)
+    return {Big(image, 16, 4), Big(image, 20, 4)};
+  // JPEG: segments from the start-of-image marker until a start-of-frame, which holds the height
+  // and the width (markers C0 … CF but for C4, C8 and CC, which are no frames).
+  if (image.size() < 4 || static_cast<std::uint8_t>(image[0]) != 0xFF || static_cast<std::uint8_t>(image[1]) != 0xD8)
+    return {};
+  for (std::size_t at = 2; at + 9 <= image.size();) {
+    if (static_cast<std::uint8_t>(image[at]) != 0xFF) return {};
+    const auto marker = static_cast<std::uint8_t>(image[at + 1]);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return {Big(image, at + 7, 2), Big(image, at + 5, 2)};
+    at += 2 + Big(image, at + 2, 2);
+  }
+  return {};
+}
+
+namespace {
+
+// One encoding of a WAV file into a held file.
+class TEncodeRun {
+public:
+  TEncodeRun(TStageHost& host, const TStageFile& result) : Host(host), Result(result) { Sink.Fd = result.Fd; }
+
+  bool Run(const TStageFile& wave, const TResultOptions& options, int bits, const TSongTags* tags) {
+    if (!Reader.Open(wave.ReadPath())) {
+      Host.Fail(OpenFailure(Reader, wave.Shown));
+      return false;
+    }
+    Channels = Reader.Format.nChannels == 1 ? 1 : 2;
+    const auto headerRate = static_cast<std::int32_t>(Reader.Format.nSamplesPerSec);
+    Rate = headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
+    if (::ftruncate(Result.Fd, 0) != 0) return Refuse(SystemError(errno));
+    if (!Open(options, bits, tags)) return false;
+    if (!WritePicture(tags)) return false;
+    if (!Pump()) return false;
+    if (av_write_trailer(Out.get()) < 0) return Refuse(std::make_error_code(std::errc::io_error));
+    if (Sink.Error) return Refuse(Sink.Error);
+    return true;
+  }
+
+private:
+  bool Refuse(std::error_code reason) {
+    if (Sink.Error) reason = Sink.Error;
+    Host.Fail(WriteFailure(Result.Shown, reason));
+    return false;
+  }
+  bool Unsupported() { return Refuse(std::make_error_code(std::errc::function_not_supported)); }
+
+  bool Open(const TResultOptions& options, int bits, const TSongTags* tags) {
+    const TPlan plan = PlanOf(options.Format);
+    const AVCodec* codec = plan.Encoder != nullptr ? avcodec_find_encoder_by_name(plan.Encoder) : nullptr;
+    AVFormatContext* raw = nullptr;
+    if (codec == nullptr || avformat_alloc_output_context2(&raw, nullptr, plan.Muxer, nullptr) < 0)
+      return Unsupported();
+    Out.reset(raw);
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferBytes));
+    if (buffer == nullptr) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    raw->pb = avio_alloc_context(buffer, IoBufferBytes, 1, &Sink, nullptr, SinkWrite, SinkSeek);
+    if (raw->pb == nullptr) {
+      av_free(buffer);
+      return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    }
+    raw->pb->seekable = AVIO_SEEKABLE_NORMAL;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    Encoder.reset(avcodec_alloc_context3(codec));
+    if (!Encoder) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    AVCodecContext& enc = *Encoder;
+    const bool lossless = options.Format == TResultFormat::Flac;
+    enc.sample_rate = EncoderRate(codec, Rate);
+    enc.sample_fmt = EncoderFormat(codec, lossless, bits);
+    av_channel_layout_default(&enc.ch_layout, Channels);
+    enc.time_base = AVRational{1, enc.sample_rate};
+    const auto quality = QualityRange(options.Format);
+    const auto bitrate = BitrateRange(options.Format);
+    if (lossless) {
+      enc.bits_per_raw_sample = bits > 16 ? 24 : 16;
+      enc.compression_level = options.Quality.value_or(quality->Default);
+    } else if (bitrate && (options.Bitrate || (!quality && bitrate->Default > 0))) {
+      enc.bit_rate = std::int64_t{options.Bitrate.value_or(bitrate->Default)} * 1000;
+    } else if (quality) {
+      enc.flags |= AV_CODEC_FLAG_QSCALE;
+      enc.global_quality = options.Quality.value_or(quality->Default) * FF_QP2LAMBDA;
+    }
+    if ((raw->oformat->flags & AVFMT_GLOBALHEADER) != 0) enc.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(&enc, codec, nullptr) < 0) return Unsupported();
+
+    Audio = avformat_new_stream(raw, nullptr);
+    if (Audio == nullptr || avcodec_parameters_from_context(Audio->codecpar, &enc) < 0) return Unsupported();
+    Audio->time_base = enc.time_base;
+
+    const bool ogg = options.Format == TResultFormat::Ogg || options.Format == TResultFormat::Opus;
+    if (tags != nullptr) {
+      for (const auto& [key, value] : tags->Fields) {
+        av_dict_set(&raw->metadata, key.c_str(), value.c_str(), 0);
+        // The Ogg muxer writes each stream's comments.
+        if (ogg) av_dict_set(&Audio->metadata, key.c_str(), value.c_str(), 0);
+      }
+      if (ogg && !tags->Picture.empty()) {
+        const std::string picture = Base64(FlacPictureBlock(tags->Picture, tags->PictureMime));
+        av_dict_set(&Audio->metadata, "METADATA_BLOCK_PICTURE", picture.c_str(), 0);
+      }
+      // The muxers take no picture without its size; one whose size cannot be read is left out.
+      const TImageSize size = ImageSize(tags->Picture);
+      if (!ogg && size.Width > 0 && size.Height > 0) {
+        Picture = avformat_new_stream(raw, nullptr);
+        if (Picture == nullptr) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+        Picture->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        Picture->codecpar->codec_id = tags->PictureMime == "image/png" ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
+        Picture->codecpar->width = static_cast<int>(size.Width);
+        Picture->codecpar->height = static_cast<int>(size.Height);
+        Picture->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        // The picture type the ID3 and FLAC muxers write: the front cover.
+        av_dict_set(&Picture->metadata, "comment", "Cover (front)", 0);
+        Picture->time_base = AVRational{1, 90000};
+      }
+    }
+
+    AVDictionary* muxing = nullptr;
+    if (options.Format == TResultFormat::Mp3) av_dict_set(&muxing, "id3v2_version", "4", 0);
+    // The edit list's length is counted in the movie's time scale: at the sample rate it is exact,
+    // at the default of 1000 a song loses the frames of a millisecond's fraction.
+    if (options.Format == TResultFormat::M4a) av_dict_set_int(&muxing, "movie_timescale", enc.sample_rate, 0);
+    const int header = avformat_write_header(raw, &muxing);
+    av_dict_free(&muxing);
+    if (header < 0) return Sink.Error ? Refuse(Sink.Error) : Unsupported();
+
+    SwrContext* swr = nullptr;
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, Channels);
+    const int made = swr_alloc_set_opts2(&swr, &layout, enc.sample_fmt, enc.sample_rate, &layout, AV_SAMPLE_FMT_DBLP,
+                                         Rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    Swr.reset(swr);
+    if (made < 0 || swr_init(swr) < 0) return Unsupported();
+    Fifo.reset(av_audio_fifo_alloc(enc.sample_fmt, Channels, ReadBlock));
+    Frame.reset(av_frame_alloc());
+    Packet.reset(av_packet_alloc());
+    if (!Fifo || !Frame || !Packet) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    const bool anySize = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
+    FrameSize = enc.frame_size > 0 && !anySize ? enc.frame_size : 4096;
+    SmallLast = anySize || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+    return true;
+  }
+
+  // The cover, for the muxers that take it as a stream of one picture.
+  bool WritePicture(const TSongTags* tags) {
+    if (Picture == nullptr) return true;
+    if (av_new_packet(Packet.get(), static_cast<int>(tags->Picture.size())) < 0)
+      return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    std::memcpy(Packet->data, tags->Picture.data(), tags->Picture.size());
+    Packet->stream_index = Picture->index;
+    Packet->flags |= AV_PKT_FLAG_KEY;
+    Packet->pts = Packet->dts = 0;
+    const bool ok = av_interleaved_write_frame(Out.get(), Packet.get()) >= 0;
+    av_packet_unref(Packet.get());
+    return ok || Refuse(std::make_error_code(std::errc::io_error));
+  }
+
+  // The WAV file through the converter into the queue, and whole frames from there to the encoder.
+  bool Pump() {
+    std::vector<double> left(ReadBlock), right(ReadBlock);
+    Host.SetProgress(0);
+    for (;;) {
+      const std::uint32_t n = Reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
+      if (n == 0) break;
+      const std::uint8_t* in[2] = {reinterpret_cast<const std::uint8_t*>(left.data()),
+                                   reinterpret_cast<const std::uint8_t*>(right.data())};
+      if (!Convert(in, static_cast<int>(n)) || !Encode(false)) return false;
+      if (Host.BreakRequested()) return false;
+      Host.SetProgress(static_cast<int>(100.0 * Reader.GetPosition() + 0.5));
+    }
+    if (Reader.Error) {
+      Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, Reader.Error});
+      return false;
+    }
+    if (!Convert(nullptr, 0) || !Encode(true)) return false;
+    if (avcodec_send_frame(Encoder.get(), nullptr) < 0 || !Drain())
+      return Refuse(std::make_error_code(std::errc::io_error));
+    Host.SetProgress(0);
+    return true;
+  }
+
+  // Converts `count` frames (none: what the converter still holds) into the queue.
+  bool Convert(const std::uint8_t* const* in, int count) {
+    const int room = swr_get_out_samples(Swr.get(), count);
+    if (room < 0) return Unsupported();
+    if (room == 0) return true;
+    std::uint8_t** planes = nullptr;
+    if (av_samples_alloc_array_and_samples(&planes, nullptr, Channels, room, Encoder->sample_fmt, 0) < 0)
+      return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    const int got = swr_convert(Swr.get(), planes, room, const_cast<const std::uint8_t**>(in), count);
+    const bool ok = got >= 0 && av_audio_fifo_write(Fifo.get(), reinterpret_cast<void**>(planes), got) == got;
+    av_freep(&planes[0]);
+    av_freep(&planes);
+    return ok || Unsupported();
+  }
+
+  // Hands the queue to the encoder in frames of its size; at the end also the last, shorter one
+  // (padded with silence for an encoder that takes none shorter).
+  bool Encode(bool last) {
+    for (;;) {
+      const int held = av_audio_fifo_size(Fifo.get());
+      if (held == 0 || (held < FrameSize && !last)) return true;
+      const int count = std::min(held, FrameSize);
+      Frame->nb_samples = SmallLast ? count : FrameSize;
+      Frame->format = Encoder->sample_fmt;
+      Frame->sample_rate = Encoder->sample_rate;
+      if (av_channel_layout_copy(&Frame->ch_layout, &Encoder->ch_layout) < 0 || av_frame_get_buffer(Frame.get(), 0) < 0)
+        return Refuse(std::make_error_code(std::errc::not_enough_memory));
+      if (count < Frame->nb_samples)
+        av_samples_set_silence(Frame->extended_data, count, Frame->nb_samples - count, Channels, Encoder->sample_fmt);
+      av_audio_fifo_read(Fifo.get(), reinterpret_cast<void**>(Frame->extended_data), count);
+      Frame->pts = Sent;
+      Sent += Frame->nb_samples;
+      const int sent = avcodec_send_frame(Encoder.get(), Frame.get());
+      av_frame_unref(Frame.get());
+      if (sent < 0 || !Drain()) return Refuse(std::make_error_code(std::errc::io_error));
+    }
+  }
+
+  bool Drain() {
+    for (;;) {
+      const int got = avcodec_receive_packet(Encoder.get(), Packet.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got < 0) return false;
+      Packet->stream_index = Audio->index;
+      av_packet_rescale_ts(Packet.get(), Encoder->time_base, Audio->time_base);
+      const int written = av_interleaved_write_frame(Out.get(), Packet.get());
+      av_packet_unref(Packet.get());
+      if (written < 0) return false;
+    }
+  }
+
+  TStageHost& Host;
+  const TStageFile& Result;
+  TWaveRead Reader;
+  int Channels = 2;
+  int Rate = 0;
+  TSink Sink;
+  std::unique_ptr<AVFormatContext, TOutputClose> Out;
+  std::unique_ptr<AVCodecContext, TCodecFree> Encoder;
+  std::unique_ptr<SwrContext, TSwrFree> Swr;
+  std::unique_ptr<AVAudioFifo, TFifoFree> Fifo;
+  std::unique_ptr<AVFrame, TFrameFree> Frame;
+  std::unique_ptr<AVPacket, TPacketFree> Packet;
+  AVStream* Audio = nullptr;
+  AVStream* Picture = nullptr;
+  int FrameSize = 4096;
+  bool SmallLast = true;
+  std::int64_t Sent = 0;
+};
+
+// A 24-bit WAV file of the finished WAV file, through the WAV writer's own rounding.
+bool WriteWave24(const TStageFile& wave, const TStageFile& result, TStageHost& host) {
+  TWaveRead reader;
+  if (!reader.Open(wave.ReadPath())) {
+    host.Fail(OpenFailure(reader, wave.Shown));
+    return false;
+  }
+  const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
+  TWaveWrite writer;
+  if (!OpenWriter(writer, result, headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate, 24,
+                  reader.Format.nChannels == 1 ? 1 : 2)) {
+    host.Fail(CreateFailure(result.Shown, writer.Error));
+    return false;
+  }
+  std::vector<double> left(ReadBlock), right(ReadBlock);
+  bool ok = true;
+  host.SetProgress(0);
+  for (;;) {
+    const std::uint32_t n = reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
+    if (n == 0) break;
+    if (!writer.WriteInDoubleStereo(left.data(), right.data(), n)) {
+      host.Fail(WriteFailure(result.Shown, writer.Error));
+      ok = false;
+      break;
+    }
+    if (host.BreakRequested()) {
+      ok = false;
+      break;
+    }
+    host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+  }
+  if (ok && reader.Error) {
+    host.Fail({TFailureKind::SourceUnreadable, wave.Shown, reader.Error});
+    ok = false;
+  }
+  if (!writer.Close() && ok) {
+    host.Fail(WriteFailure(result.Shown, writer.Error));
+    ok = false;
+  }
+  host.SetProgress(0);
+  return ok;
+}
+
+}  // namespace
+
+std::string FlacPictureBlock(const std::string& image, const std::string& mime) {
+  std::string block;
+  const TImageSize size = ImageSize(image);
+  PutBig32(block, 3);  // the front cover
+  PutBig32(block, static_cast<std::uint32_t>(mime.size()));
+  block += mime;
+  PutBig32(block, 0);  // no description
+  PutBig32(block, size.Width);
+  PutBig32(block, size.Height);
+  PutBig32(block, 0);  // colour depth and palette size: not known
+  PutBig32(block, 0);
+  PutBig32(block, static_cast<std::uint32_t>(image.size()));
+  block += image;
+  return block;
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t have = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+      group = (group << 8) | (i < have ? static_cast<std::uint8_t>(bytes[at + i]) : 0u);
+    for (std::size_t i = 0; i < 4; ++i) text += i <= have ? Digits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+  }
+  return text;
+}
+
+bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& host) {
+  static constexpr std::pair<const char*, const char*> InfoNames[] = {
+      {"INAM", "title"}, {"IART", "artist"}, {"IPRD", "album"}, {"ITRK", "track"}, {"ICRD", "date"}, {"IGNR", "genre"}};
+  std::string info = "INFO";
+  for (const auto& [id, key] : InfoNames) {
+    const std::string value = tags.Get(key);
+    if (value.empty()) continue;
+    // Each entry is a zero-terminated text, padded to an even size.
+    info += id;
+    PutLittle32(info, static_cast<std::uint32_t>(value.size() + 1));
+    info += value;
+    info += '\0';
+    if ((value.size() + 1) % 2 != 0) info += '\0';
+  }
+  if (info.size() == 4) return true;
+  std::string chunk = "LIST";
+  PutLittle32(chunk, static_cast<std::uint32_t>(info.size()));
+  chunk += info;
+
+  struct stat status {};
+  if (::fstat(wave.Fd, &status) != 0) {
+    host.Fail(WriteFailure(wave.Shown, SystemError(errno)));
+    return false;
+  }
+  const std::int64_t end = status.st_size;
+  std::string riffSize;
+  PutLittle32(riffSize, static_cast<std::uint32_t>(end + static_cast<std::int64_t>(chunk.size()) - 8));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
+  std::error_code problem = WriteAllAt(wave.Fd, bytes, chunk.size(), end);
+  if (!problem) problem = WriteAllAt(wave.Fd, reinterpret_cast<const std::uint8_t*>(riffSize.data()), 4, 4);
+  if (problem) {
+    host.Fail(WriteFailure(wave.Shown, problem));
+    return false;
+  }
+  return true;
+}
+
+bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
+                  const TSongTags* tags, TStageHost& host) {
+  PrepareLibraries();
+  if (IsWaveFormat(options.Format)) {
+    // A 24-bit WAV file, or a WAV file that gains its tags in place.
+    const bool rewritten = wave.Fd != result.Fd;
+    if (rewritten && !WriteWave24(wave, result, host)) return false;
+    return tags == nullptr || AppendWaveTags(result, *tags, host);
+  }
+  TEncodeRun run(host, result);
+  const bool ok = run.Run(wave, options, bits, tags);
+  host.SetProgress(0);
+  return ok;
+}
+
+namespace {
+
+// Whether the bytes of an Ogg file end with a whole page that ends its stream.
+bool EndsWithLastOggPage(const std::filesystem::path& path) {
+  // A page is at most 27 + 255 + 255 × 255 bytes.
+  constexpr std::int64_t LongestPage = 27 + 255 + 255 * 255;
+  std::error_code ec;
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, ec));
+  if (ec || size < 27) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  const std::int64_t from = std::max<std::int64_t>(0, size - LongestPage);
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  const bool read = fseeko(file, static_cast<off_t>(from), SEEK_SET) == 0 &&
+                    std::fread(tail.data(), 1, tail.size(), file) == tail.size();
+  std::fclose(file);
+  if (!read) return false;
+  for (std::size_t at = tail.rfind("OggS"); at != std::string::npos && at + 27 <= tail.size();
+       at = at == 0 ? std::string::npos : tail.rfind("OggS", at - 1)) {
+    const auto segments = static_cast<std::uint8_t>(tail[at + 26]);
+    if (at + 27 + segments > tail.size()) continue;
+    std::size_t length = 27 + std::size_t{segments};
+    for (std::size_t i = 0; i < segments; ++i) length += static_cast<std::uint8_t>(tail[at + 27 + i]);
+    if (at + length == tail.size()) return (static_cast<std::uint8_t>(tail[at + 5]) & 0x04) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WholeEncodedResult(const std::filesystem::path& path) {
+  std::error_code reason;
+  const TFormatInput input = OpenSongInput(path, reason);
+  if (!input) return false;
+  const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (index < 0) return false;
+  const AVStream* stream = input->streams[index];
+  if (std::string(input->iformat->name) == "ogg" && !EndsWithLastOggPage(path)) return false;
+  const std::int64_t declared = stream->duration;
+  if (declared <= 0 || declared == AV_NOPTS_VALUE) return false;
+  std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc());
+  if (!packet) return false;
+  // The span from the first packet to the end of the last, priming included (Opus counts its
+  // pre-skip in the length, MP4 its priming before time 0).
+  std::int64_t first = AV_NOPTS_VALUE, end = 0;
+  while (av_read_frame(input.get(), packet.get()) >= 0) {
+    if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE) {
+      first = first == AV_NOPTS_VALUE ? packet->pts : std::min(first, packet->pts);
+      end = std::max(end, packet->pts + packet->duration);
+    }
+    av_packet_unref(packet.get());
+  }
+  return first != AV_NOPTS_VALUE && end - std::min<std::int64_t>(first, 0) >= declared;
+}
