@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The LV2 plugins in lv2apply over a generated 4-minute 44.1 kHz stereo song, against
+# hushwave-cli's pass with the same settings, both held to one core (taskset) and interleaved in
+# the same run; then the live streams at 48 kHz in 256-frame periods as a share of one core
+# (lv2_bench), beside the file pass's own frames.
+# Usage: bench/run-lv2.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-bench}
+runs=${2:-3}
+. "$here/lib.sh"
+need_binary "$build/cli/hushwave-cli"
+need_binary "$build/bench/lv2_bench"
+[ -s "$build/lv2/hushwave.lv2/hushwave.so" ] || { echo "no LV2 bundle in $build/lv2" >&2; exit 1; }
+export LV2_PATH=$build/lv2
+uri=https://tallowmere.example/lv2/hushwave
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+song=$work/song.wav
+make_song "$song" 240
+mkdir -p "$work/cli"
+
+for ((r = 0; r < runs; r++)); do
+  for n in 4096 16384; do
+    run "cli-$n" taskset -c 0 "$build/cli/hushwave-cli" -q --no-normalize -m remove --frame "$n" -o "$work/cli" "$song"
+    run "lv2-$n" taskset -c 0 lv2apply -i "$song" -o "$work/lv2.wav" -c frame_size "$n" "$uri#vocal-remover"
+  done
+  run cli-key taskset -c 0 "$build/cli/hushwave-cli" -q --no-normalize -m key -k 3 -o "$work/cli" "$song"
+  run lv2-key taskset -c 0 lv2apply -i "$song" -o "$work/lv2.wav" -c key 3 "$uri#key-change"
+done
+
+echo "A 4-minute song on one core, median of $runs runs"
+printf '  %-22s %9s %9s %12s\n' what "cli wall" "lv2 wall" "lv2 / cli"
+for what in 4096 16384 key; do
+  cli=$(median 1 "cli-$what")
+  lv2=$(median 1 "lv2-$what")
+  label="vocal removal, N $what"
+  [ "$what" = key ] && label="key change, +3"
+  printf '  %-22s %8.3fs %8.3fs %12s\n' "$label" "$cli" "$lv2" "$(ratio "$lv2" "$cli")"
+done
+
+echo
+echo "Live streams at 48 kHz, 256-frame periods: share of one core to keep up with real time"
+"$build/bench/lv2_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_'
