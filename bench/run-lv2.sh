@@ -11,8 +11,8 @@ runs=${2:-3}
 . "$here/lib.sh"
 need_binary "$build/cli/hushwave-cli"
 need_binary "$build/bench/lv2_bench"
-[ -s "$build/lv2/hushwave.lv2/hushwave.so" ] || { echo "no LV2 bundle in $build/lv2" >&2; exit 1; }
-export LV2_PATH=$build/lv2
+[ -s "$build/lib/lv2/hushwave.lv2/hushwave.so" ] || { echo "no LV2 bundle in $build/lib/lv2" >&2; exit 1; }
+export LV2_PATH=$build/lib/lv2
 uri=https://tallowmere.example/lv2/hushwave
 
 work=$(mktemp -d)

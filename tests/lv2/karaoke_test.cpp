@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +38,7 @@ std::string Slurp(const std::filesystem::path& path) {
 class TChild {
 public:
   TChild(const std::string& command, const std::filesystem::path& log) : Log(log) {
-    const std::string line = "exec " + command + " >" + ShellQuote(log.string()) + " 2>&1";
+    const std::string line = "exec env " + command + " >" + ShellQuote(log.string()) + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
     if (posix_spawn(&Pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) Pid = -1;
   }
@@ -102,17 +104,19 @@ double Amplitude(const std::vector<double>& x, std::size_t from, std::size_t cou
   return 2.0 * std::hypot(re, im) / static_cast<double>(count);
 }
 
-TEST(KaraokeOutput, RemovesTheVocalOfWhatPlaysIntoIt) {
-  const TTempDir dir;
-  const std::string env = "PIPEWIRE_RUNTIME_DIR=" + ShellQuote(dir.Path().string()) +
-                          " XDG_RUNTIME_DIR=" + ShellQuote(dir.Path().string()) + " LV2_PATH=" + ShellQuote(LvFolder) + " ";
-
-  // A private PipeWire: its own socket, a driver and a null sink standing for the sound card.
-  std::ofstream(dir / "daemon.conf") << R"(
+// A private PipeWire: its own socket in a scratch folder, a driver and a null sink standing for
+// the sound card, and the karaoke output started from its configuration as the README says.
+class KaraokeOutput : public testing::Test {
+protected:
+  void SetUp() override {
+    Env = "PIPEWIRE_RUNTIME_DIR=" + ShellQuote(Dir.Path().string()) +
+          " XDG_RUNTIME_DIR=" + ShellQuote(Dir.Path().string()) + " LV2_PATH=" + ShellQuote(LvFolder) + " ";
+    std::ofstream(Dir / "daemon.conf") << R"(
 context.properties = { core.daemon = true core.name = pipewire-0 default.clock.rate = 48000 }
 context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
 context.modules = [
   { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-access }
   { name = libpipewire-module-metadata }
   { name = libpipewire-module-spa-node-factory }
   { name = libpipewire-module-client-node }
@@ -127,24 +131,78 @@ context.objects = [
              audio.position = [ FL FR ] audio.rate = 48000 } }
 ]
 )";
-  TChild daemon(env + "pipewire -c " + ShellQuote((dir / "daemon.conf").string()), dir / "daemon.log");
-  const auto socketUp = [&] { return std::filesystem::exists(dir / "pipewire-0"); };
-  if (!WaitFor(socketUp, [&] { return daemon.Running(); })) {
-    // No PipeWire can run here: the configuration is still read by PipeWire's own parser.
-    const std::string parsed = Capture("spa-json-dump " + ShellQuote(Config.string()));
-    EXPECT_NE(parsed.find("hushwave_karaoke"), std::string::npos) << parsed;
-    EXPECT_NE(parsed.find("Karaoke (Hushwave)"), std::string::npos) << parsed;
-    GTEST_SKIP() << "a private PipeWire instance did not start here: " << daemon.Output();
+    Daemon = std::make_unique<TChild>(Env + "pipewire -c " + ShellQuote((Dir / "daemon.conf").string()),
+                                      Dir / "daemon.log");
+    Up = WaitFor([&] { return std::filesystem::exists(Dir / "pipewire-0"); }, [&] { return Daemon->Running(); });
+    if (!Up) return;
+    Karaoke = std::make_unique<TChild>(Env + "pipewire -c " + ShellQuote(Config.string()), Dir / "karaoke.log");
+    Id = -1;
+    WaitFor([&] { return (Id = NodeId("hushwave_karaoke")) >= 0; }, [&] { return Karaoke->Running(); });
+  }
+  void TearDown() override {
+    Karaoke.reset();
+    Daemon.reset();
   }
 
-  TChild karaoke(env + "pipewire -c " + ShellQuote(Config.string()), dir / "karaoke.log");
-  const auto hasPort = [&](const std::string& port) {
-    return [&, port] { return Capture(env + "pw-link -o -i").find(port) != std::string::npos; };
+  std::string Tool(const std::string& command) { return Capture(Env + command); }
+  // The id of the node of that name, from pw-dump's JSON; −1 when there is none.
+  int NodeId(const std::string& name) {
+    const std::string dump = Tool("pw-dump");
+    const auto at = dump.find("\"node.name\": \"" + name + "\"");
+    if (at == std::string::npos) return -1;
+    const auto id = dump.rfind("\"id\": ", at);
+    return id == std::string::npos ? -1 : std::stoi(dump.substr(id + 6));
+  }
+
+  TTempDir Dir;
+  std::string Env;
+  std::unique_ptr<TChild> Daemon, Karaoke;
+  bool Up = false;
+  int Id = -1;
+};
+
+// No PipeWire can run here: the configuration is still read by PipeWire's own parser.
+void CheckParsed() {
+  const std::string parsed = Capture("spa-json-dump " + ShellQuote(Config.string()));
+  EXPECT_NE(parsed.find("\"hushwave_karaoke\""), std::string::npos) << parsed;
+  EXPECT_NE(parsed.find("\"Karaoke (Hushwave)\""), std::string::npos) << parsed;
+  EXPECT_NE(parsed.find("\"https://tallowmere.example/lv2/hushwave#vocal-remover\""), std::string::npos) << parsed;
+}
+
+TEST_F(KaraokeOutput, IsAnOutputDeviceWhoseControlsChangeWhileItRuns) {
+  if (!Up) {
+    CheckParsed();
+    GTEST_SKIP() << "a private PipeWire instance did not start here: " << Daemon->Output();
+  }
+  ASSERT_GE(Id, 0) << "no karaoke node: " << Karaoke->Output();
+  const std::string node = Tool("pw-dump " + std::to_string(Id));
+  EXPECT_NE(node.find("\"node.description\": \"Karaoke (Hushwave)\""), std::string::npos) << node;
+  EXPECT_NE(node.find("\"media.class\": \"Audio/Sink\""), std::string::npos) << node;
+  // The controls by the names the README gives, as PipeWire loaded them from the plugins.
+  for (const char* control : {"\"key:key\"", "\"vocal:mode\"", "\"vocal:wet\"", "\"vocal:frame_size\""})
+    EXPECT_NE(node.find(control), std::string::npos) << control;
+  // The key set as the README says, read back as it says.
+  const std::string set = Tool("pw-cli set-param " + std::to_string(Id) + " Props '{ params = [ \"key:key\" -2 ] }'");
+  // pw-dump lists the values as name, value pairs under Props › params.
+  const std::regex keyValue(R"("key:key",\s*(-?[0-9.]+))");
+  const auto keyIsSet = [&] {
+    const std::string now = Tool("pw-dump " + std::to_string(Id));
+    std::smatch value;
+    return std::regex_search(now, value, keyValue) && std::stod(value[1]) == -2.0;
   };
-  ASSERT_TRUE(WaitFor(hasPort("hushwave_karaoke.output:output_FL"), [&] { return karaoke.Running(); }))
-      << karaoke.Output();
-  const std::string nodes = Capture(env + "pw-dump");
-  EXPECT_NE(nodes.find("\"Karaoke (Hushwave)\""), std::string::npos);
+  EXPECT_TRUE(WaitFor(keyIsSet, [&] { return Karaoke->Running(); })) << set;
+}
+
+TEST_F(KaraokeOutput, RemovesTheVocalOfWhatPlaysIntoIt) {
+  if (!Up) {
+    CheckParsed();
+    GTEST_SKIP() << "a private PipeWire instance did not start here: " << Daemon->Output();
+  }
+  ASSERT_GE(Id, 0) << "no karaoke node: " << Karaoke->Output();
+  // Nodes get their ports from a session manager, which the private instance does not run.
+  if (Tool("pw-link -o -i").find("test_sink:playback_FL") == std::string::npos)
+    GTEST_SKIP() << "the private PipeWire's nodes have no ports without a session manager, so nothing can be "
+                    "played through the karaoke output here";
 
   // The song: a voice in the middle, an instrument on each side.
   const std::size_t frames = 3 * Rate;
@@ -155,21 +213,23 @@ context.objects = [
     l[i] = voice + 0.2 * std::sin(2 * M_PI * 220 * t);
     r[i] = voice + 0.2 * std::sin(2 * M_PI * 277 * t);
   }
-  WriteWave(dir / "song.wav", Rate, 16, 2, l, r);
+  WriteWave(Dir / "song.wav", Rate, 16, 2, l, r);
 
-  TChild record(env + "pw-record --rate 48000 --channels 2 --format s16 -P '{ node.name = test_capture }' " +
-                    ShellQuote((dir / "heard.wav").string()),
-                dir / "record.log");
+  const auto hasPort = [&](const std::string& port) {
+    return [&, port] { return Tool("pw-link -o -i").find(port) != std::string::npos; };
+  };
+  TChild record(Env + "pw-record --rate 48000 --channels 2 --format s16 -P '{ node.name = test_capture }' " +
+                    ShellQuote((Dir / "heard.wav").string()),
+                Dir / "record.log");
   ASSERT_TRUE(WaitFor(hasPort("test_capture:input_FL"), [&] { return record.Running(); })) << record.Output();
-  TChild play(env + "pw-cat --playback -P '{ node.name = test_player }' " + ShellQuote((dir / "song.wav").string()),
-              dir / "play.log");
+  TChild play(Env + "pw-cat --playback -P '{ node.name = test_player }' " + ShellQuote((Dir / "song.wav").string()),
+              Dir / "play.log");
   ASSERT_TRUE(WaitFor(hasPort("test_player:output_FL"), [&] { return play.Running(); })) << play.Output();
-  for (const char* side : {"FL", "FR"}) {
-    const std::string s = side;
-    for (const auto& [from, to] : {std::pair{"test_player:output_" + s, "hushwave_karaoke:playback_" + s},
-                                   std::pair{"hushwave_karaoke.output:output_" + s, "test_sink:playback_" + s},
-                                   std::pair{"test_sink:monitor_" + s, "test_capture:input_" + s}}) {
-      const std::string linked = Capture(env + "pw-link " + ShellQuote(from) + " " + ShellQuote(to));
+  for (const std::string side : {"FL", "FR"}) {
+    for (const auto& [from, to] : {std::pair{"test_player:output_" + side, "hushwave_karaoke:playback_" + side},
+                                   std::pair{"hushwave_karaoke.output:output_" + side, "test_sink:playback_" + side},
+                                   std::pair{"test_sink:monitor_" + side, "test_capture:input_" + side}}) {
+      const std::string linked = Tool("pw-link " + ShellQuote(from) + " " + ShellQuote(to));
       EXPECT_TRUE(linked.empty()) << from << " → " << to << ": " << linked;
     }
   }
@@ -180,13 +240,13 @@ context.objects = [
   const auto wanted = static_cast<std::uintmax_t>(4 * (frames + 2 * Rate));
   const auto recorded = [&] {
     std::error_code error;
-    return std::filesystem::file_size(dir / "heard.wav", error) >= wanted;
+    return std::filesystem::file_size(Dir / "heard.wav", error) >= wanted;
   };
   ASSERT_TRUE(WaitFor(recorded, [&] { return record.Running(); })) << record.Output();
   record.Stop(SIGINT);
 
   TWaveRead heard;
-  ASSERT_TRUE(heard.Open(dir / "heard.wav"));
+  ASSERT_TRUE(heard.Open(Dir / "heard.wav"));
   std::vector<double> hl(heard.SampleCount), hr(heard.SampleCount);
   hl.resize(heard.ReadAsDoubleStereo(hl.data(), hr.data(), static_cast<std::uint32_t>(heard.SampleCount)));
   // Where the song sounds in the recording: its loudest second.

@@ -154,7 +154,11 @@ TEST(Lv2Plugin, ListsBothPluginsAndRunsWithoutAllocatingLockingOrOpening) {
   EXPECT_EQ(module.Descriptor(2), nullptr);
 
   {
+    Armed = true;
     TInstance plugin(*vocal, VocalPorts::Count);
+    Armed = false;
+    // The hook sees the module's own allocations: instantiate() makes everything.
+    EXPECT_GT(Allocations.load(), 0);
     ASSERT_NE(plugin.Handle, nullptr);
     auto& c = plugin.Controls;
     c[VocalPorts::AmpTolerance] = 3.0f;

@@ -26,7 +26,7 @@ struct TRun {
   std::string Output;  // stdout and stderr
 };
 
-TRun Run(const std::string& command) {
+TRun Shell(const std::string& command) {
   TRun run{-1, {}};
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return run;
@@ -88,15 +88,15 @@ double LargestDifference(const TStereo& plugin, const TStereo& tool, std::size_t
 
 TEST(Lv2Tools, TheTurtlePassesTheSchemas) {
   // The schemas lv2-dev installs: LV2's own vocabularies and the RDF, OWL, DOAP and FOAF ones.
-  const TRun run = Run("sord_validate $(find /usr/lib/lv2 -name '*.ttl') " + ShellQuote(Bundle + "/manifest.ttl") +
-                       " " + ShellQuote(Bundle + "/hushwave.ttl"));
+  const TRun run = Shell("sord_validate $(find /usr/lib/lv2 -name '*.ttl') " + ShellQuote(Bundle + "/manifest.ttl") +
+                         " " + ShellQuote(Bundle + "/hushwave.ttl"));
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find("Found 0 errors"), std::string::npos) << run.Output;
 }
 
 // lv2info's account of one plugin's ports: symbol → (field → value).
 std::map<std::string, std::map<std::string, std::string>> PortsOf(const std::string& uri) {
-  const TRun run = Run(LvPath + "lv2info " + ShellQuote(uri));
+  const TRun run = Shell(LvPath + "lv2info " + ShellQuote(uri));
   EXPECT_EQ(run.Status, 0) << run.Output;
   std::map<std::string, std::map<std::string, std::string>> ports;
   std::istringstream lines(run.Output);
@@ -143,8 +143,8 @@ TEST(Lv2Tools, Lv2infoListsEveryPortWithItsRangeAndDefault) {
   };
   const TPort key[] = {{"key", TLiveKeyShift::MinKey, TLiveKeyShift::MaxKey, 0}};
   for (const auto& [uri, controls, count, all] :
-       {std::tuple{VocalRemoverUri, vocal, std::size(vocal), VocalPorts::Count},
-        std::tuple{KeyChangeUri, key, std::size(key), KeyPorts::Count}}) {
+       {std::tuple{VocalRemoverUri, vocal, std::size(vocal), std::size_t{VocalPorts::Count}},
+        std::tuple{KeyChangeUri, key, std::size(key), std::size_t{KeyPorts::Count}}}) {
     SCOPED_TRACE(uri);
     const auto ports = PortsOf(uri);
     EXPECT_EQ(ports.size(), all);
@@ -195,14 +195,14 @@ TEST(Lv2Tools, Lv2applyGivesWhatTheCommandLineToolWritesAfterTheLatency) {
     SCOPED_TRACE(c.Name);
     const auto out = dir / c.Name;
     std::filesystem::create_directory(out);
-    const TRun tool = Run(ShellQuote(HUSHWAVE_CLI) + " -q --no-normalize " + c.Options + " -o " +
-                          ShellQuote(out.string()) + " " + ShellQuote(song.string()));
+    const TRun tool = Shell(ShellQuote(HUSHWAVE_CLI) + " -q --no-normalize " + c.Options + " -o " +
+                            ShellQuote(out.string()) + " " + ShellQuote(song.string()));
     ASSERT_EQ(tool.Status, 0) << tool.Output;
     std::string controls;
     for (const std::string& pair : c.Controls) controls += " -c " + pair;
     const auto applied = dir / (std::string(c.Name) + "_lv2.wav");
-    const TRun host = Run(LvPath + "lv2apply -i " + ShellQuote(song.string()) + " -o " + ShellQuote(applied.string()) +
-                          controls + " " + ShellQuote(c.Uri));
+    const TRun host = Shell(LvPath + "lv2apply -i " + ShellQuote(song.string()) + " -o " +
+                            ShellQuote(applied.string()) + controls + " " + ShellQuote(c.Uri));
     ASSERT_EQ(host.Status, 0) << host.Output;
     const TStereo plugin = ReadWave(applied);
     const TStereo written = ReadWave(OnlyWave(out));
