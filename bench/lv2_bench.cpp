@@ -1,6 +1,7 @@
-// The live streams the LV2 plugins run, as a host runs them: periods of 256 frames at 48 kHz. Each
-// benchmark reports, beside its time per period, the share of one core it takes to keep up with
-// real time ("core %"); the file pass's spectral core over the same audio is the peer.
+// The live streams the LV2 plugins run, as hosts run them: periods of 256 frames at 48 kHz (a
+// PipeWire graph) and of one frame (lv2apply). Each benchmark reports, beside its time per call,
+// how many times faster than real time it runs on one core ("x_realtime": 10 or more is at most a
+// tenth of a core); the file pass's spectral core over the same audio is the peer.
 
 #include <benchmark/benchmark.h>
 
@@ -37,30 +38,32 @@ const TSignal& Signal() {
   return signal;
 }
 
-void ReportShare(benchmark::State& state, double framesPerIteration) {
-  state.counters["core %"] = benchmark::Counter(
-      framesPerIteration / Rate / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// Seconds of audio per second of the benchmark's CPU time.
+void ReportSpeed(benchmark::State& state, double framesPerIteration) {
+  state.counters["x_realtime"] =
+      benchmark::Counter(framesPerIteration / Rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LiveVocalRemover(benchmark::State& state) {
   TSettings settings;
   settings.Mode = static_cast<TMode>(state.range(1));
   settings.FrameLength = static_cast<int>(state.range(0));
+  const auto period = static_cast<std::uint32_t>(state.range(2));
   TLiveVocalRemover live(Rate);
   const TSignal& s = Signal();
-  std::vector<float> outL(Period), outR(Period);
+  std::vector<float> outL(period), outR(period);
   std::size_t at = 0;
   for (auto _ : state) {
-    if (at + Period > s.L.size()) at = 0;
-    live.Process(s.L.data() + at, s.R.data() + at, outL.data(), outR.data(), Period, settings, 1.0);
+    if (at + period > s.L.size()) at = 0;
+    live.Process(s.L.data() + at, s.R.data() + at, outL.data(), outR.data(), period, settings, 1.0);
     benchmark::DoNotOptimize(outL.data());
-    at += Period;
+    at += period;
   }
-  ReportShare(state, Period);
+  ReportSpeed(state, period);
 }
 BENCHMARK(BM_LiveVocalRemover)
-    ->ArgsProduct({{2048, 4096, 16384}, {0, 1}})
-    ->ArgNames({"N", "mode"})
+    ->ArgsProduct({{2048, 4096, 16384}, {0, 1}, {1, Period}})
+    ->ArgNames({"N", "mode", "period"})
     ->Unit(benchmark::kMicrosecond);
 
 // The peer: the file pass's two frames per N frames of audio, on the same signal.
@@ -82,7 +85,7 @@ void BM_FilePassFrames(benchmark::State& state) {
     ProcessTwoFrames(settings, bins, fftL, fftR, inL.data(), inR.data(), outL.data(), outR.data());
     benchmark::DoNotOptimize(outL.data());
   }
-  ReportShare(state, n);
+  ReportSpeed(state, n);
 }
 BENCHMARK(BM_FilePassFrames)
     ->ArgsProduct({{2048, 4096, 16384}, {0, 1}})
@@ -92,18 +95,22 @@ BENCHMARK(BM_FilePassFrames)
 void BM_LiveKeyShift(benchmark::State& state) {
   TLiveKeyShift live(Rate);
   const TSignal& s = Signal();
-  std::vector<float> outL(Period), outR(Period);
+  const auto period = static_cast<std::uint32_t>(state.range(1));
+  std::vector<float> outL(period), outR(period);
   std::size_t at = 0;
   const int key = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    if (at + Period > s.L.size()) at = 0;
-    live.Process(s.L.data() + at, s.R.data() + at, outL.data(), outR.data(), Period, key);
+    if (at + period > s.L.size()) at = 0;
+    live.Process(s.L.data() + at, s.R.data() + at, outL.data(), outR.data(), period, key);
     benchmark::DoNotOptimize(outL.data());
-    at += Period;
+    at += period;
   }
-  ReportShare(state, Period);
+  ReportSpeed(state, period);
 }
-BENCHMARK(BM_LiveKeyShift)->Arg(-7)->Arg(3)->Arg(7)->ArgName("key")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveKeyShift)
+    ->ArgsProduct({{-7, 3, 7}, {1, Period}})
+    ->ArgNames({"key", "period"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

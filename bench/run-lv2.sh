@@ -6,7 +6,7 @@
 # Usage: bench/run-lv2.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-bench}
+build=$(realpath "${1:-$here/../build-bench}")
 runs=${2:-3}
 . "$here/lib.sh"
 need_binary "$build/cli/hushwave-cli"
@@ -41,5 +41,11 @@ for what in 4096 16384 key; do
 done
 
 echo
-echo "Live streams at 48 kHz, 256-frame periods: share of one core to keep up with real time"
+echo "lv2apply's own work: the same runs' CPU time (user + system) against the CLI's"
+for what in 4096 16384 key; do
+  printf '  %-8s cli %6.2fs  lv2apply %6.2fs\n' "$what" "$(median 2 "cli-$what")" "$(median 2 "lv2-$what")"
+done
+
+echo
+echo "Live streams at 48 kHz in periods of 1 frame (lv2apply) and 256 (a PipeWire graph): times real time on one core"
 "$build/bench/lv2_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_'
