@@ -71,13 +71,25 @@ void TLiveVocalRemover::Start(int frameLength) {
 }
 
 void TLiveVocalRemover::History(std::int64_t from, int count, double* left, double* right) const {
-  for (int i = 0; i < count; ++i) {
-    const std::int64_t at = from + i;
-    const bool kept = at >= 0 && at < Received && at >= Received - HistoryFrames;
+  // Frames before the stream's first, and any the ring no longer holds, read as silence; the rest
+  // is copied in at most two runs, either side of the ring's wrap.
+  const std::int64_t first = std::max({from, std::int64_t{0}, Received - HistoryFrames});
+  const std::int64_t end = std::min(from + count, Received);
+  const auto silent = static_cast<int>(std::clamp<std::int64_t>(first - from, 0, count));
+  std::fill_n(left, silent, 0.0);
+  std::fill_n(right, silent, 0.0);
+  int done = silent;
+  for (std::int64_t at = first; at < end;) {
     const auto slot = static_cast<std::size_t>(at & (HistoryFrames - 1));
-    left[i] = kept ? HistL[slot] : 0.0;
-    right[i] = kept ? HistR[slot] : 0.0;
+    const auto run = static_cast<int>(
+        std::min<std::int64_t>(end - at, HistoryFrames - static_cast<std::int64_t>(slot)));
+    std::copy_n(HistL.begin() + static_cast<std::ptrdiff_t>(slot), run, left + done);
+    std::copy_n(HistR.begin() + static_cast<std::ptrdiff_t>(slot), run, right + done);
+    done += run;
+    at += run;
   }
+  std::fill(left + done, left + count, 0.0);
+  std::fill(right + done, right + count, 0.0);
 }
 
 void TLiveVocalRemover::AddFrame(std::int64_t start, const TSettings& settings) {
@@ -149,34 +161,41 @@ void TLiveVocalRemover::Process(const float* inL, const float* inR, float* outL,
       }
     }
     const auto piece = static_cast<std::uint32_t>(std::min<std::int64_t>(count - done, Due - Received));
+    // The input goes to the history first: out may be the same array as in.
     for (std::uint32_t i = 0; i < piece; ++i) {
-      const std::uint32_t k = done + i;
-      const auto slot = static_cast<std::size_t>(Received & (HistoryFrames - 1));
-      // Read before writing: out may be the same array as in.
-      const double l = inL[k], r = inR[k];
-      HistL[slot] = l;
-      HistR[slot] = r;
-      ++Received;
-      double wetL = 0.0, wetR = 0.0, dryL = 0.0, dryR = 0.0;
-      if (ReadyAt >= 0) {
-        wetL = ReadyL[ReadyAt];
-        wetR = ReadyR[ReadyAt];
-        dryL = DryL[ReadyAt];
-        dryR = DryR[ReadyAt];
+      const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
+      HistL[slot] = inL[done + i];
+      HistR[slot] = inR[done + i];
+    }
+    Received += piece;
+    float* ol = outL + done;
+    float* orr = outR + done;
+    const bool settled = Mix == target && (Mix == 1.0 || Mix == 0.0);
+    if (settled && ReadyAt >= 0) {
+      // The usual case: the pass alone, or the input alone.
+      const double* l = (Mix == 1.0 ? ReadyL : DryL).data() + ReadyAt;
+      const double* r = (Mix == 1.0 ? ReadyR : DryR).data() + ReadyAt;
+      for (std::uint32_t i = 0; i < piece; ++i) {
+        ol[i] = static_cast<float>(l[i]);
+        orr[i] = static_cast<float>(r[i]);
       }
-      ++ReadyAt;
-      Mix += (target - Mix) * Glide;
-      if (std::fabs(target - Mix) < 1e-6) Mix = target;
-      // The ends give the pass or the input exactly, not to rounding.
-      if (Mix == 1.0) {
-        outL[k] = static_cast<float>(wetL);
-        outR[k] = static_cast<float>(wetR);
-      } else if (Mix == 0.0) {
-        outL[k] = static_cast<float>(dryL);
-        outR[k] = static_cast<float>(dryR);
-      } else {
-        outL[k] = static_cast<float>(dryL + Mix * (wetL - dryL));
-        outR[k] = static_cast<float>(dryR + Mix * (wetR - dryR));
+      ReadyAt += static_cast<int>(piece);
+    } else {
+      for (std::uint32_t i = 0; i < piece; ++i, ++ReadyAt) {
+        double wetL = 0.0, wetR = 0.0, dryL = 0.0, dryR = 0.0;
+        if (ReadyAt >= 0) {
+          wetL = ReadyL[ReadyAt];
+          wetR = ReadyR[ReadyAt];
+          dryL = DryL[ReadyAt];
+          dryR = DryR[ReadyAt];
+        }
+        Mix += (target - Mix) * Glide;
+        if (std::fabs(target - Mix) < 1e-6) Mix = target;
+        // The ends give the pass or the input exactly, not to rounding.
+        const double mixL = Mix == 1.0 ? wetL : Mix == 0.0 ? dryL : dryL + Mix * (wetL - dryL);
+        const double mixR = Mix == 1.0 ? wetR : Mix == 0.0 ? dryR : dryR + Mix * (wetR - dryR);
+        ol[i] = static_cast<float>(mixL);
+        orr[i] = static_cast<float>(mixR);
       }
     }
     done += piece;

@@ -161,7 +161,8 @@ TEST(LiveVocalRemover, ChangesFrameLengthAtTheNextFrameWithoutAJump) {
     sine.R[i] = static_cast<float>(0.5 * std::cos(2 * M_PI * 441.0 * static_cast<double>(i) / Rate));
   }
   const float sineStep = static_cast<float>(0.5 * 2 * M_PI * 441.0 / Rate);
-  for (const auto& [from, to] : {std::pair{4096, 2048}, std::pair{2048, 32768}, std::pair{16384, 8192}}) {
+  for (const auto& lengths : {std::pair{4096, 2048}, std::pair{2048, 32768}, std::pair{16384, 8192}}) {
+    const int from = lengths.first, to = lengths.second;
     SCOPED_TRACE(testing::Message() << from << " to " << to);
     TLiveVocalRemover live(Rate);
     const std::size_t change = 6 * 4096 + 100;
@@ -191,8 +192,8 @@ TEST(LiveKeyShift, GivesTheFilePassShiftFromTheDelayOnAndFollowsTheKeyWithoutAJu
     std::size_t read = 0;
     TStereoKeyShift reference(key, Rate, song.L.size(), [&](float* l, float* r, std::uint32_t count) {
       const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, song.L.size() - read));
-      std::copy_n(song.L.begin() + read, n, l);
-      std::copy_n(song.R.begin() + read, n, r);
+      std::copy_n(song.L.begin() + static_cast<std::ptrdiff_t>(read), n, l);
+      std::copy_n(song.R.begin() + static_cast<std::ptrdiff_t>(read), n, r);
       read += n;
       return n;
     });

@@ -198,11 +198,11 @@ TEST(Lv2Tools, Lv2applyGivesWhatTheCommandLineToolWritesAfterTheLatency) {
     const TRun tool = Shell(ShellQuote(HUSHWAVE_CLI) + " -q --no-normalize " + c.Options + " -o " +
                             ShellQuote(out.string()) + " " + ShellQuote(song.string()));
     ASSERT_EQ(tool.Status, 0) << tool.Output;
-    std::string controls;
-    for (const std::string& pair : c.Controls) controls += " -c " + pair;
     const auto applied = dir / (std::string(c.Name) + "_lv2.wav");
-    const TRun host = Shell(LvPath + "lv2apply -i " + ShellQuote(song.string()) + " -o " +
-                            ShellQuote(applied.string()) + controls + " " + ShellQuote(c.Uri));
+    std::string command = LvPath + "lv2apply -i " + ShellQuote(song.string()) + " -o " + ShellQuote(applied.string());
+    for (const std::string& pair : c.Controls) command += " -c " + pair;
+    command += " " + ShellQuote(c.Uri);
+    const TRun host = Shell(command);
     ASSERT_EQ(host.Status, 0) << host.Output;
     const TStereo plugin = ReadWave(applied);
     const TStereo written = ReadWave(OnlyWave(out));
