@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/${HUSHWAVE_APP_ID}.svg
 install(FILES ${PROJECT_SOURCE_DIR}/data/${HUSHWAVE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The PipeWire karaoke output: its configuration, and a user service that starts it with the session.
-set(HUSHWAVE_KARAOKE_CONF ${CMAKE_INSTALL_FULL_DATADIR}/hushwave/pipewire/hushwave-karaoke.conf)
+set(HUSHWAVE_DATADIR ${CMAKE_INSTALL_FULL_DATADIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/pipewire/hushwave-karaoke.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/hushwave/pipewire)
 configure_file(${PROJECT_SOURCE_DIR}/data/pipewire/hushwave-karaoke.service.in
                ${CMAKE_BINARY_DIR}/data/hushwave-karaoke.service @ONLY)
