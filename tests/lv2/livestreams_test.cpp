@@ -187,7 +187,8 @@ TEST(LiveKeyShift, GivesTheFilePassShiftFromTheDelayOnAndFollowsTheKeyWithoutAJu
   TLiveKeyShift live(Rate);
   const std::uint32_t delay = live.Latency();
   const TStereo song = Song(delay + 3 * Rate, 11);
-  for (const int key : {-7, -1, 2, 7}) {
+  // −7 comes twice: its shifter, restarted after a whole stream, must start afresh.
+  for (const int key : {-7, -1, 2, 7, -7}) {
     SCOPED_TRACE(testing::Message() << "key " << key);
     std::size_t read = 0;
     TStereoKeyShift reference(key, Rate, song.L.size(), [&](float* l, float* r, std::uint32_t count) {
