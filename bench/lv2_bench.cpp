@@ -40,8 +40,8 @@ const TSignal& Signal() {
 
 // Seconds of audio per second of the benchmark's CPU time.
 void ReportSpeed(benchmark::State& state, double framesPerIteration) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(framesPerIteration / Rate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(framesPerIteration / Rate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LiveVocalRemover(benchmark::State& state) {
