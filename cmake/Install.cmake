@@ -13,6 +13,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/${HUSHWAVE_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/data/${HUSHWAVE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The PipeWire karaoke output: its configuration, and a user service that starts it with the session.
+set(HUSHWAVE_DATADIR ${CMAKE_INSTALL_FULL_DATADIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/pipewire/hushwave-karaoke.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/hushwave/pipewire)
+configure_file(${PROJECT_SOURCE_DIR}/data/pipewire/hushwave-karaoke.service.in
+               ${CMAKE_BINARY_DIR}/data/hushwave-karaoke.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/hushwave-karaoke.service DESTINATION lib/systemd/user)
+
 set(CPACK_PACKAGE_NAME hushwave)
 set(CPACK_PACKAGE_VENDOR Tallowmere)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -31,4 +38,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)             # the libraries, found by dpk
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic")
 # Qt's own Japanese, for the buttons and file dialogs of a Japanese window.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme, xdg-utils, qt6-translations-l10n")
+# The karaoke output runs in PipeWire, whose filter-chain loads the LV2 plugins.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pipewire-bin")
 include(CPack)

@@ -250,6 +250,20 @@ TLinkedSplicer::~TLinkedSplicer() = default;
 
 bool TLinkedSplicer::Failed() const { return State->SourceFailed; }
 
+std::uint64_t TLinkedSplicer::Reach() const { return State->Reach; }
+
+void TLinkedSplicer::Restart() {
+  TState& s = *State;
+  s.InputBase = s.InputFill = 0;
+  s.StretchedBase = 0;
+  s.F = s.O = s.Written = s.Handed = 0;
+  s.SourceFailed = false;
+  s.Splicing = s.MinPeriod != 0 && s.MaxPeriod >= s.MinPeriod;
+  // The stretched windows hold zeros wherever the splices have not written, as at the start.
+  std::fill(s.OutLeft.begin(), s.OutLeft.end(), 0.0f);
+  std::fill(s.OutRight.begin(), s.OutRight.end(), 0.0f);
+}
+
 bool TLinkedSplicer::TState::ReadInput(std::uint64_t from, std::uint64_t to) {
   const std::uint64_t capacity = InLeft.size();
   const bool mean = !Mean.empty();
@@ -438,6 +452,24 @@ TKeyResampler::TKeyResampler(double ratio, std::uint64_t outputFrames, TStereoSo
 
 TKeyResampler::~TKeyResampler() = default;
 
+void TKeyResampler::Restart() {
+  TState& s = *State;
+  s.Next = 0;
+  s.SourceEnded = false;
+  s.Base = -static_cast<std::int64_t>(s.Before);
+  s.Fill = s.Before;
+  std::fill_n(s.Left.begin(), s.Before, 0.0f);
+  std::fill_n(s.Right.begin(), s.Before, 0.0f);
+}
+
+std::uint64_t TKeyResampler::PullAhead() const {
+  const TState& s = *State;
+  // A run of RunFrames output frames reads Taps past the first one's position and pulls at least
+  // StretchedPiece samples at a time.
+  const auto run = static_cast<std::uint64_t>(std::ceil(s.Ratio * RunFrames));
+  return s.Taps + std::max(run + s.Taps, StretchedPiece);
+}
+
 std::uint32_t TKeyResampler::Taps() const { return State->Taps; }
 
 std::uint64_t TKeyResampler::Reach() const {
@@ -503,7 +535,7 @@ std::uint32_t TKeyResampler::Pull(float* left, float* right, std::uint32_t count
 // Both halves on the caller's thread.
 
 TStereoKeyShift::TStereoKeyShift(int shift, std::uint32_t sampleRate, std::uint64_t inputFrames, TSource source)
-    : Frames(inputFrames) {
+    : Frames(inputFrames), Shift(shift), Rate(sampleRate) {
   if (shift == 0 || !IsTakenSampleRate(sampleRate)) {
     Source = std::move(source);
     return;
@@ -517,6 +549,22 @@ TStereoKeyShift::TStereoKeyShift(int shift, std::uint32_t sampleRate, std::uint6
 }
 
 TStereoKeyShift::~TStereoKeyShift() = default;
+
+void TStereoKeyShift::Restart() {
+  Output = 0;
+  Ended = false;
+  if (Splicer) Splicer->Restart();
+  if (Resampler) Resampler->Restart();
+}
+
+std::uint64_t TStereoKeyShift::InputLead() const {
+  if (!Resampler) return 0;
+  // Output frame i needs stretched samples up to about r × i + PullAhead; the splice that writes
+  // the last of them starts at most one splice's output before it, and reads Reach input beyond.
+  const double ratio = KeyChangeSetup(Shift, Rate).Ratio;
+  const double stretched = static_cast<double>(Resampler->PullAhead());
+  return Splicer->Reach() + static_cast<std::uint64_t>(std::ceil(stretched / ratio)) + 1;
+}
 
 bool TStereoKeyShift::SourceEnded() const { return Splicer ? Splicer->Failed() : Ended; }
 

@@ -58,6 +58,12 @@ public:
 
   std::uint32_t Produce(float* left, float* right, std::uint32_t count);
   bool Failed() const;
+  // Back to the state the constructor left, allocating nothing: the next Produce starts a new
+  // input from its first frame, and hands out what a new splicer would.
+  void Restart();
+  // Input frames beyond f a splice at input frame f may read: the splicing asks its source for
+  // input up to f + Reach() before it splices there.
+  std::uint64_t Reach() const;
   // Called with every splice as it is made (tests, measurements); empty by default.
   std::function<void(const TSpliceRecord&)> OnSplice;
 
@@ -93,6 +99,11 @@ public:
   std::uint32_t Taps() const;
   // How far the whole output reads the stretched signal: y[0 … Reach() − 1].
   std::uint64_t Reach() const;
+  // Back to the state the constructor left, allocating nothing (Pull then starts anew from
+  // output frame 0 on a new stretched signal).
+  void Restart();
+  // Stretched samples beyond r × i that making output frame i may pull from the source.
+  std::uint64_t PullAhead() const;
 
 private:
   struct TState;
@@ -126,13 +137,23 @@ public:
 
   std::uint32_t Pull(float* left, float* right, std::uint32_t count);
 
-  std::uint64_t Made() const { return Output; }    // output frames made so far
+  std::uint64_t Made() const { return Output; }  // output frames made so far
+  // Back to the state the constructor left, allocating nothing and throwing nothing: what Pull
+  // makes from here on is, bit for bit, what a new shifter with the same arguments would make of
+  // what the source delivers from now on.
+  void Restart();
+  // Input frames beyond frame i that making output frame i may ask the source for, at most (the
+  // splicing's drift from r × f aside, which is a few samples per splice at worst): what a live
+  // source must already hold when output frame i is due.
+  std::uint64_t InputLead() const;
   std::uint64_t Length() const { return Frames; }  // inputFrames
   // The source returned 0 before the input was complete.
   bool SourceEnded() const;
 
 private:
   std::uint64_t Frames;
+  int Shift;
+  std::uint32_t Rate;
   std::uint64_t Output = 0;
   TSource Source;  // the pass-through's
   bool Ended = false;

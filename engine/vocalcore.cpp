@@ -86,12 +86,6 @@ void AddWindowed(double* __restrict ol, double* __restrict orr, const double* l,
   }
 }
 
-// One frame of the input: its first half and its second half, each N/2 samples per channel.
-struct TFrameHalves {
-  const double* L[2];
-  const double* R[2];
-};
-
 // Silences bins lo … hi and their mirrors N − k (N/2 has none); DC is never passed in.
 void ClearBins(TComplex* bins, int n, int lo, int hi) {
   if (lo > hi) return;
@@ -332,7 +326,7 @@ namespace {
 // One frame the plain way: each channel transformed on its own, every bin of the band judged
 // by the literal formulas and rewritten with its exact conjugate mirror. Used only when the joint
 // spectrum has a bin on the edge of a tolerance.
-void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplexFFT& fftR, const TFrameHalves& in,
+void SeparateFrame(const TBinRule& rule, TMode mode, TComplexFFT& fftL, TComplexFFT& fftR, const TFrameInput& in,
                    double* ol, double* orr, int lo, int hi) {
   const int n = fftL.Points;
   const int half = n / 2;
@@ -378,63 +372,74 @@ void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& ff
   ProcessTwoFrames(settings, bins, fftL, fftR, in, outL, outR);
 }
 
-void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
-                      const TTwoFramesInput& in, double* outL, double* outR) {
+namespace {
+
+// One frame of the pass with the rule already made from the settings: the frame's windowed input,
+// transformed, judged and transformed back, added into ol[0 … N − 1] and orr[0 … N − 1].
+void OneFrame(const TBinRule& rule, TMode mode, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+              const TFrameInput& halves, double* ol, double* orr) {
   const int n = fftL.Points;
   const int half = n / 2;
-  const TMode mode = settings.Mode;
   const int lo = std::max(bins.Low, 1);
   const int hi = std::min(bins.High, half);
+  const double* window = fftL.Window.data();
   // A frame whose bins all stay as they are comes back from FFT and IFFT as the windowed input
   // (to rounding), so the transforms are skipped: key change only, band removal of an empty band,
   // band extraction of the whole range.
   const bool untouched = mode == TMode::KeyOnly || (mode == TMode::RemoveBand && lo > hi) ||
                          (mode == TMode::ExtractBand && lo == 1 && hi == half);
-  const TBinRule rule(settings);
+  if (untouched) {
+    AddWindowed(ol, orr, halves.L[0], halves.R[0], window, half);
+    AddWindowed(ol + half, orr + half, halves.L[1], halves.R[1], window + half, half);
+    return;
+  }
   TComplex* spectrum = fftL.Data.data();
-  const double* window = fftL.Window.data();
   double* scratch = &fftR.Data[0].re;  // its 2N doubles
-
-  for (int frame = 0; frame < 2; ++frame) {
-    const int start = frame * half;
-    const TFrameHalves halves{{in.L[frame], in.L[frame + 1]}, {in.R[frame], in.R[frame + 1]}};
-    double* ol = outL + start;
-    double* orr = outR + start;
-    if (untouched) {
-      AddWindowed(ol, orr, halves.L[0], halves.R[0], window, half);
-      AddWindowed(ol + half, orr + half, halves.L[1], halves.R[1], window + half, half);
-      continue;
-    }
-
-    LoadHalf(spectrum, halves.L[0], halves.R[0], window, half);
-    LoadHalf(spectrum + half, halves.L[1], halves.R[1], window + half, half);
-    fftL.FFT();
-    switch (mode) {
-      case TMode::RemoveVocal:
-      case TMode::ExtractVocal:
-        // The joint spectrum holds each channel's bins to rounding only, which can move the
-        // verdict of a bin only within a hair of a tolerance (or deep in the frame's rounding
-        // noise, too weak to be heard). Bins do sit exactly on a tolerance: identical channels
-        // put every phase difference exactly on 2 × correction, which is the tolerance itself
-        // when the correction is half of it. A frame with such a bin is judged on the channels'
-        // own transforms instead.
-        if (!rule.Apply(spectrum, n, lo, hi, scratch)) {
-          SeparateFrame(rule, mode, fftL, fftR, halves, ol, orr, lo, hi);
-          continue;
-        }
-        if (mode == TMode::ExtractVocal) {
-          ClearBins(spectrum, n, 1, lo - 1);
-          ClearBins(spectrum, n, hi + 1, half);
-        }
-        break;
-      case TMode::RemoveBand: ClearBins(spectrum, n, lo, hi); break;
-      case TMode::ExtractBand:
+  LoadHalf(spectrum, halves.L[0], halves.R[0], window, half);
+  LoadHalf(spectrum + half, halves.L[1], halves.R[1], window + half, half);
+  fftL.FFT();
+  switch (mode) {
+    case TMode::RemoveVocal:
+    case TMode::ExtractVocal:
+      // The joint spectrum holds each channel's bins to rounding only, which can move the
+      // verdict of a bin only within a hair of a tolerance (or deep in the frame's rounding
+      // noise, too weak to be heard). Bins do sit exactly on a tolerance: identical channels
+      // put every phase difference exactly on 2 × correction, which is the tolerance itself
+      // when the correction is half of it. A frame with such a bin is judged on the channels'
+      // own transforms instead.
+      if (!rule.Apply(spectrum, n, lo, hi, scratch)) {
+        SeparateFrame(rule, mode, fftL, fftR, halves, ol, orr, lo, hi);
+        return;
+      }
+      if (mode == TMode::ExtractVocal) {
         ClearBins(spectrum, n, 1, lo - 1);
         ClearBins(spectrum, n, hi + 1, half);
-        break;
-      case TMode::KeyOnly: break;
-    }
-    fftL.IFFT();
-    AddFrame(ol, orr, spectrum, n);
+      }
+      break;
+    case TMode::RemoveBand: ClearBins(spectrum, n, lo, hi); break;
+    case TMode::ExtractBand:
+      ClearBins(spectrum, n, 1, lo - 1);
+      ClearBins(spectrum, n, hi + 1, half);
+      break;
+    case TMode::KeyOnly: break;
   }
+  fftL.IFFT();
+  AddFrame(ol, orr, spectrum, n);
+}
+
+}  // namespace
+
+void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                      const TTwoFramesInput& in, double* outL, double* outR) {
+  const int half = fftL.Points / 2;
+  const TBinRule rule(settings);
+  for (int frame = 0; frame < 2; ++frame) {
+    const TFrameInput halves{{in.L[frame], in.L[frame + 1]}, {in.R[frame], in.R[frame + 1]}};
+    OneFrame(rule, settings.Mode, bins, fftL, fftR, halves, outL + frame * half, outR + frame * half);
+  }
+}
+
+void ProcessFrame(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                  const TFrameInput& in, double* outL, double* outR) {
+  OneFrame(TBinRule(settings), settings.Mode, bins, fftL, fftR, in, outL, outR);
 }

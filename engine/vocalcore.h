@@ -32,6 +32,17 @@ struct TTwoFramesInput {
 void ProcessTwoFrames(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
                       const TTwoFramesInput& in, double* outL, double* outR);
 
+// One frame of the same pass on its own, for a stream that adds a frame every N/2 samples: the
+// frame's two halves of N/2 samples per channel (which need not lie side by side) are judged as
+// ProcessTwoFrames judges each of its frames and added into outL, outR elements 0 … N − 1. Frames
+// added in the order of a song give, bit for bit, what ProcessTwoFrames gives for it.
+struct TFrameInput {
+  const double* L[2];
+  const double* R[2];
+};
+void ProcessFrame(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
+                  const TFrameInput& in, double* outL, double* outR);
+
 // The per-bin decision of the vocal modes, set up once per call from the parameters.
 //
 // A bin is centre material when its channels agree in level (D < A) and in phase (Φ < P), with

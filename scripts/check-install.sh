@@ -13,7 +13,9 @@ root="$scratch/root/usr"
 id=example.tallowmere.Hushwave
 for f in bin/hushwave bin/hushwave-cli share/applications/$id.desktop \
   share/icons/hicolor/scalable/apps/$id.svg share/metainfo/$id.metainfo.xml \
-  share/hushwave/translations/hushwave_en.qm share/hushwave/manual/index.ja.html share/hushwave/manual/index.en.html; do
+  share/hushwave/translations/hushwave_en.qm share/hushwave/manual/index.ja.html share/hushwave/manual/index.en.html \
+  lib/lv2/hushwave.lv2/hushwave.so lib/lv2/hushwave.lv2/manifest.ttl lib/lv2/hushwave.lv2/hushwave.ttl \
+  share/hushwave/pipewire/hushwave-karaoke.conf lib/systemd/user/hushwave-karaoke.service; do
   if [ ! -s "$root/$f" ]; then
     echo "check-install: $f was not installed" >&2
     exit 1
@@ -35,10 +37,11 @@ for lib in libqt6widgets6 libqt6network6 libc6; do
   fi
 done
 contents=$(dpkg-deb -c "$deb")
-for f in usr/bin/hushwave usr/bin/hushwave-cli usr/share/applications/$id.desktop; do
+for f in usr/bin/hushwave usr/bin/hushwave-cli usr/share/applications/$id.desktop usr/lib/lv2/hushwave.lv2/hushwave.so \
+  usr/share/hushwave/pipewire/hushwave-karaoke.conf; do
   if ! grep -q "\./$f\$" <<<"$contents"; then
     echo "check-install: the package lacks /$f" >&2
     exit 1
   fi
 done
-echo "check-install: $(basename "$deb") installs hushwave, hushwave-cli and the desktop files; depends: $depends"
+echo "check-install: $(basename "$deb") installs hushwave, hushwave-cli, the desktop files, the LV2 plugins and the karaoke output; depends: $depends"

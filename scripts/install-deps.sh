@@ -23,6 +23,9 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   # headless GUI checks and screenshots
   xvfb xauth imagemagick xdotool openbox x11-utils
+  # the LV2 plugins: LV2's headers and schemas, and lilv's and sord's tools to validate and run them;
+  # PipeWire to run the karaoke output
+  lv2-dev lilv-utils sordi pipewire-bin
   # benchmarks and their peers
   libbenchmark-dev libfftw3-dev sox soundstretch rubberband-cli aubio-tools time
   # the vocal-position quality benchmark: speech, and real recordings to mix a voice into
