@@ -32,17 +32,26 @@
 //    standing-out peak of the excess than the voice's (the nearest-peak rule of histogram
 //    demixing), so an instrument beside the voice stays accompaniment. The rest of each cell is
 //    accompaniment.
-// 4. The voice is aimed at only where it stands clear of the centre. A cluster within 1.0 of
-//    the centre's level and 10.0 of its phase (an ellipse) sits where the defaults already aim,
-//    and the histogram cannot tell the voice's width there from that of the band's own centre
-//    (bass, drums, centred parts and their reverberation): the defaults stay.
-// 5. Off the centre, balance and correction move the cluster's centre to the controls' centre, and
-//    the tolerances are fixed ones (TOLERANCES), at the frame length FRAME. The model-based choice of
-//    the tolerances this method once made (scoring every pair of tolerances on a reading of the
-//    voice's part of each cell) did worse on mixes it had not been tuned on than these constants.
-// 6. How sure the suggestion is: high for a voice off the centre by at least twice the ellipse of
-//    step 4 that holds at least 0.2 of the band's energy, medium for the other aimed ones,
-//    low where the defaults stay. Narrow (for the words beside it): spreads within NARROW.
+// 4. The voice is aimed at only where the histogram can tell it apart. A cluster that holds less
+//    than 15 % of the band's energy is as likely a panned instrument or a heap of the
+//    accompaniment as the voice; one within an ellipse of 2 dB and 20° around the centre sits
+//    where the defaults already aim, and its width cannot be told from that of the band's own
+//    centre (bass, drums, centred parts and their reverberation). Either way the defaults stay.
+// 5. Otherwise balance and correction move the cluster's centre (as the 4096-sample view sees it)
+//    to the controls' centre, with tolerances of 2.0 dB and 16° at 4096 samples, which follow a
+//    voice that changes as fast as speech and keep the window off the accompaniment around it.
+// 6. How sure the suggestion is: high for a voice at least 1.5 times the ellipse off the centre
+//    whose cluster holds at least 30 % of the band's energy, medium for the other aimed ones, low
+//    where the defaults stay. A cluster is narrow (in the few words beside the suggestion) when its
+//    spreads are within 1 dB and 8°, as a dry placed voice's are.
+//
+// The choice of these rules and constants was made on the tuning set of bench/run-heldout.sh,
+// where each earned its place: without the share limit the worst mix fell 3.5 dB below the
+// defaults, without the ellipse 2.5 dB; the defaults' tolerances or 16384 samples did worse on
+// the mixes aimed at. A model that chose the tolerances by scoring every pair on a reading of the
+// voice's part of each cell, with a frame length chosen by the sharpness of the voice's peak, came
+// closer to a grid search on the mixes it was tuned on but fell up to 4.8 dB below the defaults on
+// others, and was removed.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -59,17 +68,21 @@ constexpr double StepDb = TStereoHistogram::LevelStepDb;
 constexpr double MinimumShare = 0.01;
 // Half-width of the smoothing that draws the background, in cells (0.1 dB and 1° each).
 constexpr int Background = 15;
-// The ellipse around the centre within which the defaults stay (step 4).
-constexpr double CentreDb = 1.0;
-constexpr double CentreDegrees = 10.0;
+// The least share of the band's energy a cluster aimed at holds, and the ellipse around the centre
+// within which the defaults stay (step 4).
+constexpr double AimedShare = 0.15;
+constexpr double CentreDb = 2.0;
+constexpr double CentreDegrees = 20.0;
 // The tolerances and frame length of an aimed suggestion (step 5).
-constexpr double AimedToleranceDb = 3.0;
-constexpr int AimedToleranceDegrees = 24;
-constexpr int AimedFrameLength = 16384;
-// Confidence and the narrow cluster (step 6).
-constexpr double HighShare = 0.2;
+constexpr double AimedToleranceDb = 2.0;
+constexpr int AimedToleranceDegrees = 16;
+constexpr int AimedFrameLength = 4096;
+// Step 6: a high confidence's distance off the centre (in units of the ellipse) and share; the
+// spreads of a narrow cluster.
+constexpr double HighOffCentre = 1.5;
+constexpr double HighShare = 0.3;
 constexpr double NarrowDb = 1.0;
-constexpr double NarrowDegrees = 10.0;
+constexpr double NarrowDegrees = 8.0;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
 int WrapRow(int row) { return ((row % Rows) + Rows) % Rows; }
@@ -124,15 +137,10 @@ struct TModel {
   TGrid Voice;  // the voice's energy of each cell (of the raw histogram)
   double VoiceEnergy = 0.0;
   double Total = 0.0;
-  // How far from the peak the smoothed histogram stays above half the peak's height, in cells,
-  // the larger of the level axis's and the phase axis's (each the mean of its two sides).
-  double HalfWidth = 0.0;
-  // The smoothed histogram's peak cell as a part of the band's energy: how tightly the voice's
-  // bins gather at its point (step 7).
-  double PeakShare = 0.0;
 };
 
-// The half-width described at TModel::HalfWidth, of `grid` around (column, row).
+// The half-width described at TVoiceCluster::PeakHalfWidth, of `grid` around (column, row): each
+// axis's the mean of its two sides.
 double PeakHalfWidth(const TGrid& grid, int column, int row) {
   const double half = 0.5 * grid[At(column, row)];
   double columns = 0.0, rows = 0.0;
@@ -229,11 +237,9 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
       sumP += w * (TStereoHistogram::RowPhase(m.PeakRow) + dr * TStereoHistogram::PhaseStepDegrees);
     }
   }
-  m.HalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
-  m.PeakShare = smooth[At(m.PeakColumn, m.PeakRow)] / m.Total;
   TVoiceCluster& v = m.Cluster;
-  v.PeakHalfWidth = m.HalfWidth;
-  v.PeakShare = m.PeakShare;
+  v.PeakHalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
+  v.PeakShare = smooth[At(m.PeakColumn, m.PeakRow)] / m.Total;
   v.LevelDb = sumL / sumW;
   v.PhaseDegrees = WrapDegrees(sumP / sumW);
 
@@ -313,8 +319,7 @@ TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return BuildModel
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms) {
   TVoiceSuggestion s;
   if (histograms.empty()) return s;
-  // The voice as the view nearest the aimed frame length sees it (step 5); the others are not
-  // needed for the choice.
+  // The voice as the view nearest the aimed frame length sees it (step 5).
   const TViewHistogram* view = &histograms.front();
   const auto gap = [](const TViewHistogram& v) {
     return std::abs(std::log2(static_cast<double>(v.View.FrameLength) / AimedFrameLength));
@@ -325,8 +330,9 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   s.Voice = LocateVoice(view->Histogram);
   const TVoiceCluster& v = s.Voice;
   s.Narrow = v.Found && v.LevelSpreadDb <= NarrowDb && v.PhaseSpreadDegrees <= NarrowDegrees;
-  if (!v.Found) return s;
-  // Step 4: how far off the centre, in units of the ellipse.
+  // Step 4: too faint to aim at, or where the defaults aim (off is the distance from the centre in
+  // units of the ellipse).
+  if (!v.Found || v.Share < AimedShare) return s;
   const double l = v.LevelDb / CentreDb, d = v.PhaseDegrees / CentreDegrees;
   const double off = std::sqrt(l * l + d * d);
   if (off <= 1.0) {
@@ -341,7 +347,8 @@ TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histogr
   s.Settings.PhaseToleranceDegrees = AimedToleranceDegrees;
   s.Settings.FrameLength = view->View.FrameLength;
   // Step 6.
-  s.Confidence = off >= 2.0 && v.Share >= HighShare ? TSuggestionConfidence::High : TSuggestionConfidence::Medium;
+  s.Confidence = off >= HighOffCentre && v.Share >= HighShare ? TSuggestionConfidence::High
+                                                              : TSuggestionConfidence::Medium;
   return s;
 }
 

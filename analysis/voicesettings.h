@@ -44,7 +44,7 @@ struct TVoiceCluster {
 
 // Why the suggestion is what it is.
 enum class TSuggestionBasis {
-  NoVoice,  // no cluster stands out of the histogram: the defaults
+  NoVoice,  // no cluster stands out of the histogram, or too faint a one to aim at: the defaults
   Centred,  // the voice sits where the defaults aim and cannot be told apart from the band: the defaults
   Aimed,    // the controls aimed at a voice off the centre
 };
@@ -86,15 +86,15 @@ TSuggestionSummary Summarise(const TVoiceSuggestion& suggestion);
 // A short English name of a confidence, for logs and benchmarks ("low", "medium", "high").
 const char* ConfidenceName(TSuggestionConfidence confidence);
 
-// Finds the voice cluster of one histogram, for showing where the voice sits (see the .cpp for
-// the method). Pure; allocates its working arrays per call (about 6 MB); any thread.
+// Finds the voice cluster of one histogram (see the .cpp for the method). Pure; allocates its
+// working arrays per call (about 6 MB); any thread.
 TVoiceCluster LocateVoice(const TStereoHistogram& histogram);
 
 // Chooses settings for vocal removal from the histograms of a song, one per analysed frame
-// length (TSongAnalysis::Histograms): balance and correction aimed at the voice cluster, the two
-// tolerances that the model of the cluster expects to take most of the voice and least of the
-// rest, and the analysed frame length that does that best (see the .cpp for the method). Every
-// value lies on its control's scale. Pure and deterministic; any thread; about a tenth of a
-// second per histogram, whatever the song's length. Without histograms, or when no cluster
-// stands out, it returns the defaults with Voice.Found false.
+// length (TSongAnalysis::Histograms): where the voice's cluster stands clear of the centre and
+// holds enough of the band's energy, balance and correction aimed at it with fixed tolerances at
+// the analysed frame length the method names; otherwise the defaults, with the reason (see the
+// .cpp for the method). Every value lies on its control's scale. Pure and deterministic; any
+// thread; about a tenth of a second, whatever the song's length. Without histograms, or when no
+// cluster stands out, it returns the defaults with Voice.Found false.
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms);
