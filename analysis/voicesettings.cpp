@@ -33,7 +33,7 @@
 //    demixing), so an instrument beside the voice stays accompaniment. The rest of each cell is
 //    accompaniment.
 // 4. The voice is aimed at only where the histogram can tell it apart. A cluster that holds less
-//    than 15 % of the band's energy is as likely a panned instrument or a heap of the
+//    than 25 % of the band's energy is as likely a panned instrument or a heap of the
 //    accompaniment as the voice; one within an ellipse of 2 dB and 20° around the centre sits
 //    where the defaults already aim, and its width cannot be told from that of the band's own
 //    centre (bass, drums, centred parts and their reverberation). Either way the defaults stay.
@@ -45,13 +45,14 @@
 //    where the defaults stay. A cluster is narrow (in the few words beside the suggestion) when its
 //    spreads are within 1 dB and 8°, as a dry placed voice's are.
 //
-// The choice of these rules and constants was made on the tuning set of bench/run-heldout.sh,
-// where each earned its place: without the share limit the worst mix fell 3.5 dB below the
-// defaults, without the ellipse 2.5 dB; the defaults' tolerances or 16384 samples did worse on
-// the mixes aimed at. A model that chose the tolerances by scoring every pair on a reading of the
+// These rules and constants were chosen on the tuning set of bench/run-heldout.sh (112 mixes),
+// where each earned its place: without the share limit the worst mix fell 6.4 dB below the
+// defaults, without the ellipse 2.5 dB, with the ellipse halved 1.4 dB (against 0.5 dB with
+// both); the defaults' tolerances or 16384 samples fell further below the defaults and gained
+// less on average. A model that chose the tolerances by scoring every pair on a reading of the
 // voice's part of each cell, with a frame length chosen by the sharpness of the voice's peak, came
-// closer to a grid search on the mixes it was tuned on but fell up to 4.8 dB below the defaults on
-// others, and was removed.
+// closer to a grid search but fell up to 6.7 dB below the defaults and below them on a fifth of
+// those mixes, and was removed.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -70,7 +71,7 @@ constexpr double MinimumShare = 0.01;
 constexpr int Background = 15;
 // The least share of the band's energy a cluster aimed at holds, and the ellipse around the centre
 // within which the defaults stay (step 4).
-constexpr double AimedShare = 0.15;
+constexpr double AimedShare = 0.25;
 constexpr double CentreDb = 2.0;
 constexpr double CentreDegrees = 20.0;
 // The tolerances and frame length of an aimed suggestion (step 5).
