@@ -173,7 +173,7 @@ sort -t$'\t' -k1,1n "$work/results" | awk -F'\t' -v secs="$seconds" -v set="$whi
     if (!(kind in count)) kinds[++nk] = kind
     count[kind]++; d[kind, count[kind]] = dv; g[kind, count[kind]] = gv
     count["all"]++; d["all", count["all"]] = dv; g["all", count["all"]] = gv
-    if ($6 == "p50 c+0 A3.0 P24 N16384") kept++
+    if ($7 == "p50 c+0 A3.0 P24 N16384") kept++
   }
   END {
     printf "The %s set: %d mixes of %d s, %d s on this run (cached results are not measured again)\n", set, n, secs, t
