@@ -1,12 +1,10 @@
 #include "analysis/voicesettings.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <functional>
-#include <future>
-#include <iterator>
-#include <limits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 // How the voice is found and the settings chosen.
 //
@@ -34,61 +32,27 @@
 //    standing-out peak of the excess than the voice's (the nearest-peak rule of histogram
 //    demixing), so an instrument beside the voice stays accompaniment. The rest of each cell is
 //    accompaniment.
-// 4. For candidate settings the model scores the result as the accompaniment's signal-to-
-//    distortion ratio (scale-invariant): each cell keeps g times its voice and its rest, g being
-//    the gain the vocal-removal rule gives the cell's middle, so the voice left behind and the
-//    accompaniment taken with it both count; a candidate scores what it gains over the song as
-//    it is. The candidates are balance positions and corrections within two steps of the aim at
-//    the voice's centre, each with every amplitude tolerance (0.1 dB steps) and phase tolerance
-//    (1° steps), at every analysed frame length (longer frames resolve a voice's harmonics,
-//    shorter ones follow it through fast changes), and the defaults themselves. The controls'
-//    centre with other tolerances is a candidate only when it is within reach of the aim: away
-//    from the voice it can only score by taking the model's errors for voice. The cells are
-//    first folded onto their distance from the aim, so a pair of tolerances is summed over
-//    60 × 60 folded cells rather than the whole histogram.
-// 5. How far the voice spreads cannot be told from its surroundings for sure: the far skirts of a
-//    voice over diffuse accompaniment and a broad accompaniment hump around a voice look alike.
-//    The model is built with a narrow background (±1.5 dB, ±15°), which finds the cluster and
-//    decides between this step and the next, and with a wide one (±3 dB, ±30°), which scores the
-//    candidates. The narrow reading keeps broad humps as accompaniment and gives the voice too
-//    little skirt; on the benchmark's mixes of voices away from the centre, where accompaniment
-//    is thin around the voice, the best tolerances a search found were mostly wider than a
-//    compromise between the two readings and near the wide reading's own choice, so the wide
-//    reading alone scores them. The suggestion is the candidate whose shortfall from the best of
-//    the readings it is scored by (its regret) is smallest.
-// 6. A voice near the centre over accompaniment that is itself heaped around the centre (bass,
-//    drums, centre-panned parts and their reverberation, a mono-ish pad) makes both readings take
-//    the heap for voice and ask for wide tolerances, which take the accompaniment's middle with
-//    the voice. Over real recordings the voice's own peak is sharp (a placed voice's bins land
-//    within a few tenths of a dB and degrees of its point wherever it dominates them) while the
-//    heap under it is broad. So a voice within 2 dB and 20° of the centre whose peak is sharp
-//    (half its height within 0.6 dB and 6°, after the smoothing of step 1) is read otherwise. Its
-//    skirt is about as wide on either side of its point (a bin's other sources push it off in any
-//    direction), while a heap beside it lies on one side only; so in these readings no cell holds
-//    more than 1.5 times the voice of its mirror image through the peak. Without that cap the
-//    model aims between the voice and the heap, where the window takes the heap's flank. Of the
-//    two readings, a tight background (±0.8 dB, ±8°, or 1.5 times the peak's half-width if that is
-//    more) counts a heap right under the voice as accompaniment and the voice as its peak and near
-//    skirt; the narrow one of step 5, capped by the mirror too, keeps the voice's far skirt where
-//    the accompaniment around it is thin. The suggestion is the least regret in the worse of the
-//    two. Narrow windows need a precise aim, and the cluster's centre gives it to within a step,
-//    so only the aim itself is tried there: a wider search only lets the model chase
-//    accompaniment at the window's edge. A voice off the centre stands over thinner
-//    accompaniment, and a broad peak (a voice over dense, diffuse accompaniment, whose bins all
-//    carry some leakage) has its skirt as voice: both keep the reading of step 5.
-// 7. The frame length for such a voice: the model scores cells, and cannot see how the frame
-//    length spreads the voice over them. Long frames resolve the harmonics of a held note clear of
-//    the accompaniment; short ones follow speech and fast changes, which long frames smear. Either
-//    way the better frame gathers the voice's bins more tightly at its point, so its smoothed peak
-//    holds a larger part of the band's energy. Of the analysed frame lengths that read the voice
-//    as in step 6, only the one where the peak holds the most offers its candidates; the others
-//    offer the defaults alone. On the quality benchmark's mixes the peaks of speech were the
-//    higher at 4096 samples and those of sung notes at 16384, as were the frame lengths that did
-//    best there.
-// 8. The defaults are a setting known to do well on centred voices, so they stay unless the
-//    suggestion's regret is smaller than theirs by more than 3 dB. On the quality benchmark's
-//    mixes this keeps them for a broad-peaked centred voice, where they are within a dB or so of
-//    the best, and lets the readings of step 6 replace them where the heap is.
+// 4. The voice is aimed at only where the histogram can tell it apart. A cluster that holds less
+//    than 25 % of the band's energy is as likely a panned instrument or a heap of the
+//    accompaniment as the voice; one within an ellipse of 2 dB and 20° around the centre sits
+//    where the defaults already aim, and its width cannot be told from that of the band's own
+//    centre (bass, drums, centred parts and their reverberation). Either way the defaults stay.
+// 5. Otherwise balance and correction move the cluster's centre (as the 4096-sample view sees it)
+//    to the controls' centre, with tolerances of 2.0 dB and 16° at 4096 samples, which follow a
+//    voice that changes as fast as speech and keep the window off the accompaniment around it.
+// 6. How sure the suggestion is: high for a voice at least 1.5 times the ellipse off the centre
+//    whose cluster holds at least 30 % of the band's energy, medium for the other aimed ones, low
+//    where the defaults stay. A cluster is narrow (in the few words beside the suggestion) when its
+//    spreads are within 1 dB and 8°, as a dry placed voice's are.
+//
+// These rules and constants were chosen on the tuning set of bench/run-heldout.sh (112 mixes),
+// where each earned its place: without the share limit the worst mix fell 6.4 dB below the
+// defaults, without the ellipse 2.5 dB, with the ellipse halved 1.4 dB (against 0.5 dB with
+// both); the defaults' tolerances or 16384 samples fell further below the defaults and gained
+// less on average. A model that chose the tolerances by scoring every pair on a reading of the
+// voice's part of each cell, with a frame length chosen by the sharpness of the voice's peak, came
+// closer to a grid search but fell up to 6.7 dB below the defaults and below them on a fifth of
+// those mixes, and was removed.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -101,43 +65,27 @@ constexpr int Rows = TStereoHistogram::Rows;
 using TGrid = std::vector<double>;  // Rows × Columns, row by row as the histogram
 
 constexpr double StepDb = TStereoHistogram::LevelStepDb;
-constexpr int MaxTenths = 60;           // amplitude tolerance 0.1 … 6.0 dB
-constexpr int MaxDegrees = 60;          // phase tolerance 1 … 60°
-constexpr int FoldColumns = MaxTenths;  // folded distance in 0.1 dB cells
-constexpr int FoldRows = MaxDegrees;    // folded distance in 1° cells
-static_assert(StepDb == 0.1 && TStereoHistogram::PhaseStepDegrees == 1.0,
-              "the folding assumes cells of 0.1 dB and 1°, the steps of the tolerances");
-
 // A cluster whose share of the band's energy is below this is taken for noise in the histogram.
 constexpr double MinimumShare = 0.01;
-// Half-widths of the smoothing that draws the background, in cells (0.1 dB and 1° each): the
-// narrow and the wide reading of step 5 above.
-constexpr int NarrowBackground = 15;
-constexpr int WideBackground = 30;
-// The tight reading of a sharp voice near the centre (step 6): background half-width, the multiple
-// of the peak's half-width it is at least, and what counts as near and as sharp.
-constexpr int TightBackground = 8;
-constexpr double TightPerHalfWidth = 1.5;
-constexpr double NearCentreDb = 2.0;
-constexpr double NearCentreDegrees = 20.0;
-constexpr int SharpHalfWidth = 6;  // cells: 0.6 dB or 6°
-// How much more voice a cell of a sharp voice's readings may hold than its mirror image through
-// the voice's peak (step 6).
-constexpr double MirrorAllowance = 1.5;
-// Balance positions and corrections tried on either side of the cluster's centre: for the
-// readings of step 5, and for those of step 6 (only the aim itself).
-constexpr long AimReach = 2;
-constexpr long TightAimReach = 0;
-constexpr std::size_t Splits = 2;  // the narrow and the wide background, or the two of a sharp voice
-constexpr std::size_t WideSplit = 1;
-// How much less regret than the defaults' a suggestion must have to replace them, dB (step 8).
-constexpr double DefaultsMargin = 3.0;
+// Half-width of the smoothing that draws the background, in cells (0.1 dB and 1° each).
+constexpr int Background = 15;
+// The least share of the band's energy a cluster aimed at holds, and the ellipse around the centre
+// within which the defaults stay (step 4).
+constexpr double AimedShare = 0.25;
+constexpr double CentreDb = 2.0;
+constexpr double CentreDegrees = 20.0;
+// The tolerances and frame length of an aimed suggestion (step 5).
+constexpr double AimedToleranceDb = 2.0;
+constexpr int AimedToleranceDegrees = 16;
+constexpr int AimedFrameLength = 4096;
+// Step 6: a high confidence's distance off the centre (in units of the ellipse) and share; the
+// spreads of a narrow cluster.
+constexpr double HighOffCentre = 1.5;
+constexpr double HighShare = 0.3;
+constexpr double NarrowDb = 1.0;
+constexpr double NarrowDegrees = 8.0;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
-// Cell (row, column) of a table `width` cells wide; the product is taken in std::size_t.
-std::size_t Cell(int row, int width, int column) {
-  return static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column);
-}
 int WrapRow(int row) { return ((row % Rows) + Rows) % Rows; }
 // Rows apart on the circle of phases.
 int RowDistance(int a, int b) {
@@ -190,15 +138,10 @@ struct TModel {
   TGrid Voice;  // the voice's energy of each cell (of the raw histogram)
   double VoiceEnergy = 0.0;
   double Total = 0.0;
-  // How far from the peak the smoothed histogram stays above half the peak's height, in cells,
-  // the larger of the level axis's and the phase axis's (each the mean of its two sides).
-  double HalfWidth = 0.0;
-  // The smoothed histogram's peak cell as a part of the band's energy: how tightly the voice's
-  // bins gather at its point (step 7).
-  double PeakShare = 0.0;
 };
 
-// The half-width described at TModel::HalfWidth, of `grid` around (column, row).
+// The half-width described at TVoiceCluster::PeakHalfWidth, of `grid` around (column, row): each
+// axis's the mean of its two sides.
 double PeakHalfWidth(const TGrid& grid, int column, int row) {
   const double half = 0.5 * grid[At(column, row)];
   double columns = 0.0, rows = 0.0;
@@ -246,9 +189,8 @@ std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn,
   return peaks;
 }
 
-// Steps 1 to 3 above, with the background drawn at half-width `backgroundWidth` cells; with
-// `mirrored`, the voice's part of each cell is capped by that of its mirror image (step 6).
-TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth, bool mirrored = false) {
+// Steps 1 to 3 above, with the background drawn at half-width `backgroundWidth` cells.
+TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
   TModel m;
   m.Total = histogram.TotalEnergy();
   m.Voice.assign(static_cast<std::size_t>(Columns) * Rows, 0.0);
@@ -296,9 +238,9 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth, bool m
       sumP += w * (TStereoHistogram::RowPhase(m.PeakRow) + dr * TStereoHistogram::PhaseStepDegrees);
     }
   }
-  m.HalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
-  m.PeakShare = smooth[At(m.PeakColumn, m.PeakRow)] / m.Total;
   TVoiceCluster& v = m.Cluster;
+  v.PeakHalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
+  v.PeakShare = smooth[At(m.PeakColumn, m.PeakRow)] / m.Total;
   v.LevelDb = sumL / sumW;
   v.PhaseDegrees = WrapDegrees(sumP / sumW);
 
@@ -344,20 +286,6 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth, bool m
     }
   }
 
-  if (mirrored) {
-    // The mirror image of (c, r) through the peak is (2·peak − c, 2·peak − r); a cell whose mirror
-    // falls off the level axis has no counterpart and keeps nothing.
-    TGrid capped(cluster.size(), 0.0);
-    for (int r = 0; r < Rows; ++r) {
-      const int mirrorRow = WrapRow(2 * m.PeakRow - r);
-      for (int c = 0; c < Columns; ++c) {
-        const int mirrorColumn = 2 * m.PeakColumn - c;
-        if (mirrorColumn < 0 || mirrorColumn >= Columns) continue;
-        capped[At(c, r)] = std::min(cluster[At(c, r)], MirrorAllowance * cluster[At(mirrorColumn, mirrorRow)]);
-      }
-    }
-    cluster.swap(capped);
-  }
   // Each cell's voice energy: its share of the smoothed cell applied to the raw one.
   double l2 = 0.0, p2 = 0.0;
   for (int r = 0; r < Rows; ++r) {
@@ -382,274 +310,71 @@ TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth, bool m
   return m;
 }
 
-// The two factors of the removal gain, exp(−6(1 − D/A)) and exp(−6(1 − Φ/P)), at the middle of
-// each folded cell inside each tolerance.
-struct TGainTables {
-  std::array<double, MaxTenths * FoldColumns> Level{};
-  std::array<double, MaxDegrees * FoldRows> Phase{};
-};
-const TGainTables& Gains() {
-  static const TGainTables tables = [] {
-    TGainTables t;
-    for (int a = 1; a <= MaxTenths; ++a) {
-      for (int d = 0; d < a; ++d) t.Level[Cell(a - 1, FoldColumns, d)] = std::exp(-6.0 * (1.0 - (d + 0.5) / a));
-    }
-    for (int p = 1; p <= MaxDegrees; ++p) {
-      for (int f = 0; f < p; ++f) t.Phase[Cell(p - 1, FoldRows, f)] = std::exp(-6.0 * (1.0 - (f + 0.5) / p));
-    }
-    return t;
-  }();
-  return tables;
-}
-
-// What the model expects every pair of tolerances to gain in the accompaniment's SI-SDR over the
-// song as it is (dB), at [(tenths − 1) · MaxDegrees + degrees − 1].
-using TScores = std::array<double, MaxTenths * MaxDegrees>;
-
-// Folds voice and rest onto the distance from the centre that (position, correction) aims at:
-// folded cell (d, f) holds the cells with D in [d, d + 1) tenths of a dB and Φ in [f, f + 1)°,
-// exactly the cells a tolerance of more than d tenths and more than f degrees takes in. Then
-// every pair of tolerances is scored, using each folded cell's middle for its gain g.
-//
-// The score is the accompaniment's SI-SDR in the result as the model sees it: with the rest R
-// and the voice V of each cell, the result holds g·R + g·V; its best fit to the accompaniment is
-// α = ΣgR / ΣR, and what is left over, voice and misfit together, has the energy
-// Σg²V + Σg²R − (ΣgR)²/ΣR, against a target of α²ΣR = (ΣgR)²/ΣR. Cells outside the rectangle
-// keep g = 1. Scores are counted from the song's own, so that histograms of different frame
-// lengths, which may see more or less of the voice, compare by what the settings change.
-TScores ScoreTolerances(const TModel& m, const TStereoHistogram& histogram, int position, int correction) {
-  std::array<double, FoldColumns * FoldRows> voice{}, rest{};
-  const double offset = 20.0 * std::log10((100.0 - position) / position);  // D = |ΔL + offset|
-  const double turn = 2.0 * correction;                                    // Φ = |δ + turn|, folded
-  const TGrid& raw = histogram.AllCells();
-  // Only the cells within the largest tolerances of the aim: rows within 60° of it, columns within
-  // 6 dB (one more on each side for the cell edges).
-  const int aimRow = TStereoHistogram::PhaseRow(-turn), aimColumn = TStereoHistogram::LevelColumn(-offset);
-  const int firstColumn = std::max(0, aimColumn - FoldColumns - 1);
-  const int lastColumn = std::min(Columns - 1, aimColumn + FoldColumns + 1);
-  for (int dr = -FoldRows - 1; dr <= FoldRows + 1; ++dr) {
-    const int r = WrapRow(aimRow + dr);
-    const double phi = std::fabs(WrapDegrees(TStereoHistogram::RowPhase(r) + turn));
-    const int f = static_cast<int>(phi);
-    if (f >= FoldRows) continue;
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-      const double d = std::fabs(TStereoHistogram::ColumnLevel(c) + offset) / StepDb;
-      if (d >= FoldColumns) continue;
-      const std::size_t k = Cell(static_cast<int>(d), FoldRows, f);
-      voice[k] += m.Voice[At(c, r)];
-      rest[k] += raw[At(c, r)] - m.Voice[At(c, r)];
-    }
-  }
-  const double totalVoice = m.VoiceEnergy, totalRest = m.Total - m.VoiceEnergy;
-  // The score of the song as it is (g = 1 everywhere), which every score is counted from.
-  const double untouched = 10.0 * std::log10(totalRest / totalVoice);
-
-  TScores scores{};
-  // Per folded level distance, over the phases inside: R, V (running sums as the phase tolerance
-  // grows), R·gp, R·gp², V·gp².
-  const TGainTables& gains = Gains();
-  std::array<double, FoldColumns> r0{}, v0{}, r1{}, r2{}, v2{};
-  for (int degrees = 1; degrees <= MaxDegrees; ++degrees) {
-    const double* gp = gains.Phase.data() + Cell(degrees - 1, FoldRows, 0);
-    for (int d = 0; d < FoldColumns; ++d) {
-      const double* restRow = rest.data() + Cell(d, FoldRows, 0);
-      const double* voiceRow = voice.data() + Cell(d, FoldRows, 0);
-      double sr1 = 0.0, sr2 = 0.0, sv2 = 0.0;
-      for (int f = 0; f < degrees; ++f) {
-        sr1 += restRow[f] * gp[f];
-        sr2 += restRow[f] * gp[f] * gp[f];
-        sv2 += voiceRow[f] * gp[f] * gp[f];
-      }
-      const auto at = static_cast<std::size_t>(d);
-      r0[at] += restRow[degrees - 1], v0[at] += voiceRow[degrees - 1];
-      r1[at] = sr1, r2[at] = sr2, v2[at] = sv2;
-    }
-    for (int tenths = 1; tenths <= MaxTenths; ++tenths) {
-      // Σg·R, Σg²·R and Σg²·V, starting from everything at g = 1 and replacing the inside.
-      const double* ga = gains.Level.data() + Cell(tenths - 1, FoldColumns, 0);
-      double rg = totalRest, rg2 = totalRest, vg2 = totalVoice;
-      for (int d = 0; d < tenths; ++d) {
-        const auto at = static_cast<std::size_t>(d);
-        rg += ga[d] * r1[at] - r0[at];
-        rg2 += ga[d] * ga[d] * r2[at] - r0[at];
-        vg2 += ga[d] * ga[d] * v2[at] - v0[at];
-      }
-      const double target = rg * rg / totalRest;
-      const double residue = std::max(vg2 + rg2 - target, 1e-300 * m.Total);
-      scores[Cell(tenths - 1, MaxDegrees, degrees - 1)] = 10.0 * std::log10(target / residue) - untouched;
-    }
-  }
-  return scores;
-}
-
-// Runs job(0) … job(count − 1) and waits for all, each but the first on a thread of its own: the
-// views are independent of one another, and the two analysed by default fit a two-core machine.
-template <typename TJob>
-void ForEachView(std::size_t count, const TJob& job) {
-  std::vector<std::future<void>> others;
-  for (std::size_t i = 1; i < count; ++i) others.push_back(std::async(std::launch::async, std::cref(job), i));
-  if (count > 0) job(0);
-  for (auto& other : others) other.get();
-}
-
 int ClampPosition(long p) { return static_cast<int>(std::clamp(p, 1L, 99L)); }
 int ClampCorrection(long c) { return static_cast<int>(std::clamp(c, -45L, 45L)); }
 
 }  // namespace
 
-TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return BuildModel(histogram, NarrowBackground).Cluster; }
+TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return BuildModel(histogram, Background).Cluster; }
 
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms) {
-  const TVoiceSettings defaults = VoiceRemovalDefaults;
-  const auto defaultsAt = static_cast<std::size_t>((std::lround(defaults.AmpToleranceDb * 10) - 1) * MaxDegrees +
-                                                   defaults.PhaseToleranceDegrees - 1);
-  // The view nearest the defaults' frame length stands for the defaults.
-  const TViewHistogram* defaultsView = nullptr;
-  const auto gap = [&](const TViewHistogram* v) {
-    return std::abs(std::log2(static_cast<double>(v->View.FrameLength) / defaults.FrameLength));
+  TVoiceSuggestion s;
+  if (histograms.empty()) return s;
+  // The voice as the view nearest the aimed frame length sees it (step 5).
+  const TViewHistogram* view = &histograms.front();
+  const auto gap = [](const TViewHistogram& v) {
+    return std::abs(std::log2(static_cast<double>(v.View.FrameLength) / AimedFrameLength));
   };
   for (const auto& h : histograms) {
-    if (!defaultsView || gap(&h) < gap(defaultsView)) defaultsView = &h;
+    if (gap(h) < gap(*view)) view = &h;
   }
+  s.Voice = LocateVoice(view->Histogram);
+  const TVoiceCluster& v = s.Voice;
+  s.Narrow = v.Found && v.LevelSpreadDb <= NarrowDb && v.PhaseSpreadDegrees <= NarrowDegrees;
+  // Step 4: too faint to aim at, or where the defaults aim (off is the distance from the centre in
+  // units of the ellipse).
+  if (!v.Found || v.Share < AimedShare) return s;
+  const double l = v.LevelDb / CentreDb, d = v.PhaseDegrees / CentreDegrees;
+  const double off = std::sqrt(l * l + d * d);
+  if (off <= 1.0) {
+    s.Basis = TSuggestionBasis::Centred;
+    return s;
+  }
+  // Step 5: aimed at the cluster's centre.
+  s.Basis = TSuggestionBasis::Aimed;
+  s.Settings.BalancePosition = ClampPosition(std::lround(100.0 / (1.0 + std::pow(10.0, -v.LevelDb / 20.0))));
+  s.Settings.PhaseCorrectionDegrees = ClampCorrection(std::lround(-v.PhaseDegrees / 2.0));
+  s.Settings.AmpToleranceDb = AimedToleranceDb;
+  s.Settings.PhaseToleranceDegrees = AimedToleranceDegrees;
+  s.Settings.FrameLength = view->View.FrameLength;
+  // Step 6.
+  s.Confidence = off >= HighOffCentre && v.Share >= HighShare ? TSuggestionConfidence::High
+                                                              : TSuggestionConfidence::Medium;
+  return s;
+}
 
-  // Every candidate's score under each split: per view and aim, a table of tolerances.
-  struct TCandidates {
-    const TViewHistogram* View;
-    int FrameLength;  // the view's
-    TVoiceCluster Voice;
-    int Position, Correction;
-    // Which readings weigh in its regret: both of a sharp voice near the centre (step 6), the
-    // wide one alone otherwise (step 5). A reading that does not is left at −∞.
-    std::array<bool, Splits> Read;
-    std::array<TScores, Splits> Scores;
-  };
-  // Step 6: a sharp voice near the centre is read with the mirror cap; step 7: of the views that
-  // read it so, those where it gathers less tightly than in the sharpest offer the defaults alone.
-  std::vector<TModel> narrows(histograms.size());
-  ForEachView(histograms.size(),
-              [&](std::size_t view) { narrows[view] = BuildModel(histograms[view].Histogram, NarrowBackground); });
-  std::vector<bool> tights;
-  double sharpest = 0.0;
-  for (const TModel& narrow : narrows) {
-    const TVoiceCluster& voice = narrow.Cluster;
-    const double l = voice.LevelDb / NearCentreDb, d = voice.PhaseDegrees / NearCentreDegrees;
-    tights.push_back(voice.Found && l * l + d * d <= 1.0 && narrow.HalfWidth <= SharpHalfWidth);
-    if (tights.back()) sharpest = std::max(sharpest, narrow.PeakShare);
-  }
-  std::vector<std::vector<TCandidates>> perView(histograms.size());
-  ForEachView(histograms.size(), [&](std::size_t view) {
-    const TViewHistogram& h = histograms[view];
-    TModel& narrow = narrows[view];
-    if (!narrow.Cluster.Found) return;
-    const TVoiceCluster voice = narrow.Cluster;
-    const bool tight = tights[view];
-    const bool blunter = tight && narrow.PeakShare < sharpest;
-    std::array<TModel, Splits> models;
-    if (tight) {
-      const int least = static_cast<int>(std::lround(TightPerHalfWidth * narrow.HalfWidth));
-      models = {BuildModel(h.Histogram, std::max(TightBackground, least), true),
-                BuildModel(h.Histogram, NarrowBackground, true)};
-    } else {
-      models = {std::move(narrow), BuildModel(h.Histogram, WideBackground)};
-    }
-    if (!models[0].Cluster.Found || !models[1].Cluster.Found) return;
-    // Positions and corrections around the aim at the cluster's centre, and the controls' centre.
-    const long reach = tight ? TightAimReach : AimReach;
-    const double position = 100.0 / (1.0 + std::pow(10.0, -voice.LevelDb / 20.0));
-    const double correction = -voice.PhaseDegrees / 2.0;
-    std::vector<std::pair<int, int>> aims;
-    for (long p = std::lround(position) - reach; p <= std::lround(position) + reach; ++p) {
-      for (long c = std::lround(correction) - reach; c <= std::lround(correction) + reach; ++c) {
-        aims.emplace_back(ClampPosition(p), ClampCorrection(c));
-      }
-    }
-    std::sort(aims.begin(), aims.end());
-    aims.erase(std::unique(aims.begin(), aims.end()), aims.end());
-    const std::pair centre{defaults.BalancePosition, defaults.PhaseCorrectionDegrees};
-    // The controls' centre out of reach of the aim stands for the defaults alone.
-    const bool centreOnly = blunter || std::find(aims.begin(), aims.end(), centre) == aims.end();
-    if (blunter) aims.clear();
-    if (centreOnly) aims.push_back(centre);
-    std::array<bool, Splits> read{};
-    for (std::size_t k = 0; k < Splits; ++k) read[k] = tight || k == WideSplit;
-    for (const auto& [p, c] : aims) {
-      TCandidates& t = perView[view].emplace_back(TCandidates{&h, h.View.FrameLength, voice, p, c, read, {}});
-      for (std::size_t k = 0; k < Splits; ++k) {
-        if (read[k]) {
-          t.Scores[k] = ScoreTolerances(models[k], h.Histogram, p, c);
-        } else {
-          t.Scores[k].fill(-std::numeric_limits<double>::infinity());
-        }
-        if (centreOnly && std::pair{p, c} == centre) {
-          for (std::size_t at = 0; at < t.Scores[k].size(); ++at) {
-            if (at != defaultsAt) t.Scores[k][at] = -std::numeric_limits<double>::infinity();
-          }
-        }
-      }
-    }
-  });
-  std::vector<TCandidates> candidates;
-  for (auto& some : perView) std::move(some.begin(), some.end(), std::back_inserter(candidates));
-  if (candidates.empty()) {
-    TVoiceSuggestion none;
-    if (!histograms.empty()) none.Voice = LocateVoice(histograms.front().Histogram);
-    return none;
-  }
+TFieldPoint AimOf(const TVoiceSettings& settings) {
+  return {-20.0 * std::log10(settings.Balance()), -2.0 * settings.PhaseCorrectionDegrees};
+}
 
-  // Each split's best score over all candidates; then the candidate whose largest shortfall from
-  // those, over the readings it is scored by (its regret), is smallest (steps 5 and 6 above).
-  std::array<double, Splits> bestOf;
-  bestOf.fill(-std::numeric_limits<double>::infinity());
-  for (const auto& t : candidates) {
-    for (std::size_t k = 0; k < Splits; ++k)
-      bestOf[k] = std::max(bestOf[k], *std::max_element(t.Scores[k].begin(), t.Scores[k].end()));
+TSuggestionSummary Summarise(const TVoiceSuggestion& suggestion) {
+  TSuggestionSummary s;
+  s.Basis = suggestion.Basis;
+  s.Confidence = suggestion.Confidence;
+  s.Narrow = suggestion.Narrow;
+  const TVoiceCluster& v = suggestion.Voice;
+  s.LevelDb = std::round(std::fabs(v.LevelDb) * 10.0) / 10.0;
+  s.Left = v.LevelDb > 0.0;
+  const auto phase = static_cast<int>(std::lround(v.PhaseDegrees));
+  s.PhaseDegrees = std::abs(phase) >= 3 ? phase : 0;
+  return s;
+}
+
+const char* ConfidenceName(TSuggestionConfidence confidence) {
+  switch (confidence) {
+    case TSuggestionConfidence::Low: return "low";
+    case TSuggestionConfidence::Medium: return "medium";
+    case TSuggestionConfidence::High: return "high";
   }
-  const auto regret = [&](const TCandidates& t, std::size_t at) {
-    double worst = 0.0;
-    for (std::size_t k = 0; k < Splits; ++k) {
-      if (t.Read[k]) worst = std::max(worst, bestOf[k] - t.Scores[k][at]);
-    }
-    return worst;
-  };
-  const auto expected = [&](const TCandidates& t, std::size_t at) {
-    double sum = 0.0;
-    int count = 0;
-    for (std::size_t k = 0; k < Splits; ++k) {
-      if (t.Read[k]) {
-        sum += t.Scores[k][at];
-        ++count;
-      }
-    }
-    return sum / count;
-  };
-  TVoiceSuggestion best;
-  double leastRegret = std::numeric_limits<double>::infinity();
-  bool defaultsTried = false;
-  for (const auto& t : candidates) {
-    for (std::size_t at = 0; at < t.Scores[0].size(); ++at) {
-      const double r = regret(t, at);
-      if (r < leastRegret) {
-        leastRegret = r;
-        best.Voice = t.Voice;
-        // at = (tenths − 1) · MaxDegrees + degrees − 1, as ScoreTolerances lays the scores out.
-        const int tenths = static_cast<int>(at / MaxDegrees) + 1, degrees = static_cast<int>(at % MaxDegrees) + 1;
-        best.Settings = {t.Position, t.Correction, tenths / 10.0, degrees, t.FrameLength};
-        best.ExpectedGainDb = expected(t, at);
-        best.Regret = r;
-      }
-      if (t.View == defaultsView && t.Position == defaults.BalancePosition &&
-          t.Correction == defaults.PhaseCorrectionDegrees && at == defaultsAt) {
-        best.DefaultsGainDb = expected(t, at);
-        best.DefaultsRegret = r;
-        defaultsTried = true;
-      }
-    }
-  }
-  // Step 8 above: the defaults stay unless the suggestion clearly beats them.
-  if (defaultsTried && best.DefaultsRegret - best.Regret < DefaultsMargin) {
-    best.Settings = defaults;
-    best.ExpectedGainDb = best.DefaultsGainDb;
-    best.Regret = best.DefaultsRegret;
-  }
-  return best;
+  return "low";
 }

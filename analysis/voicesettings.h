@@ -36,34 +36,65 @@ struct TVoiceCluster {
   double LevelSpreadDb = 0.0;  // energy-weighted RMS distance from the centre
   double PhaseSpreadDegrees = 0.0;
   double Share = 0.0;  // the cluster's part of the band's energy, 0 … 1
+  // How far from its peak the smoothed histogram stays above half the peak's height, in cells
+  // (0.1 dB, 1°), the larger of the two axes'; and the peak cell's part of the band's energy.
+  double PeakHalfWidth = 0.0;
+  double PeakShare = 0.0;
 };
+
+// Why the suggestion is what it is.
+enum class TSuggestionBasis {
+  NoVoice,  // no cluster stands out of the histogram, or too faint a one to aim at: the defaults
+  Centred,  // the voice sits where the defaults aim and cannot be told apart from the band: the defaults
+  Aimed,    // the controls aimed at a voice off the centre
+};
+
+// How sure the suggestion is that it does better than the defaults, or no worse.
+enum class TSuggestionConfidence { Low, Medium, High };
 
 struct TVoiceSuggestion {
-  TVoiceCluster Voice;  // as found in the histogram of the chosen frame length
-  // The removal defaults when no voice was found, or when it sits where the defaults already aim
-  // and the model cannot tell clearly that other settings would do better.
+  TVoiceCluster Voice;  // as found in the histogram the suggestion went by
   TVoiceSettings Settings;
-  // What the model expects the accompaniment's SI-SDR in the result to gain over the song as it
-  // is (dB; the voice left behind and the accompaniment taken away both count), the mean of the
-  // readings of the voice's spread that score the candidate, with the suggested settings and
-  // with the defaults (at the analysed frame length nearest theirs); and how far the suggestion
-  // and the defaults fall short of the best under the less favourable of those readings (their
-  // regrets, dB). For display and comparison only.
-  double ExpectedGainDb = 0.0;
-  double DefaultsGainDb = 0.0;
-  double Regret = 0.0;
-  double DefaultsRegret = 0.0;
+  TSuggestionBasis Basis = TSuggestionBasis::NoVoice;
+  TSuggestionConfidence Confidence = TSuggestionConfidence::Low;
+  // Whether the voice's cluster is compact (its spreads within those a placed voice over light
+  // accompaniment shows), for the few words that say why.
+  bool Narrow = false;
 };
 
-// Finds the voice cluster of one histogram, for showing where the voice sits (see the .cpp for
-// the method). Pure; allocates its working arrays per call (about 6 MB); any thread.
+// The point of the stereo field the settings aim at: level difference −20 log10(Balance) dB and
+// phase difference −2 · correction degrees, where a voice they suit sits.
+struct TFieldPoint {
+  double LevelDb = 0.0;
+  double PhaseDegrees = 0.0;
+};
+TFieldPoint AimOf(const TVoiceSettings& settings);
+
+// The words that go beside a suggestion, for the front ends to put in their own language: the
+// voice's place rounded as shown (a tenth of a dB, whole degrees), to which side, and whether a
+// phase difference is worth naming.
+struct TSuggestionSummary {
+  TSuggestionBasis Basis = TSuggestionBasis::NoVoice;
+  TSuggestionConfidence Confidence = TSuggestionConfidence::Low;
+  double LevelDb = 0.0;  // |level difference|, rounded to a tenth of a dB
+  bool Left = false;     // the voice is louder on the left
+  int PhaseDegrees = 0;  // the phase difference, rounded, 0 when too small to name (under 3°)
+  bool Narrow = false;
+};
+TSuggestionSummary Summarise(const TVoiceSuggestion& suggestion);
+
+// A short English name of a confidence, for logs and benchmarks ("low", "medium", "high").
+const char* ConfidenceName(TSuggestionConfidence confidence);
+
+// Finds the voice cluster of one histogram (see the .cpp for the method). Pure; allocates its
+// working arrays per call (about 6 MB); any thread.
 TVoiceCluster LocateVoice(const TStereoHistogram& histogram);
 
 // Chooses settings for vocal removal from the histograms of a song, one per analysed frame
-// length (TSongAnalysis::Histograms): balance and correction aimed at the voice cluster, the two
-// tolerances that the model of the cluster expects to take most of the voice and least of the
-// rest, and the analysed frame length that does that best (see the .cpp for the method). Every
-// value lies on its control's scale. Pure and deterministic; any thread; about a tenth of a
-// second per histogram, whatever the song's length. Without histograms, or when no cluster
-// stands out, it returns the defaults with Voice.Found false.
+// length (TSongAnalysis::Histograms): where the voice's cluster stands clear of the centre and
+// holds enough of the band's energy, balance and correction aimed at it with fixed tolerances at
+// the analysed frame length the method names; otherwise the defaults, with the reason (see the
+// .cpp for the method). Every value lies on its control's scale. Pure and deterministic; any
+// thread; about a tenth of a second, whatever the song's length. Without histograms, or when no
+// cluster stands out, it returns the defaults with Voice.Found false.
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms);

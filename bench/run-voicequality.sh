@@ -6,12 +6,9 @@
 # real recordings from Debian's drascula-music and asc-music packages (scripts/install-deps.sh).
 # Accompaniment SI-SDR counts voice left behind and accompaniment lost alike; suppression is the
 # voice's energy before over after. See bench/voicequality.cpp.
-# The first table holds the mixes the suggestion's method was tuned on; the second, other
-# placements over other recordings, checks that it holds beyond them. The second table's figures
-# were also looked at when the readings of a sharp voice near the centre (the mirror cap and its
-# allowance, the two backgrounds) and the choice of their frame length by the voice's peak were
-# chosen (analysis/voicesettings.cpp, steps 6 and 7), so for those parts of the method it is no
-# blind check.
+# The first table holds the mixes the suggestion's method was first tuned on; the second, other
+# placements over other recordings. Both have been looked at while the method was chosen, so
+# neither is a blind check: bench/run-heldout.sh keeps a validation set apart for that.
 # Usage: bench/run-voicequality.sh [BUILD_DIR] [SECONDS]   (BUILD_DIR configured with -DHUSHWAVE_BUILD_BENCH=ON)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

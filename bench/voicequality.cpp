@@ -2,22 +2,38 @@
 // search over the settings, on a mix made here: an accompaniment plus a voice placed at a known
 // level and phase difference between the channels.
 //
-//   voicequality ACCOMPANIMENT VOICE PAN_DB TURN_DEG [VOICE_DB [SECONDS]]
-//     ACCOMPANIMENT  a stereo 44.1 kHz WAV file, or wide:SEED for the synthetic wide accompaniment
-//     VOICE          a WAV file (its left or only channel), or sung:SEED for the synthetic singer
+//   voicequality ACCOMPANIMENT VOICE PAN_DB TURN_DEG [VOICE_DB [SECONDS [DELAY [REVERB_DB]]]]
+//     ACCOMPANIMENT  a stereo 44.1 kHz WAV file, FILE@S for the file from S seconds in (wrapping
+//                    round), wide:SEED for the synthetic wide accompaniment, or band:SEED:PARTS for
+//                    the synthetic band with any of the parts b (bass), k (kick), p (pads), or -
+//     VOICE          a WAV file (its left or only channel; FILE@S from S seconds in), sung:SEED for
+//                    the synthetic singer, steady:SEED for the same without vibrato
 //     PAN_DB         the voice's level difference, left louder > 0
 //     TURN_DEG       the voice's right channel turned ahead by this many degrees
 //     VOICE_DB       the voice's RMS against the accompaniment's, dB (default 0)
 //     SECONDS        length of the mix (default 40; the accompaniment's length if shorter)
+//     DELAY          samples by which the voice's right channel lags its left (negative: the left
+//                    lags), default 0
+//     REVERB_DB      the voice's reverberation against its dry sound, dB, or - (default) for none
 //
-// With HUSHWAVE_TRY="p c A P N;…" in the environment it scores those settings (balance position,
-// correction, tolerances, frame length) and the suggestion instead, without the grid search.
+// Environment:
+//   HUSHWAVE_TRY="p c A P N;…"  scores those settings (balance position, correction, tolerances,
+//                               frame length) and the suggestion instead, without the grid search.
+//   HUSHWAVE_GRID_FRAMES="N …"  the frame lengths the grid search tries (default all five).
+//   HUSHWAVE_GRID_CLIMB=0       the grid search without its final single steps (the coarse grid).
+//   HUSHWAVE_CACHE=FILE with HUSHWAVE_KEY=KEY  keeps every score and the grid's result for this mix
+//                               in FILE under KEY (a name for the mix as given), so that a rerun
+//                               scores only settings it has not seen.
+//   HUSHWAVE_AIMED="A P N;…"    also scores those tolerances and frame lengths aimed at the voice
+//                               as LocateVoice finds it at the analysed frame length nearest N,
+//                               on a second line: "aimed" and, per entry, its settings and SI-SDR.
 //
-// Prints one line of fields separated by tabs, for bench/run-voicequality.sh:
+// Prints one line of fields separated by tabs, for bench/run-voicequality.sh and run-heldout.sh:
 //   defaults: accompaniment SI-SDR dB, voice suppression dB; suggested: the same and the settings;
 //   grid: the same and the settings; where the suggestion found the voice; the largest difference
 //   between this program's split of the result and the engine's own output (a check that the
-//   figures are those of the real engine).
+//   figures are those of the real engine; 0 when every score came from the cache); the seconds
+//   the analysis and the suggestion took; the suggestion's confidence.
 //
 // The result of a setting is split exactly into what became of the voice and of the accompaniment:
 // the removal gains of each bin are decided on the mix, by the engine's own rule, and applied to
@@ -31,8 +47,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,7 +72,13 @@ constexpr int Rate = 44100;
 constexpr double Pi = 3.141592653589793;
 constexpr std::size_t Margin = 16384;  // the measured stretch starts and ends this far in
 
-TStereoSignal ReadStereo(const std::string& path) {
+// A WAV file as a stereo signal; PATH@S starts S seconds in, the skipped part moved to the end.
+TStereoSignal ReadStereo(std::string path) {
+  double startSeconds = 0.0;
+  if (const auto at = path.rfind('@'); at != std::string::npos) {
+    startSeconds = std::atof(path.c_str() + at + 1);
+    path.resize(at);
+  }
   TWaveRead reader;
   if (!reader.Open(path)) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -63,6 +88,19 @@ TStereoSignal ReadStereo(const std::string& path) {
   const std::uint32_t got = reader.ReadAsDoubleStereo(s.Left.data(), s.Right.data(), reader.SampleCount);
   s.Left.resize(got);
   s.Right.resize(got);
+  const auto skip = std::min<std::size_t>(got, static_cast<std::size_t>(startSeconds * Rate));
+  std::rotate(s.Left.begin(), s.Left.begin() + static_cast<std::ptrdiff_t>(skip), s.Left.end());
+  std::rotate(s.Right.begin(), s.Right.begin() + static_cast<std::ptrdiff_t>(skip), s.Right.end());
+  return s;
+}
+
+TVoiceSettings ParseSettings(const std::string& text) {
+  TVoiceSettings s;
+  if (std::sscanf(text.c_str(), "p%d c%d A%lf P%d N%d", &s.BalancePosition, &s.PhaseCorrectionDegrees,
+                  &s.AmpToleranceDb, &s.PhaseToleranceDegrees, &s.FrameLength) != 5) {
+    std::fprintf(stderr, "unreadable settings in the cache: %s\n", text.c_str());
+    std::exit(1);
+  }
   return s;
 }
 
@@ -262,11 +300,64 @@ private:
   std::map<std::tuple<int, int, int, int, int, bool>, TScore> Memo;
 };
 
+// The scores and grid results of one mix kept on disk (HUSHWAVE_CACHE, HUSHWAVE_KEY): one line per
+// entry, "KEY<tab>WHAT<tab>VALUE", WHAT being a setting (its score) or the grid's name (its best
+// setting). Lines are appended whole, so runs of different mixes may share the file.
+class TScoreCache {
+public:
+  TScoreCache() {
+    const char* path = std::getenv("HUSHWAVE_CACHE");
+    const char* key = std::getenv("HUSHWAVE_KEY");
+    if (!path || !key) return;
+    Path = path;
+    Key = key;
+    std::ifstream in(Path);
+    for (std::string line; std::getline(in, line);) {
+      const auto a = line.find('\t'), b = line.find('\t', a + 1);
+      if (a == std::string::npos || b == std::string::npos || line.compare(0, a, Key) != 0 || a != Key.size()) continue;
+      Entries[line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
+    }
+  }
+  std::optional<std::string> Find(const std::string& what) const {
+    const auto found = Entries.find(what);
+    return found == Entries.end() ? std::nullopt : std::optional(found->second);
+  }
+  void Put(const std::string& what, const std::string& value) {
+    Entries[what] = value;
+    if (Path.empty()) return;
+    const std::string line = Key + "\t" + what + "\t" + value + "\n";
+    if (std::FILE* f = std::fopen(Path.c_str(), "a")) {
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  }
+
+private:
+  std::string Path, Key;
+  std::map<std::string, std::string> Entries;
+};
+
+// A setting's score by the engine's rule, from the cache when it holds it.
+TScore CachedScore(TSplitter& splitter, TScoreCache& cache, const TVoiceSettings& s, bool& computed) {
+  const std::string what = Describe(s);
+  if (const auto hit = cache.Find(what)) {
+    TScore score;
+    if (std::sscanf(hit->c_str(), "%lf %lf", &score.SiSdr, &score.Suppression) == 2) return score;
+  }
+  const TScore score = splitter.Score(s);
+  char value[64];
+  std::snprintf(value, sizeof value, "%.4f %.4f", score.SiSdr, score.Suppression);
+  cache.Put(what, value);
+  computed = true;
+  return score;
+}
+
 // The grid: for each frame length, the aims around where the voice was put (±2 balance positions,
 // ±2° of correction), the centre and the suggestion's aim, at middling tolerances; then every
-// pair of tolerances from a coarse grid at the best aim; then single steps of every setting while
-// one improves. The best of all frame lengths.
-TVoiceSettings GridSearch(TSplitter& splitter, double panDb, double turnDegrees, const TVoiceSettings& suggested) {
+// pair of tolerances from a coarse grid at the best aim; then (with `climb`) single steps of every
+// setting while one improves. The best of the frame lengths given.
+TVoiceSettings GridSearch(TSplitter& splitter, double panDb, double turnDegrees, const TVoiceSettings& suggested,
+                          const std::vector<int>& frameLengths, bool climb) {
   const int truthP = static_cast<int>(std::lround(100.0 / (1.0 + std::pow(10.0, -panDb / 20.0))));
   const int truthC = static_cast<int>(std::lround(turnDegrees / 2.0));
   const auto better = [&](const TVoiceSettings& a, const TVoiceSettings& b) {
@@ -278,7 +369,7 @@ TVoiceSettings GridSearch(TSplitter& splitter, double panDb, double turnDegrees,
            s.PhaseToleranceDegrees <= 60;
   };
   TVoiceSettings overall = VoiceRemovalDefaults;
-  for (const int n : {2048, 4096, 8192, 16384, 32768}) {
+  for (const int n : frameLengths) {
     std::vector<std::pair<int, int>> aims = {{50, 0}, {suggested.BalancePosition, suggested.PhaseCorrectionDegrees}};
     for (int dp = -2; dp <= 2; ++dp) {
       for (int dc = -2; dc <= 2; ++dc) aims.emplace_back(truthP + dp, truthC + dc);
@@ -294,7 +385,7 @@ TVoiceSettings GridSearch(TSplitter& splitter, double panDb, double turnDegrees,
         if (better(s, best)) best = s;
       }
     }
-    for (bool moved = true; moved;) {
+    for (bool moved = climb; moved;) {
       moved = false;
       const TVoiceSettings from = best;
       for (const int step : {-1, 1}) {
@@ -322,47 +413,118 @@ TVoiceSettings GridSearch(TSplitter& splitter, double panDb, double turnDegrees,
   return overall;
 }
 
+// The frame lengths of HUSHWAVE_GRID_FRAMES, or all five.
+std::vector<int> GridFrames() {
+  std::vector<int> frames;
+  if (const char* text = std::getenv("HUSHWAVE_GRID_FRAMES")) {
+    std::istringstream in(text);
+    for (int n; in >> n;) frames.push_back(n);
+  }
+  if (frames.empty()) frames = {2048, 4096, 8192, 16384, 32768};
+  return frames;
+}
+
+TStereoSignal MakeAccompaniment(const std::string& source, std::size_t frames) {
+  if (source.rfind("wide:", 0) == 0)
+    return WideAccompaniment(static_cast<unsigned>(std::atoi(source.c_str() + 5)), frames, Rate);
+  if (source.rfind("band:", 0) == 0) {
+    const auto colon = source.find(':', 5);
+    const std::string parts = colon == std::string::npos ? "" : source.substr(colon + 1);
+    const TBandParts with{parts.find('b') != std::string::npos, parts.find('k') != std::string::npos,
+                          parts.find('p') != std::string::npos};
+    return SyntheticBand(static_cast<unsigned>(std::atoi(source.c_str() + 5)), frames, Rate, with);
+  }
+  return ReadStereo(source);
+}
+
+std::vector<double> MakeVoice(const std::string& source, std::size_t frames) {
+  for (const auto& [prefix, vibrato] : {std::pair{"sung:", true}, std::pair{"steady:", false}}) {
+    const std::string p = prefix;
+    if (source.rfind(p, 0) == 0)
+      return SungVoice(static_cast<unsigned>(std::atoi(source.c_str() + p.size())), frames, Rate, vibrato);
+  }
+  const TStereoSignal read = ReadStereo(source);
+  std::vector<double> voice(frames);
+  for (std::size_t i = 0; i < frames; ++i) voice[i] = read.Left.empty() ? 0.0 : read.Left[i % read.Frames()];
+  return voice;
+}
+
+// The settings of HUSHWAVE_AIMED ("A P N;…"): those tolerances and frame lengths, aimed at the
+// voice as located at the analysed frame length nearest each N.
+std::vector<TVoiceSettings> AimedSettings(const TSongAnalysis& analysis) {
+  std::vector<TVoiceSettings> aimed;
+  const char* text = std::getenv("HUSHWAVE_AIMED");
+  if (!text || analysis.Histograms.empty()) return aimed;
+  for (const char* at = text; *at;) {
+    TVoiceSettings s;
+    int used = 0;
+    if (std::sscanf(at, " %lf %d %d%n", &s.AmpToleranceDb, &s.PhaseToleranceDegrees, &s.FrameLength, &used) != 3) break;
+    at += used;
+    while (*at == ';' || *at == ' ') ++at;
+    const TViewHistogram* nearest = &analysis.Histograms.front();
+    for (const auto& h : analysis.Histograms) {
+      if (std::abs(std::log2(static_cast<double>(h.View.FrameLength) / s.FrameLength)) <
+          std::abs(std::log2(static_cast<double>(nearest->View.FrameLength) / s.FrameLength)))
+        nearest = &h;
+    }
+    const TVoiceCluster v = LocateVoice(nearest->Histogram);
+    if (v.Found) {
+      s.BalancePosition = static_cast<int>(
+          std::clamp(std::lround(100.0 / (1.0 + std::pow(10.0, -v.LevelDb / 20.0))), 1L, 99L));
+      s.PhaseCorrectionDegrees = static_cast<int>(std::clamp(std::lround(-v.PhaseDegrees / 2.0), -45L, 45L));
+    }
+    aimed.push_back(s);
+  }
+  return aimed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: voicequality ACCOMPANIMENT VOICE PAN_DB TURN_DEG [VOICE_DB [SECONDS]]\n");
+    std::fprintf(stderr,
+                 "usage: voicequality ACCOMPANIMENT VOICE PAN_DB TURN_DEG [VOICE_DB [SECONDS [DELAY [REVERB_DB]]]]\n");
     return 2;
   }
   const std::string accompanimentSource = argv[1], voiceSource = argv[2];
   const double panDb = std::atof(argv[3]), turnDegrees = std::atof(argv[4]);
   const double voiceDb = argc > 5 ? std::atof(argv[5]) : 0.0;
   const double seconds = argc > 6 ? std::atof(argv[6]) : 40.0;
+  const int delay = argc > 7 ? std::atoi(argv[7]) : 0;
+  const std::string reverb = argc > 8 ? argv[8] : "-";
   auto frames = static_cast<std::size_t>(seconds * Rate);
 
-  TStereoSignal accompaniment;
-  if (accompanimentSource.rfind("wide:", 0) == 0) {
-    accompaniment = WideAccompaniment(static_cast<unsigned>(std::atoi(accompanimentSource.c_str() + 5)), frames, Rate);
-  } else {
-    accompaniment = ReadStereo(accompanimentSource);
-  }
+  TStereoSignal accompaniment = MakeAccompaniment(accompanimentSource, frames);
   frames = std::min(frames, accompaniment.Frames());
   accompaniment.Left.resize(frames);
   accompaniment.Right.resize(frames);
 
-  std::vector<double> voice;
-  if (voiceSource.rfind("sung:", 0) == 0) {
-    voice = SungVoice(static_cast<unsigned>(std::atoi(voiceSource.c_str() + 5)), frames, Rate);
-  } else {
-    const TStereoSignal read = ReadStereo(voiceSource);
-    voice.resize(frames);
-    for (std::size_t i = 0; i < frames; ++i) voice[i] = read.Left.empty() ? 0.0 : read.Left[i % read.Frames()];
-  }
+  std::vector<double> voice = MakeVoice(voiceSource, frames);
   const double level = std::sqrt((Rms(accompaniment.Left) * Rms(accompaniment.Left) +
                                   Rms(accompaniment.Right) * Rms(accompaniment.Right)) /
                                  2) *
                        std::pow(10.0, voiceDb / 20.0) / Rms(voice);
   for (auto& x : voice) x *= level;
   TStereoSignal placed = PlaceVoice(voice, panDb, turnDegrees);
-
-  // The mix as a 16-bit file, the way a song reaches the analysis and the engine; the
-  // accompaniment's reference is what the file holds besides the voice, so that the parts add up
-  // to the engine's input exactly.
+  DelayRight(placed, delay);
+  if (reverb != "-") {
+    unsigned seed = 1;
+    for (const char c : voiceSource) seed = seed * 31 + static_cast<unsigned char>(c);
+    placed = Reverberate(placed, seed, Rate, std::atof(reverb.c_str()));
+  }
+  // The mix as a 16-bit file, the way a song reaches the analysis and the engine, both parts scaled
+  // alike so that its peak is at −6 dB; the accompaniment's reference is what the file holds
+  // besides the voice, so that the parts add up to the engine's input exactly.
+  double peak = 0.0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    peak = std::max(
+        {peak, std::fabs(accompaniment.Left[i] + placed.Left[i]), std::fabs(accompaniment.Right[i] + placed.Right[i])});
+  }
+  if (peak > 0.0) {
+    for (auto* channel : {&accompaniment.Left, &accompaniment.Right, &placed.Left, &placed.Right}) {
+      for (double& x : *channel) x *= 0.5 / peak;
+    }
+  }
   const auto dir = std::filesystem::temp_directory_path() / ("hushwave-voicequality-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto mixPath = dir / "mix.wav";
@@ -408,21 +570,55 @@ int main(int argc, char** argv) {
       while (*at == ';' || *at == ' ') ++at;
     }
     const TScore score = splitter.Score(suggestion.Settings);
-    std::printf("suggested %s\t%.2f\t%.2f\texpected %.2f, defaults expected %.2f regret %.2f, defaults' %.2f\n",
-                Describe(suggestion.Settings).c_str(), score.SiSdr, score.Suppression, suggestion.ExpectedGainDb,
-                suggestion.DefaultsGainDb, suggestion.Regret, suggestion.DefaultsRegret);
+    std::printf("suggested %s\t%.2f\t%.2f\tconfidence %s\n", Describe(suggestion.Settings).c_str(), score.SiSdr,
+                score.Suppression, ConfidenceName(suggestion.Confidence));
     return 0;
   }
-  const TScore defaults = splitter.Score(VoiceRemovalDefaults);
-  const TScore suggested = splitter.Score(suggestion.Settings);
-  const TVoiceSettings gridSettings = GridSearch(splitter, panDb, turnDegrees, suggestion.Settings);
-  const TScore grid = splitter.Score(gridSettings);
-  const double check = std::max(splitter.CheckAgainstEngine(VoiceRemovalDefaults),
-                                splitter.CheckAgainstEngine(suggestion.Settings));
+  TScoreCache cache;
+  bool computed = false;
+  const TScore defaults = CachedScore(splitter, cache, VoiceRemovalDefaults, computed);
+  const TScore suggested = CachedScore(splitter, cache, suggestion.Settings, computed);
+  // The grid is named by the frame lengths it searches; its search starts at the suggestion's aim
+  // the first time only, so a cached result does not follow later suggestions.
+  const std::vector<int> gridFrames = GridFrames();
+  const char* climbing = std::getenv("HUSHWAVE_GRID_CLIMB");
+  const bool climb = !climbing || std::string(climbing) != "0";
+  std::string gridName = climb ? "grid" : "coarse grid";
+  for (const int n : gridFrames) gridName += " " + std::to_string(n);
+  TVoiceSettings gridSettings;
+  if (const auto hit = cache.Find(gridName)) {
+    gridSettings = ParseSettings(*hit);
+  } else {
+    gridSettings = GridSearch(splitter, panDb, turnDegrees, suggestion.Settings, gridFrames, climb);
+    cache.Put(gridName, Describe(gridSettings));
+  }
+  const TScore grid = CachedScore(splitter, cache, gridSettings, computed);
+  const double check = computed ? std::max(splitter.CheckAgainstEngine(VoiceRemovalDefaults),
+                                           splitter.CheckAgainstEngine(suggestion.Settings))
+                                : 0.0;
 
-  std::printf("%.2f\t%.2f\t%.2f\t%.2f\t%s\t%.2f\t%.2f\t%s\t%+.2f dB %+.1f° share %.2f\t%.1e\t%.2f\n", defaults.SiSdr,
-              defaults.Suppression, suggested.SiSdr, suggested.Suppression, Describe(suggestion.Settings).c_str(),
-              grid.SiSdr, grid.Suppression, Describe(gridSettings).c_str(), suggestion.Voice.LevelDb,
-              suggestion.Voice.PhaseDegrees, suggestion.Voice.Share, check, suggestSeconds);
+  std::printf("%.2f\t%.2f\t%.2f\t%.2f\t%s\t%.2f\t%.2f\t%s\t%+.2f dB %+.1f° share %.2f\t%.1e\t%.2f\t%s\n",
+              defaults.SiSdr, defaults.Suppression, suggested.SiSdr, suggested.Suppression,
+              Describe(suggestion.Settings).c_str(), grid.SiSdr, grid.Suppression, Describe(gridSettings).c_str(),
+              suggestion.Voice.LevelDb, suggestion.Voice.PhaseDegrees, suggestion.Voice.Share, check, suggestSeconds,
+              ConfidenceName(suggestion.Confidence));
+  const std::vector<TVoiceSettings> aimed = AimedSettings(analysis);
+  if (!aimed.empty()) {
+    // Where each analysed frame length finds the voice: found, level, phase, their spreads, share,
+    // the peak's half-width and share.
+    std::printf("located");
+    for (const auto& h : analysis.Histograms) {
+      const TVoiceCluster v = LocateVoice(h.Histogram);
+      std::printf("\tN%d %d %.2f %.1f %.2f %.1f %.3f %.1f %.5f", h.View.FrameLength, v.Found ? 1 : 0, v.LevelDb,
+                  v.PhaseDegrees, v.LevelSpreadDb, v.PhaseSpreadDegrees, v.Share, v.PeakHalfWidth, v.PeakShare);
+    }
+    std::printf("\n");
+    std::printf("aimed");
+    for (const auto& s : aimed) {
+      bool ignored = false;
+      std::printf("\t%s=%.2f", Describe(s).c_str(), CachedScore(splitter, cache, s, ignored).SiSdr);
+    }
+    std::printf("\n");
+  }
   return 0;
 }

@@ -127,7 +127,8 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
     if (cmd.Suggest) {
       {
         std::lock_guard lock(StdoutLock);
-        std::printf("%s: %s\n", file.c_str(), SuggestedOptions(*suggestion, settings.Mode).c_str());
+        std::printf("%s: %s  %s\n", file.c_str(), SuggestedOptions(*suggestion, settings.Mode).c_str(),
+                    SuggestionNoteText(Summarise(*suggestion)).c_str());
         std::fflush(stdout);
       }
       board.Finish(line, true);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,18 @@ constexpr TEntry English[] = {
      "process each song with its suggested vocal settings (remove: balance, correction, tolerances and\n"
      "frame; extract: balance and correction)"},
     {TText::SuggestNeedsVocal, "--suggest and --auto work with --mode remove or extract only"},
+    {TText::SuggestionNote, "# confidence %1: %2"},
+    {TText::ConfidenceLow, "low"},
+    {TText::ConfidenceMedium, "medium"},
+    {TText::ConfidenceHigh, "high"},
+    {TText::NoVoiceDefaults, "no voice stands out: defaults"},
+    {TText::CentredDefaults, "centred, cannot separate from the band: defaults"},
+    {TText::VoiceLeft, "voice %1 dB left"},
+    {TText::VoiceRight, "voice %1 dB right"},
+    {TText::VoiceMiddle, "voice in the middle"},
+    {TText::VoicePhase, ", phase %1 deg"},
+    {TText::VoiceNarrow, ", narrow"},
+    {TText::VoiceBroad, ", broad"},
     {TText::Analysing, "Analysing..."},
     {TText::Skipped, "%1: results exist; skipped"},
     {TText::HelpOption, "print this help and exit"},
@@ -143,6 +156,18 @@ constexpr TEntry Japanese[] = {
     {TText::AutoOption,
      "曲ごとにおすすめのボーカル設定で処理する（除去: 定位補正・位相補正・許容度・フレーム長、抽出: 定位補正・位相補正）"},
     {TText::SuggestNeedsVocal, "--suggest と --auto は --mode remove または extract でのみ使えます。"},
+    {TText::SuggestionNote, "# 確度 %1: %2"},
+    {TText::ConfidenceLow, "低"},
+    {TText::ConfidenceMedium, "中"},
+    {TText::ConfidenceHigh, "高"},
+    {TText::NoVoiceDefaults, "目立つボーカルがない: 既定値"},
+    {TText::CentredDefaults, "中央にあり伴奏と分けられない: 既定値"},
+    {TText::VoiceLeft, "ボーカルは左に %1 dB"},
+    {TText::VoiceRight, "ボーカルは右に %1 dB"},
+    {TText::VoiceMiddle, "ボーカルは中央"},
+    {TText::VoicePhase, "、位相 %1°"},
+    {TText::VoiceNarrow, "、まとまっている"},
+    {TText::VoiceBroad, "、広がっている"},
     {TText::Analysing, "解析中..."},
     {TText::Skipped, "%1: 結果があるため、処理しませんでした"},
     {TText::HelpOption, "このヘルプを表示して終了する"},
@@ -326,6 +351,27 @@ std::string TranscriptionText(TTranscriptionProblem problem) {
 
 std::string ReversedBandText() {
   return InJapanese() ? Messages::ReversedBand : "The lower and upper frequencies are reversed.";
+}
+
+std::string SuggestionNoteText(const TSuggestionSummary& summary) {
+  const TText confidence = summary.Confidence == TSuggestionConfidence::High     ? TText::ConfidenceHigh
+                           : summary.Confidence == TSuggestionConfidence::Medium ? TText::ConfidenceMedium
+                                                                                 : TText::ConfidenceLow;
+  std::string why;
+  switch (summary.Basis) {
+    case TSuggestionBasis::NoVoice: why = Text(TText::NoVoiceDefaults); break;
+    case TSuggestionBasis::Centred: why = Text(TText::CentredDefaults); break;
+    case TSuggestionBasis::Aimed: {
+      char level[16];
+      std::snprintf(level, sizeof level, "%.1f", summary.LevelDb);
+      why = summary.LevelDb == 0.0 ? Text(TText::VoiceMiddle)
+                                   : Format(Text(summary.Left ? TText::VoiceLeft : TText::VoiceRight), {level});
+      if (summary.PhaseDegrees != 0) why += Format(Text(TText::VoicePhase), {std::to_string(summary.PhaseDegrees)});
+      why += Text(summary.Narrow ? TText::VoiceNarrow : TText::VoiceBroad);
+      break;
+    }
+  }
+  return Format(Text(TText::SuggestionNote), {Text(confidence), why});
 }
 
 std::string ReasonText(const std::error_code& reason) {

@@ -5,6 +5,7 @@
 
 #include "engine/failure.h"
 #include "engine/progress.h"
+#include "analysis/voicesettings.h"
 #include "engine/settings.h"
 #include "midi/wavetomidiparam.h"
 
@@ -53,6 +54,18 @@ enum class TText {
   SuggestOption,
   AutoOption,
   SuggestNeedsVocal,
+  SuggestionNote,  // %1 the confidence, %2 why
+  ConfidenceLow,
+  ConfidenceMedium,
+  ConfidenceHigh,
+  NoVoiceDefaults,
+  CentredDefaults,
+  VoiceLeft,   // %1 dB
+  VoiceRight,  // %1 dB
+  VoiceMiddle,
+  VoicePhase,  // %1 degrees
+  VoiceNarrow,
+  VoiceBroad,
   Analysing,
   Skipped,  // %1 the song
   HelpOption,
@@ -106,6 +119,10 @@ std::string StageName(TStage stage, TMode mode);
 std::string TranscriptionText(TTranscriptionProblem problem);
 // The lower band edge above the upper one.
 std::string ReversedBandText();
+
+// How sure a suggestion is and why, in the current language, as a comment a shell ignores
+// ("# confidence high: voice 2.1 dB left, narrow").
+std::string SuggestionNoteText(const TSuggestionSummary& summary);
 
 // The system's reason for a failed file operation, as a few words for the end of a line.
 std::string ReasonText(const std::error_code& reason);

@@ -345,6 +345,7 @@ void TMainForm::ConnectHandlers() {
   connect(SourceGroup, &TSourcePanel::ReturnPressed, OutputGroup, &TRunPanel::PressStart);
   connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::KeyShiftBarChange);
   connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::SetSMFButtonClick);
+  connect(Parameters, &TParameterPanel::StatusMessage, this, &TMainForm::ShowStatus);
   // Songs taken off the list (Remove, Clear) take their analysis and their preview with them.
   connect(SourceList, &QAbstractItemModel::rowsRemoved, this, &TMainForm::SongsRemoved);
   connect(SourceList, &QAbstractItemModel::modelReset, this, &TMainForm::SongsRemoved);

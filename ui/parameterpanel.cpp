@@ -661,6 +661,7 @@ void TParameterPanel::UpdateCommands() {
 void TParameterPanel::SongAnalysisStarted() {
   Analysis.reset();
   StereoFieldView->SetSongHistogram(nullptr);
+  StereoFieldView->SetAimMark(std::nullopt);
   StereoFieldView->setToolTip(QString());
   ShowAnalysisState(QCoreApplication::translate("TMainForm", "曲を分析しています…"));
   UpdateCommands();
@@ -673,6 +674,7 @@ void TParameterPanel::ShowSongAnalysisProgress(double fraction) {
 
 void TParameterPanel::SetSongAnalysis(std::shared_ptr<const TSongAnalysisResult> result) {
   Analysis = std::move(result);
+  StereoFieldView->SetAimMark(std::nullopt);
   ShowAnalysisState(QString());
   if (Analysis && Analysis->Analysis.Outcome != TAnalysisOutcome::Done) {
     StereoFieldView->setToolTip(QCoreApplication::translate("TMainForm", "この曲は分析できませんでした。"));
@@ -705,12 +707,51 @@ void TParameterPanel::ShowHistogramForFrame() {
   StereoFieldView->SetSongHistogram(nearest ? &nearest->Histogram : nullptr);
 }
 
+namespace {
+
+// How sure a suggestion is and why, as the status line says it ("おすすめ設定 確度 高: ボーカルは左に
+// 2.1 dB、まとまっている").
+QString SuggestionNote(const TSuggestionSummary& summary) {
+  QString confidence = QCoreApplication::translate("TMainForm", "低");
+  if (summary.Confidence == TSuggestionConfidence::Medium) confidence = QCoreApplication::translate("TMainForm", "中");
+  if (summary.Confidence == TSuggestionConfidence::High) confidence = QCoreApplication::translate("TMainForm", "高");
+  QString why;
+  switch (summary.Basis) {
+    case TSuggestionBasis::NoVoice:
+      why = QCoreApplication::translate("TMainForm", "目立つボーカルがない: 既定値");
+      break;
+    case TSuggestionBasis::Centred:
+      why = QCoreApplication::translate("TMainForm", "中央にあり伴奏と分けられない: 既定値");
+      break;
+    case TSuggestionBasis::Aimed: {
+      const QString level = QString::number(summary.LevelDb, 'f', 1);
+      if (summary.LevelDb == 0.0)
+        why = QCoreApplication::translate("TMainForm", "ボーカルは中央");
+      else if (summary.Left)
+        why = QCoreApplication::translate("TMainForm", "ボーカルは左に %1 dB").arg(level);
+      else
+        why = QCoreApplication::translate("TMainForm", "ボーカルは右に %1 dB").arg(level);
+      if (summary.PhaseDegrees != 0)
+        why += QCoreApplication::translate("TMainForm", "、位相 %1°").arg(summary.PhaseDegrees);
+      why += summary.Narrow ? QCoreApplication::translate("TMainForm", "、まとまっている")
+                            : QCoreApplication::translate("TMainForm", "、広がっている");
+      break;
+    }
+  }
+  return QCoreApplication::translate("TMainForm", "おすすめ設定 確度 %1: %2").arg(confidence, why);
+}
+
+}  // namespace
+
 void TParameterPanel::Suggest() {
   if (!SuggestButton->isEnabled() || !Analysis) return;
-  const TSettings suggested = ApplySuggestion(Settings(), Analysis->Suggestion);
+  const TVoiceSuggestion& suggestion = Analysis->Suggestion;
+  const TSettings suggested = ApplySuggestion(Settings(), suggestion);
   History.Begin(Settled);
   ApplyPositions(PositionsFromSettings(suggested));
   Settle();
+  StereoFieldView->SetAimMark(AimOf(suggestion.Settings));
+  emit StatusMessage(SuggestionNote(Summarise(suggestion)));
 }
 
 void TParameterPanel::SetBlockHistogram(const TStereoHistogram& histogram) {

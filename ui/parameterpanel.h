@@ -115,6 +115,8 @@ signals:
   void Edited();
   void KeyShiftChanged(int semitones);
   void TranscriptionSetupRequested();  // the transcription settings' button
+  // A line for the window's status: how sure an applied suggestion is and why.
+  void StatusMessage(const QString& text);
 
 private:
   void CreateControls(QWidget* groupParent);

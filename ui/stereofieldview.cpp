@@ -194,6 +194,14 @@ void TStereoFieldView::paintEvent(QPaintEvent*) {
   painter.drawText(g.Plot.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("L"));
   painter.drawText(g.Plot.adjusted(4, 2, -4, -2), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("R"));
 
+  if (Aim) {
+    // The suggestion's aim: a ring in a colour of its own, under the window's outline.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 200, 60, 230), 2));
+    painter.drawEllipse(g.ToWidget(Aim->LevelDb, Aim->PhaseDegrees), 6.0, 6.0);
+  }
+
   const TRemovalWindow w = Window();
   const QRectF box = g.WindowRect(w);
   const bool vocal = IsVocalMode(static_cast<TMode>(Current.Mode));
@@ -205,6 +213,13 @@ void TStereoFieldView::paintEvent(QPaintEvent*) {
   const QPointF centre = g.ToWidget(w.CentreLevelDb, w.CentrePhaseDeg);
   painter.drawLine(centre - QPointF(5, 0), centre + QPointF(5, 0));
   painter.drawLine(centre - QPointF(0, 5), centre + QPointF(0, 5));
+}
+
+void TStereoFieldView::SetAimMark(std::optional<TFieldPoint> aim) {
+  const bool same = aim.has_value() == Aim.has_value() &&
+                    (!aim || (aim->LevelDb == Aim->LevelDb && aim->PhaseDegrees == Aim->PhaseDegrees));
+  Aim = aim;
+  if (!same) update();
 }
 
 TStereoFieldView::TGrip TStereoFieldView::GripAt(QPointF p) const {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
 #include <vector>
 
 #include "analysis/stereohistogram.h"
+#include "analysis/voicesettings.h"
 #include "engine/settings.h"
 #include "ui/controls/controlscale.h"
 
@@ -69,6 +72,9 @@ public:
   const TControlPositions& Positions() const { return Current; }
 
   TFieldGeometry Geometry() const;
+  // A ring at the point a suggestion aimed at, until it is cleared (std::nullopt).
+  void SetAimMark(std::optional<TFieldPoint> aim);
+  std::optional<TFieldPoint> AimMark() const { return Aim; }
   TRemovalWindow Window() const { return RemovalWindowOf(SettingsFromPositions(Current)); }
 
   QSize sizeHint() const override { return {360, 270}; }
@@ -92,6 +98,7 @@ private:
   void UpdateDescription();
 
   TControlPositions Current;
+  std::optional<TFieldPoint> Aim;
   QImage SongImage;   // one pixel per cell, δ = +180° in the first line
   QImage ScaledSong;  // SongImage at the plot's size, made when either changes
   QImage BlockImage;  // coarse cells of the block, translucent; allocated once

@@ -1,7 +1,8 @@
 #pragma once
 
 // Mixes made for the analysis tests and the quality benchmark: a synthetic singer, a wide stereo
-// accompaniment, and a voice placed between the channels at a known level and phase difference.
+// accompaniment, a small synthetic band, reverberation, and a voice placed between the channels at
+// a known level and phase difference.
 
 #include <algorithm>
 #include <cmath>
@@ -52,9 +53,9 @@ inline TStereoSignal PlaceVoice(const std::vector<double>& v, double panDb, doub
 }
 
 // A sung line: phrases of held notes of a minor pentatonic around A3 with glides, vibrato after
-// the onset, vowel formants changing from note to note, and rests between phrases. The voice is
-// harmonic from 196 Hz up to 9 kHz, inside the vocal band.
-inline std::vector<double> SungVoice(unsigned seed, std::size_t frames, int rate) {
+// the onset (unless `vibrato` is false: steady notes), vowel formants changing from note to note,
+// and rests between phrases. The voice is harmonic from 196 Hz up to 9 kHz, inside the vocal band.
+inline std::vector<double> SungVoice(unsigned seed, std::size_t frames, int rate, bool vibrato = true) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const double notes[] = {196.0, 220.0, 261.6, 293.7, 329.6, 392.0, 440.0};
@@ -86,8 +87,8 @@ inline std::vector<double> SungVoice(unsigned seed, std::size_t frames, int rate
       for (std::size_t i = 0; i < length && at < frames; ++i, ++at) {
         const double t = static_cast<double>(i) / rate;
         const double glide = std::min(1.0, t / 0.04);
-        const double vibrato = t > 0.15 ? 0.4 * std::sin(twoPi * 5.5 * t) : 0.0;  // semitones
-        f0 = (start + (target - start) * glide) * std::pow(2.0, vibrato / 12.0);
+        const double bend = vibrato && t > 0.15 ? 0.4 * std::sin(twoPi * 5.5 * t) : 0.0;  // semitones
+        f0 = (start + (target - start) * glide) * std::pow(2.0, bend / 12.0);
         phase += twoPi * f0 / rate;
         if (phase > twoPi) phase -= twoPi;
         const double envelope = std::min({1.0, t / 0.03, (static_cast<double>(length - i) / rate) / 0.06});
@@ -132,6 +133,162 @@ inline TStereoSignal WideAccompaniment(unsigned seed, std::size_t frames, int ra
         for (int h = 1; h <= 4; ++h) {
           out.Left[i] += gainL * decay / h * std::sin(twoPi * f * h * t);
           out.Right[i] += gainR * decay / h * std::sin(twoPi * f * h * t + h * turn);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Delays the right channel by `samples` (the left one for a negative count), zeros shifted in, so
+// that the voice's phase difference grows with frequency as a spaced pair of microphones gives it.
+inline void DelayRight(TStereoSignal& s, int samples) {
+  std::vector<double>& late = samples >= 0 ? s.Right : s.Left;
+  const auto shift = static_cast<std::size_t>(std::abs(samples));
+  if (shift == 0) return;
+  const std::size_t n = late.size();
+  for (std::size_t i = n; i-- > 0;) late[i] = i >= shift ? late[i - shift] : 0.0;
+}
+
+// The signal with a room around it: dry plus a tail of exponentially decaying noise, a different
+// one for each channel (so the tail is spread across the stereo field), decaying by 60 dB in
+// `seconds`, its energy wetDb against the dry signal's. Convolution through one joint transform:
+// the two impulse responses go in as the real and imaginary parts.
+inline TStereoSignal Reverberate(const TStereoSignal& dry, unsigned seed, int rate, double wetDb,
+                                 double seconds = 1.2) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const auto tail = static_cast<std::size_t>(seconds * rate);
+  std::size_t n = 4096;
+  while (n < dry.Frames() + tail) n *= 2;
+  TComplexFFT response(static_cast<int>(n)), signal(static_cast<int>(n));
+  const double decay = std::log(1000.0) / static_cast<double>(tail);  // amplitude: −60 dB at the end
+  for (std::size_t i = 0; i < n; ++i) {
+    const double envelope = i < tail ? std::exp(-decay * static_cast<double>(i)) : 0.0;
+    // A short gap before the tail, as the first reflections arrive.
+    const double on = i >= static_cast<std::size_t>(rate / 100) ? envelope : 0.0;
+    response.Data[i] = TComplex(on * noise(rng), on * noise(rng));
+    signal.Data[i] = TComplex(i < dry.Frames() ? 0.5 * (dry.Left[i] + dry.Right[i]) : 0.0, 0.0);
+  }
+  response.FFT();
+  signal.FFT();
+  for (std::size_t i = 0; i < n; ++i) {
+    const TComplex a = signal.Data[i], b = response.Data[i];
+    signal.Data[i] = TComplex(a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re);
+  }
+  signal.IFFT();  // the convolution over N (both forward transforms scaled by 1/N, the inverse not)
+  TStereoSignal wet{std::vector<double>(dry.Frames()), std::vector<double>(dry.Frames())};
+  double dryEnergy = 0.0, wetEnergy = 0.0;
+  for (std::size_t i = 0; i < dry.Frames(); ++i) {
+    wet.Left[i] = signal.Data[i].re;
+    wet.Right[i] = signal.Data[i].im;
+    dryEnergy += dry.Left[i] * dry.Left[i] + dry.Right[i] * dry.Right[i];
+    wetEnergy += wet.Left[i] * wet.Left[i] + wet.Right[i] * wet.Right[i];
+  }
+  const double gain = wetEnergy > 0.0 ? std::sqrt(dryEnergy / wetEnergy * std::pow(10.0, wetDb / 10.0)) : 0.0;
+  TStereoSignal out = dry;
+  for (std::size_t i = 0; i < dry.Frames(); ++i) {
+    out.Left[i] += gain * wet.Left[i];
+    out.Right[i] += gain * wet.Right[i];
+  }
+  return out;
+}
+
+// The parts of a synthetic band besides its panned instruments.
+struct TBandParts {
+  bool Bass = false;  // a bass line, the same in both channels
+  bool Kick = false;  // a kick drum on every beat, the same in both channels
+  bool Pads = false;  // sustained chords, slightly detuned between the channels
+};
+
+// A small band at 120 beats per minute over a chord every two seconds: three or four plucked
+// instruments, each panned 2 … 9 dB to one side (one in three also with 20 … 80° between its
+// channels), a faint decorrelated room noise, and the parts asked for, which crowd the centre of
+// the stereo field as a mixed song's do.
+inline TStereoSignal SyntheticBand(unsigned seed, std::size_t frames, int rate, TBandParts parts) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const double twoPi = 2 * std::numbers::pi;
+  TStereoSignal out{std::vector<double>(frames, 0.0), std::vector<double>(frames, 0.0)};
+  for (std::size_t i = 0; i < frames; ++i) {
+    out.Left[i] = 0.004 * noise(rng);
+    out.Right[i] = 0.004 * noise(rng);
+  }
+  const auto beat = static_cast<std::size_t>(rate / 2);
+  const std::size_t bar = 4 * beat;
+  // Chord roots, semitones above A1 (55 Hz), and their minor or major third.
+  std::vector<std::pair<int, int>> chords;
+  for (std::size_t start = 0; start < frames; start += bar)
+    chords.emplace_back(static_cast<int>(u(rng) * 12), u(rng) < 0.5 ? 3 : 4);
+  const auto hz = [](double semitones) { return 55.0 * std::pow(2.0, semitones / 12.0); };
+
+  // Plucked instruments: one note per beat from the chord, decaying.
+  const int instruments = 3 + static_cast<int>(u(rng) * 2);
+  for (int k = 0; k < instruments; ++k) {
+    const double side = u(rng) < 0.5 ? -1.0 : 1.0;
+    const double pan = side * (2.0 + 7.0 * u(rng));
+    const double turn = u(rng) < 1.0 / 3 ? side * (20.0 + 60.0 * u(rng)) * std::numbers::pi / 180.0 : 0.0;
+    const double gainL = 0.05 * std::pow(10.0, pan / 40.0), gainR = 0.05 * std::pow(10.0, -pan / 40.0);
+    const int octave = 12 * (1 + static_cast<int>(u(rng) * 3));
+    const double brightness = 0.5 + u(rng);
+    for (std::size_t start = 0, b = 0; start < frames; start += beat, ++b) {
+      const auto& [root, third] = chords[b / 4];
+      const int steps[] = {0, third, 7, 12};
+      const double f = hz(root + octave + steps[static_cast<std::size_t>(u(rng) * 4) % 4]);
+      for (std::size_t i = start; i < std::min(frames, start + beat); ++i) {
+        const double t = static_cast<double>(i - start) / rate;
+        const double decay = std::exp(-6.0 * t);
+        for (int h = 1; h <= 6 && f * h < 9000.0; ++h) {
+          const double a = decay * std::pow(h, -1.0 / brightness - 0.5);
+          out.Left[i] += gainL * a * std::sin(twoPi * f * h * t);
+          out.Right[i] += gainR * a * std::sin(twoPi * f * h * t + h * turn);
+        }
+      }
+    }
+  }
+  if (parts.Bass) {
+    // The chord's root an octave or two down, eight partials, a note per beat.
+    for (std::size_t start = 0, b = 0; start < frames; start += beat, ++b) {
+      const double f = hz(chords[b / 4].first + (b % 2 ? 12 : 0));
+      for (std::size_t i = start; i < std::min(frames, start + beat); ++i) {
+        const double t = static_cast<double>(i - start) / rate;
+        const double envelope = std::min(1.0, t / 0.01) * std::exp(-2.0 * t);
+        double x = 0.0;
+        for (int h = 1; h <= 8; ++h) x += std::sin(twoPi * f * h * t) / h;
+        out.Left[i] += 0.12 * envelope * x;
+        out.Right[i] += 0.12 * envelope * x;
+      }
+    }
+  }
+  if (parts.Kick) {
+    // A falling tone from 150 Hz towards 50 Hz and a click, on every beat.
+    for (std::size_t start = 0; start < frames; start += beat) {
+      double phase = 0.0;
+      for (std::size_t i = start; i < std::min(frames, start + beat); ++i) {
+        const double t = static_cast<double>(i - start) / rate;
+        phase += twoPi * (50.0 + 100.0 * std::exp(-t / 0.03)) / rate;
+        const double x = 0.4 * std::exp(-t / 0.12) * std::sin(phase) + 0.1 * std::exp(-t / 0.004) * noise(rng);
+        out.Left[i] += x;
+        out.Right[i] += x;
+      }
+    }
+  }
+  if (parts.Pads) {
+    // The chord's three notes two octaves up, ten partials each, the right channel 0.1 % sharp of
+    // the left, so the pad's bins drift around the centre of the field.
+    for (std::size_t start = 0, c = 0; start < frames; start += bar, ++c) {
+      const auto& [root, third] = chords[c];
+      for (const int step : {0, third, 7}) {
+        const double f = hz(root + 24 + step);
+        for (std::size_t i = start; i < std::min(frames, start + bar); ++i) {
+          const double t = static_cast<double>(i - start) / rate;
+          const double envelope = std::min(1.0, t / 0.3) *
+                                  std::min(1.0, static_cast<double>(start + bar - i) / rate / 0.1);
+          for (int h = 1; h <= 10 && f * h < 9000.0; ++h) {
+            out.Left[i] += 0.015 * envelope / h * std::sin(twoPi * f * h * t);
+            out.Right[i] += 0.015 * envelope / h * std::sin(twoPi * f * 1.001 * h * t);
+          }
         }
       }
     }

@@ -121,7 +121,9 @@ TEST(VoiceSettings, TheClusterIsFoundWhereTheVoiceWasPlaced) {
 TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
   // A held voice 3 dB to one side with one channel turned by 30° (and other placements the
   // defaults miss: a level difference at or beyond their 3 dB, a phase difference beyond their
-  // 24°), over wide accompaniment. The engine itself removes it with the suggested settings.
+  // 24°), over wide accompaniment. The engine itself takes it out with the suggested settings, by
+  // far more than with the defaults (the 4096-sample frames the suggestion uses resolve a held
+  // tone less than the longest frames would, which caps how deep it goes).
   const struct { double pan, turn; } cases[] = {{3, 30}, {-3, 30}, {3, -30}, {-4, -40}, {1, 60}, {-5, 0}};
   const std::size_t frames = 6 * Rate;
   const std::vector<double> voice = HeldVoice(frames);
@@ -132,11 +134,11 @@ TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
     ASSERT_TRUE(s.Voice.Found);
 
     // Aimed at the voice: the balance's level offset and twice the correction cancel where it
-    // sits, to within the two steps either side that the search may prefer.
+    // sits, to within what the 4096-sample view reads of it (a balance step, a few degrees).
     const TVoiceSettings& got = s.Settings;
     const double aimLevel = 20 * std::log10(1.0 / got.Balance());
     EXPECT_NEAR(aimLevel, c.pan, 1.0);
-    EXPECT_NEAR(got.PhaseCorrectionDegrees, c.turn / 2, 2.0);
+    EXPECT_NEAR(got.PhaseCorrectionDegrees, c.turn / 2, 4.0);
     if (c.pan != 0) {
       EXPECT_EQ(got.BalancePosition > 50, c.pan > 0);
     }
@@ -146,24 +148,11 @@ TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
 
     const double suggested = Removal(got, m);
     const double defaults = Removal(VoiceRemovalDefaults, m);
-    EXPECT_GE(suggested, 15.0);
+    EXPECT_GE(suggested, 5.0);
     EXPECT_LT(defaults, 3.0);
-    EXPECT_GT(s.ExpectedGainDb, s.DefaultsGainDb);
+    EXPECT_EQ(s.Basis, TSuggestionBasis::Aimed);
+    EXPECT_NE(s.Confidence, TSuggestionConfidence::Low);
   }
-}
-
-TEST(VoiceSettings, AVoiceWhereTheDefaultsAimKeepsThemUnlessOthersAreClearlyBetter) {
-  // A centred voice: the defaults already aim at it, so they are what is suggested unless the
-  // model's regret for them exceeds the suggestion's by the margin; either way the voice goes.
-  const std::size_t frames = 6 * Rate;
-  const TMix m = MakeMix(0, 0, 10, frames, HeldVoice(frames));
-  const TVoiceSuggestion s = SuggestFor(m.Mix);
-  ASSERT_TRUE(s.Voice.Found);
-  EXPECT_NEAR(s.Voice.LevelDb, 0.0, 0.3);
-  EXPECT_NEAR(s.Voice.PhaseDegrees, 0.0, 3.0);
-  EXPECT_EQ(s.Settings == VoiceRemovalDefaults, s.DefaultsRegret - s.Regret < 3.0);
-  EXPECT_LE(s.Regret, s.DefaultsRegret);
-  EXPECT_GE(Removal(s.Settings, m), 15.0);
 }
 
 // Accompaniment heaped around the centre, as bass, drums and centre-panned parts with their
@@ -181,62 +170,42 @@ TStereoSignal HeapedAccompaniment(unsigned seed, std::size_t frames) {
   return out;
 }
 
-TEST(VoiceSettings, ASharpVoiceOnAHeapNearTheCentreGetsANarrowWindowOnIt) {
-  // A held voice near the centre over accompaniment heaped there, at equal RMS: the defaults'
-  // 3 dB, 24° window would take the heap's middle with the voice, so the suggestion narrows the
-  // window, aims it at the voice and still removes the voice.
-  const struct { double pan, turn; } cases[] = {{0, 0}, {0.5, -5}, {-1, 10}, {1.5, 0}};
-  const std::size_t frames = 6 * Rate;
-  const std::vector<double> voice = HeldVoice(frames);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "pan " << c.pan << " dB, turn " << c.turn << "°");
-    const TMix m = MixOver(HeapedAccompaniment(11, frames), voice, c.pan, c.turn);
-    const TVoiceSuggestion s = SuggestFor(m.Mix);
-    ASSERT_TRUE(s.Voice.Found);
-    const TVoiceSettings& got = s.Settings;
-    // The window's middle within a balance step and a correction step of the voice.
-    EXPECT_NEAR(20 * std::log10(1.0 / got.Balance()), c.pan, 0.4);
-    EXPECT_NEAR(got.PhaseCorrectionDegrees, c.turn / 2, 1.5);
-    EXPECT_LT(got.AmpToleranceDb, VoiceRemovalDefaults.AmpToleranceDb);
-    EXPECT_LT(got.PhaseToleranceDegrees, VoiceRemovalDefaults.PhaseToleranceDegrees);
-    EXPECT_GE(Removal(got, m), 10.0);
-  }
-}
-
-// A voice that changes as fast as speech: every 50 ms a new pitch from a spread of a fifth and
-// 12 partials falling off as 1/h, each piece faded in and out over 5 ms.
-std::vector<double> QuickVoice(std::size_t frames) {
-  std::mt19937 rng(21);
-  std::uniform_real_distribution<double> semitones(0.0, 7.0);
-  constexpr std::size_t Piece = Rate / 20, Fade = Rate / 200;
-  std::vector<double> v(frames, 0.0);
-  for (std::size_t start = 0; start < frames; start += Piece) {
-    const double f0 = 180.0 * std::pow(2.0, semitones(rng) / 12);
-    for (std::size_t i = start; i < std::min(frames, start + Piece); ++i) {
-      const std::size_t in = i - start, left = start + Piece - i;
-      const double fade = std::min(1.0, static_cast<double>(std::min(in, left)) / Fade);
-      for (int h = 1; h <= Harmonics && f0 * h < Rate / 2.0; ++h)
-        v[i] += fade * 0.1 / h * std::sin(2 * std::numbers::pi * f0 * h * static_cast<double>(in) / Rate);
-    }
-  }
-  return v;
-}
-
-TEST(VoiceSettings, ASharpVoiceNearTheCentreIsTakenAtTheFrameLengthThatGathersItBest) {
-  // Over the heap: a held voice gathers most tightly in long frames, which resolve its partials;
-  // a voice that changes every 50 ms in short ones, which follow it.
+TEST(VoiceSettings, ACentredVoiceKeepsTheDefaultsAndAnOffCentreOneIsAimedAt) {
+  // Dry voices over accompaniments that crowd the centre: the synthetic band with its centred bass
+  // and kick, and the heap. Exactly centred, the voice cannot be told from the band's own centre:
+  // the defaults (and their wide tolerances) stay, with low confidence. Off the centre, balance and
+  // correction move to the voice.
   const std::size_t frames = 6 * Rate;
   const struct {
     const char* name;
-    std::vector<double> voice;
-    int frameLength;
-  } cases[] = {{"held", HeldVoice(frames), 16384}, {"quick", QuickVoice(frames), 4096}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TVoiceSuggestion s = SuggestFor(MixOver(HeapedAccompaniment(12, frames), c.voice, 0.5, -5).Mix);
-    ASSERT_TRUE(s.Voice.Found);
-    EXPECT_EQ(s.Settings.FrameLength, c.frameLength);
-    EXPECT_LT(s.Settings.PhaseToleranceDegrees, VoiceRemovalDefaults.PhaseToleranceDegrees);
+    TStereoSignal accompaniment;
+  } accompaniments[] = {{"band", SyntheticBand(3, frames, Rate, {true, true, false})},
+                        {"heap", HeapedAccompaniment(11, frames)}};
+  const struct {
+    double pan, turn;
+    bool aimed;
+  } places[] = {{0, 0, false}, {3, 0, true}, {-2.5, 30, true}, {4, -20, true}};
+  const std::vector<double> voice = HeldVoice(frames);
+  for (const auto& a : accompaniments) {
+    for (const auto& c : places) {
+      SCOPED_TRACE(testing::Message() << a.name << ", pan " << c.pan << " dB, turn " << c.turn << "°");
+      const TMix m = MixOver(a.accompaniment, voice, c.pan, c.turn);
+      const TVoiceSuggestion s = SuggestFor(m.Mix);
+      ASSERT_TRUE(s.Voice.Found);
+      EXPECT_NEAR(s.Voice.LevelDb, c.pan, 0.5);
+      if (!c.aimed) {
+        EXPECT_EQ(s.Basis, TSuggestionBasis::Centred);
+        EXPECT_EQ(s.Settings, VoiceRemovalDefaults);
+        EXPECT_EQ(s.Confidence, TSuggestionConfidence::Low);
+        continue;
+      }
+      EXPECT_EQ(s.Basis, TSuggestionBasis::Aimed);
+      const TFieldPoint aim = AimOf(s.Settings);
+      EXPECT_NEAR(aim.LevelDb, c.pan, 0.5);
+      EXPECT_NEAR(aim.PhaseDegrees, -c.turn, 4.0);
+      // The aimed removal takes the voice where the defaults, aimed at the centre, leave it.
+      EXPECT_GT(Removal(s.Settings, m), Removal(VoiceRemovalDefaults, m) + 6.0);
+    }
   }
 }
 
@@ -279,6 +248,8 @@ TEST(VoiceSettings, NothingToGoOnGivesTheDefaults) {
   const TVoiceSuggestion s = SuggestFor(decorrelated);
   EXPECT_FALSE(s.Voice.Found);
   EXPECT_EQ(s.Settings, VoiceRemovalDefaults);
+  EXPECT_EQ(s.Basis, TSuggestionBasis::NoVoice);
+  EXPECT_EQ(s.Confidence, TSuggestionConfidence::Low);
 }
 
 TEST(VoiceSettings, BalanceAndItsBarPosition) {
@@ -291,6 +262,46 @@ TEST(VoiceSettings, BalanceAndItsBarPosition) {
   EXPECT_DOUBLE_EQ(d.AmpToleranceDb, 3.0);
   EXPECT_EQ(d.PhaseToleranceDegrees, 24);
   EXPECT_EQ(d.FrameLength, 16384);
+}
+
+TEST(VoiceSettings, TheAimAndTheWordsBesideASuggestion) {
+  // The aim is where a voice the settings suit sits: the level difference the balance cancels and
+  // the phase difference twice the correction cancels.
+  const struct {
+    TVoiceSettings settings;
+    double level, phase;
+  } aims[] = {{{50, 0}, 0.0, 0.0}, {{75, 10}, 20 * std::log10(3.0), -20.0}, {{25, -5}, -20 * std::log10(3.0), 10.0}};
+  for (const auto& a : aims) {
+    EXPECT_NEAR(AimOf(a.settings).LevelDb, a.level, 1e-12);
+    EXPECT_DOUBLE_EQ(AimOf(a.settings).PhaseDegrees, a.phase);
+  }
+  // The place as shown: a tenth of a dB, the side, whole degrees from 3° on.
+  const struct {
+    double level, phase;
+    double shownLevel;
+    bool left;
+    int shownPhase;
+  } places[] = {{2.06, 12.4, 2.1, true, 12},
+                {-3.04, -2.4, 3.0, false, 0},
+                {0.02, -2.6, 0.0, true, -3},
+                {-0.04, 40.0, 0.0, false, 40}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(testing::Message() << p.level << " dB, " << p.phase << "°");
+    TVoiceSuggestion s;
+    s.Voice.Found = true;
+    s.Voice.LevelDb = p.level;
+    s.Voice.PhaseDegrees = p.phase;
+    s.Basis = TSuggestionBasis::Aimed;
+    s.Confidence = TSuggestionConfidence::Medium;
+    s.Narrow = true;
+    const TSuggestionSummary summary = Summarise(s);
+    EXPECT_DOUBLE_EQ(summary.LevelDb, p.shownLevel);
+    EXPECT_EQ(summary.Left, p.left);
+    EXPECT_EQ(summary.PhaseDegrees, p.shownPhase);
+    EXPECT_EQ(summary.Basis, TSuggestionBasis::Aimed);
+    EXPECT_EQ(summary.Confidence, TSuggestionConfidence::Medium);
+    EXPECT_TRUE(summary.Narrow);
+  }
 }
 
 }  // namespace

@@ -671,8 +671,8 @@ TEST(Cli, SkipExistingRedoesAResultThatIsNotComplete) {
   EXPECT_EQ(Names(out), (std::set<std::string>{"song.mid", "song_ext.wav"}));
 }
 
-// --suggest prints the options that apply each song's suggestion and writes nothing; --auto
-// processes with them, as giving those options by hand would.
+// --suggest prints the options that apply each song's suggestion, and how sure it is, and writes
+// nothing; --auto processes with them, as giving those options by hand would.
 TEST(Cli, SuggestPrintsTheOptionsThatAutoApplies) {
   TTempDir dir;
   // A "voice" 3 dB louder on the left over a wide accompaniment.
@@ -696,8 +696,15 @@ TEST(Cli, SuggestPrintsTheOptionsThatAutoApplies) {
   const std::string prefix = (dir / "song.wav").string() + ": ";
   ASSERT_EQ(suggested.Out.rfind(prefix, 0), 0u) << suggested.Out;
   EXPECT_TRUE(fs::is_empty(dir / "auto"));
+  // The options, then how sure the suggestion is as a comment a shell ignores, on one line.
+  const std::string line = suggested.Out.substr(prefix.size(), suggested.Out.find('\n') - prefix.size());
+  EXPECT_EQ(suggested.Out.size(), prefix.size() + line.size() + 1) << suggested.Out;
+  const auto note = line.find("  # confidence ");
+  ASSERT_NE(note, std::string::npos) << suggested.Out;
+  EXPECT_NE(line.find(": voice ", note), std::string::npos) << suggested.Out;
+  EXPECT_NE(line.find(" dB left", note), std::string::npos) << suggested.Out;
   std::vector<std::string> options;
-  std::istringstream words(suggested.Out.substr(prefix.size()));
+  std::istringstream words(line.substr(0, note));
   for (std::string w; words >> w;) options.push_back(w);
   ASSERT_EQ(options.size(), 10u) << suggested.Out;
   EXPECT_EQ(options[0], "--balance");

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -251,8 +252,25 @@ TEST_F(ParameterPanel, SuggestionAimsTheControlsAtAnOffCentreVoice) {
   EXPECT_NEAR(Bar("BalanceBar")->value(), 67, 3);
   EXPECT_NEAR(Bar("PhaseBar")->value(), 0, 3);
   EXPECT_EQ(Child<QButtonGroup>(*Form, "ModeSelectGroup")->checkedId(), 0);
-  // The window now sits over the voice.
+  // The window now sits over the voice, the field marks the spot aimed at, and the status line
+  // says how sure the suggestion is and where it found the voice.
   EXPECT_NEAR(View->Window().CentreLevelDb, 6.0, 0.6);
+  ASSERT_TRUE(View->AimMark().has_value());
+  EXPECT_DOUBLE_EQ(View->AimMark()->LevelDb, View->Window().CentreLevelDb);
+  EXPECT_DOUBLE_EQ(View->AimMark()->PhaseDegrees, View->Window().CentrePhaseDeg);
+  const QString status = Child<QLabel>(*Form, "StatusLabel")->text();
+  const QString where = QCoreApplication::translate("TMainForm", "ボーカルは左に %1 dB").arg("LEVEL");
+  EXPECT_TRUE(status.contains(QRegularExpression(QRegularExpression::escape(where).replace("LEVEL", "[56]\\.[0-9]"))))
+      << status.toStdString();
+  EXPECT_TRUE(
+      status.startsWith(QCoreApplication::translate("TMainForm", "おすすめ設定 確度 %1: %2").section("%1", 0, 0)))
+      << status.toStdString();
+  // Another song clears the mark.
+  fs::copy_file(*Dir / "offcentre.wav", *Dir / "another.wav", fs::copy_options::overwrite_existing);
+  Form->AddSrcFile(*Dir / "another.wav");
+  auto* list = Child<TSourceListModel>(*Form, "SourceList");
+  Child<TSourceListView>(*Form, "SrcFileList")->setCurrentIndex(list->index(list->rowCount() - 1, 0));
+  EXPECT_TRUE(WaitFor([&] { return !View->AimMark().has_value(); }));
 }
 
 TEST_F(ParameterPanel, SuggestionIsOfferedInTheVocalModesForAnAnalysedSongOnly) {

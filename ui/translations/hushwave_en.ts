@@ -825,6 +825,54 @@ Choose another output folder.</translation>
         <translation>This song could not be analysed.</translation>
     </message>
     <message>
+        <source>おすすめ設定 確度 %1: %2</source>
+        <translation>Suggested settings, confidence %1: %2</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>high</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>medium</translation>
+    </message>
+    <message>
+        <source>低</source>
+        <translation>low</translation>
+    </message>
+    <message>
+        <source>目立つボーカルがない: 既定値</source>
+        <translation>no voice stands out: defaults</translation>
+    </message>
+    <message>
+        <source>中央にあり伴奏と分けられない: 既定値</source>
+        <translation>centred, cannot separate from the band: defaults</translation>
+    </message>
+    <message>
+        <source>ボーカルは中央</source>
+        <translation>voice in the middle</translation>
+    </message>
+    <message>
+        <source>ボーカルは左に %1 dB</source>
+        <translation>voice %1 dB left</translation>
+    </message>
+    <message>
+        <source>ボーカルは右に %1 dB</source>
+        <translation>voice %1 dB right</translation>
+    </message>
+    <message>
+        <source>、位相 %1°</source>
+        <translation>, phase %1°</translation>
+    </message>
+    <message>
+        <source>、まとまっている</source>
+        <translation>, narrow</translation>
+    </message>
+    <message>
+        <source>、広がっている</source>
+        <translation>, broad</translation>
+    </message>
+    <message>
         <source>原音 (A/B)</source>
         <translation>Original (A/B)</translation>
     </message>
