@@ -336,6 +336,15 @@ void TMainForm::SetTabOrder() {
 
 void TMainForm::ConnectHandlers() {
   connect(SourceGroup, &TSourcePanel::AddRequested, this, &TMainForm::AddSrcFileButtonClick);
+  // Delete and Clear are steps of Edit › Undo, in their turn among the settings' steps.
+  connect(SourceGroup, &TSourcePanel::Taken, this, [this](const TSourceListModel::TTaken& taken) {
+    Parameters->RecordOutsideStep(
+        [this, taken] {
+          SourceGroup->PutBack(taken);
+          return true;
+        },
+        [this, taken] { return SourceGroup->TakeAgain(taken); });
+  });
   connect(AddSrcFileMenu, &QAction::triggered, this, &TMainForm::AddSrcFileButtonClick);
   connect(DeleteSrcFileMenu, &QAction::triggered, this, &TMainForm::DeleteSrcFileButtonClick);
   connect(ClearSrcListMenu, &QAction::triggered, this, &TMainForm::ClearSrcListButtonClick);

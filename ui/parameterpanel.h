@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "engine/settings.h"
@@ -102,6 +105,10 @@ public:
   QAction* RedoAction() const { return RedoCommand; }
   void Undo();
   void Redo();
+  // A step of another part of the window (the list's Clear and Delete) joins the history in its
+  // turn: Undo and Redo call `undo` and `redo` when they reach it. A call that returns false (the
+  // step cannot be taken now) leaves the history where it was.
+  void RecordOutsideStep(std::function<bool()> undo, std::function<bool()> redo);
   // Sets the controls from the selected song's analysis, as one user action.
   void Suggest();
 
@@ -191,6 +198,12 @@ private:
   TWaveToMidiParam TranscriptionParam;
   std::shared_ptr<const TSongAnalysisResult> Analysis;
   TSettingsHistory History;
+  struct TOutsideStep {
+    std::function<bool()> Undo;
+    std::function<bool()> Redo;
+  };
+  std::map<std::uint64_t, TOutsideStep> OutsideSteps;  // by their token in the history
+  std::uint64_t NextOutsideToken = 1;
   TControlPositions Settled;     // the value as the last recorded step (or the program) left it
   bool ProgramApplying = false;  // the program sets the controls: nothing joins the history
   bool PresetApplying = false;   // a preset's mode comes without the mode's defaults

@@ -262,6 +262,46 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
 }
 
+// Delete and Clear are steps of Edit › Undo in their turn among the settings' steps: undo brings
+// the songs back where they were with their keys and check marks, redo takes them again.
+TEST_F(MainForm, DeleteAndClearAreUndoneAndRedoneInTurnWithTheSettings) {
+  Activate();
+  auto* list = Child<TSourceListModel>(Form, "SourceList");
+  auto* amp = Child<QSlider>(Form, "AParamBar");
+  for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
+  Select(Form, 1);
+  Child<QSlider>(Form, "KeyShiftBar")->setValue(4);
+  list->SetChecked(2, false);
+  // The list as rows of path, key shift and check mark, and the tolerance bar.
+  const auto state = [&] {
+    QStringList rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+      rows << QString::fromStdString(list->Path(r).string()) + QString::number(list->KeyShift(r)) +
+                  (list->Checked(r) ? "+" : "-");
+    return rows.join(' ') + " @" + QString::number(amp->value());
+  };
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"delete", [&] { Form.DeleteSrcFileButtonClick(); }},
+      {"tolerance", [&] { amp->setValue(amp->value() + 7); }},
+      {"clear", [&] { Form.ClearSrcListButtonClick(); }},
+  };
+  QStringList states{state()};
+  for (const auto& [name, run] : actions) {
+    run();
+    QCoreApplication::processEvents();  // the slider's step settles
+    states << state();
+    EXPECT_NE(states.back(), states[states.size() - 2]) << name;
+  }
+  for (qsizetype i = states.size() - 1; i > 0; --i) {
+    QTest::keyClick(&Form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), states[i - 1]) << "undo of " << actions[i - 1].first;
+  }
+  for (qsizetype i = 1; i < states.size(); ++i) {
+    QTest::keyClick(&Form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state(), states[i]) << "redo of " << actions[i - 1].first;
+  }
+}
+
 TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.AddSrcFile(QStringLiteral("/m/b.wav"));
@@ -273,14 +313,14 @@ TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
   EXPECT_EQ(Form.GetSrcFileName(0), "/m/b.wav");
 }
 
-TEST_F(MainForm, CheckAllSetsEveryEntryAndSingleChecksLeaveTheBox) {
+TEST_F(MainForm, CheckAllSetsEveryEntryAndSingleChecksShowAsSome) {
   for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
   Child<QCheckBox>(Form, "CheckAllBox")->click();
-  ASSERT_FALSE(Child<QCheckBox>(Form, "CheckAllBox")->isChecked());
+  ASSERT_EQ(Child<QCheckBox>(Form, "CheckAllBox")->checkState(), Qt::Unchecked);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));
   Child<TSourceListModel>(Form, "SourceList")
       ->setData(Child<TSourceListModel>(Form, "SourceList")->index(1, 0), Qt::Checked, Qt::CheckStateRole);
-  EXPECT_FALSE(Child<QCheckBox>(Form, "CheckAllBox")->isChecked());
+  EXPECT_EQ(Child<QCheckBox>(Form, "CheckAllBox")->checkState(), Qt::PartiallyChecked);
   EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(1));
   Child<QCheckBox>(Form, "CheckAllBox")->click();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));

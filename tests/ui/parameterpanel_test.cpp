@@ -1,5 +1,6 @@
 #include "ui/parameterpanel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -277,3 +278,47 @@ TEST_F(ParameterPanel, SuggestionIsOfferedInTheVocalModesForAnAnalysedSongOnly) 
 }
 
 }  // namespace
+
+// A screen reader hears each bar by its caption and its value in units, as the readout beside it
+// shows it, and each readout as its own text; the balance and phase correction, which have no
+// readout, say where they aim: a balance of 67 aims at 20·log10(67 / 33) ≈ +6.2 dB.
+TEST_F(ParameterPanel, ScreenReadersHearTheValuesInUnits) {
+  const auto said = [](QWidget* w, QAccessible::Text what) {
+    return QAccessible::queryAccessibleInterface(w)->text(what);
+  };
+  const struct {
+    const char* Bar;
+    const char* Caption;  // the label whose text names the bar, if it has one
+    const char* Readout;
+    int Position;
+    QString Heard;  // what the bar's description says; the readout's text when empty
+  } cases[] = {
+      {"AParamBar", "AParamCaption", "AParamLabel", 42, {}},
+      {"PParamBar", "PParamCaption", "PParamLabel", 17, {}},
+      {"LowFreqBar", "LowFreqCaption", "LowFreqLabel", 180, {}},
+      {"HighFreqBar", "HighFreqCaption", "HighFreqLabel", 350, {}},
+      {"KeyShiftBar", nullptr, "KeyShiftLabel", 2, {}},
+      {"BalanceBar", "BalanceCaption", nullptr, 67, QStringLiteral("+6.2 dB")},
+      {"PhaseBar", "PhaseCaption", nullptr, -30, QStringLiteral("-30°")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bar);
+    QSlider* bar = Bar(c.Bar);
+    bar->setValue(c.Position);
+    ASSERT_EQ(bar->value(), c.Position);
+    if (c.Caption) {
+      EXPECT_EQ(said(bar, QAccessible::Name), Child<QLabel>(*Form, c.Caption)->text());
+    }
+    EXPECT_FALSE(said(bar, QAccessible::Name).isEmpty());
+    if (c.Readout) {
+      QLabel* readout = Child<QLabel>(*Form, c.Readout);
+      EXPECT_EQ(said(bar, QAccessible::Description), readout->text());
+      EXPECT_EQ(said(readout, QAccessible::Name), readout->text());
+      EXPECT_NE(said(bar, QAccessible::Description), QString::number(c.Position));
+    } else {
+      EXPECT_EQ(said(bar, QAccessible::Description), c.Heard);
+    }
+  }
+  EXPECT_EQ(said(Bar("KeyShiftBar"), QAccessible::Description),
+            QCoreApplication::translate("TMainForm", "＃%1", "key shift: semitones up").arg(2));
+}

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,40 @@ TEST_F(WindowFit, LayoutCheckFindsNothingClippedOrOverlappingAtTheLeastSizeAndAL
   EXPECT_EQ(LayoutProblems(&help), QStringList());
   EXPECT_LE(help.frameGeometry().width(), Area.width());
   EXPECT_LE(help.frameGeometry().height(), Area.height());
+}
+
+// A row shows its name whole at this scale: the underscores of "song_centre.wav" are drawn
+// inside the row, clear of the grid line under it, and a descender fits too. The name's cell is
+// read from the list's picture in the screen's pixels: its lowest dark pixel lies above the row's
+// bottom edge.
+TEST_F(WindowFit, ListRowsHoldTheirWholeText) {
+  auto* view = Child<QAbstractItemView>(Form, "SrcFileList");
+  for (const char* name : {"/m/___________.wav", "/m/gjpqy_gjpqy.wav"}) Form.AddSrcFile(QString::fromUtf8(name));
+  QApplication::processEvents();
+  const QPixmap picture = view->viewport()->grab();
+  const double scale = picture.devicePixelRatio();
+  const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+  const int text = qGray(view->palette().color(QPalette::Text).rgb());
+  const int base = qGray(view->palette().color(QPalette::Base).rgb());
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const QRect cell = view->visualRect(view->model()->index(row, TSourceListModel::NameColumn));
+    // The text's part of the cell: past the check box, up to the grid line's row.
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const int left = static_cast<int>((cell.left() + indicator + 8) * scale);
+    const int right = static_cast<int>(cell.right() * scale) - 2;
+    const int top = static_cast<int>(cell.top() * scale);
+    const int bottom = static_cast<int>((cell.bottom() + 1) * scale);  // the next row's first line
+    int lowestInk = -1;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (std::abs(qGray(image.pixel(x, y)) - text) < std::abs(qGray(image.pixel(x, y)) - base)) lowestInk = y;
+      }
+    }
+    ASSERT_GE(lowestInk, top) << "no text drawn in the row";
+    // At least a screen pixel of the row, and the grid line, lie below the text.
+    EXPECT_LE(lowestInk, bottom - 3) << "text reaches the row's edge at scale " << scale;
+  }
 }
 
 // What a screen reader says for each control: its own name, never just the title of the frame it
