@@ -403,7 +403,11 @@ void TMainForm::FormCreate() {
   // place it; FitToScreen then keeps a stored position that no longer fits within the screen.
   FitToScreen();
   LoadSettings();
-  UserSetGroup->FillEntries();
+  {
+    QStringList names;
+    for (const TUserSet& set : Presets.All()) names << QString::fromStdString(set.Name);
+    UserSetGroup->FillEntries(names);
+  }
   FitToScreen();
   {
     const TIniFile ini(IniFileName.toStdString());

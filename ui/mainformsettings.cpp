@@ -141,6 +141,8 @@ bool TMainForm::SaveSettings() {
 // one brings its mode alone.
 void TMainForm::UserSetBoxChange() {
   const int index = UserSetGroup->Chosen();
+  UserSetGroup->ShowName(index >= 1 && index <= UserSetCount ? QString::fromStdString(Presets.Slot(index - 1).Name)
+                                                             : QString());
   if (index == 0) {
     TUserSet initial;
     initial.Mode = 0;
@@ -160,8 +162,10 @@ void TMainForm::UserSetButtonClick() {
     return;
   }
   if (index < 1 || index > UserSetCount) return;
-  const TUserSet set = Parameters->CurrentUserSet();
+  TUserSet set = Parameters->CurrentUserSet();
+  set.Name = UserSetGroup->Name().toStdString();
   TIniFile ini(IniPath(IniFileName));
   const bool stored = Presets.Store(index - 1, set, ini);
+  UserSetGroup->ShowEntryName(index - 1, QString::fromStdString(set.Name));
   if (!stored) ShowNotSaved(ini);
 }

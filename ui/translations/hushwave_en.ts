@@ -842,6 +842,22 @@ Choose another output folder.</translation>
         <source>再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。</source>
         <translation>The waveform of the song playing. Click to play from there; drag across it to repeat that stretch.</translation>
     </message>
+    <message>
+        <source>原音を再生しています。</source>
+        <translation>Playing the original.</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>ユーザー設定の名前</source>
+        <translation>Preset name</translation>
+    </message>
+    <message>
+        <source>登録するユーザー設定に付ける名前です。</source>
+        <translation>The name the preset is stored with.</translation>
+    </message>
 </context>
 <context>
     <name>TSourceListModel</name>
