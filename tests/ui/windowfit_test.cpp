@@ -39,6 +39,7 @@
 #include "ui/helpwindow.h"
 #include "ui/mainform.h"
 #include "ui/sourcelistmodel.h"
+#include "ui/stereofieldview.h"
 #include "ui/wavetomididialog.h"
 #include "uitesting.h"
 
@@ -252,6 +253,8 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   for (int i = 0; i < 3; ++i)
     add(Child<TSourceListModel>(Form, "SourceList")->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
         columns[i], "TSourceListModel");
+  add(TStereoFieldView::LevelAxisText(), "左右の音量差 dB", "TStereoFieldView");
+  add(TStereoFieldView::PhaseAxisText(), "位相差 °", "TStereoFieldView");
   TWaveToMidiDialog dialog(&Form);
   add(dialog.windowTitle(), "自動採譜の設定", "TWaveToMidiDialog");
   const char* quantize[] = {"4分音符", "8分音符", "16分音符", "32分音符", "3連8分音符", "3連16分音符"};

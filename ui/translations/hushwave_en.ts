@@ -900,6 +900,14 @@ Choose another output folder.</translation>
         <source>除く範囲: 左右の音量差 %1 dB ± %2 dB、位相差 %3° ± %4°</source>
         <translation>Removal window: level difference %1 dB ± %2 dB, phase difference %3° ± %4°</translation>
     </message>
+    <message>
+        <source>左右の音量差 dB</source>
+        <translation>Level L/R, dB</translation>
+    </message>
+    <message>
+        <source>位相差 °</source>
+        <translation>Phase, °</translation>
+    </message>
 </context>
 <context>
     <name>TWaveToMidiDialog</name>
