@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -159,7 +160,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 // Sources top left, then the mode and key change, the options and presets, and the run; the
 // advanced settings top right with the preview below them and the maker's corner under that.
 // The source list takes whatever room the window gains. Below the least size the layout allows,
-// which fits a 1280 × 720 work area in either language, the content scrolls.
+// which fits a 1280 × 720 work area in either language, the content scrolls; on a screen
+// narrower than the two columns need, the right column stands under the left (FitToScreen).
 
 void TMainForm::CreateControls() {
   Scroll = new QScrollArea(this);
@@ -242,14 +244,15 @@ void TMainForm::CreateControls() {
   }
   // Each column keeps the least width its controls need; the left one, with the list, takes
   // what the window gains.
-  auto* splitter = new QSplitter(Qt::Horizontal, ContentWidget);
-  splitter->setChildrenCollapsible(false);
-  splitter->addWidget(left);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 0);
+  Columns = new QSplitter(Qt::Horizontal, ContentWidget);
+  Columns->setObjectName(QStringLiteral("Columns"));
+  Columns->setChildrenCollapsible(false);
+  Columns->addWidget(left);
+  Columns->addWidget(right);
+  Columns->setStretchFactor(0, 1);
+  Columns->setStretchFactor(1, 0);
   auto* content = new QVBoxLayout(ContentWidget);
-  content->addWidget(splitter);
+  content->addWidget(Columns);
   setAcceptDrops(true);
 }
 
@@ -460,10 +463,26 @@ void TMainForm::FitToScreen() {
     frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
   }
   const QSize room = area.size() - frame;
+  // A screen narrower than the two columns side by side need gets the right column under the left:
+  // the content then scrolls down, never sideways.
+  {
+    const QMargins margins = ContentWidget->layout()->contentsMargins();
+    const int sideBySide = Columns->widget(0)->minimumSizeHint().width() +
+                           Columns->widget(1)->minimumSizeHint().width() + Columns->handleWidth() + margins.left() +
+                           margins.right() + 1;
+    const Qt::Orientation wanted = sideBySide <= room.width() ? Qt::Horizontal : Qt::Vertical;
+    if (Columns->orientation() != wanted) {
+      Columns->setOrientation(wanted);
+      ContentWidget->layout()->activate();
+    }
+  }
   // The content's least and preferred sizes, with the menu bar above it, and a pixel to spare for
   // the rounding of a fractional scale factor (at 1.5 a 1098-pixel window may come out 1097.3).
   const QSize menu(1, MainMenuBar->sizeHint().height() + 1);
-  const QSize least = ContentWidget->minimumSizeHint() + menu;
+  QSize least = ContentWidget->minimumSizeHint() + menu;
+  // Content taller than the screen scrolls down; the window is then wider by the scroll bar, so
+  // that the bar does not take the content's width and make it scroll sideways as well.
+  if (least.height() > room.height()) least.rwidth() += Scroll->verticalScrollBar()->sizeHint().width();
   setMinimumSize(least.boundedTo(room));
   if (!Shown) {
     resize((ContentWidget->sizeHint() + menu).expandedTo(least).boundedTo(room));

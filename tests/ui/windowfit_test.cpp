@@ -3,7 +3,9 @@
 // screen reader can say, and under Japanese every caption is the system's own text.
 //
 // Each case runs once per screen and language (tests/ui/CMakeLists.txt): 1280 × 720 at scale 1,
-// 1920 × 1080 at 1.5 and 2560 × 1440 at 2, each a 1280 × 720 work area in the window's pixels.
+// 1920 × 1080 at 1.5 and 2560 × 1440 at 2, each a 1280 × 720 work area in the window's pixels;
+// NothingScrollsSideways also on the narrow ones of 1600 × 1000 at 1.5 and 1366 × 768 at 1.25
+// (1067 × 667 and 1093 × 614).
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitter>
 #include <QStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -106,6 +109,29 @@ TEST_F(WindowFit, LayoutCheckFindsNothingClippedOrOverlappingAtTheLeastSizeAndAL
   EXPECT_EQ(LayoutProblems(&help), QStringList());
   EXPECT_LE(help.frameGeometry().width(), Area.width());
   EXPECT_LE(help.frameGeometry().height(), Area.height());
+}
+
+// On any screen the window fits the screen's width and its content never scrolls sideways: a
+// screen narrower than the two columns need gets them one under the other, and the content scrolls
+// down instead. Nothing is clipped or overlaps at the least size nor at the screen's.
+TEST_F(WindowFit, NothingScrollsSideways) {
+  const QSize frame = Form.frameGeometry().size() - Form.size();
+  EXPECT_LE(Form.frameGeometry().width(), Area.width());
+  for (const QSize size : {Form.minimumSize(), Area.size() - frame}) {
+    SizeTo(size);
+    QApplication::processEvents();
+    SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
+    auto* scroll = qobject_cast<QScrollArea*>(Form.centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(Form.Content()->minimumSizeHint().width(), scroll->viewport()->width());
+    EXPECT_EQ(LayoutProblems(Form.Content()), QStringList());
+  }
+  // Side by side wherever they fit, as on every screen of 1280 logical pixels or more.
+  const auto* columns = Child<QSplitter>(Form, "Columns");
+  if (Area.width() >= 1280) {
+    EXPECT_EQ(columns->orientation(), Qt::Horizontal);
+  }
 }
 
 // A row shows its name whole at this scale: the underscores of "song_centre.wav" are drawn
