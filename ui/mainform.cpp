@@ -777,6 +777,7 @@ void TMainForm::ProcessButtonClick() {
   SetProcessingLocked(true);
   OutputGroup->Begin();
   SourceList->ClearOutcomes();
+  BatchRun->SetSuggestedSettingsPerSong(Parameters->SuggestPerSong());
   BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip));
 }
 
@@ -837,6 +838,9 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   if (!summary.Warnings.isEmpty())
     details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
                SystemText(QString::fromUtf8(RunTexts::WarningsHeading)) + "\n" + summary.Warnings.join("\n");
+  if (!summary.Suggested.isEmpty())
+    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("曲ごとのおすすめ設定:") + "\n" +
+               summary.Suggested.join("\n");
   auto* box = new QMessageBox(summary.Failed > 0 ? QMessageBox::Warning : QMessageBox::Information,
                               MessageCaption(summary.Failed > 0 ? TMessageKind::Warning : TMessageKind::Info), line,
                               QMessageBox::Ok, this);

@@ -99,6 +99,7 @@ void TMainForm::LoadSettings() {
   Jobs = std::clamp(ini.ReadInteger("Settings", "Jobs", TBatchRun::DefaultJobs()), 1, 64);
 
   Presets.Load(ini);
+  Parameters->SetSuggestPerSong(ini.ReadBool("Settings", "AutoSettings", false));
 
   AppBaseUrl = QString::fromStdString(ini.ReadString("Network", "AppBaseUrl", AppBaseUrl.toStdString()));
   // The check object exists only when the user has let the program contact the server; the
@@ -126,7 +127,11 @@ bool TMainForm::SaveSettings() {
                      ini.WriteInteger("Position", "Top", position.y()) &&
                      ini.WriteString("Directories", "SourceDir", SourceDir.toStdString()) &&
                      ini.WriteString("Directories", "DestDir", DestDir.toStdString()) &&
-                     ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition());
+                     ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition()) &&
+                     // Written once it differs from the file's, so a file that never had it keeps
+                     // its lines as they were.
+                     (Parameters->SuggestPerSong() == ini.ReadBool("Settings", "AutoSettings", false) ||
+                      ini.WriteBool("Settings", "AutoSettings", Parameters->SuggestPerSong()));
   if (saved) return true;
   // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
   if (TUnixSignals::TerminationReceived())

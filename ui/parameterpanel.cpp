@@ -127,12 +127,18 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
                       "ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。"));
   SetSMFButton = MakeButton(QCoreApplication::translate("TMainForm", "自動採譜の設定..."), OptionsGroup);
   Hint(SetSMFButton, QCoreApplication::translate("TMainForm", "自動採譜の詳細な設定を行います。"));
+  AutoSettingsBox = new QCheckBox(QCoreApplication::translate("TMainForm", "曲ごとのおすすめ設定"), OptionsGroup);
+  Hint(AutoSettingsBox,
+       QCoreApplication::translate("TMainForm", "処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。"));
   {
-    auto* row = new QHBoxLayout(OptionsGroup);
+    auto* rows = new QVBoxLayout(OptionsGroup);
+    auto* row = new QHBoxLayout;
     row->addWidget(NormalizeBox);
     row->addWidget(OutSMFBox);
     row->addStretch(1);
     row->addWidget(SetSMFButton);
+    rows->addLayout(row);
+    rows->addWidget(AutoSettingsBox);
   }
 
   // --- Advanced settings ---
@@ -323,6 +329,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
       {NormalizeBox, "NormalizeBox"},
       {OutSMFBox, "OutSMFBox"},
       {SetSMFButton, "SetSMFButton"},
+      {AutoSettingsBox, "AutoSettingsBox"},
       {AdvancedGroup, "AdvancedGroup"},
       {WeakEffectLabel, "WeakEffectLabel"},
       {ExtractReversedLabel, "ExtractReversedLabel"},
@@ -362,7 +369,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
 QList<QWidget*> TParameterPanel::LeftTabChain() const {
   QList<QWidget*> chain;
   for (QAbstractButton* radio : ModeSelectGroup->buttons()) chain << radio;
-  chain << QList<QWidget*>{KeyShiftBar, NormalizeBox, OutSMFBox, SetSMFButton};
+  chain << QList<QWidget*>{KeyShiftBar, NormalizeBox, OutSMFBox, SetSMFButton, AutoSettingsBox};
   return chain;
 }
 
@@ -508,7 +515,12 @@ void TParameterPanel::FollowModeWithMidi() {
   const bool extracting = ModeSelectGroup->checkedId() == static_cast<int>(TMode::ExtractVocal);
   OutSMFBox->setEnabled(extracting);
   SetSMFButton->setEnabled(extracting);
+  AutoSettingsBox->setEnabled(IsVocalMode(static_cast<TMode>(ModeSelectGroup->checkedId())));
 }
+
+bool TParameterPanel::SuggestPerSong() const { return AutoSettingsBox->isChecked(); }
+
+void TParameterPanel::SetSuggestPerSong(bool perSong) { AutoSettingsBox->setChecked(perSong); }
 
 // ---------------------------------------------------------------------------------------------
 // The value

@@ -83,6 +83,11 @@ public:
   void ApplyUserSet(const TUserSet& set, bool modeBringsDefaults);
   TUserSet CurrentUserSet() const;
 
+  // "曲ごとのおすすめ設定": a run analyses each song and processes it with the settings suggested
+  // for it (vocal modes only; the box is disabled in the others).
+  bool SuggestPerSong() const;
+  void SetSuggestPerSong(bool perSong);
+
   // The key change shows the selected song's key shift without reporting it back.
   void ShowKeyShift(int semitones);
   int KeyShift() const;
@@ -159,6 +164,7 @@ private:
   QCheckBox* NormalizeBox = nullptr;
   QCheckBox* OutSMFBox = nullptr;
   QPushButton* SetSMFButton = nullptr;
+  QCheckBox* AutoSettingsBox = nullptr;
 
   QGroupBox* AdvancedGroup = nullptr;
   QLabel* WeakEffectLabel = nullptr;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QLayout>
 #include <QMap>
 #include <QProgressBar>
@@ -612,6 +613,43 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
     ASSERT_TRUE(fs::exists(dir / "gui" / out)) << out;
     EXPECT_EQ(ReadBytes(dir / "gui" / out), ReadBytes(dir / "cli" / out)) << out;
   }
+}
+
+// "曲ごとのおすすめ設定": each song is analysed and processed with its own suggestion, the bytes
+// the command-line tool's --auto writes; the song's row and the summary say what it got.
+TEST_F(MainForm, SuggestedSettingsForEachSongMatchTheCommandLineToolsAuto) {
+  TTempDir dir;
+  fs::create_directories(dir / "gui");
+  fs::create_directories(dir / "cli");
+  WritePannedSong(dir / "left.wav", 4.0);  // the voice 6 dB louder on the left
+  MakeRunSong(dir / "centre.wav", 3 * 44100);
+  Form.AddDroppedFiles({Q(dir / "left.wav"), Q(dir / "centre.wav")});
+  auto* perSong = Child<QCheckBox>(Form, "AutoSettingsBox");
+  ASSERT_TRUE(perSong->isEnabled());  // vocal removal
+  perSong->click();
+  Modal.ChosenFolder = Q(dir / "gui");
+  Form.ProcessButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
+  EXPECT_TRUE(Modal.Messages.empty());
+  const std::string command = std::string(HUSHWAVE_CLI) + " -q --auto -o " + ShellQuote((dir / "cli").string()) + " " +
+                              ShellQuote((dir / "left.wav").string()) + " " + ShellQuote((dir / "centre.wav").string());
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* out : {"left_rem.wav", "centre_rem.wav"}) {
+    ASSERT_TRUE(fs::exists(dir / "gui" / out)) << out;
+    EXPECT_EQ(ReadBytes(dir / "gui" / out), ReadBytes(dir / "cli" / out)) << out;
+  }
+  // Each row and the summary tell the song's settings; the off-centre song got its own balance.
+  QWidget* summary = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (summary = Form.findChild<QWidget*>("RunSummary")) != nullptr; }));
+  const QString details = qobject_cast<QMessageBox*>(summary)->detailedText();
+  const QString heading = Shown("TMainForm", "おすすめ設定: 定位補正 %1、位相補正 %2°").section('%', 0, 0);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_TRUE(Outcome(Form, row).contains(heading)) << Outcome(Form, row).toStdString();
+    EXPECT_TRUE(details.contains(ListText(Form, row, 0) + ": " + heading)) << details.toStdString();
+  }
+  EXPECT_NE(Outcome(Form, 0).section('\n', -1), Outcome(Form, 1).section('\n', -1));
+  summary->close();
+  perSong->click();  // the window saves the switch at its end; the next tests' windows start without it
 }
 #endif
 

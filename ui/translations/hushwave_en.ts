@@ -858,6 +858,26 @@ Choose another output folder.</translation>
         <source>登録するユーザー設定に付ける名前です。</source>
         <translation>The name the preset is stored with.</translation>
     </message>
+    <message>
+        <source>おすすめ設定: 定位補正 %1、位相補正 %2°</source>
+        <translation>Suggested: balance %1, phase correction %2°</translation>
+    </message>
+    <message>
+        <source>、振幅許容度 %1dB、位相許容度 %2°、フレーム %3</source>
+        <translation>, amplitude tolerance %1dB, phase tolerance %2°, frame %3</translation>
+    </message>
+    <message>
+        <source>曲ごとのおすすめ設定:</source>
+        <translation>Settings suggested for each song:</translation>
+    </message>
+    <message>
+        <source>曲ごとのおすすめ設定</source>
+        <translation>Suggested settings for each song</translation>
+    </message>
+    <message>
+        <source>処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。</source>
+        <translation>Analyses each song before processing it and processes it with the settings suggested for it.</translation>
+    </message>
 </context>
 <context>
     <name>TSourceListModel</name>
