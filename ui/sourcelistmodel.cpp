@@ -161,9 +161,10 @@ TSourceListModel::TTaken TSourceListModel::Take(const std::vector<quint64>& ids)
     return taken;
   }
   // From the last row up, so the rows still to take keep their numbers.
-  for (auto it = taken.Rows.rbegin(); it != taken.Rows.rend(); ++it) {
-    beginRemoveRows({}, it->Row, it->Row);
-    Entries.erase(Entries.begin() + it->Row);
+  for (std::size_t i = taken.Rows.size(); i-- > 0;) {
+    const int row = taken.Rows[i].Row;
+    beginRemoveRows({}, row, row);
+    Entries.erase(Entries.begin() + row);
     endRemoveRows();
   }
   return taken;
