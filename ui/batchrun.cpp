@@ -11,7 +11,9 @@
 
 #include "engine/outputnames.h"
 #include "engine/tempfolder.h"
+#include "song/analysesong.h"
 #include "song/processsong.h"
+#include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
 #include "ui/failuretext.h"
 #include "ui/queuedcall.h"
@@ -105,6 +107,7 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
   SweepLeftovers(folder);  // what ended runs of this host left in the output folder
 
   const std::stop_token stop = Stop.get_token();
+  const bool suggest = SuggestPerSong && IsVocalMode(settings.Mode);
   for (;;) {
     const std::size_t i = Next.fetch_add(1);
     if (i >= jobs.size()) break;
@@ -119,11 +122,25 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
       continue;
     }
     PostQueued(this, [this, id = job.EntryId] { emit SongStarted(id); });
+    TSettings songSettings = settings;
+    QString got;  // the settings the song's own suggestion gave it
+    if (suggest) {
+      std::optional<TFailure> failure;
+      const auto suggestion = SuggestFor(job, tempFolder, stop, failure);
+      if (!suggestion) {
+        const TOutcome result = failure->Kind == TFailureKind::Cancelled ? TOutcome::Cancelled : TOutcome::Failed;
+        const QString why = result == TOutcome::Failed ? FailureText(*failure, job.Path) : QString();
+        PostQueued(this, [this, job, result, why] { Record(job, result, why); });
+        continue;
+      }
+      songSettings = ApplySuggestion(settings, *suggestion);
+      got = SuggestedText(songSettings);
+    }
     TSongOutcome outcome;
     {
-      TProgress progress(*this, job, settings.Mode, Pause);
+      TProgress progress(*this, job, songSettings.Mode, Pause);
       outcome = ProcessSong({job.Path, folder, job.KeyShift, tempFolder, threadsPerSong, TKeyMethod::Linked, result},
-                            settings, progress, stop);
+                            songSettings, progress, stop);
     }
     TOutcome result = TOutcome::Done;
     QString detail;
@@ -134,13 +151,56 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
     for (const TWarning& warning : outcome.Warnings)
       detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) +
                 SystemText(QString::fromUtf8(WarningMessage(warning)));
-    PostQueued(this, [this, job, result, detail] { Record(job, result, detail); });
+    PostQueued(this, [this, job, result, detail, got] { Record(job, result, detail, got); });
   }
   PostQueued(this, [this] { FinishIfLast(); });
 }
 
-void TBatchRun::Record(const TJob& job, TOutcome outcome, const QString& detail) {
+// The song's own suggestion, from its analysis as the command-line tool makes it; nothing, with
+// `failure` set, when the song cannot be analysed or the run was stopped meanwhile.
+std::optional<TVoiceSuggestion> TBatchRun::SuggestFor(const TJob& job, const std::filesystem::path& tempFolder,
+                                                      const std::stop_token& stop, std::optional<TFailure>& failure) {
+  const QByteArray stage = QCoreApplication::translate("TMainForm", "曲を分析しています…").toUtf8();
+  const QString status = StatusText(DisplayName(job.Path), stage.constData());
+  const TSongAnalysis analysis = AnalyseAnySong(
+      job.Path, TAnalysisOptions{}, stop,
+      [this, id = job.EntryId, status, last = -1](double fraction) mutable {
+        const int percent = static_cast<int>(std::lround(fraction * 100.0));
+        if (percent == last) return;
+        last = percent;
+        PostQueued(this, [this, id, percent, status] { emit SongProgress(id, percent, status); });
+      },
+      tempFolder);
+  switch (analysis.Outcome) {
+    case TAnalysisOutcome::Done: return SuggestVoiceSettings(analysis.Histograms);
+    case TAnalysisOutcome::Stopped: failure = TFailure{TFailureKind::Cancelled, job.Path, {}}; break;
+    case TAnalysisOutcome::MonoSource: failure = TFailure{TFailureKind::MonoSource, job.Path, {}}; break;
+    case TAnalysisOutcome::Unreadable:
+      failure = TFailure{analysis.Reason ? TFailureKind::SourceUnreadable : TFailureKind::SourceUnsupported, job.Path,
+                         analysis.Reason};
+      break;
+  }
+  return std::nullopt;
+}
+
+// What a song's suggestion set, for its row and the summary: balance and phase correction, and in
+// vocal removal the tolerances and the frame size.
+QString TBatchRun::SuggestedText(const TSettings& s) {
+  const TControlPositions p = PositionsFromSettings(s);
+  QString text = QCoreApplication::translate("TMainForm", "おすすめ設定: 定位補正 %1、位相補正 %2°")
+                     .arg(p.BalanceBar)
+                     .arg(p.PhaseCorrectionBar);
+  if (s.Mode == TMode::RemoveVocal)
+    text += QCoreApplication::translate("TMainForm", "、振幅許容度 %1dB、位相許容度 %2°、フレーム %3")
+                .arg(p.AmpBar / 10.0, 0, 'f', 1)
+                .arg(p.PhaseBar)
+                .arg(s.FrameLength);
+  return text;
+}
+
+void TBatchRun::Record(const TJob& job, TOutcome outcome, const QString& detail, const QString& suggested) {
   const QString line = ShownName(job.Path) + QStringLiteral(": ") + QString(detail).replace('\n', ' ');
+  if (!suggested.isEmpty()) Summary.Suggested << ShownName(job.Path) + QStringLiteral(": ") + suggested;
   switch (outcome) {
     case TOutcome::Done:
       ++Summary.Done;
@@ -153,7 +213,10 @@ void TBatchRun::Record(const TJob& job, TOutcome outcome, const QString& detail)
     case TOutcome::Cancelled: ++Summary.Stopped; break;
     case TOutcome::Skipped: ++Summary.Skipped; break;
   }
-  emit SongFinished(job.EntryId, outcome, detail);
+  // The row's tooltip tells what the song's own suggestion gave it, after anything else.
+  emit SongFinished(
+      job.EntryId, outcome,
+      suggested.isEmpty() ? detail : (detail.isEmpty() ? suggested : detail + QStringLiteral("\n") + suggested));
   emit RunProgress(++Finished_, static_cast<int>(Jobs.size()));
 }
 

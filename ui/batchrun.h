@@ -5,10 +5,13 @@
 #include <QStringList>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "analysis/voicesettings.h"
+#include "engine/failure.h"
 #include "engine/resultformat.h"
 #include "engine/settings.h"
 
@@ -32,10 +35,11 @@ public:
   struct TSummary {
     int Done = 0;
     int Failed = 0;
-    int Stopped = 0;       // stopped part way, or never started after the stop command
-    int Skipped = 0;       // left alone because their results existed
-    QStringList Failures;  // "<song>: <why>", in the order they failed
-    QStringList Warnings;  // "<song>: <what>"
+    int Stopped = 0;        // stopped part way, or never started after the stop command
+    int Skipped = 0;        // left alone because their results existed
+    QStringList Failures;   // "<song>: <why>", in the order they failed
+    QStringList Warnings;   // "<song>: <what>"
+    QStringList Suggested;  // "<song>: <the settings its own suggestion gave it>"
   };
 
   explicit TBatchRun(QObject* parent = nullptr);
@@ -49,6 +53,10 @@ public:
   void Start(std::vector<TJob> jobs, const QString& folder, const TSettings& settings, const QString& tempFolder,
              int jobsAtOnce, std::vector<quint64> skip = {}, const TResultOptions& result = {});
   bool Running() const { return !Workers.empty(); }
+  // For the runs started from now on: in the vocal modes each song is first analysed and processed
+  // with the settings suggested for it (as the command-line tool's --auto does), and its summary
+  // line says what it got.
+  void SetSuggestedSettingsPerSong(bool perSong) { SuggestPerSong = perSong; }
 
   // The stop command: no stage goes past its next block and no further song starts.
   void RequestBreak() { Stop.request_stop(); }
@@ -73,13 +81,17 @@ private:
   class TProgress;
   void Work(const std::vector<TJob>& jobs, const std::filesystem::path& folder, const TSettings& settings,
             const TResultOptions& result, const std::filesystem::path& tempFolder, int threadsPerSong);
-  void Record(const TJob& job, TOutcome outcome, const QString& detail);
+  void Record(const TJob& job, TOutcome outcome, const QString& detail, const QString& suggested = {});
+  std::optional<TVoiceSuggestion> SuggestFor(const TJob& job, const std::filesystem::path& tempFolder,
+                                             const std::stop_token& stop, std::optional<TFailure>& failure);
+  static QString SuggestedText(const TSettings& settings);
   void FinishIfLast();
 
   std::stop_source Stop;
   std::vector<std::thread> Workers;
   std::vector<TJob> Jobs;
   std::vector<quint64> Skip;
+  bool SuggestPerSong = false;
   std::atomic<std::size_t> Next{0};
   QString Folder;
   bool Pause = false;  // one song at a time: the window's short pause after each pass

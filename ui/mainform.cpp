@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -160,7 +161,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 // Sources top left, then the mode and key change, the options and presets, and the run; the
 // advanced settings top right with the preview below them and the maker's corner under that.
 // The source list takes whatever room the window gains. Below the least size the layout allows,
-// which fits a 1280 × 720 work area in either language, the content scrolls.
+// which fits a 1280 × 720 work area in either language, the content scrolls; on a screen
+// narrower than the two columns need, the right column stands under the left (FitToScreen).
 
 void TMainForm::CreateControls() {
   Scroll = new QScrollArea(this);
@@ -243,14 +245,15 @@ void TMainForm::CreateControls() {
   }
   // Each column keeps the least width its controls need; the left one, with the list, takes
   // what the window gains.
-  auto* splitter = new QSplitter(Qt::Horizontal, ContentWidget);
-  splitter->setChildrenCollapsible(false);
-  splitter->addWidget(left);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 0);
+  Columns = new QSplitter(Qt::Horizontal, ContentWidget);
+  Columns->setObjectName(QStringLiteral("Columns"));
+  Columns->setChildrenCollapsible(false);
+  Columns->addWidget(left);
+  Columns->addWidget(right);
+  Columns->setStretchFactor(0, 1);
+  Columns->setStretchFactor(1, 0);
   auto* content = new QVBoxLayout(ContentWidget);
-  content->addWidget(splitter);
+  content->addWidget(Columns);
   setAcceptDrops(true);
 }
 
@@ -337,6 +340,15 @@ void TMainForm::SetTabOrder() {
 
 void TMainForm::ConnectHandlers() {
   connect(SourceGroup, &TSourcePanel::AddRequested, this, &TMainForm::AddSrcFileButtonClick);
+  // Delete and Clear are steps of Edit › Undo, in their turn among the settings' steps.
+  connect(SourceGroup, &TSourcePanel::Taken, this, [this](const TSourceListModel::TTaken& taken) {
+    Parameters->RecordOutsideStep(
+        [this, taken] {
+          SourceGroup->PutBack(taken);
+          return true;
+        },
+        [this, taken] { return SourceGroup->TakeAgain(taken); });
+  });
   connect(AddSrcFileMenu, &QAction::triggered, this, &TMainForm::AddSrcFileButtonClick);
   connect(DeleteSrcFileMenu, &QAction::triggered, this, &TMainForm::DeleteSrcFileButtonClick);
   connect(ClearSrcListMenu, &QAction::triggered, this, &TMainForm::ClearSrcListButtonClick);
@@ -396,7 +408,11 @@ void TMainForm::FormCreate() {
   // place it; FitToScreen then keeps a stored position that no longer fits within the screen.
   FitToScreen();
   LoadSettings();
-  UserSetGroup->FillEntries();
+  {
+    QStringList names;
+    for (const TUserSet& set : Presets.All()) names << QString::fromStdString(set.Name);
+    UserSetGroup->FillEntries(names);
+  }
   FitToScreen();
   {
     const TIniFile ini(IniFileName.toStdString());
@@ -449,10 +465,26 @@ void TMainForm::FitToScreen() {
     frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
   }
   const QSize room = area.size() - frame;
+  // A screen narrower than the two columns side by side need gets the right column under the left:
+  // the content then scrolls down, never sideways.
+  {
+    const QMargins margins = ContentWidget->layout()->contentsMargins();
+    const int sideBySide = Columns->widget(0)->minimumSizeHint().width() +
+                           Columns->widget(1)->minimumSizeHint().width() + Columns->handleWidth() + margins.left() +
+                           margins.right() + 1;
+    const Qt::Orientation wanted = sideBySide <= room.width() ? Qt::Horizontal : Qt::Vertical;
+    if (Columns->orientation() != wanted) {
+      Columns->setOrientation(wanted);
+      ContentWidget->layout()->activate();
+    }
+  }
   // The content's least and preferred sizes, with the menu bar above it, and a pixel to spare for
   // the rounding of a fractional scale factor (at 1.5 a 1098-pixel window may come out 1097.3).
   const QSize menu(1, MainMenuBar->sizeHint().height() + 1);
-  const QSize least = ContentWidget->minimumSizeHint() + menu;
+  QSize least = ContentWidget->minimumSizeHint() + menu;
+  // Content taller than the screen scrolls down; the window is then wider by the scroll bar, so
+  // that the bar does not take the content's width and make it scroll sideways as well.
+  if (least.height() > room.height()) least.rwidth() += Scroll->verticalScrollBar()->sizeHint().width();
   setMinimumSize(least.boundedTo(room));
   if (!Shown) {
     resize((ContentWidget->sizeHint() + menu).expandedTo(least).boundedTo(room));
@@ -754,6 +786,7 @@ void TMainForm::ProcessButtonClick() {
   SetProcessingLocked(true);
   OutputGroup->Begin();
   SourceList->ClearOutcomes();
+  BatchRun->SetSuggestedSettingsPerSong(Parameters->SuggestPerSong());
   BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip), result);
 }
 
@@ -814,6 +847,9 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   if (!summary.Warnings.isEmpty())
     details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
                SystemText(QString::fromUtf8(RunTexts::WarningsHeading)) + "\n" + summary.Warnings.join("\n");
+  if (!summary.Suggested.isEmpty())
+    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("曲ごとのおすすめ設定:") + "\n" +
+               summary.Suggested.join("\n");
   auto* box = new QMessageBox(summary.Failed > 0 ? QMessageBox::Warning : QMessageBox::Information,
                               MessageCaption(summary.Failed > 0 ? TMessageKind::Warning : TMessageKind::Info), line,
                               QMessageBox::Ok, this);

@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
+class QSplitter;
 class QPushButton;
 class TSourceListModel;
 class TLogoImage;
@@ -234,5 +235,6 @@ private:
   TSongAnalysisJob* SongAnalysis = nullptr;  // the selected song's, for the stereo field and the suggestion
   std::filesystem::path AnalysedSong;        // the song whose analysis the panel has
   QScrollArea* Scroll = nullptr;
+  QSplitter* Columns = nullptr;  // the two columns, side by side or one under the other
   QWidget* ContentWidget = nullptr;
 };

@@ -218,6 +218,13 @@ public:
     Panel.ShowPlayOriginal(original);
     const QSignalBlocker quiet(OriginalCommand);
     OriginalCommand->setChecked(original);
+    // The status line says so while the original plays, and forgets only its own words.
+    const QString word = QCoreApplication::translate("TMainForm", "原音を再生しています。");
+    if (original) {
+      Run.ShowStatus(word);
+    } else if (Run.Status() == word) {
+      Run.ShowStatus(QString());
+    }
   }
 
   // A source that is not a plain WAV file is played from its decoded copy, the one the song's

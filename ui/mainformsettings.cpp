@@ -108,6 +108,7 @@ void TMainForm::LoadSettings() {
       format, range ? std::optional<int>(ini.ReadInteger("Settings", "FormatSetting", range->Default)) : std::nullopt);
 
   Presets.Load(ini);
+  Parameters->SetSuggestPerSong(ini.ReadBool("Settings", "AutoSettings", false));
 
   AppBaseUrl = QString::fromStdString(ini.ReadString("Network", "AppBaseUrl", AppBaseUrl.toStdString()));
   // The check object exists only when the user has let the program contact the server; the
@@ -138,7 +139,11 @@ bool TMainForm::SaveSettings() {
                      ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition()) &&
                      ini.WriteString("Settings", "Format", ResultFormatName(OutputGroup->Format())) &&
                      (!OutputGroup->FormatSetting() ||
-                      ini.WriteInteger("Settings", "FormatSetting", *OutputGroup->FormatSetting()));
+                      ini.WriteInteger("Settings", "FormatSetting", *OutputGroup->FormatSetting())) &&
+                     // Written once it differs from the file's, so a file that never had it keeps
+                     // its lines as they were.
+                     (Parameters->SuggestPerSong() == ini.ReadBool("Settings", "AutoSettings", false) ||
+                      ini.WriteBool("Settings", "AutoSettings", Parameters->SuggestPerSong()));
   if (saved) return true;
   // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
   if (TUnixSignals::TerminationReceived())
@@ -153,6 +158,8 @@ bool TMainForm::SaveSettings() {
 // one brings its mode alone.
 void TMainForm::UserSetBoxChange() {
   const int index = UserSetGroup->Chosen();
+  UserSetGroup->ShowName(index >= 1 && index <= UserSetCount ? QString::fromStdString(Presets.Slot(index - 1).Name)
+                                                             : QString());
   if (index == 0) {
     TUserSet initial;
     initial.Mode = 0;
@@ -172,8 +179,10 @@ void TMainForm::UserSetButtonClick() {
     return;
   }
   if (index < 1 || index > UserSetCount) return;
-  const TUserSet set = Parameters->CurrentUserSet();
+  TUserSet set = Parameters->CurrentUserSet();
+  set.Name = UserSetGroup->Name().toStdString();
   TIniFile ini(IniPath(IniFileName));
   const bool stored = Presets.Store(index - 1, set, ini);
+  UserSetGroup->ShowEntryName(index - 1, QString::fromStdString(set.Name));
   if (!stored) ShowNotSaved(ini);
 }

@@ -44,6 +44,14 @@ inline void NameBy(QWidget* control, QLabel* caption) {
   caption->setBuddy(control);
 }
 
+// A bar's value as its readout shows it: the label shows `text`, and the bar gives a screen reader
+// the same words as its description, so the value is heard in its units rather than as the bar's
+// position. The label keeps its text as its name; the bar keeps its caption's.
+inline void ShowReadout(QSlider* bar, QLabel* readout, const QString& text) {
+  readout->setText(text);
+  bar->setAccessibleDescription(text);
+}
+
 inline QSlider* MakeBar(QWidget* parent, int min, int max, int page, int tick) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setRange(min, max);

@@ -87,6 +87,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   FlatLabel = new QLabel(QStringLiteral("♭"), KeyChangeGroup);
   KeyShiftBar = MakeBar(KeyChangeGroup, -7, 7, 1, 1);
   KeyShiftBar->setValue(0);
+  KeyShiftBar->setAccessibleDescription(KeyShiftShown(0));
   KeyShiftBar->setMinimumWidth(metrics.height() * 8);
   KeyShiftBar->setAccessibleName(QCoreApplication::translate("TMainForm", "選択した曲のキー（半音）"));
   Hint(KeyShiftBar,
@@ -97,7 +98,6 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   // The selected song's key, as the list shows it, in the room of the widest.
   KeyShiftLabel = new QLabel(KeyShiftShown(0), KeyChangeGroup);
   KeyShiftLabel->setAlignment(Qt::AlignCenter);
-  KeyShiftLabel->setAccessibleName(KeyShiftBar->accessibleName());
   {
     QString widest;
     for (int semitones = KeyShiftBar->minimum(); semitones <= KeyShiftBar->maximum(); ++semitones) {
@@ -127,12 +127,18 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
                       "ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。"));
   SetSMFButton = MakeButton(QCoreApplication::translate("TMainForm", "自動採譜の設定..."), OptionsGroup);
   Hint(SetSMFButton, QCoreApplication::translate("TMainForm", "自動採譜の詳細な設定を行います。"));
+  AutoSettingsBox = new QCheckBox(QCoreApplication::translate("TMainForm", "曲ごとのおすすめ設定"), OptionsGroup);
+  Hint(AutoSettingsBox,
+       QCoreApplication::translate("TMainForm", "処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。"));
   {
-    auto* row = new QHBoxLayout(OptionsGroup);
+    auto* rows = new QVBoxLayout(OptionsGroup);
+    auto* row = new QHBoxLayout;
     row->addWidget(NormalizeBox);
     row->addWidget(OutSMFBox);
     row->addStretch(1);
     row->addWidget(SetSMFButton);
+    rows->addLayout(row);
+    rows->addWidget(AutoSettingsBox);
   }
 
   // --- Advanced settings ---
@@ -235,10 +241,6 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   ReserveWidth(PParamLabel, QStringLiteral("60°"));
   ReserveWidth(LowFreqLabel, QStringLiteral("21929.6Hz"));
   ReserveWidth(HighFreqLabel, QStringLiteral("21929.6Hz"));
-  AParamLabel->setAccessibleName(AParamCaption->text());
-  PParamLabel->setAccessibleName(PParamCaption->text());
-  LowFreqLabel->setAccessibleName(LowFreqCaption->text());
-  HighFreqLabel->setAccessibleName(HighFreqCaption->text());
   // --- The stereo field, the song's analysis and the suggestion ---
   StereoFieldView = new TStereoFieldView(AdvancedGroup);
   // The field takes the height of the rows beside it and asks for no more width than a small
@@ -327,6 +329,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
       {NormalizeBox, "NormalizeBox"},
       {OutSMFBox, "OutSMFBox"},
       {SetSMFButton, "SetSMFButton"},
+      {AutoSettingsBox, "AutoSettingsBox"},
       {AdvancedGroup, "AdvancedGroup"},
       {WeakEffectLabel, "WeakEffectLabel"},
       {ExtractReversedLabel, "ExtractReversedLabel"},
@@ -366,7 +369,7 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
 QList<QWidget*> TParameterPanel::LeftTabChain() const {
   QList<QWidget*> chain;
   for (QAbstractButton* radio : ModeSelectGroup->buttons()) chain << radio;
-  chain << QList<QWidget*>{KeyShiftBar, NormalizeBox, OutSMFBox, SetSMFButton};
+  chain << QList<QWidget*>{KeyShiftBar, NormalizeBox, OutSMFBox, SetSMFButton, AutoSettingsBox};
   return chain;
 }
 
@@ -377,7 +380,7 @@ QList<QWidget*> TParameterPanel::RightTabChain() const {
 
 void TParameterPanel::ConnectHandlers() {
   connect(KeyShiftBar, &QSlider::valueChanged, this,
-          [this](int semitones) { KeyShiftLabel->setText(KeyShiftShown(semitones)); });
+          [this](int semitones) { ShowReadout(KeyShiftBar, KeyShiftLabel, KeyShiftShown(semitones)); });
   connect(KeyShiftBar, &QSlider::valueChanged, this, &TParameterPanel::KeyShiftChanged);
   connect(AParamBar, &QSlider::valueChanged, this, &TParameterPanel::AParamBarChange);
   connect(PParamBar, &QSlider::valueChanged, this, &TParameterPanel::PParamBarChange);
@@ -388,6 +391,16 @@ void TParameterPanel::ConnectHandlers() {
   connect(ModeSelectGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) ModeSelectButtonClick();
   });
+  // The balance and the phase correction have no readout: a screen reader hears the level
+  // difference the balance aims at (left over right) and the correction in degrees.
+  const auto describeAim = [this] {
+    const double aimDb = -20.0 * std::log10(GetBalance(BalanceBar->value()));
+    BalanceBar->setAccessibleDescription(QString::asprintf("%+.1f dB", aimDb));
+    PhaseBar->setAccessibleDescription(QString::asprintf("%+d", PhaseBar->value()) + QStringLiteral("°"));
+  };
+  describeAim();
+  connect(BalanceBar, &QSlider::valueChanged, this, describeAim);
+  connect(PhaseBar, &QSlider::valueChanged, this, describeAim);
   connect(BalanceResetButton, &QPushButton::clicked, this, [this] { BalanceBar->setValue(BalanceBarCentre); });
   connect(PhaseResetButton, &QPushButton::clicked, this, [this] { PhaseBar->setValue(0); });
   connect(SetSMFButton, &QPushButton::clicked, this, &TParameterPanel::TranscriptionSetupRequested);
@@ -450,8 +463,8 @@ void TParameterPanel::SetDefault() {
 }
 
 // A band bar's label: its frequency right-aligned in seven characters, "  151.7Hz".
-static void WriteFreqLabel(QLabel* label, const QSlider* bar) {
-  label->setText(QString::asprintf("%7.1fHz", BarPositionToFreq(bar->value())));
+static void WriteFreqLabel(QLabel* label, QSlider* bar) {
+  ShowReadout(bar, label, QString::asprintf("%7.1fHz", BarPositionToFreq(bar->value())));
   label->adjustSize();
 }
 
@@ -463,12 +476,12 @@ void TParameterPanel::WriteParamLabels() {
 }
 
 void TParameterPanel::AParamBarChange() {
-  AParamLabel->setText(QString::asprintf("%3.1fdB", AParamBar->value() / 10.0));
+  ShowReadout(AParamBar, AParamLabel, QString::asprintf("%3.1fdB", AParamBar->value() / 10.0));
   AParamLabel->adjustSize();
 }
 
 void TParameterPanel::PParamBarChange() {
-  PParamLabel->setText(QString::asprintf("%2d", PParamBar->value()) + QStringLiteral("°"));
+  ShowReadout(PParamBar, PParamLabel, QString::asprintf("%2d", PParamBar->value()) + QStringLiteral("°"));
   PParamLabel->adjustSize();
 }
 
@@ -502,7 +515,12 @@ void TParameterPanel::FollowModeWithMidi() {
   const bool extracting = ModeSelectGroup->checkedId() == static_cast<int>(TMode::ExtractVocal);
   OutSMFBox->setEnabled(extracting);
   SetSMFButton->setEnabled(extracting);
+  AutoSettingsBox->setEnabled(IsVocalMode(static_cast<TMode>(ModeSelectGroup->checkedId())));
 }
+
+bool TParameterPanel::SuggestPerSong() const { return AutoSettingsBox->isChecked(); }
+
+void TParameterPanel::SetSuggestPerSong(bool perSong) { AutoSettingsBox->setChecked(perSong); }
 
 // ---------------------------------------------------------------------------------------------
 // The value
@@ -632,7 +650,9 @@ void TParameterPanel::Settle() {
 
 void TParameterPanel::Undo() {
   if (!SliderHeld()) Settle();  // a step the user just took is undone, not lost
-  if (const auto before = History.Undo()) {
+  if (const std::uint64_t token = History.OutsideUndoToken()) {
+    if (OutsideSteps.at(token).Undo()) History.Undo();
+  } else if (const auto before = History.Undo()) {
     ApplyPositions(*before);
     Settled = Positions();
   }
@@ -641,10 +661,23 @@ void TParameterPanel::Undo() {
 
 void TParameterPanel::Redo() {
   if (!SliderHeld()) Settle();
-  if (const auto after = History.Redo()) {
+  if (const std::uint64_t token = History.OutsideRedoToken()) {
+    if (OutsideSteps.at(token).Redo()) History.Redo();
+  } else if (const auto after = History.Redo()) {
     ApplyPositions(*after);
     Settled = Positions();
   }
+  UpdateCommands();
+}
+
+void TParameterPanel::RecordOutsideStep(std::function<bool()> undo, std::function<bool()> redo) {
+  if (!SliderHeld()) Settle();  // an action in progress is recorded before the outside step
+  const std::uint64_t token = NextOutsideToken++;
+  History.RecordOutside(token);
+  OutsideSteps[token] = {std::move(undo), std::move(redo)};
+  // Steps the history no longer reaches (dropped as a redo tail or past its capacity) are
+  // forgotten here too, with what they held.
+  std::erase_if(OutsideSteps, [this](const auto& step) { return !History.Holds(step.first); });
   UpdateCommands();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "engine/settings.h"
@@ -80,6 +83,11 @@ public:
   void ApplyUserSet(const TUserSet& set, bool modeBringsDefaults);
   TUserSet CurrentUserSet() const;
 
+  // "曲ごとのおすすめ設定": a run analyses each song and processes it with the settings suggested
+  // for it (vocal modes only; the box is disabled in the others).
+  bool SuggestPerSong() const;
+  void SetSuggestPerSong(bool perSong);
+
   // The key change shows the selected song's key shift without reporting it back.
   void ShowKeyShift(int semitones);
   int KeyShift() const;
@@ -102,6 +110,10 @@ public:
   QAction* RedoAction() const { return RedoCommand; }
   void Undo();
   void Redo();
+  // A step of another part of the window (the list's Clear and Delete) joins the history in its
+  // turn: Undo and Redo call `undo` and `redo` when they reach it. A call that returns false (the
+  // step cannot be taken now) leaves the history where it was.
+  void RecordOutsideStep(std::function<bool()> undo, std::function<bool()> redo);
   // Sets the controls from the selected song's analysis, as one user action.
   void Suggest();
 
@@ -154,6 +166,7 @@ private:
   QCheckBox* NormalizeBox = nullptr;
   QCheckBox* OutSMFBox = nullptr;
   QPushButton* SetSMFButton = nullptr;
+  QCheckBox* AutoSettingsBox = nullptr;
 
   QGroupBox* AdvancedGroup = nullptr;
   QLabel* WeakEffectLabel = nullptr;
@@ -193,6 +206,12 @@ private:
   TWaveToMidiParam TranscriptionParam;
   std::shared_ptr<const TSongAnalysisResult> Analysis;
   TSettingsHistory History;
+  struct TOutsideStep {
+    std::function<bool()> Undo;
+    std::function<bool()> Redo;
+  };
+  std::map<std::uint64_t, TOutsideStep> OutsideSteps;  // by their token in the history
+  std::uint64_t NextOutsideToken = 1;
   TControlPositions Settled;     // the value as the last recorded step (or the program) left it
   bool ProgramApplying = false;  // the program sets the controls: nothing joins the history
   bool PresetApplying = false;   // a preset's mode comes without the mode's defaults

@@ -22,6 +22,7 @@ void TPresetStore::Load(const TIniFile& ini) {
     set.BandLimit = ini.ReadBool(section, "BandLimit", empty.BandLimit);
     set.FRangeLow = ini.ReadFloat(section, "FRangeLow", empty.FRangeLow);
     set.FRangeHigh = ini.ReadFloat(section, "FRangeHigh", empty.FRangeHigh);
+    set.Name = ini.ReadString(section, "Name", empty.Name);
   }
 }
 
@@ -32,5 +33,5 @@ bool TPresetStore::Store(int slot, const TUserSet& set, TIniFile& ini) {
   return ini.WriteInteger(section, "Mode", set.Mode) && ini.WriteInteger(section, "AParam", set.AParam) &&
          ini.WriteInteger(section, "PParam", set.PParam) && ini.WriteInteger(section, "FrameSize", set.FrameSize) &&
          ini.WriteBool(section, "BandLimit", set.BandLimit) && ini.WriteFloat(section, "FRangeLow", set.FRangeLow) &&
-         ini.WriteFloat(section, "FRangeHigh", set.FRangeHigh);
+         ini.WriteFloat(section, "FRangeHigh", set.FRangeHigh) && ini.WriteString(section, "Name", set.Name);
 }

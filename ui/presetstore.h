@@ -7,7 +7,8 @@
 class TIniFile;
 
 // The ten user presets and their place in the settings file: section "UserSet<n>" (n = 0 … 9) with
-// the keys Mode, AParam, PParam, FrameSize, BandLimit, FRangeLow and FRangeHigh. No widgets: the
+// the keys Mode, AParam, PParam, FrameSize, BandLimit, FRangeLow, FRangeHigh and Name (the
+// user's name for it; a file without it reads as unnamed). No widgets: the
 // window applies a preset to its controls and hands back what they show to be stored.
 //
 // A slot never stored (or a section missing from the file) reads as an empty preset (Mode -1).

@@ -132,6 +132,7 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
     ShowHeardPosition(position);
     emit SeekToRequested(position);
   });
+  connect(Original, &QPushButton::toggled, this, &TPreviewPanel::ShowOriginalLook);
   connect(Original, &QPushButton::toggled, this, &TPreviewPanel::PlayOriginalRequested);
   connect(Pause, &QPushButton::toggled, this, &TPreviewPanel::PauseRequested);
   connect(ClearLoop, &QPushButton::clicked, this, &TPreviewPanel::ClearLoopRequested);
@@ -182,6 +183,18 @@ void TPreviewPanel::SetSongOverview(std::shared_ptr<const TWaveformOverview> ove
 void TPreviewPanel::ShowPlayOriginal(bool original) {
   const QSignalBlocker quiet(Original);
   Original->setChecked(original);
+  ShowOriginalLook();
+}
+
+// While the original plays its button is drawn in the selection's colours, which every style
+// sets apart from a plain button; a checked button alone is barely darker in some styles.
+void TPreviewPanel::ShowOriginalLook() {
+  QPalette look = palette();
+  if (Original->isChecked()) {
+    look.setColor(QPalette::Button, look.color(QPalette::Highlight));
+    look.setColor(QPalette::ButtonText, look.color(QPalette::HighlightedText));
+  }
+  Original->setPalette(look);
 }
 
 void TPreviewPanel::ShowPaused(bool paused) {

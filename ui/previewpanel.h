@@ -67,6 +67,7 @@ signals:
   void VolumeChanged(int position);
 
 private:
+  void ShowOriginalLook();
   void ShowTime();
 
   QPushButton* Play = nullptr;

@@ -43,10 +43,11 @@ TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("T
   Songs->setAccessibleName(QCoreApplication::translate("TMainForm", "処理済みのファイル"));
   Song = new QProgressBar(this);
   Song->setAccessibleName(QCoreApplication::translate("TMainForm", "処理中のファイルの進み具合"));
+  // Each bar says how far it is: the songs done of the run's ("2 / 5"), the song's percentage.
   for (QProgressBar* p : {Songs, Song}) {
     p->setRange(0, 100);
     p->setValue(0);
-    p->setTextVisible(false);
+    p->setFormat(QString());
   }
   StatusLine = new TStatusLabel(this);
   StatusLine->setAccessibleName(QCoreApplication::translate("TMainForm", "状態"));
@@ -91,12 +92,14 @@ TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("T
 void TRunPanel::Follow(const TBatchRun& run) {
   // With several songs at once the bar and the status line follow the song that reported last.
   connect(&run, &TBatchRun::SongProgress, this, [this](quint64, int percent, const QString& status) {
-    Song->setValue(percent);
+    ShowSongProgress(percent);
     StatusLine->setText(status);
   });
-  connect(&run, &TBatchRun::RunProgress, this,
-          [this](int finished, int total) { Songs->setValue(total > 0 ? finished * 100 / total : 0); });
-  connect(&run, &TBatchRun::SongFinished, this, [this] { Song->setValue(0); });
+  connect(&run, &TBatchRun::RunProgress, this, [this](int finished, int total) {
+    Songs->setValue(total > 0 ? finished * 100 / total : 0);
+    Songs->setFormat(total > 0 ? QStringLiteral("%1 / %2").arg(finished).arg(total) : QString());
+  });
+  connect(&run, &TBatchRun::SongFinished, this, [this] { ShowSongProgress(0); });
 }
 
 TResultFormat TRunPanel::Format() const { return AllResultFormats[std::max(0, Formats->currentIndex())]; }
@@ -142,12 +145,18 @@ void TRunPanel::Complete() { Songs->setValue(100); }
 
 void TRunPanel::Clear() {
   Songs->setValue(0);
+  Songs->setFormat(QString());
   StatusLine->setText(QString());
 }
 
 void TRunPanel::ShowStatus(const QString& text) { StatusLine->setText(text); }
 
-void TRunPanel::ShowSongProgress(int percent) { Song->setValue(percent); }
+QString TRunPanel::Status() const { return StatusLine->text(); }
+
+void TRunPanel::ShowSongProgress(int percent) {
+  Song->setValue(percent);
+  Song->setFormat(percent > 0 ? QStringLiteral("%p%") : QString());
+}
 
 void TRunPanel::SetStartLocked(bool locked) { Start->setEnabled(!locked); }
 

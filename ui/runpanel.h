@@ -42,6 +42,7 @@ public:
   // Both bars back to 0 and the status line empty, as between runs.
   void Clear();
   void ShowStatus(const QString& text);
+  QString Status() const;
   // The bar of the song at work, 0 … 100, for work outside a run (a preview's decoding).
   void ShowSongProgress(int percent);
 

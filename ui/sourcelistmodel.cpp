@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
+#include <algorithm>
 
 #include "engine/sourcelist.h"
 #include "ui/panelparts.h"
@@ -10,6 +14,33 @@
 namespace {
 
 QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// The marks of a song the run stopped before (a square, as a stop button has) and of one it
+// passed over (two arrows onward), drawn here so that no style gives them the look of a failure or
+// of a finished song. Grey: neither is a fault.
+QIcon DrawnMark(TSourceListModel::TOutcome outcome) {
+  QIcon icon;
+  for (const int side : {16, 24, 32, 48}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x70, 0x70, 0x70));
+    const double u = side / 16.0;
+    if (outcome == TSourceListModel::TOutcome::Cancelled) {
+      painter.drawRoundedRect(QRectF(3 * u, 3 * u, 10 * u, 10 * u), u, u);
+    } else {
+      for (const double x : {2.0, 8.0}) {
+        const QPointF arrow[] = {{x * u, 3 * u}, {(x + 6) * u, 8 * u}, {x * u, 13 * u}};
+        painter.drawPolygon(arrow, 3);
+      }
+    }
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
 
 }  // namespace
 
@@ -53,8 +84,8 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
         case TOutcome::None: break;
         case TOutcome::Done: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
         case TOutcome::Failed: return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
-        case TOutcome::Cancelled: return QApplication::style()->standardIcon(QStyle::SP_BrowserStop);
-        case TOutcome::Skipped: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+        case TOutcome::Cancelled: return DrawnMark(TOutcome::Cancelled);
+        case TOutcome::Skipped: return DrawnMark(TOutcome::Skipped);
       }
       break;
     case Qt::ToolTipRole:
@@ -110,17 +141,48 @@ quint64 TSourceListModel::Append(const std::filesystem::path& path) {
   return Entries.back().Id;
 }
 
-void TSourceListModel::Remove(int row) {
-  if (!Valid(row)) return;
-  beginRemoveRows({}, row, row);
-  Entries.erase(Entries.begin() + row);
-  endRemoveRows();
+std::vector<quint64> TSourceListModel::TTaken::Ids() const {
+  std::vector<quint64> ids;
+  ids.reserve(Rows.size());
+  for (const TRow& row : Rows) ids.push_back(row.Entry.Id);
+  return ids;
 }
 
-void TSourceListModel::Clear() {
-  beginResetModel();
-  Entries.clear();
-  endResetModel();
+TSourceListModel::TTaken TSourceListModel::Take(const std::vector<quint64>& ids) {
+  TTaken taken;
+  for (int row = 0; row < rowCount(); ++row) {
+    if (std::find(ids.begin(), ids.end(), Entries[static_cast<std::size_t>(row)].Id) != ids.end())
+      taken.Rows.push_back({row, Entries[static_cast<std::size_t>(row)]});
+  }
+  if (static_cast<int>(taken.Rows.size()) == rowCount()) {
+    beginResetModel();
+    Entries.clear();
+    endResetModel();
+    return taken;
+  }
+  // From the last row up, so the rows still to take keep their numbers.
+  for (std::size_t i = taken.Rows.size(); i-- > 0;) {
+    const int row = taken.Rows[i].Row;
+    beginRemoveRows({}, row, row);
+    Entries.erase(Entries.begin() + row);
+    endRemoveRows();
+  }
+  return taken;
+}
+
+TSourceListModel::TTaken TSourceListModel::TakeAll() {
+  std::vector<quint64> ids;
+  for (const TEntry& entry : Entries) ids.push_back(entry.Id);
+  return Take(ids);
+}
+
+void TSourceListModel::Restore(const TTaken& taken) {
+  for (const TTaken::TRow& row : taken.Rows) {
+    const int at = std::min(row.Row, rowCount());
+    beginInsertRows({}, at, at);
+    Entries.insert(Entries.begin() + at, row.Entry);
+    endInsertRows();
+  }
 }
 
 std::filesystem::path TSourceListModel::Path(int row) const {

@@ -28,10 +28,26 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  // Entries taken out of the list, each with the row it stood at: Restore puts them back there
+  // whole (check mark, key shift, id, outcome).
+  class TTaken {
+  public:
+    bool Empty() const { return Rows.empty(); }
+    std::vector<quint64> Ids() const;
+
+  private:
+    friend class TSourceListModel;
+    struct TRow;
+    std::vector<TRow> Rows;  // by row, ascending
+  };
+
   // Appends an entry: checked, key shift 0, no outcome. Returns its id.
   quint64 Append(const std::filesystem::path& path);
-  void Remove(int row);
-  void Clear();
+  // Takes the entries with these ids out of the list; ids not in it are passed over.
+  TTaken Take(const std::vector<quint64>& ids);
+  TTaken TakeAll();
+  // Puts taken entries back at their rows (at the end when the list has since become shorter).
+  void Restore(const TTaken& taken);
 
   // For 0 <= row < rowCount(); the getters give an empty path, 0 and false outside the list.
   std::filesystem::path Path(int row) const;
@@ -51,7 +67,6 @@ public:
   static QString DisplayName(const std::filesystem::path& path);
   static QString DisplayFolder(const std::filesystem::path& path);
 
-private:
   struct TEntry {
     std::filesystem::path Path;
     int KeyShift = 0;
@@ -60,8 +75,15 @@ private:
     TOutcome Outcome = TOutcome::None;
     QString Detail;
   };
+
+private:
   bool Valid(int row) const { return row >= 0 && row < static_cast<int>(Entries.size()); }
 
   std::vector<TEntry> Entries;
   quint64 NextId = 1;
+};
+
+struct TSourceListModel::TTaken::TRow {
+  int Row = 0;
+  TSourceListModel::TEntry Entry;
 };

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -14,7 +15,9 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell = option;
+    cell.rect.adjust(0, 0, -1, -1);
+    QStyledItemDelegate::paint(painter, cell, index);
     painter->save();
     painter->setPen(option.palette.color(QPalette::Midlight));
     const QRect r = option.rect;
@@ -22,9 +25,20 @@ public:
     painter->drawLine(r.bottomLeft(), r.bottomRight());
     painter->restore();
   }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), TSourceListView::LeastRowHeight(option.fontMetrics)));
+    return size;
+  }
 };
 
 }  // namespace
+
+int TSourceListView::LeastRowHeight(const QFontMetrics& metrics) {
+  const int below = std::max(metrics.descent(), metrics.underlinePos() + metrics.lineWidth());
+  return metrics.ascent() + below + 2 + 1;
+}
 
 TSourceListView::TSourceListView(QWidget* parent) : QTreeView(parent) {
   setItemDelegate(new TGridDelegate(this));

@@ -58,7 +58,14 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
   connect(Add, &QPushButton::clicked, this, &TSourcePanel::AddRequested);
   connect(Remove, &QPushButton::clicked, this, &TSourcePanel::RemoveSelected);
   connect(Clear, &QPushButton::clicked, this, &TSourcePanel::RemoveAll);
-  connect(CheckAllToggle, &QCheckBox::clicked, this, &TSourcePanel::CheckAll);
+  // A click on a box that shows "none" (or "some") checks every row, on one that shows "all"
+  // unchecks them; the box then follows the rows.
+  connect(CheckAllToggle, &QCheckBox::clicked, this,
+          [this] { CheckAll(CheckAllToggle->checkState() != Qt::Unchecked); });
+  for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(&Model, signal, this, &TSourcePanel::FollowRows);
+  connect(&Model, &QAbstractItemModel::modelReset, this, &TSourcePanel::FollowRows);
+  connect(&Model, &QAbstractItemModel::dataChanged, this, &TSourcePanel::FollowRows);
   connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             for (const QModelIndex& index : deselected.indexes()) {
@@ -83,11 +90,33 @@ int TSourcePanel::SelectedCount() const { return static_cast<int>(List->selectio
 
 void TSourcePanel::RemoveSelected() {
   if (RemovingLocked) return;
-  if (const auto row = SelectedRow()) Model.Remove(*row);
+  if (const auto row = SelectedRow()) Removed(Model.Take({Model.Id(*row)}));
 }
 
 void TSourcePanel::RemoveAll() {
-  if (!RemovingLocked) Model.Clear();
+  if (!RemovingLocked) Removed(Model.TakeAll());
+}
+
+void TSourcePanel::Removed(const TSourceListModel::TTaken& taken) {
+  if (!taken.Empty()) emit Taken(taken);
+}
+
+void TSourcePanel::PutBack(const TSourceListModel::TTaken& taken) { Model.Restore(taken); }
+
+bool TSourcePanel::TakeAgain(const TSourceListModel::TTaken& taken) {
+  if (RemovingLocked) return false;
+  Model.Take(taken.Ids());
+  return true;
+}
+
+void TSourcePanel::FollowRows() {
+  int checked = 0;
+  for (int row = 0; row < Model.rowCount(); ++row) checked += Model.Checked(row) ? 1 : 0;
+  // An empty list shows "all": the songs added next come checked.
+  const Qt::CheckState state = checked == Model.rowCount() ? Qt::Checked
+                               : checked == 0              ? Qt::Unchecked
+                                                           : Qt::PartiallyChecked;
+  CheckAllToggle->setCheckState(state);
 }
 
 void TSourcePanel::CheckAll(bool checked) {

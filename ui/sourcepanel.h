@@ -4,16 +4,21 @@
 #include <QList>
 #include <optional>
 
+#include "ui/sourcelistmodel.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class TSourceListModel;
 class TSourceListView;
 
 // The source panel (ソースファイル): the list of songs with its check-all box and its add, remove
 // and clear buttons. It shows and edits a TSourceListModel that the window owns (the run and the
 // preview read the same one). Removing and clearing are its own work; adding asks the window
 // (AddRequested), which knows the folders and the dialogs.
+//
+// Removing and clearing report what they took (Taken), so the window can offer them to undo;
+// PutBack and TakeAgain undo and redo them. The check-all box follows the rows: checked when all
+// are, unchecked when none is, partly checked otherwise.
 //
 // While removing is locked (a run works), remove and clear do nothing and their buttons and the
 // check-all box are disabled; adding stays open.
@@ -35,6 +40,9 @@ public:
 
   void RemoveSelected();  // the one selected entry, if exactly one is selected
   void RemoveAll();
+  void PutBack(const TSourceListModel::TTaken& taken);
+  // False while removing is locked.
+  bool TakeAgain(const TSourceListModel::TTaken& taken);
   void CheckAll(bool checked);  // every entry, as the check-all box says when the user clicks it
   void SetRemovingLocked(bool locked);
 
@@ -43,11 +51,15 @@ public:
 
 signals:
   void AddRequested();
+  void Taken(const TSourceListModel::TTaken& taken);
   // A row's selection changed: first for the rows that lost it, then for those that gained it.
   void RowSelectionChanged(int row, bool selected);
   void ReturnPressed();  // Return in the list
 
 private:
+  void Removed(const TSourceListModel::TTaken& taken);
+  void FollowRows();
+
   TSourceListModel& Model;
   TSourceListView* List = nullptr;
   QCheckBox* CheckAllToggle = nullptr;

@@ -93,6 +93,10 @@ TStereoFieldView::TStereoFieldView(QWidget* parent)
   UpdateDescription();
 }
 
+QString TStereoFieldView::LevelAxisText() { return tr("左右の音量差 dB"); }
+
+QString TStereoFieldView::PhaseAxisText() { return tr("位相差 °"); }
+
 TFieldGeometry TStereoFieldView::Geometry() const {
   return {QRectF(rect()).adjusted(PlotMargin, PlotMargin, -PlotMargin, -PlotMargin)};
 }
@@ -193,6 +197,15 @@ void TStereoFieldView::paintEvent(QPaintEvent*) {
   painter.setPen(QColor(255, 255, 255, 160));
   painter.drawText(g.Plot.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("L"));
   painter.drawText(g.Plot.adjusted(4, 2, -4, -2), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("R"));
+  // What the axes count, in a smaller type: across between L and R, up in the top corner.
+  {
+    QFont small = painter.font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+    painter.setFont(small);
+    const QRectF inside = g.Plot.adjusted(4, 2, -4, -2);
+    painter.drawText(inside, Qt::AlignHCenter | Qt::AlignBottom, LevelAxisText());
+    painter.drawText(inside, Qt::AlignLeft | Qt::AlignTop, PhaseAxisText());
+  }
 
   if (Aim) {
     // The suggestion's aim: a ring in a colour of its own, under the window's outline.
@@ -210,6 +223,15 @@ void TStereoFieldView::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor(255, 255, 255, vocal ? 230 : 110), Grip == TGrip::None ? 1.5 : 2.5,
                       vocal ? Qt::SolidLine : Qt::DashLine));
   painter.drawRect(box);
+  // The middle of each edge carries a grip: the sides set the level tolerance, the ends the phase
+  // tolerance.
+  painter.setBrush(QColor(255, 255, 255, vocal ? 230 : 110));
+  painter.setPen(Qt::NoPen);
+  for (const QPointF at : {QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y())})
+    painter.drawRect(QRectF(at - QPointF(1.5, 4), QSizeF(3, 8)));
+  for (const QPointF at : {QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom())})
+    painter.drawRect(QRectF(at - QPointF(4, 1.5), QSizeF(8, 3)));
+  painter.setPen(QPen(QColor(255, 255, 255, vocal ? 230 : 110), 1.5));
   const QPointF centre = g.ToWidget(w.CentreLevelDb, w.CentrePhaseDeg);
   painter.drawLine(centre - QPointF(5, 0), centre + QPointF(5, 0));
   painter.drawLine(centre - QPointF(0, 5), centre + QPointF(0, 5));

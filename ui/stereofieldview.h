@@ -77,6 +77,11 @@ public:
   std::optional<TFieldPoint> AimMark() const { return Aim; }
   TRemovalWindow Window() const { return RemovalWindowOf(SettingsFromPositions(Current)); }
 
+  // The captions of the axes drawn in the field: across the level difference in dB, up the phase
+  // difference in degrees.
+  static QString LevelAxisText();
+  static QString PhaseAxisText();
+
   QSize sizeHint() const override { return {360, 270}; }
   QSize minimumSizeHint() const override { return {160, 120}; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // One stored user preset: the controls it sets when applied. A negative Mode marks an empty slot;
 // the other fields then hold the values a missing settings section reads as.
 struct TUserSet {
@@ -10,6 +12,7 @@ struct TUserSet {
   double FRangeLow = 150.0;  // Hz
   double FRangeHigh = 10000.0;
   bool BandLimit = true;  // FullRangeBox checked
+  std::string Name;       // the user's name for it, UTF-8; empty for none
 };
 
 inline constexpr int UserSetCount = 10;

@@ -119,3 +119,36 @@ TEST(SettingsHistory, OnlyTheNewestEntriesUpToTheCapKeep) {
 }
 
 }  // namespace
+
+// Outside steps keep their turn among the controls' steps: each undo or redo names the step it
+// takes, an outside one by its token with no positions, and a new step drops the redo tail of
+// both kinds.
+TEST(SettingsHistory, OutsideStepsKeepTheirTurn) {
+  TSettingsHistory history;
+  history.Record(AtBalance(50), AtBalance(40));
+  history.RecordOutside(7);
+  history.Record(AtBalance(40), AtBalance(30));
+  history.RecordOutside(9);
+
+  struct TTurn {
+    std::uint64_t Token;
+    std::optional<TControlPositions> Positions;
+  };
+  const TTurn undos[] = {{9, std::nullopt}, {0, AtBalance(40)}, {7, std::nullopt}, {0, AtBalance(50)}};
+  for (const TTurn& turn : undos) {
+    EXPECT_EQ(history.OutsideUndoToken(), turn.Token);
+    EXPECT_EQ(history.Undo(), turn.Positions);
+  }
+  EXPECT_FALSE(history.CanUndo());
+  const TTurn redos[] = {{0, AtBalance(40)}, {7, std::nullopt}, {0, AtBalance(30)}};
+  for (const TTurn& turn : redos) {
+    EXPECT_EQ(history.OutsideRedoToken(), turn.Token);
+    EXPECT_EQ(history.Redo(), turn.Positions);
+  }
+  EXPECT_EQ(history.OutsideRedoToken(), 9u);
+  history.RecordOutside(11);  // drops the outside step 9 that redo would have brought
+  EXPECT_FALSE(history.CanRedo());
+  EXPECT_EQ(history.OutsideUndoToken(), 11u);
+  EXPECT_FALSE(history.Holds(9));
+  EXPECT_TRUE(history.Holds(7));
+}

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QLayout>
 #include <QMap>
 #include <QProgressBar>
@@ -262,6 +263,46 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
 }
 
+// Delete and Clear are steps of Edit › Undo in their turn among the settings' steps: undo brings
+// the songs back where they were with their keys and check marks, redo takes them again.
+TEST_F(MainForm, DeleteAndClearAreUndoneAndRedoneInTurnWithTheSettings) {
+  Activate();
+  auto* list = Child<TSourceListModel>(Form, "SourceList");
+  auto* amp = Child<QSlider>(Form, "AParamBar");
+  for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
+  Select(Form, 1);
+  Child<QSlider>(Form, "KeyShiftBar")->setValue(4);
+  list->SetChecked(2, false);
+  // The list as rows of path, key shift and check mark, and the tolerance bar.
+  const auto state = [&] {
+    QStringList rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+      rows << QString::fromStdString(list->Path(r).string()) + QString::number(list->KeyShift(r)) +
+                  (list->Checked(r) ? "+" : "-");
+    return rows.join(' ') + " @" + QString::number(amp->value());
+  };
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"delete", [&] { Form.DeleteSrcFileButtonClick(); }},
+      {"tolerance", [&] { amp->setValue(amp->value() + 7); }},
+      {"clear", [&] { Form.ClearSrcListButtonClick(); }},
+  };
+  QStringList states{state()};
+  for (const auto& [name, run] : actions) {
+    run();
+    QCoreApplication::processEvents();  // the slider's step settles
+    states << state();
+    EXPECT_NE(states.back(), states[states.size() - 2]) << name;
+  }
+  for (qsizetype i = states.size() - 1; i > 0; --i) {
+    QTest::keyClick(&Form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), states[i - 1]) << "undo of " << actions[i - 1].first;
+  }
+  for (qsizetype i = 1; i < states.size(); ++i) {
+    QTest::keyClick(&Form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state(), states[i]) << "redo of " << actions[i - 1].first;
+  }
+}
+
 TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.AddSrcFile(QStringLiteral("/m/b.wav"));
@@ -273,14 +314,14 @@ TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
   EXPECT_EQ(Form.GetSrcFileName(0), "/m/b.wav");
 }
 
-TEST_F(MainForm, CheckAllSetsEveryEntryAndSingleChecksLeaveTheBox) {
+TEST_F(MainForm, CheckAllSetsEveryEntryAndSingleChecksShowAsSome) {
   for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
   Child<QCheckBox>(Form, "CheckAllBox")->click();
-  ASSERT_FALSE(Child<QCheckBox>(Form, "CheckAllBox")->isChecked());
+  ASSERT_EQ(Child<QCheckBox>(Form, "CheckAllBox")->checkState(), Qt::Unchecked);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));
   Child<TSourceListModel>(Form, "SourceList")
       ->setData(Child<TSourceListModel>(Form, "SourceList")->index(1, 0), Qt::Checked, Qt::CheckStateRole);
-  EXPECT_FALSE(Child<QCheckBox>(Form, "CheckAllBox")->isChecked());
+  EXPECT_EQ(Child<QCheckBox>(Form, "CheckAllBox")->checkState(), Qt::PartiallyChecked);
   EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(1));
   Child<QCheckBox>(Form, "CheckAllBox")->click();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")->Checked(i));
@@ -572,6 +613,43 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
     ASSERT_TRUE(fs::exists(dir / "gui" / out)) << out;
     EXPECT_EQ(ReadBytes(dir / "gui" / out), ReadBytes(dir / "cli" / out)) << out;
   }
+}
+
+// "曲ごとのおすすめ設定": each song is analysed and processed with its own suggestion, the bytes
+// the command-line tool's --auto writes; the song's row and the summary say what it got.
+TEST_F(MainForm, SuggestedSettingsForEachSongMatchTheCommandLineToolsAuto) {
+  TTempDir dir;
+  fs::create_directories(dir / "gui");
+  fs::create_directories(dir / "cli");
+  WritePannedSong(dir / "left.wav", 4.0);  // the voice 6 dB louder on the left
+  MakeRunSong(dir / "centre.wav", 3 * 44100);
+  Form.AddDroppedFiles({Q(dir / "left.wav"), Q(dir / "centre.wav")});
+  auto* perSong = Child<QCheckBox>(Form, "AutoSettingsBox");
+  ASSERT_TRUE(perSong->isEnabled());  // vocal removal
+  perSong->click();
+  Modal.ChosenFolder = Q(dir / "gui");
+  Form.ProcessButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
+  EXPECT_TRUE(Modal.Messages.empty());
+  const std::string command = std::string(HUSHWAVE_CLI) + " -q --auto -o " + ShellQuote((dir / "cli").string()) + " " +
+                              ShellQuote((dir / "left.wav").string()) + " " + ShellQuote((dir / "centre.wav").string());
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* out : {"left_rem.wav", "centre_rem.wav"}) {
+    ASSERT_TRUE(fs::exists(dir / "gui" / out)) << out;
+    EXPECT_EQ(ReadBytes(dir / "gui" / out), ReadBytes(dir / "cli" / out)) << out;
+  }
+  // Each row and the summary tell the song's settings; the off-centre song got its own balance.
+  QWidget* summary = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (summary = Form.findChild<QWidget*>("RunSummary")) != nullptr; }));
+  const QString details = qobject_cast<QMessageBox*>(summary)->detailedText();
+  const QString heading = Shown("TMainForm", "おすすめ設定: 定位補正 %1、位相補正 %2°").section('%', 0, 0);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_TRUE(Outcome(Form, row).contains(heading)) << Outcome(Form, row).toStdString();
+    EXPECT_TRUE(details.contains(ListText(Form, row, 0) + ": " + heading)) << details.toStdString();
+  }
+  EXPECT_NE(Outcome(Form, 0).section('\n', -1), Outcome(Form, 1).section('\n', -1));
+  summary->close();
+  perSong->click();  // the window saves the switch at its end; the next tests' windows start without it
 }
 #endif
 

@@ -430,9 +430,11 @@ TEST_P(MainFormPreviewOriginal, PlaysTheOriginalOnceSwitched) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   auto* command = Form->findChild<QAction*>(QStringLiteral("OriginalMenu"));
   ASSERT_NE(command, nullptr);
+  const QString playingOriginal = QCoreApplication::translate("TMainForm", "原音を再生しています。");
   GetParam().Switch(*Form);
   EXPECT_TRUE(Child<QPushButton>(*Form, "OriginalButton")->isChecked());
   EXPECT_TRUE(command->isChecked());
+  EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), playingOriginal);  // the word in the status line
   Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
   EXPECT_TRUE(FindPlay(ReadBytes(Capture), ExpectedOriginal(Song, 16384, Child<QSlider>(*Form, "VolumeBar")->value()))
@@ -441,6 +443,7 @@ TEST_P(MainFormPreviewOriginal, PlaysTheOriginalOnceSwitched) {
   QTest::keyClick(Form.get(), Qt::Key_B);
   EXPECT_FALSE(Child<QPushButton>(*Form, "OriginalButton")->isChecked());
   EXPECT_FALSE(command->isChecked());
+  EXPECT_NE(Child<QLabel>(*Form, "StatusLabel")->text(), playingOriginal);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
 #include "ui/parameterpanel.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QImage>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -295,3 +298,89 @@ TEST_F(ParameterPanel, SuggestionIsOfferedInTheVocalModesForAnAnalysedSongOnly) 
 }
 
 }  // namespace
+
+// A screen reader hears each bar by its caption and its value in units, as the readout beside it
+// shows it, and each readout as its own text; the balance and phase correction, which have no
+// readout, say where they aim: a balance of 67 aims at 20·log10(67 / 33) ≈ +6.2 dB.
+TEST_F(ParameterPanel, ScreenReadersHearTheValuesInUnits) {
+  const auto said = [](QWidget* w, QAccessible::Text what) {
+    return QAccessible::queryAccessibleInterface(w)->text(what);
+  };
+  const struct {
+    const char* Bar;
+    const char* Caption;  // the label whose text names the bar, if it has one
+    const char* Readout;
+    int Position;
+    QString Heard;  // what the bar's description says; the readout's text when empty
+  } cases[] = {
+      {"AParamBar", "AParamCaption", "AParamLabel", 42, {}},
+      {"PParamBar", "PParamCaption", "PParamLabel", 17, {}},
+      {"LowFreqBar", "LowFreqCaption", "LowFreqLabel", 180, {}},
+      {"HighFreqBar", "HighFreqCaption", "HighFreqLabel", 350, {}},
+      {"KeyShiftBar", nullptr, "KeyShiftLabel", 2, {}},
+      {"BalanceBar", "BalanceCaption", nullptr, 67, QStringLiteral("+6.2 dB")},
+      {"PhaseBar", "PhaseCaption", nullptr, -30, QStringLiteral("-30°")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bar);
+    QSlider* bar = Bar(c.Bar);
+    bar->setValue(c.Position);
+    ASSERT_EQ(bar->value(), c.Position);
+    if (c.Caption) {
+      EXPECT_EQ(said(bar, QAccessible::Name), Child<QLabel>(*Form, c.Caption)->text());
+    }
+    EXPECT_FALSE(said(bar, QAccessible::Name).isEmpty());
+    if (c.Readout) {
+      QLabel* readout = Child<QLabel>(*Form, c.Readout);
+      EXPECT_EQ(said(bar, QAccessible::Description), readout->text());
+      EXPECT_EQ(said(readout, QAccessible::Name), readout->text());
+      EXPECT_NE(said(bar, QAccessible::Description), QString::number(c.Position));
+    } else {
+      EXPECT_EQ(said(bar, QAccessible::Description), c.Heard);
+    }
+  }
+  EXPECT_EQ(said(Bar("KeyShiftBar"), QAccessible::Description),
+            QCoreApplication::translate("TMainForm", "＃%1", "key shift: semitones up").arg(2));
+}
+
+// The field shows the song as it is in the file: the voice, 6 dB louder on the left, is drawn left
+// of centre; the suggestion moves the removal window onto it and leaves every other pixel of the
+// field as it was.
+TEST_F(ParameterPanel, TheFieldHoldsStillAndTheWindowMovesOntoTheVoice) {
+  SelectAnalysedSong();
+  ASSERT_TRUE(WaitFor([&] { return View->HasSongHistogram(); }));
+  const auto look = [&] { return View->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+  const double scale = View->grab().devicePixelRatio();
+  // The field's most coloured pixel: the heat map's colours, unlike its grey guides and the
+  // window's white lines, are far from grey.
+  const auto spot = [&](const QImage& image) {
+    QPoint best(-1, -1);
+    int chroma = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        const int c = std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)});
+        if (c > chroma) chroma = c, best = {x, y};
+      }
+    }
+    return QPointF(best) / scale;
+  };
+  const QImage before = look();
+  const QRectF windowBefore = View->Geometry().WindowRect(View->Window()).adjusted(-5, -5, 5, 5);
+  const QPointF voice = spot(before);
+  EXPECT_LT(voice.x(), View->Geometry().ToWidget(0.0, 0.0).x());  // left of centre
+  EXPECT_FALSE(windowBefore.contains(voice));
+
+  Suggest()->click();
+  const QImage after = look();
+  const QRectF windowAfter = View->Geometry().WindowRect(View->Window()).adjusted(-5, -5, 5, 5);
+  EXPECT_TRUE(windowAfter.contains(voice));
+  int moved = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      const QPointF at = QPointF(x, y) / scale;
+      if (!windowBefore.contains(at) && !windowAfter.contains(at) && after.pixel(x, y) != before.pixel(x, y)) ++moved;
+    }
+  }
+  EXPECT_EQ(moved, 0) << "pixels of the field changed outside the window";
+}

@@ -1,6 +1,7 @@
 #include "ui/presetpanel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -34,4 +35,26 @@ TEST(PresetPanel, ReportsTheUsersChoiceAndStoreCommandOnly) {
     EXPECT_EQ(box->isEnabled(), !locked) << locked;
     EXPECT_TRUE(store->isEnabled()) << locked;
   }
+}
+
+// A named preset shows its name, an unnamed one its number; a long name is shortened to the room
+// of a numbered entry, so the box keeps its width, and its tooltip holds it whole.
+TEST(PresetPanel, NamedPresetsShowTheirNamesWithinTheBoxsWidth) {
+  TPresetPanel panel;
+  auto* box = Child<QComboBox>(panel, "UserSetBox");
+  panel.FillEntries();
+  const int width = box->minimumWidth();
+  const QString longName = QString(60, QChar(u'W'));
+  panel.FillEntries({QStringLiteral("Ballads"), QString(), QStringLiteral("  "), longName});
+  EXPECT_EQ(box->itemText(1), QStringLiteral("Ballads"));
+  EXPECT_EQ(box->itemText(2), QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(2));
+  EXPECT_EQ(box->itemText(3), QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(3));  // blank
+  EXPECT_NE(box->itemText(4), longName);
+  EXPECT_TRUE(box->itemText(4).startsWith(QStringLiteral("WWW")));
+  EXPECT_EQ(box->itemData(4, Qt::ToolTipRole).toString(), longName);
+  EXPECT_EQ(box->minimumWidth(), width);
+  EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(4)),
+            box->fontMetrics().horizontalAdvance(box->itemText(UserSetCount)));
+  panel.ShowEntryName(0, QString());  // a name taken away brings the number back
+  EXPECT_EQ(box->itemText(1), QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(1));
 }

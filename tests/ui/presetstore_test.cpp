@@ -18,7 +18,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 bool Same(const TUserSet& a, const TUserSet& b) {
   return a.Mode == b.Mode && a.AParam == b.AParam && a.PParam == b.PParam && a.FrameSize == b.FrameSize &&
-         a.FRangeLow == b.FRangeLow && a.FRangeHigh == b.FRangeHigh && a.BandLimit == b.BandLimit;
+         a.FRangeLow == b.FRangeLow && a.FRangeHigh == b.FRangeHigh && a.BandLimit == b.BandLimit && a.Name == b.Name;
 }
 
 }  // namespace
@@ -40,6 +40,7 @@ TEST(PresetStore, ASlotNeverStoredReadsEmptyAndHandEditedKeysAreTaken) {
   EXPECT_EQ(four.PParam, empty.PParam);  // missing keys keep the defaults
   EXPECT_FALSE(four.BandLimit);
   EXPECT_DOUBLE_EQ(four.FRangeHigh, 4000.5);
+  EXPECT_EQ(four.Name, "");  // a file from before names reads as unnamed
 }
 
 TEST(PresetStore, StoredSlotsComeBackFromTheFileAndLeaveItsOtherLinesAlone) {
@@ -53,10 +54,10 @@ TEST(PresetStore, StoredSlotsComeBackFromTheFileAndLeaveItsOtherLinesAlone) {
     bool stored;
   };
   const Case cases[] = {
-      {0, {1, 3, 5, 2, 150.0, 9000.0, true}, true},
-      {9, {4, 60, 1, 4, 20.0, 21929.6, false}, true},
-      {-1, {0, 10, 10, 0, 100.0, 200.0, true}, false},
-      {UserSetCount, {0, 10, 10, 0, 100.0, 200.0, true}, false},
+      {0, {1, 3, 5, 2, 150.0, 9000.0, true, "夏の歌 live"}, true},
+      {9, {4, 60, 1, 4, 20.0, 21929.6, false, ""}, true},
+      {-1, {0, 10, 10, 0, 100.0, 200.0, true, ""}, false},
+      {UserSetCount, {0, 10, 10, 0, 100.0, 200.0, true, ""}, false},
   };
   TPresetStore store;
   for (const Case& c : cases) {

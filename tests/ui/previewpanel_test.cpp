@@ -1,12 +1,17 @@
 #include "ui/previewpanel.h"
 
 #include <QLabel>
+#include <QImage>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 #include "ui/waveformview.h"
@@ -158,6 +163,43 @@ TEST_F(PreviewPanelTest, TheOriginalButtonReportsTheUsersSwitchesOnly) {
   ASSERT_EQ(switches.size(), 2);
   EXPECT_TRUE(switches.at(0).at(0).toBool());
   EXPECT_FALSE(switches.at(1).at(0).toBool());
+}
+
+// The A/B button's checked look stands out in every style: a quarter of its face or more changes colour
+// clearly, whether the user or the program switched it, and switched off it looks plain again.
+TEST_F(PreviewPanelTest, TheOriginalButtonLooksCheckedInEveryStyle) {
+  auto* button = Child<QPushButton>(Panel, "OriginalButton");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Panel));
+  const auto look = [&] { return button->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+  // The share of the face (its middle half across and down) whose colour moved by more than a
+  // fifth of the range in some channel.
+  const auto changed = [](const QImage& a, const QImage& b) {
+    int moved = 0, count = 0;
+    for (int y = a.height() / 4; y < a.height() * 3 / 4; ++y) {
+      for (int x = a.width() / 4; x < a.width() * 3 / 4; ++x, ++count) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        const int d = std::max(
+            {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        moved += d > 51 ? 1 : 0;
+      }
+    }
+    return count ? static_cast<double>(moved) / count : 0.0;
+  };
+  for (const QString& styleName : QStringList{"Fusion", "Windows"}) {
+    SCOPED_TRACE(styleName.toStdString());
+    std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    ASSERT_TRUE(style);
+    button->setStyle(style.get());
+    Panel.ShowPlayOriginal(false);
+    const QImage plain = look();
+    button->click();
+    EXPECT_GT(changed(look(), plain), 0.25);
+    button->click();
+    EXPECT_EQ(changed(look(), plain), 0.0);
+    Panel.ShowPlayOriginal(true);
+    EXPECT_GT(changed(look(), plain), 0.25);
+    button->setStyle(nullptr);
+  }
 }
 
 // The volume is the bar's position, whoever moves it, and a move is reported either way; a locked

@@ -24,22 +24,28 @@ TEST(RunPanel, BarsAndStatusFollowTheRunsSignals) {
   EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QStringLiteral("a.wav：one"));
   emit run.SongProgress(8, 10, QStringLiteral("b.wav：two"));  // the song that reported last
   EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 10);
+  EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->text(), QStringLiteral("10%"));  // how far it is
   EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QStringLiteral("b.wav：two"));
 
   struct Case {
     int finished, total, shown;
+    const char* text;  // the bar's words: the songs done of the run's
   };
-  for (const Case& c : {Case{1, 4, 25}, Case{2, 3, 66}, Case{0, 0, 0}, Case{3, 3, 100}}) {
+  for (const Case& c :
+       {Case{1, 4, 25, "1 / 4"}, Case{2, 3, 66, "2 / 3"}, Case{0, 0, 0, ""}, Case{3, 3, 100, "3 / 3"}}) {
     emit run.RunProgress(c.finished, c.total);
     EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), c.shown) << c.finished << "/" << c.total;
+    EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->text(), QString::fromUtf8(c.text));
   }
   emit run.SongFinished(8, TBatchRun::TOutcome::Done, QString());
   EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(panel, "ProgressBar")->text(), QString());
 
   panel.Complete();
   EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 100);
   panel.Clear();
   EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(panel, "BatchProgressBar")->text(), QString());
   EXPECT_EQ(Child<TStatusLabel>(panel, "StatusLabel")->text(), QString());
 }
 

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -363,8 +364,9 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
 // ---------------------------------------------------------------------------------------------
 // Presets
 
-// Store into ユーザー設定3 in the extraction mode with a tolerance and a band edge of its own;
-// 初期設定 and back bring exactly that, not the mode's defaults, and so does a restart.
+// Store into ユーザー設定3 in the extraction mode with a tolerance and a band edge of its own, and
+// a name; 初期設定 and back bring exactly that, not the mode's defaults, and so does a restart.
+// The box shows the preset by its name, and choosing it shows the name in the name field.
 TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
   auto form = std::make_unique<TMainForm>();
   Child<QButtonGroup>(*form, "ModeSelectGroup")->button(1)->click();
@@ -373,6 +375,8 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
   Child<QComboBox>(*form, "FrameSizeBox")->setCurrentIndex(1);
   Child<QSlider>(*form, "BalanceBar")->setValue(30);
   Choose(*form, 3);
+  const QString name = QStringLiteral("夏の歌 live");
+  Child<QLineEdit>(*form, "UserSetNameEdit")->insert(name);  // as typed
   Child<QPushButton>(*form, "UserSetButton")->click();
   EXPECT_TRUE(Messages.isEmpty());
   const std::string file = ReadText(IniPath());  // written at once, not at exit
@@ -381,7 +385,7 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
       "\nFrameSize=1\nBandLimit=" + (Child<QCheckBox>(*form, "FullRangeBox")->isChecked() ? "1" : "0") + "\nFRangeLow=";
   EXPECT_NE(file.find(stored), std::string::npos) << file;
 
-  auto checkSlot3 = [](TMainForm& f) {
+  auto checkSlot3 = [&name](TMainForm& f) {
     Choose(f, 0);
     EXPECT_EQ(Child<QButtonGroup>(f, "ModeSelectGroup")->checkedId(), 0);
     const int presetIndex = Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex();
@@ -393,6 +397,12 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
     EXPECT_EQ(Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex(),
               presetIndex);  // the preset did not apply the mode's defaults
     EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->currentIndex(), 3);
+    EXPECT_EQ(Child<QLineEdit>(f, "UserSetNameEdit")->text(), name);
+    EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->itemText(3), name);
+    EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->itemText(4), QStringLiteral("ユーザー設定4"));
+    Choose(f, 4);  // an unnamed preset empties the field
+    EXPECT_EQ(Child<QLineEdit>(f, "UserSetNameEdit")->text(), QString());
+    Choose(f, 3);
   };
   const int high = Child<QSlider>(*form, "HighFreqBar")->value();
   checkSlot3(*form);
@@ -403,6 +413,7 @@ TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
   form = std::make_unique<TMainForm>();
   EXPECT_EQ(form->Presets.Slot(2).Mode, 1);
   EXPECT_EQ(form->Presets.Slot(2).FRangeLow, BarPositionToFreq(250));
+  EXPECT_EQ(form->Presets.Slot(2).Name, name.toStdString());
   checkSlot3(*form);
   EXPECT_EQ(Child<QSlider>(*form, "HighFreqBar")->value(), high);
 }

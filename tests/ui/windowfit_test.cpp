@@ -3,7 +3,9 @@
 // screen reader can say, and under Japanese every caption is the system's own text.
 //
 // Each case runs once per screen and language (tests/ui/CMakeLists.txt): 1280 × 720 at scale 1,
-// 1920 × 1080 at 1.5 and 2560 × 1440 at 2, each a 1280 × 720 work area in the window's pixels.
+// 1920 × 1080 at 1.5 and 2560 × 1440 at 2, each a 1280 × 720 work area in the window's pixels;
+// NothingScrollsSideways also on the narrow ones of 1600 × 1000 at 1.5 and 1366 × 768 at 1.25
+// (1067 × 667 and 1093 × 614).
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
@@ -26,6 +28,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitter>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +42,7 @@
 #include "ui/helpwindow.h"
 #include "ui/mainform.h"
 #include "ui/sourcelistmodel.h"
+#include "ui/stereofieldview.h"
 #include "ui/wavetomididialog.h"
 #include "uitesting.h"
 
@@ -104,6 +109,63 @@ TEST_F(WindowFit, LayoutCheckFindsNothingClippedOrOverlappingAtTheLeastSizeAndAL
   EXPECT_EQ(LayoutProblems(&help), QStringList());
   EXPECT_LE(help.frameGeometry().width(), Area.width());
   EXPECT_LE(help.frameGeometry().height(), Area.height());
+}
+
+// On any screen the window fits the screen's width and its content never scrolls sideways: a
+// screen narrower than the two columns need gets them one under the other, and the content scrolls
+// down instead. Nothing is clipped or overlaps at the least size nor at the screen's.
+TEST_F(WindowFit, NothingScrollsSideways) {
+  const QSize frame = Form.frameGeometry().size() - Form.size();
+  EXPECT_LE(Form.frameGeometry().width(), Area.width());
+  for (const QSize size : {Form.minimumSize(), Area.size() - frame}) {
+    SizeTo(size);
+    QApplication::processEvents();
+    SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
+    auto* scroll = qobject_cast<QScrollArea*>(Form.centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(Form.Content()->minimumSizeHint().width(), scroll->viewport()->width());
+    EXPECT_EQ(LayoutProblems(Form.Content()), QStringList());
+  }
+  // Side by side wherever they fit, as on every screen of 1280 logical pixels or more.
+  const auto* columns = Child<QSplitter>(Form, "Columns");
+  if (Area.width() >= 1280) {
+    EXPECT_EQ(columns->orientation(), Qt::Horizontal);
+  }
+}
+
+// A row shows its name whole at this scale: the underscores of "song_centre.wav" are drawn
+// inside the row, clear of the grid line under it, and a descender fits too. The name's cell is
+// read from the list's picture in the screen's pixels: its lowest dark pixel lies above the row's
+// bottom edge.
+TEST_F(WindowFit, ListRowsHoldTheirWholeText) {
+  auto* view = Child<QAbstractItemView>(Form, "SrcFileList");
+  for (const char* name : {"/m/___________.wav", "/m/gjpqy_gjpqy.wav"}) Form.AddSrcFile(QString::fromUtf8(name));
+  QApplication::processEvents();
+  const QPixmap picture = view->viewport()->grab();
+  const double scale = picture.devicePixelRatio();
+  const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+  const int text = qGray(view->palette().color(QPalette::Text).rgb());
+  const int base = qGray(view->palette().color(QPalette::Base).rgb());
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const QRect cell = view->visualRect(view->model()->index(row, TSourceListModel::NameColumn));
+    // The text's part of the cell: past the check box, up to the grid line's row.
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const int left = static_cast<int>((cell.left() + indicator + 8) * scale);
+    const int right = static_cast<int>(cell.right() * scale) - 2;
+    const int top = static_cast<int>(cell.top() * scale);
+    const int bottom = static_cast<int>((cell.bottom() + 1) * scale);  // the next row's first line
+    int lowestInk = -1;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (std::abs(qGray(image.pixel(x, y)) - text) < std::abs(qGray(image.pixel(x, y)) - base)) lowestInk = y;
+      }
+    }
+    ASSERT_GE(lowestInk, top) << "no text drawn in the row";
+    // At least a screen pixel of the row, and the grid line, lie below the text.
+    EXPECT_LE(lowestInk, bottom - 3) << "text reaches the row's edge at scale " << scale;
+  }
 }
 
 // What a screen reader says for each control: its own name, never just the title of the frame it
@@ -217,6 +279,8 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   for (int i = 0; i < 3; ++i)
     add(Child<TSourceListModel>(Form, "SourceList")->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
         columns[i], "TSourceListModel");
+  add(TStereoFieldView::LevelAxisText(), "左右の音量差 dB", "TStereoFieldView");
+  add(TStereoFieldView::PhaseAxisText(), "位相差 °", "TStereoFieldView");
   TWaveToMidiDialog dialog(&Form);
   add(dialog.windowTitle(), "自動採譜の設定", "TWaveToMidiDialog");
   const char* quantize[] = {"4分音符", "8分音符", "16分音符", "32分音符", "3連8分音符", "3連16分音符"};

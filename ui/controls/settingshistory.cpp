@@ -13,11 +13,20 @@ bool TSettingsHistory::Commit(const TControlPositions& after) {
   const TControlPositions before = *Open;
   Open.reset();
   if (before == after) return false;
+  Push({before, after, 0});
+  return true;
+}
+
+void TSettingsHistory::RecordOutside(std::uint64_t token) {
+  Open.reset();
+  Push({{}, {}, token});
+}
+
+void TSettingsHistory::Push(TEntry entry) {
   Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Cursor), Entries.end());
-  Entries.push_back({before, after});
+  Entries.push_back(entry);
   if (Entries.size() > MaxEntries) Entries.pop_front();
   Cursor = Entries.size();
-  return true;
 }
 
 bool TSettingsHistory::Record(const TControlPositions& before, const TControlPositions& after) {
@@ -28,13 +37,22 @@ bool TSettingsHistory::Record(const TControlPositions& before, const TControlPos
 std::optional<TControlPositions> TSettingsHistory::Undo() {
   Open.reset();
   if (Cursor == 0) return std::nullopt;
-  return Entries[--Cursor].Before;
+  const TEntry& entry = Entries[--Cursor];
+  if (entry.Outside != 0) return std::nullopt;
+  return entry.Before;
 }
 
 std::optional<TControlPositions> TSettingsHistory::Redo() {
   Open.reset();
   if (Cursor == Entries.size()) return std::nullopt;
-  return Entries[Cursor++].After;
+  const TEntry& entry = Entries[Cursor++];
+  if (entry.Outside != 0) return std::nullopt;
+  return entry.After;
+}
+
+bool TSettingsHistory::Holds(std::uint64_t token) const {
+  return token != 0 &&
+         std::any_of(Entries.begin(), Entries.end(), [token](const TEntry& e) { return e.Outside == token; });
 }
 
 void TSettingsHistory::Clear() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -15,6 +16,10 @@
 // not the history's business, so a drag of fifty steps is one entry. Begin while an action is
 // open keeps the first `before`, so a caller may call it on every step. Record is Begin and
 // Commit at once, for actions that have no steps.
+//
+// Steps of other parts of the window that share the undo and redo commands (a list's Clear and
+// Delete) take their place in the same order as outside steps, known by a non-zero token: the
+// history keeps their turn, their owner keeps what they changed.
 //
 // An action that ends where it began records nothing. A new action after Undo drops the entries
 // that Redo would have brought back. Past `capacity` entries the oldest are forgotten.
@@ -34,9 +39,18 @@ public:
   void Cancel() { Open.reset(); }
   bool InAction() const { return Open.has_value(); }
   bool Record(const TControlPositions& before, const TControlPositions& after);
+  // Adds an outside step after the last one done; an open action is cancelled.
+  void RecordOutside(std::uint64_t token);
+  // The token of the outside step Undo (Redo) would take next, or 0 when that step is the
+  // controls' or there is none.
+  std::uint64_t OutsideUndoToken() const { return Cursor > 0 ? Entries[Cursor - 1].Outside : 0; }
+  std::uint64_t OutsideRedoToken() const { return Cursor < Entries.size() ? Entries[Cursor].Outside : 0; }
+  // Whether the outside step `token` is still to be undone or redone.
+  bool Holds(std::uint64_t token) const;
 
   // The positions to apply to take back the last action (its `before`), or nothing when there is
-  // none. An open action is cancelled first: undo wins over a drag that never ended.
+  // none. An open action is cancelled first: undo wins over a drag that never ended. An outside
+  // step is stepped over with nothing returned: its owner takes it back.
   std::optional<TControlPositions> Undo();
   // The positions to apply to do again the last action undone (its `after`), or nothing.
   std::optional<TControlPositions> Redo();
@@ -52,7 +66,9 @@ private:
   struct TEntry {
     TControlPositions Before;
     TControlPositions After;
+    std::uint64_t Outside = 0;
   };
+  void Push(TEntry entry);
   std::deque<TEntry> Entries;
   std::size_t Cursor = 0;  // entries [0, Cursor) are done, [Cursor, size) undone
   std::size_t MaxEntries;

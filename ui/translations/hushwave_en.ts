@@ -926,6 +926,42 @@ Choose another output folder.</translation>
         <source>再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。</source>
         <translation>The waveform of the song playing. Click to play from there; drag across it to repeat that stretch.</translation>
     </message>
+    <message>
+        <source>原音を再生しています。</source>
+        <translation>Playing the original.</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>ユーザー設定の名前</source>
+        <translation>Preset name</translation>
+    </message>
+    <message>
+        <source>登録するユーザー設定に付ける名前です。</source>
+        <translation>The name the preset is stored with.</translation>
+    </message>
+    <message>
+        <source>おすすめ設定: 定位補正 %1、位相補正 %2°</source>
+        <translation>Suggested: balance %1, phase correction %2°</translation>
+    </message>
+    <message>
+        <source>、振幅許容度 %1dB、位相許容度 %2°、フレーム %3</source>
+        <translation>, amplitude tolerance %1dB, phase tolerance %2°, frame %3</translation>
+    </message>
+    <message>
+        <source>曲ごとのおすすめ設定:</source>
+        <translation>Settings suggested for each song:</translation>
+    </message>
+    <message>
+        <source>曲ごとのおすすめ設定</source>
+        <translation>Suggested settings for each song</translation>
+    </message>
+    <message>
+        <source>処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。</source>
+        <translation>Analyses each song before processing it and processes it with the settings suggested for it.</translation>
+    </message>
 </context>
 <context>
     <name>TSourceListModel</name>
@@ -967,6 +1003,14 @@ Choose another output folder.</translation>
     <message>
         <source>除く範囲: 左右の音量差 %1 dB ± %2 dB、位相差 %3° ± %4°</source>
         <translation>Removal window: level difference %1 dB ± %2 dB, phase difference %3° ± %4°</translation>
+    </message>
+    <message>
+        <source>左右の音量差 dB</source>
+        <translation>Level L/R, dB</translation>
+    </message>
+    <message>
+        <source>位相差 °</source>
+        <translation>Phase, °</translation>
     </message>
 </context>
 <context>
