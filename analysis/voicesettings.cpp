@@ -49,10 +49,9 @@
 // where each earned its place: without the share limit the worst mix fell 6.4 dB below the
 // defaults, without the ellipse 2.5 dB, with the ellipse halved 1.4 dB (against 0.5 dB with
 // both); the defaults' tolerances or 16384 samples fell further below the defaults and gained
-// less on average. A model that chose the tolerances by scoring every pair on a reading of the
-// voice's part of each cell, with a frame length chosen by the sharpness of the voice's peak, came
-// closer to a grid search but fell up to 6.7 dB below the defaults and below them on a fifth of
-// those mixes, and was removed.
+// less on average. Choosing the tolerances by scoring every pair on a reading of the voice's part
+// of each cell, with a frame length chosen by the sharpness of the voice's peak, comes closer to a
+// grid search but falls up to 6.7 dB below the defaults, and below them on a fifth of those mixes.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on

@@ -340,14 +340,16 @@ for i in $(seq 300); do
   sleep 0.1
 done
 QT_SCALE_FACTOR=$3 "$4" >/dev/null 2>&1 & program=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hushwave$' | head -1)
+window=$(timeout 240 xdotool search --sync --onlyvisible --name '^Hushwave$' | head -1)
 # The window manager frames and places the window, and the program brings it within the screen,
 # each when it gets to it; on a busy machine that takes a while. The answer is the first reading
 # of the settled window: framed (its frame's extents set), within the screen, and the same as the
-# two readings before it. A window that never gets there gives its last reading (60 s at most).
+# two readings before it. A window that never gets there gives its last reading, after four minutes
+# (a loaded machine takes its time for each reading, so the bound is the clock's, not a count).
 width=${2%x*} height=${2#*x}
 last= same=0 X=0 Y=0 WIDTH=0 HEIGHT=0
-for i in $(seq 240); do
+settle_by=$((SECONDS + 240))
+while [ "$SECONDS" -lt "$settle_by" ]; do
   sleep 0.25
   # Where the client area lies on the screen, and its size. (xdotool's getwindowgeometry adds the
   # client's offset within the frame to its position once more, and would put the frame that far
@@ -373,7 +375,8 @@ echo "$last"
   run.start(QStringLiteral("bash"),
             {QStringLiteral("-c"), script, QStringLiteral("fit"), home.path(), QString::fromLatin1(screen),
              QString::fromLatin1(scale), QStringLiteral(HUSHWAVE_GUI)});
-  ASSERT_TRUE(run.waitForFinished(120000));
+  // The script bounds each of its waits; this only keeps a hung tool from holding the suite.
+  ASSERT_TRUE(run.waitForFinished(900000));
   const QList<QByteArray> values = run.readAllStandardOutput().trimmed().split(' ');
   ASSERT_EQ(values.size(), 8) << run.readAllStandardError().toStdString();
   const int x = values[0].toInt(), y = values[1].toInt(), width = values[2].toInt(), height = values[3].toInt();
