@@ -24,8 +24,8 @@ packages=(
   # headless GUI checks and screenshots
   xvfb xauth imagemagick xdotool openbox x11-utils
   # the LV2 plugins: LV2's headers and schemas, and lilv's and sord's tools to validate and run them;
-  # PipeWire to run the karaoke output
-  lv2-dev lilv-utils sordi pipewire-bin
+  # PipeWire and its session manager to run the karaoke output
+  lv2-dev lilv-utils sordi pipewire-bin wireplumber
   # benchmarks and their peers
   libbenchmark-dev libfftw3-dev sox soundstretch rubberband-cli aubio-tools time
   # the vocal-position quality benchmark: speech, and real recordings to mix a voice into

@@ -104,13 +104,48 @@ double Amplitude(const std::vector<double>& x, std::size_t from, std::size_t cou
   return 2.0 * std::hypot(re, im) / static_cast<double>(count);
 }
 
+// The session manager's part that a desktop session's audio needs: every node gets its ports, the
+// sink of highest priority becomes the default, and streams are linked to their target or to it.
+// No device monitors, no stored state, no D-Bus.
+constexpr const char* SessionConf = R"(
+context.properties = { wireplumber.script-engine = lua-scripting log.level = 2 }
+context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
+context.modules = [
+  { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-client-node }
+  { name = libpipewire-module-adapter }
+  { name = libpipewire-module-metadata }
+]
+wireplumber.components = [
+  { name = libwireplumber-module-lua-scripting, type = module }
+  { name = session.lua, type = config/lua }
+]
+)";
+constexpr const char* SessionScript = R"(
+components = {
+  { "libwireplumber-module-metadata", type = "module" },
+  { "libwireplumber-module-default-nodes", type = "module", args = { ["use-persistent-storage"] = false } },
+  { "libwireplumber-module-default-nodes-api", type = "module" },
+  { "libwireplumber-module-si-node", type = "module" },
+  { "libwireplumber-module-si-audio-adapter", type = "module" },
+  { "libwireplumber-module-si-standard-link", type = "module" },
+  { "libwireplumber-module-si-audio-endpoint", type = "module" },
+  { "create-item.lua", type = "script/lua", args = {} },
+  { "policy-node.lua", type = "script/lua", args = { move = true, follow = true } },
+}
+)";
+
 // A private PipeWire: its own socket in a scratch folder, a driver and a null sink standing for
-// the sound card, and the karaoke output started from its configuration as the README says.
+// the sound card (of the highest session priority, so the default output), WirePlumber as its
+// session manager, and the karaoke output started from its configuration as the README says.
+// Every program it starts sees only the scratch folder as its runtime, configuration, data and
+// state folder.
 class KaraokeOutput : public testing::Test {
 protected:
   void SetUp() override {
-    Env = "PIPEWIRE_RUNTIME_DIR=" + ShellQuote(Dir.Path().string()) +
-          " XDG_RUNTIME_DIR=" + ShellQuote(Dir.Path().string()) + " LV2_PATH=" + ShellQuote(LvFolder) + " ";
+    const std::string dir = ShellQuote(Dir.Path().string());
+    Env = "PIPEWIRE_RUNTIME_DIR=" + dir + " XDG_RUNTIME_DIR=" + dir + " XDG_CONFIG_HOME=" + dir +
+          " XDG_DATA_HOME=" + dir + " XDG_STATE_HOME=" + dir + " LV2_PATH=" + ShellQuote(LvFolder) + " ";
     std::ofstream(Dir / "daemon.conf") << R"(
 context.properties = { core.daemon = true core.name = pipewire-0 default.clock.rate = 48000 }
 context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
@@ -128,19 +163,26 @@ context.objects = [
     args = { factory.name = support.node.driver node.name = test_driver priority.driver = 1 } }
   { factory = adapter
     args = { factory.name = support.null-audio-sink node.name = test_sink media.class = Audio/Sink
-             audio.position = [ FL FR ] audio.rate = 48000 } }
+             audio.position = [ FL FR ] audio.rate = 48000 priority.session = 2000 } }
 ]
 )";
     Daemon = std::make_unique<TChild>(Env + "pipewire -c " + ShellQuote((Dir / "daemon.conf").string()),
                                       Dir / "daemon.log");
     Up = WaitFor([&] { return std::filesystem::exists(Dir / "pipewire-0"); }, [&] { return Daemon->Running(); });
     if (!Up) return;
+    std::filesystem::create_directory(Dir / "wireplumber");
+    std::ofstream(Dir / "wireplumber" / "wireplumber.conf") << SessionConf;
+    std::ofstream(Dir / "wireplumber" / "session.lua") << SessionScript;
+    Session = std::make_unique<TChild>(
+        Env + "WIREPLUMBER_CONFIG_DIR=" + ShellQuote((Dir / "wireplumber").string()) + " wireplumber",
+        Dir / "session.log");
     Karaoke = std::make_unique<TChild>(Env + "pipewire -c " + ShellQuote(Config.string()), Dir / "karaoke.log");
     Id = -1;
     WaitFor([&] { return (Id = NodeId("hushwave_karaoke")) >= 0; }, [&] { return Karaoke->Running(); });
   }
   void TearDown() override {
     Karaoke.reset();
+    Session.reset();
     Daemon.reset();
   }
 
@@ -153,10 +195,26 @@ context.objects = [
     const auto id = dump.rfind("\"id\": ", at);
     return id == std::string::npos ? -1 : std::stoi(dump.substr(id + 6));
   }
+  // Whether both channels of `from` are linked to those of `to` (node names), from pw-link's list:
+  // a port at the start of a line, then "  |-> port" for each port it feeds.
+  bool Linked(const std::string& from, const std::string& to) {
+    std::istringstream list(Tool("pw-link -l"));
+    std::string line, port;
+    int links = 0;
+    while (std::getline(list, line)) {
+      if (!line.empty() && line[0] != ' ')
+        port = line;
+      else
+        for (const std::string side : {"FL", "FR"})
+          links += port.starts_with(from + ":") && port.ends_with("_" + side) &&
+                   line.find("|-> " + to + ":") != std::string::npos && line.ends_with("_" + side);
+    }
+    return links == 2;
+  }
 
   TTempDir Dir;
   std::string Env;
-  std::unique_ptr<TChild> Daemon, Karaoke;
+  std::unique_ptr<TChild> Daemon, Session, Karaoke;
   bool Up = false;
   int Id = -1;
 };
@@ -199,10 +257,13 @@ TEST_F(KaraokeOutput, RemovesTheVocalOfWhatPlaysIntoIt) {
     GTEST_SKIP() << "a private PipeWire instance did not start here: " << Daemon->Output();
   }
   ASSERT_GE(Id, 0) << "no karaoke node: " << Karaoke->Output();
-  // Nodes get their ports from a session manager, which the private instance does not run.
-  if (Tool("pw-link -o -i").find("test_sink:playback_FL") == std::string::npos)
-    GTEST_SKIP() << "the private PipeWire's nodes have no ports without a session manager, so nothing can be "
-                    "played through the karaoke output here";
+  // The karaoke output feeds the default sink, as the session manager links it on its own.
+  const auto outputLinked = [&] { return Linked("hushwave_karaoke.output", "test_sink"); };
+  if (!WaitFor(outputLinked, [&] { return Session->Running(); }) && !Session->Running())
+    GTEST_SKIP() << "WirePlumber, the session manager that gives PipeWire's nodes their ports and links them, "
+                    "did not run here (exit status "
+                 << Session->Status << "): " << Session->Output();
+  ASSERT_TRUE(outputLinked()) << Session->Output() << Karaoke->Output();
 
   // The song: a voice in the middle, an instrument on each side.
   const std::size_t frames = 3 * Rate;
@@ -215,34 +276,27 @@ TEST_F(KaraokeOutput, RemovesTheVocalOfWhatPlaysIntoIt) {
   }
   WriteWave(Dir / "song.wav", Rate, 16, 2, l, r);
 
-  const auto hasPort = [&](const std::string& port) {
-    return [&, port] { return Tool("pw-link -o -i").find(port) != std::string::npos; };
-  };
-  TChild record(Env + "pw-record --rate 48000 --channels 2 --format s16 -P '{ node.name = test_capture }' " +
-                    ShellQuote((Dir / "heard.wav").string()),
+  // What the sound card plays is recorded from its monitor, from before the song starts.
+  TChild record(Env + "pw-record --target test_sink -P '{ node.name = test_capture stream.capture.sink = true }' " +
+                    "--rate 48000 --channels 2 --format s16 " + ShellQuote((Dir / "heard.wav").string()),
                 Dir / "record.log");
-  ASSERT_TRUE(WaitFor(hasPort("test_capture:input_FL"), [&] { return record.Running(); })) << record.Output();
-  TChild play(Env + "pw-cat --playback -P '{ node.name = test_player }' " + ShellQuote((Dir / "song.wav").string()),
+  ASSERT_TRUE(WaitFor([&] { return Linked("test_sink", "test_capture"); }, [&] { return record.Running(); }))
+      << record.Output();
+  // The song is played into the karaoke output as a player chooses it by name.
+  TChild play(Env + "pw-cat --playback --target hushwave_karaoke -P '{ node.name = test_player }' " +
+                  ShellQuote((Dir / "song.wav").string()),
               Dir / "play.log");
-  ASSERT_TRUE(WaitFor(hasPort("test_player:output_FL"), [&] { return play.Running(); })) << play.Output();
-  for (const std::string side : {"FL", "FR"}) {
-    for (const auto& [from, to] : {std::pair{"test_player:output_" + side, "hushwave_karaoke:playback_" + side},
-                                   std::pair{"hushwave_karaoke.output:output_" + side, "test_sink:playback_" + side},
-                                   std::pair{"test_sink:monitor_" + side, "test_capture:input_" + side}}) {
-      const std::string linked = Tool("pw-link " + ShellQuote(from) + " " + ShellQuote(to));
-      EXPECT_TRUE(linked.empty()) << from << " → " << to << ": " << linked;
-    }
-  }
-  // The song has been played once the player ends; what it played has been heard once the
-  // recording holds the song and the delay of the plugins after it.
   ASSERT_TRUE(WaitFor([&] { return !play.Running(); }, [] { return true; }));
   EXPECT_EQ(play.Status, 0) << play.Output();
-  const auto wanted = static_cast<std::uintmax_t>(4 * (frames + 2 * Rate));
-  const auto recorded = [&] {
+  // The player ends once its stream is drained; what it played has been heard once the recording
+  // has grown by half a second beyond that, well past the delay of the plugins.
+  const auto recordedSize = [&] {
     std::error_code error;
-    return std::filesystem::file_size(Dir / "heard.wav", error) >= wanted;
+    const auto size = std::filesystem::file_size(Dir / "heard.wav", error);
+    return error ? std::uintmax_t{0} : size;
   };
-  ASSERT_TRUE(WaitFor(recorded, [&] { return record.Running(); })) << record.Output();
+  const std::uintmax_t wanted = recordedSize() + 4 * Rate / 2;
+  ASSERT_TRUE(WaitFor([&] { return recordedSize() >= wanted; }, [&] { return record.Running(); })) << record.Output();
   record.Stop(SIGINT);
 
   TWaveRead heard;
