@@ -250,7 +250,9 @@ inline TStereoSignal SyntheticBand(unsigned seed, std::size_t frames, int rate, 
   if (parts.Bass) {
     // The chord's root an octave or two down, eight partials, a note per beat.
     for (std::size_t start = 0, b = 0; start < frames; start += beat, ++b) {
-      const double f = hz(chords[b / 4].first + (b % 2 ? 12 : 0));
+      const std::size_t chord = b / 4;  // a chord per bar of four beats
+      const int note = chords[chord].first + (b % 2 ? 12 : 0);
+      const double f = hz(note);
       for (std::size_t i = start; i < std::min(frames, start + beat); ++i) {
         const double t = static_cast<double>(i - start) / rate;
         const double envelope = std::min(1.0, t / 0.01) * std::exp(-2.0 * t);
