@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,16 +65,40 @@ constexpr int Rows = TStereoHistogram::Rows;
 using TGrid = std::vector<double>;  // Rows × Columns, row by row as the histogram
 
 constexpr double StepDb = TStereoHistogram::LevelStepDb;
-// A cluster whose share of the band's energy is below this is taken for noise in the histogram.
+constexpr double StepDegrees = TStereoHistogram::PhaseStepDegrees;
+
+// Step 1: the light smoothing (half-width in cells of 0.1 dB and 1°, passes of the moving
+// average); the background's half-width, passes per smoothing and rounds of sinking under peaks.
+constexpr int DetailWidth = 2;
+constexpr int DetailPasses = 2;
+constexpr int BackgroundWidth = 15;
+constexpr int BackgroundPasses = 3;
+constexpr int BackgroundRounds = 5;
+// Step 2: the controls' reach, the distances off the centre at which a peak counts half, and the
+// half-width in cells of the window whose excess-weighted mean is the cluster's centre.
+constexpr double ReachDb = 20.0;
+constexpr double ReachDegrees = 90.0;
+constexpr double HalfWeightDb = 12.0;
+constexpr double HalfWeightDegrees = 60.0;
+constexpr int CentreWindow = 5;
+// Step 3: how far the cluster grows from its peak (cells: 8 dB, 90°); the smoothing that finds
+// the other peaks, their least height against the voice's, the half-width of the square in which
+// a peak is the largest; the degrees that weigh as much as 1 dB in the nearest-peak rule; the least
+// share of the band's energy of a cluster, below which it is taken for noise in the histogram.
+constexpr int GrowColumns = 80;
+constexpr int GrowRows = 90;
+constexpr int OtherPeakWidth = 5;
+constexpr int OtherPeakPasses = 2;
+constexpr double OtherPeakFloor = 0.02;
+constexpr int OtherPeakReach = 10;
+constexpr double DegreesPerDb = 10.0;
 constexpr double MinimumShare = 0.01;
-// Half-width of the smoothing that draws the background, in cells (0.1 dB and 1° each).
-constexpr int Background = 15;
-// The least share of the band's energy a cluster aimed at holds, and the ellipse around the centre
-// within which the defaults stay (step 4).
+// Step 4: the least share of the band's energy a cluster aimed at holds, and the ellipse around
+// the centre within which the defaults stay.
 constexpr double AimedShare = 0.25;
 constexpr double CentreDb = 2.0;
 constexpr double CentreDegrees = 20.0;
-// The tolerances and frame length of an aimed suggestion (step 5).
+// Step 5: the tolerances and frame length of an aimed suggestion.
 constexpr double AimedToleranceDb = 2.0;
 constexpr int AimedToleranceDegrees = 16;
 constexpr int AimedFrameLength = 4096;
@@ -83,6 +108,8 @@ constexpr double HighOffCentre = 1.5;
 constexpr double HighShare = 0.3;
 constexpr double NarrowDb = 1.0;
 constexpr double NarrowDegrees = 8.0;
+// The words beside a suggestion: the least phase difference worth naming, degrees.
+constexpr int NamedPhaseDegrees = 3;
 
 std::size_t At(int column, int row) { return static_cast<std::size_t>(row) * Columns + column; }
 int WrapRow(int row) { return ((row % Rows) + Rows) % Rows; }
@@ -94,261 +121,328 @@ int RowDistance(int a, int b) {
 // The phase difference δ folded into −180 … 180.
 double WrapDegrees(double degrees) { return std::remainder(degrees, 360.0); }
 
+struct TCell {
+  int Column = 0;
+  int Row = 0;
+};
+
 // One pass of a moving average of 2h + 1 cells along the level axis (the edges average what they
-// have) and then along the phase axis (which is a circle).
-void BoxBlur(TGrid& grid, TGrid& scratch, int hColumns, int hRows) {
+// have).
+void BlurLevels(const TGrid& grid, TGrid& out, int hColumns) {
   for (int r = 0; r < Rows; ++r) {
     const double* in = grid.data() + At(0, r);
-    double* out = scratch.data() + At(0, r);
+    double* to = out.data() + At(0, r);
     double sum = 0.0;
     int lo = 0, hi = -1;
     for (int c = 0; c < Columns; ++c) {
       while (hi < std::min(Columns - 1, c + hColumns)) sum += in[++hi];
       while (lo < c - hColumns) sum -= in[lo++];
-      out[c] = sum / (hi - lo + 1);
+      to[c] = sum / (hi - lo + 1);
     }
   }
-  // Along the phase axis row by row, a whole row of running sums at a time.
+}
+
+// One pass of a moving average of 2h + 1 cells along the phase axis (a circle), a whole row of
+// running sums at a time.
+void BlurPhases(const TGrid& grid, TGrid& out, int hRows) {
   const double width = 2.0 * hRows + 1.0;
   std::vector<double> sum(Columns, 0.0);
   for (int k = -hRows; k <= hRows; ++k) {
-    const double* row = scratch.data() + At(0, WrapRow(k));
+    const double* row = grid.data() + At(0, WrapRow(k));
     for (int c = 0; c < Columns; ++c) sum[static_cast<std::size_t>(c)] += row[c];
   }
   for (int r = 0; r < Rows; ++r) {
-    double* out = grid.data() + At(0, r);
-    const double* in = scratch.data() + At(0, WrapRow(r + hRows + 1));
-    const double* gone = scratch.data() + At(0, WrapRow(r - hRows));
+    double* to = out.data() + At(0, r);
+    const double* in = grid.data() + At(0, WrapRow(r + hRows + 1));
+    const double* gone = grid.data() + At(0, WrapRow(r - hRows));
     for (int c = 0; c < Columns; ++c) {
-      out[c] = sum[static_cast<std::size_t>(c)] / width;
+      to[c] = sum[static_cast<std::size_t>(c)] / width;
       sum[static_cast<std::size_t>(c)] += in[c] - gone[c];
     }
   }
 }
 
 void Smooth(TGrid& grid, TGrid& scratch, int hColumns, int hRows, int passes) {
-  for (int i = 0; i < passes; ++i) BoxBlur(grid, scratch, hColumns, hRows);
+  for (int i = 0; i < passes; ++i) {
+    BlurLevels(grid, scratch, hColumns);
+    BlurPhases(scratch, grid, hRows);
+  }
 }
 
-// The cluster and each cell's voice share, from one histogram.
-struct TModel {
-  TVoiceCluster Cluster;
-  int PeakColumn = 0, PeakRow = 0;
-  TGrid Voice;  // the voice's energy of each cell (of the raw histogram)
-  double VoiceEnergy = 0.0;
-  double Total = 0.0;
+// Step 1: the lightly smoothed histogram and its excess over the background.
+struct TExcess {
+  TGrid Smooth;
+  TGrid Excess;
 };
 
-// The half-width described at TVoiceCluster::PeakHalfWidth, of `grid` around (column, row): each
+TExcess ExcessOf(const TGrid& raw, TGrid& scratch) {
+  TExcess e{raw, TGrid(raw.size())};
+  Smooth(e.Smooth, scratch, DetailWidth, DetailWidth, DetailPasses);
+  TGrid background = e.Smooth;
+  Smooth(background, scratch, BackgroundWidth, BackgroundWidth, BackgroundPasses);
+  for (int i = 0; i < BackgroundRounds; ++i) {
+    for (std::size_t k = 0; k < background.size(); ++k) background[k] = std::min(background[k], e.Smooth[k]);
+    Smooth(background, scratch, BackgroundWidth, BackgroundWidth, BackgroundPasses);
+  }
+  for (std::size_t k = 0; k < e.Excess.size(); ++k) e.Excess[k] = std::max(0.0, e.Smooth[k] - background[k]);
+  return e;
+}
+
+// Step 2: the highest excess within reach, weighed by the preference for the centre; none when
+// nothing stands out.
+std::optional<TCell> PeakOf(const TGrid& excess) {
+  double best = 0.0;
+  TCell peak;
+  for (int r = 0; r < Rows; ++r) {
+    const double phase = TStereoHistogram::RowPhase(r);
+    if (std::fabs(phase) > ReachDegrees) continue;
+    const double p = phase / HalfWeightDegrees;
+    for (int c = 0; c < Columns; ++c) {
+      const double level = TStereoHistogram::ColumnLevel(c);
+      if (std::fabs(level) > ReachDb) continue;
+      const double l = level / HalfWeightDb;
+      const double score = excess[At(c, r)] / (1.0 + l * l + p * p);
+      if (score > best) {
+        best = score;
+        peak = {c, r};
+      }
+    }
+  }
+  if (!(best > 0.0)) return std::nullopt;
+  return peak;
+}
+
+// Step 2: the cluster's centre, the excess-weighted mean of the window around the peak.
+void CentreAround(const TGrid& excess, TCell peak, TVoiceCluster& v) {
+  double sumW = 0.0, sumL = 0.0, sumP = 0.0;
+  for (int dc = -CentreWindow; dc <= CentreWindow; ++dc) {
+    const int c = peak.Column + dc;
+    if (c < 0 || c >= Columns) continue;
+    for (int dr = -CentreWindow; dr <= CentreWindow; ++dr) {
+      const double w = excess[At(c, WrapRow(peak.Row + dr))];
+      sumW += w;
+      sumL += w * TStereoHistogram::ColumnLevel(c);
+      sumP += w * (TStereoHistogram::RowPhase(peak.Row) + dr * StepDegrees);
+    }
+  }
+  v.LevelDb = sumL / sumW;
+  v.PhaseDegrees = WrapDegrees(sumP / sumW);
+}
+
+// How far from `cell` along the level axis, to one side, `grid` stays above `half`, in cells.
+int LevelReachAbove(const TGrid& grid, TCell cell, int side, double half) {
+  int d = 1;
+  while (d < Columns && cell.Column + side * d >= 0 && cell.Column + side * d < Columns &&
+         grid[At(cell.Column + side * d, cell.Row)] > half)
+    ++d;
+  return d;
+}
+
+// The same along the phase axis.
+int PhaseReachAbove(const TGrid& grid, TCell cell, int side, double half) {
+  int d = 1;
+  while (d < Rows / 2 && grid[At(cell.Column, WrapRow(cell.Row + side * d))] > half) ++d;
+  return d;
+}
+
+// The half-width described at TVoiceCluster::PeakHalfWidth, of `grid` around the peak: each
 // axis's the mean of its two sides.
-double PeakHalfWidth(const TGrid& grid, int column, int row) {
-  const double half = 0.5 * grid[At(column, row)];
+double PeakHalfWidth(const TGrid& grid, TCell peak) {
+  const double half = 0.5 * grid[At(peak.Column, peak.Row)];
   double columns = 0.0, rows = 0.0;
   for (const int side : {-1, 1}) {
-    int d = 1;
-    while (d < Columns && column + side * d >= 0 && column + side * d < Columns &&
-           grid[At(column + side * d, row)] > half)
-      ++d;
-    columns += d / 2.0;
-    d = 1;
-    while (d < Rows / 2 && grid[At(column, WrapRow(row + side * d))] > half) ++d;
-    rows += d / 2.0;
+    columns += LevelReachAbove(grid, peak, side, half) / 2.0;
+    rows += PhaseReachAbove(grid, peak, side, half) / 2.0;
   }
   return std::max(columns, rows);
 }
 
-// Local maxima of the excess, other than the voice's peak, that stand out: the largest within
-// ±1 dB and ±10° and at least 2 % of the voice peak's height (at a ±0.5 dB, ±5° smoothing).
-// Uses scratch.
-std::vector<std::pair<int, int>> OtherPeaks(const TGrid& excess, int peakColumn, int peakRow, TGrid& scratch) {
-  TGrid wide = excess;
-  Smooth(wide, scratch, 5, 5, 2);
-  const double floor = 0.02 * wide[At(peakColumn, peakRow)];
-  // A cell above the floor is a peak when no cell within ±10 cells along either axis (a square)
-  // is larger; few cells clear the floor, so each is checked against its square directly.
-  constexpr int Reach = 10;
-  const auto largestAround = [&](int c, int r, double x) {
-    for (int dr = -Reach; dr <= Reach; ++dr) {
-      const double* row = wide.data() + At(0, WrapRow(r + dr));
-      for (int cc = std::max(0, c - Reach); cc <= std::min(Columns - 1, c + Reach); ++cc) {
-        if (row[cc] > x) return false;
-      }
+// Whether no cell of `grid` within the square of OtherPeakReach cells around (c, r) is above x.
+bool LargestAround(const TGrid& grid, int c, int r, double x) {
+  for (int dr = -OtherPeakReach; dr <= OtherPeakReach; ++dr) {
+    const double* row = grid.data() + At(0, WrapRow(r + dr));
+    for (int cc = std::max(0, c - OtherPeakReach); cc <= std::min(Columns - 1, c + OtherPeakReach); ++cc) {
+      if (row[cc] > x) return false;
     }
-    return true;
-  };
-  std::vector<std::pair<int, int>> peaks;
+  }
+  return true;
+}
+
+// Step 3: the local maxima of the excess, other than the voice's peak, that stand out: the
+// largest within their square and above the floor (at a wider smoothing). Few cells clear the
+// floor, so each is checked against its square directly. Uses scratch.
+std::vector<TCell> OtherPeaks(const TGrid& excess, TCell peak, TGrid& scratch) {
+  TGrid wide = excess;
+  Smooth(wide, scratch, OtherPeakWidth, OtherPeakWidth, OtherPeakPasses);
+  const double floor = OtherPeakFloor * wide[At(peak.Column, peak.Row)];
+  std::vector<TCell> peaks;
   for (int r = 0; r < Rows; ++r) {
     for (int c = 0; c < Columns; ++c) {
       const double x = wide[At(c, r)];
       if (!(x >= floor)) continue;
-      if (std::abs(c - peakColumn) <= Reach && RowDistance(r, peakRow) <= Reach) continue;
-      if (largestAround(c, r, x)) peaks.emplace_back(c, r);
+      if (std::abs(c - peak.Column) <= OtherPeakReach && RowDistance(r, peak.Row) <= OtherPeakReach) continue;
+      if (LargestAround(wide, c, r, x)) peaks.push_back({c, r});
     }
   }
   return peaks;
 }
 
-// Steps 1 to 3 above, with the background drawn at half-width `backgroundWidth` cells.
-TModel BuildModel(const TStereoHistogram& histogram, int backgroundWidth) {
-  TModel m;
-  m.Total = histogram.TotalEnergy();
-  m.Voice.assign(static_cast<std::size_t>(Columns) * Rows, 0.0);
-  if (!(m.Total > 0.0)) return m;
-
-  // 1. Smoothing, background, excess.
-  const TGrid& raw = histogram.AllCells();
-  TGrid scratch(raw.size());
-  TGrid smooth = raw;
-  Smooth(smooth, scratch, 2, 2, 2);
-  TGrid background = smooth;
-  Smooth(background, scratch, backgroundWidth, backgroundWidth, 3);
-  for (int i = 0; i < 5; ++i) {
-    for (std::size_t k = 0; k < background.size(); ++k) background[k] = std::min(background[k], smooth[k]);
-    Smooth(background, scratch, backgroundWidth, backgroundWidth, 3);
-  }
-  TGrid excess(raw.size());
-  for (std::size_t k = 0; k < excess.size(); ++k) excess[k] = std::max(0.0, smooth[k] - background[k]);
-
-  // 2. The peak within reach, with the mild preference for the centre, and the centre itself.
-  double best = 0.0;
-  for (int r = 0; r < Rows; ++r) {
-    const double phase = TStereoHistogram::RowPhase(r);
-    if (std::fabs(phase) > 90.0) continue;
-    for (int c = 0; c < Columns; ++c) {
-      const double level = TStereoHistogram::ColumnLevel(c);
-      if (std::fabs(level) > 20.0) continue;
-      const double score = excess[At(c, r)] / (1.0 + (level / 12.0) * (level / 12.0) + (phase / 60.0) * (phase / 60.0));
-      if (score > best) {
-        best = score;
-        m.PeakColumn = c;
-        m.PeakRow = r;
-      }
+// Step 3: the cluster grown out from the peak through one quadrant (sc, sr): a cell takes the
+// smaller of its excess and the largest value of its inward neighbours, so it never rises outward.
+void GrowQuadrant(const TGrid& excess, TCell peak, int sc, int sr, TGrid& cluster) {
+  for (int dc = 0; dc <= GrowColumns; ++dc) {
+    const int c = peak.Column + sc * dc;
+    if (c < 0 || c >= Columns) break;
+    for (int dr = 0; dr <= GrowRows; ++dr) {
+      if (dc == 0 && dr == 0) continue;
+      const int r = WrapRow(peak.Row + sr * dr);
+      double inward = 0.0;
+      if (dc > 0) inward = std::max(inward, cluster[At(c - sc, r)]);
+      if (dr > 0) inward = std::max(inward, cluster[At(c, WrapRow(r - sr))]);
+      if (dc > 0 && dr > 0) inward = std::max(inward, cluster[At(c - sc, WrapRow(r - sr))]);
+      cluster[At(c, r)] = std::max(cluster[At(c, r)], std::min(excess[At(c, r)], inward));
     }
   }
-  if (!(best > 0.0)) return m;
-  double sumW = 0.0, sumL = 0.0, sumP = 0.0;
-  for (int dc = -5; dc <= 5; ++dc) {
-    const int c = m.PeakColumn + dc;
-    if (c < 0 || c >= Columns) continue;
-    for (int dr = -5; dr <= 5; ++dr) {
-      const double w = excess[At(c, WrapRow(m.PeakRow + dr))];
-      sumW += w;
-      sumL += w * TStereoHistogram::ColumnLevel(c);
-      sumP += w * (TStereoHistogram::RowPhase(m.PeakRow) + dr * TStereoHistogram::PhaseStepDegrees);
-    }
-  }
-  TVoiceCluster& v = m.Cluster;
-  v.PeakHalfWidth = PeakHalfWidth(smooth, m.PeakColumn, m.PeakRow);
-  v.PeakShare = smooth[At(m.PeakColumn, m.PeakRow)] / m.Total;
-  v.LevelDb = sumL / sumW;
-  v.PhaseDegrees = WrapDegrees(sumP / sumW);
+}
 
-  // 3. The cluster, grown out from the peak through the four quadrants: a cell takes the smaller
-  // of its excess and the largest value of its inward neighbours, so it never rises outward.
-  constexpr int ReachColumns = 80;  // 8 dB
-  constexpr int ReachRows = 90;     // 90°
-  TGrid cluster(raw.size(), 0.0);
-  cluster[At(m.PeakColumn, m.PeakRow)] = excess[At(m.PeakColumn, m.PeakRow)];
+TGrid GrowCluster(const TGrid& excess, TCell peak) {
+  TGrid cluster(excess.size(), 0.0);
+  cluster[At(peak.Column, peak.Row)] = excess[At(peak.Column, peak.Row)];
   for (const int sc : {-1, 1}) {
-    for (const int sr : {-1, 1}) {
-      for (int dc = 0; dc <= ReachColumns; ++dc) {
-        const int c = m.PeakColumn + sc * dc;
-        if (c < 0 || c >= Columns) break;
-        for (int dr = 0; dr <= ReachRows; ++dr) {
-          if (dc == 0 && dr == 0) continue;
-          const int r = WrapRow(m.PeakRow + sr * dr);
-          double inward = 0.0;
-          if (dc > 0) inward = std::max(inward, cluster[At(c - sc, r)]);
-          if (dr > 0) inward = std::max(inward, cluster[At(c, WrapRow(r - sr))]);
-          if (dc > 0 && dr > 0) inward = std::max(inward, cluster[At(c - sc, WrapRow(r - sr))]);
-          cluster[At(c, r)] = std::max(cluster[At(c, r)], std::min(excess[At(c, r)], inward));
-        }
-      }
-    }
+    for (const int sr : {-1, 1}) GrowQuadrant(excess, peak, sc, sr, cluster);
   }
-  // Cells nearer another source's peak than the voice's are that source's (1 dB counted as 10°).
-  const auto distance = [](int c1, int r1, int c2, int r2) {
-    const double dl = (c1 - c2) * StepDb, dp = RowDistance(r1, r2) / 10.0;
-    return dl * dl + dp * dp;
-  };
-  const auto others = OtherPeaks(excess, m.PeakColumn, m.PeakRow, scratch);
+  return cluster;
+}
+
+// The squared distance of two cells in the nearest-peak rule.
+double PeakDistance(int c1, int r1, TCell peak) {
+  const double dl = (c1 - peak.Column) * StepDb, dp = RowDistance(r1, peak.Row) / DegreesPerDb;
+  return dl * dl + dp * dp;
+}
+
+// Step 3: cells nearer another source's peak than the voice's are that source's.
+void LeaveOthersTheirCells(const std::vector<TCell>& others, TCell peak, TGrid& cluster) {
   for (int r = 0; r < Rows && !others.empty(); ++r) {
     for (int c = 0; c < Columns; ++c) {
       if (!(cluster[At(c, r)] > 0.0)) continue;
-      const double mine = distance(c, r, m.PeakColumn, m.PeakRow);
-      for (const auto& [oc, orow] : others) {
-        if (distance(c, r, oc, orow) < mine) {
+      const double mine = PeakDistance(c, r, peak);
+      for (const TCell& other : others) {
+        if (PeakDistance(c, r, other) < mine) {
           cluster[At(c, r)] = 0.0;
           break;
         }
       }
     }
   }
+}
 
-  // Each cell's voice energy: its share of the smoothed cell applied to the raw one.
-  double l2 = 0.0, p2 = 0.0;
+// Step 3: the voice's energy in each cell (its share of the smoothed cell applied to the raw one),
+// summed into the cluster's share of the band's energy and its spreads about its centre.
+void MeasureVoice(const TGrid& raw, const TGrid& smooth, const TGrid& cluster, double total, TVoiceCluster& v) {
+  double energy = 0.0, l2 = 0.0, p2 = 0.0;
   for (int r = 0; r < Rows; ++r) {
     const double dp = WrapDegrees(TStereoHistogram::RowPhase(r) - v.PhaseDegrees);
     for (int c = 0; c < Columns; ++c) {
       const std::size_t k = At(c, r);
       if (!(cluster[k] > 0.0) || !(smooth[k] > 0.0)) continue;
       const double e = raw[k] * std::min(1.0, cluster[k] / smooth[k]);
-      m.Voice[k] = e;
-      m.VoiceEnergy += e;
+      energy += e;
       const double dl = TStereoHistogram::ColumnLevel(c) - v.LevelDb;
       l2 += e * dl * dl;
       p2 += e * dp * dp;
     }
   }
-  if (m.VoiceEnergy > 0.0) {
-    v.LevelSpreadDb = std::sqrt(l2 / m.VoiceEnergy);
-    v.PhaseSpreadDegrees = std::sqrt(p2 / m.VoiceEnergy);
+  if (energy > 0.0) {
+    v.LevelSpreadDb = std::sqrt(l2 / energy);
+    v.PhaseSpreadDegrees = std::sqrt(p2 / energy);
   }
-  v.Share = m.VoiceEnergy / m.Total;
+  v.Share = energy / total;
   v.Found = v.Share >= MinimumShare;
-  return m;
+}
+
+// Steps 1 to 3: the voice's cluster of one histogram.
+TVoiceCluster ClusterOf(const TStereoHistogram& histogram) {
+  TVoiceCluster v;
+  const double total = histogram.TotalEnergy();
+  if (!(total > 0.0)) return v;
+  const TGrid& raw = histogram.AllCells();
+  TGrid scratch(raw.size());
+  const TExcess e = ExcessOf(raw, scratch);
+  const std::optional<TCell> peak = PeakOf(e.Excess);
+  if (!peak) return v;
+  v.PeakHalfWidth = PeakHalfWidth(e.Smooth, *peak);
+  v.PeakShare = e.Smooth[At(peak->Column, peak->Row)] / total;
+  CentreAround(e.Excess, *peak, v);
+  TGrid cluster = GrowCluster(e.Excess, *peak);
+  LeaveOthersTheirCells(OtherPeaks(e.Excess, *peak, scratch), *peak, cluster);
+  MeasureVoice(raw, e.Smooth, cluster, total, v);
+  return v;
+}
+
+// The analysed view whose frame length is nearest (in octaves) to `frameLength`.
+const TViewHistogram& NearestView(const std::vector<TViewHistogram>& histograms, int frameLength) {
+  const TViewHistogram* view = &histograms.front();
+  const auto gap = [frameLength](const TViewHistogram& v) {
+    return std::abs(std::log2(static_cast<double>(v.View.FrameLength) / frameLength));
+  };
+  for (const auto& h : histograms) {
+    if (gap(h) < gap(*view)) view = &h;
+  }
+  return *view;
+}
+
+// Step 4: the cluster's distance from the centre in units of the ellipse.
+double OffCentre(const TVoiceCluster& v) {
+  const double l = v.LevelDb / CentreDb, d = v.PhaseDegrees / CentreDegrees;
+  return std::sqrt(l * l + d * d);
+}
+
+// Step 4: why the suggestion aims at the cluster or keeps the defaults.
+TSuggestionBasis BasisOf(const TVoiceCluster& v) {
+  if (!v.Found || v.Share < AimedShare) return TSuggestionBasis::NoVoice;
+  return OffCentre(v) <= 1.0 ? TSuggestionBasis::Centred : TSuggestionBasis::Aimed;
 }
 
 int ClampPosition(long p) { return static_cast<int>(std::clamp(p, 1L, 99L)); }
 int ClampCorrection(long c) { return static_cast<int>(std::clamp(c, -45L, 45L)); }
 
+// Step 5: balance and correction that move the cluster's centre to the controls' centre, with the
+// aimed tolerances at the view's frame length.
+TVoiceSettings AimAt(const TVoiceCluster& v, int frameLength) {
+  TVoiceSettings s;
+  s.BalancePosition = ClampPosition(std::lround(100.0 / (1.0 + std::pow(10.0, -v.LevelDb / 20.0))));
+  s.PhaseCorrectionDegrees = ClampCorrection(std::lround(-v.PhaseDegrees / 2.0));
+  s.AmpToleranceDb = AimedToleranceDb;
+  s.PhaseToleranceDegrees = AimedToleranceDegrees;
+  s.FrameLength = frameLength;
+  return s;
+}
+
+// Step 6: how sure an aimed suggestion is.
+TSuggestionConfidence AimedConfidence(const TVoiceCluster& v) {
+  return OffCentre(v) >= HighOffCentre && v.Share >= HighShare ? TSuggestionConfidence::High
+                                                               : TSuggestionConfidence::Medium;
+}
+
+// Step 6: whether the cluster is narrow, for the words beside the suggestion.
+bool IsNarrow(const TVoiceCluster& v) {
+  return v.Found && v.LevelSpreadDb <= NarrowDb && v.PhaseSpreadDegrees <= NarrowDegrees;
+}
+
 }  // namespace
 
-TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return BuildModel(histogram, Background).Cluster; }
+TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return ClusterOf(histogram); }
 
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms) {
   TVoiceSuggestion s;
   if (histograms.empty()) return s;
-  // The voice as the view nearest the aimed frame length sees it (step 5).
-  const TViewHistogram* view = &histograms.front();
-  const auto gap = [](const TViewHistogram& v) {
-    return std::abs(std::log2(static_cast<double>(v.View.FrameLength) / AimedFrameLength));
-  };
-  for (const auto& h : histograms) {
-    if (gap(h) < gap(*view)) view = &h;
-  }
-  s.Voice = LocateVoice(view->Histogram);
-  const TVoiceCluster& v = s.Voice;
-  s.Narrow = v.Found && v.LevelSpreadDb <= NarrowDb && v.PhaseSpreadDegrees <= NarrowDegrees;
-  // Step 4: too faint to aim at, or where the defaults aim (off is the distance from the centre in
-  // units of the ellipse).
-  if (!v.Found || v.Share < AimedShare) return s;
-  const double l = v.LevelDb / CentreDb, d = v.PhaseDegrees / CentreDegrees;
-  const double off = std::sqrt(l * l + d * d);
-  if (off <= 1.0) {
-    s.Basis = TSuggestionBasis::Centred;
-    return s;
-  }
-  // Step 5: aimed at the cluster's centre.
-  s.Basis = TSuggestionBasis::Aimed;
-  s.Settings.BalancePosition = ClampPosition(std::lround(100.0 / (1.0 + std::pow(10.0, -v.LevelDb / 20.0))));
-  s.Settings.PhaseCorrectionDegrees = ClampCorrection(std::lround(-v.PhaseDegrees / 2.0));
-  s.Settings.AmpToleranceDb = AimedToleranceDb;
-  s.Settings.PhaseToleranceDegrees = AimedToleranceDegrees;
-  s.Settings.FrameLength = view->View.FrameLength;
-  // Step 6.
-  s.Confidence = off >= HighOffCentre && v.Share >= HighShare ? TSuggestionConfidence::High
-                                                              : TSuggestionConfidence::Medium;
+  const TViewHistogram& view = NearestView(histograms, AimedFrameLength);
+  s.Voice = LocateVoice(view.Histogram);
+  s.Narrow = IsNarrow(s.Voice);
+  s.Basis = BasisOf(s.Voice);
+  if (s.Basis != TSuggestionBasis::Aimed) return s;
+  s.Settings = AimAt(s.Voice, view.View.FrameLength);
+  s.Confidence = AimedConfidence(s.Voice);
   return s;
 }
 
@@ -365,7 +459,7 @@ TSuggestionSummary Summarise(const TVoiceSuggestion& suggestion) {
   s.LevelDb = std::round(std::fabs(v.LevelDb) * 10.0) / 10.0;
   s.Left = v.LevelDb > 0.0;
   const auto phase = static_cast<int>(std::lround(v.PhaseDegrees));
-  s.PhaseDegrees = std::abs(phase) >= 3 ? phase : 0;
+  s.PhaseDegrees = std::abs(phase) >= NamedPhaseDegrees ? phase : 0;
   return s;
 }
 

@@ -165,7 +165,7 @@ template <bool Removal>
     const double phi = AbsAngleOf(q.CrossRe, q.CrossIm);
     double gain;
     if constexpr (Removal) {
-      const double g = ExpOf(-(6.0 * (l.A - d) / l.A + 6.0 * (l.P - phi) / l.P));
+      const double g = ExpOf(-(RemovalGainSlope * (l.A - d) / l.A + RemovalGainSlope * (l.P - phi) / l.P));
       gain = RemovalKeeps(q) ? 1.0 : settled ? g : q.Normal ? NearTolerance : NAN;
     } else {
       const double ea = (d - l.A) * 0.3333333333333333 * (q.LevelDiffers ? 1.0 : 0.0);
@@ -261,8 +261,8 @@ double TBinRule::Gain(const TComplex& left, const TComplex& right) const {
   double ea = 0.0, ep = 0.0;
   if (Limits.Mode == TMode::RemoveVocal) {
     if (!centre) return 1.0;
-    ea = 6.0 * (a - d) / a;
-    ep = 6.0 * (p - phi) / p;
+    ea = RemovalGainSlope * (a - d) / a;
+    ep = RemovalGainSlope * (p - phi) / p;
   } else {
     if (centre) return 1.0;
     if (d >= a) ea = (d - a) * 0.3333333333333333;

@@ -43,14 +43,21 @@ struct TFrameInput {
 void ProcessFrame(const TSettings& settings, TBinRange bins, TComplexFFT& fftL, TComplexFFT& fftR,
                   const TFrameInput& in, double* outL, double* outR);
 
+// How deep the removal gain falls towards the middle of the centre window: a bin at the exact
+// centre of both axes is attenuated by exp(−2 · RemovalGainSlope), each axis adding
+// RemovalGainSlope · (tolerance − distance) / tolerance nepers. The rule below uses it, and so do
+// the tools that restate the rule (the suggestion's benchmark).
+inline constexpr double RemovalGainSlope = 6.0;
+
 // The per-bin decision of the vocal modes, set up once per call from the parameters.
 //
 // A bin is centre material when its channels agree in level (D < A) and in phase (Φ < P), with
 //   D = |20 log10(Balance · |left| / |right|)| dB   (0 when both are 0, 3.4e38 when one is)
 //   Φ = |arg left − arg right + 2 · PhaseCorrection| folded into 0 … π   (arg 0 for a silent channel)
-// Mode 0 attenuates centre bins by exp(−(6(A − D)/A + 6(P − Φ)/P)); mode 1 keeps them and
-// attenuates the others by exp(−((D − A)/3 + 6(Φ − P)/(π − P))), each term counted only beyond
-// its tolerance. Both channels of a bin get the same gain; other modes change nothing.
+// Mode 0 attenuates centre bins by exp(−(s(A − D)/A + s(P − Φ)/P)) with s = RemovalGainSlope;
+// mode 1 keeps them and attenuates the others by exp(−((D − A)/3 + 6(Φ − P)/(π − P))), each term
+// counted only beyond its tolerance. Both channels of a bin get the same gain; other modes change
+// nothing.
 class TBinRule {
 public:
   explicit TBinRule(const TSettings& settings);
