@@ -24,9 +24,12 @@
 //   HUSHWAVE_CACHE=FILE with HUSHWAVE_KEY=KEY  keeps every score and the grid's result for this mix
 //                               in FILE under KEY (a name for the mix as given), so that a rerun
 //                               scores only settings it has not seen.
-//   HUSHWAVE_AIMED="A P N;…"    also scores those tolerances and frame lengths aimed at the voice
-//                               as LocateVoice finds it at the analysed frame length nearest N,
-//                               on a second line: "aimed" and, per entry, its settings and SI-SDR.
+//   HUSHWAVE_AIMED="A P N;…"    also prints where each analysed frame length finds the voice (a
+//                               line "located") and scores those tolerances and frame lengths
+//                               aimed at the voice as LocateVoice finds it at the analysed frame
+//                               length nearest N, on a line "aimed": per entry its settings and
+//                               SI-SDR.
+//   HUSHWAVE_CENTRED="A P N;…"  the same at the centre, on a line "centred".
 //
 // Prints one line of fields separated by tabs, for bench/run-voicequality.sh and run-heldout.sh:
 //   defaults: accompaniment SI-SDR dB, voice suppression dB; suggested: the same and the settings;
@@ -139,7 +142,7 @@ public:
       const double d = std::fabs(level + offset);
       double phi = std::fabs(phase + turn);
       phi = phi >= 2 * Pi ? phi - 2 * Pi : phi > Pi ? 2 * Pi - phi : phi;
-      return d < a && phi < p ? std::exp(-(6.0 * (a - d) / a + 6.0 * (p - phi) / p)) : 1.0;
+      return d < a && phi < p ? std::exp(-(RemovalGainSlope * (a - d) / a + RemovalGainSlope * (p - phi) / p)) : 1.0;
     };
     // The last frame starts at (Count − 1) · N/2, at or past the end of the song.
     const std::size_t span = (f.Count + 1) * static_cast<std::size_t>(n / 2);
@@ -449,11 +452,12 @@ std::vector<double> MakeVoice(const std::string& source, std::size_t frames) {
   return voice;
 }
 
-// The settings of HUSHWAVE_AIMED ("A P N;…"): those tolerances and frame lengths, aimed at the
-// voice as located at the analysed frame length nearest each N.
-std::vector<TVoiceSettings> AimedSettings(const TSongAnalysis& analysis) {
+// The settings of the variable `name` ("A P N;…"): those tolerances and frame lengths, aimed at
+// the voice as located at the analysed frame length nearest each N, or with `centred` at the
+// centre.
+std::vector<TVoiceSettings> ListedSettings(const TSongAnalysis& analysis, const char* name, bool centred) {
   std::vector<TVoiceSettings> aimed;
-  const char* text = std::getenv("HUSHWAVE_AIMED");
+  const char* text = std::getenv(name);
   if (!text || analysis.Histograms.empty()) return aimed;
   for (const char* at = text; *at;) {
     TVoiceSettings s;
@@ -461,6 +465,10 @@ std::vector<TVoiceSettings> AimedSettings(const TSongAnalysis& analysis) {
     if (std::sscanf(at, " %lf %d %d%n", &s.AmpToleranceDb, &s.PhaseToleranceDegrees, &s.FrameLength, &used) != 3) break;
     at += used;
     while (*at == ';' || *at == ' ') ++at;
+    if (centred) {
+      aimed.push_back(s);
+      continue;
+    }
     const TViewHistogram* nearest = &analysis.Histograms.front();
     for (const auto& h : analysis.Histograms) {
       if (std::abs(std::log2(static_cast<double>(h.View.FrameLength) / s.FrameLength)) <
@@ -602,7 +610,8 @@ int main(int argc, char** argv) {
               Describe(suggestion.Settings).c_str(), grid.SiSdr, grid.Suppression, Describe(gridSettings).c_str(),
               suggestion.Voice.LevelDb, suggestion.Voice.PhaseDegrees, suggestion.Voice.Share, check, suggestSeconds,
               ConfidenceName(suggestion.Confidence));
-  const std::vector<TVoiceSettings> aimed = AimedSettings(analysis);
+  const std::vector<TVoiceSettings> aimed = ListedSettings(analysis, "HUSHWAVE_AIMED", false);
+  const std::vector<TVoiceSettings> centred = ListedSettings(analysis, "HUSHWAVE_CENTRED", true);
   if (!aimed.empty()) {
     // Where each analysed frame length finds the voice: found, level, phase, their spreads, share,
     // the peak's half-width and share.
@@ -615,6 +624,14 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("aimed");
     for (const auto& s : aimed) {
+      bool ignored = false;
+      std::printf("\t%s=%.2f", Describe(s).c_str(), CachedScore(splitter, cache, s, ignored).SiSdr);
+    }
+    std::printf("\n");
+  }
+  if (!centred.empty()) {
+    std::printf("centred");
+    for (const auto& s : centred) {
       bool ignored = false;
       std::printf("\t%s=%.2f", Describe(s).c_str(), CachedScore(splitter, cache, s, ignored).SiSdr);
     }
