@@ -33,26 +33,35 @@
 //    standing-out peak of the excess than the voice's (the nearest-peak rule of histogram
 //    demixing), so an instrument beside the voice stays accompaniment. The rest of each cell is
 //    accompaniment.
-// 4. The voice is aimed at only where the histogram can tell it apart. A cluster that holds less
-//    than 25 % of the band's energy is as likely a panned instrument or a heap of the
-//    accompaniment as the voice; one within an ellipse of 2 dB and 20° around the centre sits
-//    where the defaults already aim, and its width cannot be told from that of the band's own
-//    centre (bass, drums, centred parts and their reverberation). Either way the defaults stay.
-// 5. Otherwise balance and correction move the cluster's centre (as the 4096-sample view sees it)
-//    to the controls' centre, with tolerances of 2.0 dB and 16° at 4096 samples, which follow a
-//    voice that changes as fast as speech and keep the window off the accompaniment around it.
+// 4. The voice is aimed at only where the histogram can tell it apart (the 4096-sample view
+//    decides). A cluster that holds less than 25 % of the band's energy is as likely a panned
+//    instrument or a heap of the accompaniment as the voice: the defaults stay. One within an
+//    ellipse of 2 dB and 20° around the centre sits where the defaults already aim; it is aimed at
+//    only when it holds at least 65 % of the band's energy in a sharp peak (half its height reached
+//    within 0.4 dB and 4°), a dry voice that dominates the band's centre. A broader or fainter one
+//    cannot be told from the band's own centre (bass, drums, centred parts and their
+//    reverberation), and the defaults stay.
+// 5. Balance and correction move the cluster's centre, as the view of the frame length chosen here
+//    sees it, to the controls' centre. A centred voice gets 1.5 dB and 10° at 16384 samples, which
+//    take its partials and leave the accompaniment spread around the centre. Off the centre, a
+//    sharp peak gets 2.0 dB and 16° at 16384 samples; a smeared one (half-width of 0.65 dB or
+//    6.5° and more: reverberation, a delay between the channels) gets 6.0 dB and 60° at 4096
+//    samples, wide enough to take the voice's spread-out bins.
 // 6. How sure the suggestion is: high for a voice at least 1.5 times the ellipse off the centre
 //    whose cluster holds at least 30 % of the band's energy, medium for the other aimed ones, low
 //    where the defaults stay. A cluster is narrow (in the few words beside the suggestion) when its
 //    spreads are within 1 dB and 8°, as a dry placed voice's are.
 //
 // These rules and constants were chosen on the tuning set of bench/run-heldout.sh (112 mixes),
-// where each earned its place: without the share limit the worst mix fell 6.4 dB below the
-// defaults, without the ellipse 2.5 dB, with the ellipse halved 1.4 dB (against 0.5 dB with
-// both); the defaults' tolerances or 16384 samples fell further below the defaults and gained
-// less on average. Choosing the tolerances by scoring every pair on a reading of the voice's part
-// of each cell, with a frame length chosen by the sharpness of the voice's peak, comes closer to a
-// grid search but falls up to 6.7 dB below the defaults, and below them on a fifth of those mixes.
+// where each earned its place. With all of them the suggestion is at least the defaults on 111
+// mixes (0.39 dB below on the other), 3.05 dB above them in the median, and within 1.5 dB of the
+// grid search on 56 mixes. Without the share limit the worst mix falls 5.9 dB below the defaults;
+// aiming at every centred cluster with a sharp peak, 1.6 dB; at every dominant centred one, 3.0
+// dB; without the wide tolerances for a smeared peak, 8 fewer mixes come within 1.5 dB of the
+// grid; with 4096 samples for a sharp off-centre peak, 2 fewer. No single setting aimed at the
+// voice comes within 1.5 dB of the grid on more than 45 mixes, and each falls 5 dB or more below
+// the defaults on some mix. The grid's best still lies further off on half the mixes: the best of
+// 79 settings aimed where the analysis finds the voice, picked per mix, is within 1.5 dB on 96.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on
@@ -94,14 +103,26 @@ constexpr int OtherPeakReach = 10;
 constexpr double DegreesPerDb = 10.0;
 constexpr double MinimumShare = 0.01;
 // Step 4: the least share of the band's energy a cluster aimed at holds, and the ellipse around
-// the centre within which the defaults stay.
+// the centre within which a cluster counts as centred; the least share and the widest peak (its
+// half-width in cells) of a centred cluster aimed at.
 constexpr double AimedShare = 0.25;
 constexpr double CentreDb = 2.0;
 constexpr double CentreDegrees = 20.0;
-// Step 5: the tolerances and frame length of an aimed suggestion.
-constexpr double AimedToleranceDb = 2.0;
-constexpr int AimedToleranceDegrees = 16;
-constexpr int AimedFrameLength = 4096;
+constexpr double CentredShare = 0.65;
+constexpr double CentredPeakHalfWidth = 4.0;
+// Step 5: the peak half-width (cells) from which an off-centre cluster counts as smeared, and the
+// tolerances and frame length for each kind of cluster aimed at.
+constexpr double SmearedPeakHalfWidth = 6.5;
+struct TTolerances {
+  double LevelDb;
+  int PhaseDegrees;
+  int FrameLength;
+};
+constexpr TTolerances CentredTolerances{1.5, 10, 16384};
+constexpr TTolerances SharpTolerances{2.0, 16, 16384};
+constexpr TTolerances SmearedTolerances{6.0, 60, 4096};
+// The frame length of the view whose cluster the decisions go by.
+constexpr int DecidingFrameLength = 4096;
 // Step 6: a high confidence's distance off the centre (in units of the ellipse) and share; the
 // spreads of a narrow cluster.
 constexpr double HighOffCentre = 1.5;
@@ -397,23 +418,34 @@ double OffCentre(const TVoiceCluster& v) {
   return std::sqrt(l * l + d * d);
 }
 
-// Step 4: why the suggestion aims at the cluster or keeps the defaults.
+// Step 4: whether the suggestion aims at the cluster or keeps the defaults, and why.
 TSuggestionBasis BasisOf(const TVoiceCluster& v) {
   if (!v.Found || v.Share < AimedShare) return TSuggestionBasis::NoVoice;
-  return OffCentre(v) <= 1.0 ? TSuggestionBasis::Centred : TSuggestionBasis::Aimed;
+  if (OffCentre(v) > 1.0) return TSuggestionBasis::Aimed;
+  const bool standsOut = v.Share >= CentredShare && v.PeakHalfWidth <= CentredPeakHalfWidth;
+  return standsOut ? TSuggestionBasis::Aimed : TSuggestionBasis::Centred;
+}
+
+// Step 5: the tolerances and frame length for a cluster aimed at.
+TTolerances TolerancesFor(const TVoiceCluster& v) {
+  if (OffCentre(v) <= 1.0) return CentredTolerances;
+  return v.PeakHalfWidth >= SmearedPeakHalfWidth ? SmearedTolerances : SharpTolerances;
 }
 
 int ClampPosition(long p) { return static_cast<int>(std::clamp(p, 1L, 99L)); }
 int ClampCorrection(long c) { return static_cast<int>(std::clamp(c, -45L, 45L)); }
 
-// Step 5: balance and correction that move the cluster's centre to the controls' centre, with the
-// aimed tolerances at the view's frame length.
-TVoiceSettings AimAt(const TVoiceCluster& v, int frameLength) {
+// Step 5: balance and correction that move the cluster's centre to the controls' centre (the
+// controls' centre itself when the view finds no cluster), with the tolerances at the view's frame
+// length.
+TVoiceSettings AimAt(const TVoiceCluster& v, const TTolerances& t, int frameLength) {
   TVoiceSettings s;
-  s.BalancePosition = ClampPosition(std::lround(100.0 / (1.0 + std::pow(10.0, -v.LevelDb / 20.0))));
-  s.PhaseCorrectionDegrees = ClampCorrection(std::lround(-v.PhaseDegrees / 2.0));
-  s.AmpToleranceDb = AimedToleranceDb;
-  s.PhaseToleranceDegrees = AimedToleranceDegrees;
+  if (v.Found) {
+    s.BalancePosition = ClampPosition(std::lround(100.0 / (1.0 + std::pow(10.0, -v.LevelDb / 20.0))));
+    s.PhaseCorrectionDegrees = ClampCorrection(std::lround(-v.PhaseDegrees / 2.0));
+  }
+  s.AmpToleranceDb = t.LevelDb;
+  s.PhaseToleranceDegrees = t.PhaseDegrees;
   s.FrameLength = frameLength;
   return s;
 }
@@ -436,12 +468,15 @@ TVoiceCluster LocateVoice(const TStereoHistogram& histogram) { return ClusterOf(
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms) {
   TVoiceSuggestion s;
   if (histograms.empty()) return s;
-  const TViewHistogram& view = NearestView(histograms, AimedFrameLength);
-  s.Voice = LocateVoice(view.Histogram);
+  const TViewHistogram& deciding = NearestView(histograms, DecidingFrameLength);
+  s.Voice = LocateVoice(deciding.Histogram);
   s.Narrow = IsNarrow(s.Voice);
   s.Basis = BasisOf(s.Voice);
   if (s.Basis != TSuggestionBasis::Aimed) return s;
-  s.Settings = AimAt(s.Voice, view.View.FrameLength);
+  const TTolerances tolerances = TolerancesFor(s.Voice);
+  const TViewHistogram& aiming = NearestView(histograms, tolerances.FrameLength);
+  const TVoiceCluster aimedAt = &aiming == &deciding ? s.Voice : LocateVoice(aiming.Histogram);
+  s.Settings = AimAt(aimedAt, tolerances, aiming.View.FrameLength);
   s.Confidence = AimedConfidence(s.Voice);
   return s;
 }

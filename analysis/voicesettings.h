@@ -46,7 +46,7 @@ struct TVoiceCluster {
 enum class TSuggestionBasis {
   NoVoice,  // no cluster stands out of the histogram, or too faint a one to aim at: the defaults
   Centred,  // the voice sits where the defaults aim and cannot be told apart from the band: the defaults
-  Aimed,    // the controls aimed at a voice off the centre
+  Aimed,    // the controls aimed at the voice: off the centre, or standing out at it
 };
 
 // How sure the suggestion is that it does better than the defaults, or no worse.
@@ -91,10 +91,10 @@ const char* ConfidenceName(TSuggestionConfidence confidence);
 TVoiceCluster LocateVoice(const TStereoHistogram& histogram);
 
 // Chooses settings for vocal removal from the histograms of a song, one per analysed frame
-// length (TSongAnalysis::Histograms): where the voice's cluster stands clear of the centre and
-// holds enough of the band's energy, balance and correction aimed at it with fixed tolerances at
-// the analysed frame length the method names; otherwise the defaults, with the reason (see the
-// .cpp for the method). Every value lies on its control's scale. Pure and deterministic; any
-// thread; about a tenth of a second, whatever the song's length. Without histograms, or when no
+// length (TSongAnalysis::Histograms): where the voice's cluster holds enough of the band's energy
+// and stands clear of the centre, or dominates the centre in a sharp peak, balance and correction
+// aimed at it with the tolerances and analysed frame length the method names for its kind;
+// otherwise the defaults, with the reason (see the .cpp for the method). Every value lies on its control's scale. Pure
+// and deterministic; any thread; about a tenth of a second, whatever the song's length. Without histograms, or when no
 // cluster stands out, it returns the defaults with Voice.Found false.
 TVoiceSuggestion SuggestVoiceSettings(const std::vector<TViewHistogram>& histograms);

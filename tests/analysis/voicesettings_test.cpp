@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -49,14 +50,17 @@ double VoiceEnergy(const std::vector<double>& x, std::size_t from, std::size_t t
 struct TMix {
   TStereoSignal Mix;
   TStereoSignal Voice;
+  TStereoSignal Accompaniment;
 };
 
-// The voice placed at (pan, turn) over the accompaniment, the two of equal RMS.
-TMix MixOver(const TStereoSignal& accompaniment, const std::vector<double>& voice, double pan, double turn) {
-  const double level = (Rms(accompaniment.Left) + Rms(accompaniment.Right)) / 2 / Rms(voice);
+// The voice placed at (pan, turn) over the accompaniment, voiceDb above it in RMS.
+TMix MixOver(const TStereoSignal& accompaniment, const std::vector<double>& voice, double pan, double turn,
+             double voiceDb = 0.0) {
+  const double level = (Rms(accompaniment.Left) + Rms(accompaniment.Right)) / 2 / Rms(voice) *
+                       std::pow(10.0, voiceDb / 20);
   std::vector<double> v = voice;
   for (double& x : v) x *= level;
-  TMix m{accompaniment, PlaceVoice(v, pan, turn)};
+  TMix m{accompaniment, PlaceVoice(v, pan, turn), accompaniment};
   for (std::size_t i = 0; i < m.Mix.Frames(); ++i) {
     m.Mix.Left[i] += m.Voice.Left[i];
     m.Mix.Right[i] += m.Voice.Right[i];
@@ -86,6 +90,26 @@ double Removal(const TVoiceSettings& s, const TMix& m) {
   const double before = VoiceEnergy(m.Voice.Left, from, to) + VoiceEnergy(m.Voice.Right, from, to);
   const double after = VoiceEnergy(l, from, to) + VoiceEnergy(r, from, to);
   return 10 * std::log10(before / after);
+}
+
+// Accompaniment SI-SDR of the result of removal with s, dB: the accompaniment against what the
+// result holds besides its scaled copy (voice left behind and accompaniment lost both count), both
+// channels together, clear of the fade-in and the tail.
+double AccompanimentSiSdr(const TVoiceSettings& s, const TMix& m) {
+  std::vector<double> l, r;
+  RemoveVoice(s, Rate, m.Mix.Left, m.Mix.Right, l, r);
+  const std::size_t from = 32768, to = m.Mix.Frames() - 32768;
+  double refRef = 0.0, estRef = 0.0, estEst = 0.0;
+  for (std::size_t i = from; i < to; ++i) {
+    for (const auto& [est, ref] :
+         {std::pair{l[i], m.Accompaniment.Left[i]}, std::pair{r[i], m.Accompaniment.Right[i]}}) {
+      refRef += ref * ref;
+      estRef += est * ref;
+      estEst += est * est;
+    }
+  }
+  const double target = estRef * estRef / refRef;  // |α ref|² with α = <est, ref> / <ref, ref>
+  return 10 * std::log10(target / (estEst - target));
 }
 
 TEST(VoiceSettings, TheClusterIsFoundWhereTheVoiceWasPlaced) {
@@ -122,8 +146,7 @@ TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
   // A held voice 3 dB to one side with one channel turned by 30° (and other placements the
   // defaults miss: a level difference at or beyond their 3 dB, a phase difference beyond their
   // 24°), over wide accompaniment. The engine itself takes it out with the suggested settings, by
-  // far more than with the defaults (the 4096-sample frames the suggestion uses resolve a held
-  // tone less than the longest frames would, which caps how deep it goes).
+  // far more than with the defaults.
   const struct { double pan, turn; } cases[] = {{3, 30}, {-3, 30}, {3, -30}, {-4, -40}, {1, 60}, {-5, 0}};
   const std::size_t frames = 6 * Rate;
   const std::vector<double> voice = HeldVoice(frames);
@@ -134,7 +157,7 @@ TEST(VoiceSettings, SuggestionsAimAtTheVoiceAndRemoveItWhereTheDefaultsCannot) {
     ASSERT_TRUE(s.Voice.Found);
 
     // Aimed at the voice: the balance's level offset and twice the correction cancel where it
-    // sits, to within what the 4096-sample view reads of it (a balance step, a few degrees).
+    // sits, to within what the analysis reads of it (a balance step, a few degrees).
     const TVoiceSettings& got = s.Settings;
     const double aimLevel = 20 * std::log10(1.0 / got.Balance());
     EXPECT_NEAR(aimLevel, c.pan, 1.0);
@@ -170,11 +193,12 @@ TStereoSignal HeapedAccompaniment(unsigned seed, std::size_t frames) {
   return out;
 }
 
-TEST(VoiceSettings, ACentredVoiceKeepsTheDefaultsAndAnOffCentreOneIsAimedAt) {
+TEST(VoiceSettings, ACentredVoiceIsAimedAtWhereItStandsOutAndAnOffCentreOneAlways) {
   // Dry voices over accompaniments that crowd the centre: the synthetic band with its centred bass
-  // and kick, and the heap. Exactly centred, the voice cannot be told from the band's own centre:
-  // the defaults (and their wide tolerances) stay, with low confidence. Off the centre, balance and
-  // correction move to the voice.
+  // and kick, and the heap. A centred voice that dominates the centre in a narrow peak is aimed at
+  // with tight tolerances at the longest view, which keep the accompaniment around it; a fainter
+  // one cannot be told from the band's own centre, and the defaults stay with low confidence. Off
+  // the centre, balance and correction move to the voice.
   const std::size_t frames = 6 * Rate;
   const struct {
     const char* name;
@@ -182,30 +206,84 @@ TEST(VoiceSettings, ACentredVoiceKeepsTheDefaultsAndAnOffCentreOneIsAimedAt) {
   } accompaniments[] = {{"band", SyntheticBand(3, frames, Rate, {true, true, false})},
                         {"heap", HeapedAccompaniment(11, frames)}};
   const struct {
-    double pan, turn;
-    bool aimed;
-  } places[] = {{0, 0, false}, {3, 0, true}, {-2.5, 30, true}, {4, -20, true}};
+    double pan, turn, voiceDb;
+    TSuggestionBasis basis;
+  } places[] = {{0, 0, 0, TSuggestionBasis::Aimed},
+                {0, 0, -12, TSuggestionBasis::Centred},
+                {3, 0, 0, TSuggestionBasis::Aimed},
+                {-2.5, 30, 0, TSuggestionBasis::Aimed},
+                {4, -20, 0, TSuggestionBasis::Aimed}};
   const std::vector<double> voice = HeldVoice(frames);
   for (const auto& a : accompaniments) {
     for (const auto& c : places) {
-      SCOPED_TRACE(testing::Message() << a.name << ", pan " << c.pan << " dB, turn " << c.turn << "°");
-      const TMix m = MixOver(a.accompaniment, voice, c.pan, c.turn);
+      SCOPED_TRACE(testing::Message() << a.name << ", pan " << c.pan << " dB, turn " << c.turn << "°, voice "
+                                      << c.voiceDb << " dB");
+      const TMix m = MixOver(a.accompaniment, voice, c.pan, c.turn, c.voiceDb);
       const TVoiceSuggestion s = SuggestFor(m.Mix);
       ASSERT_TRUE(s.Voice.Found);
       EXPECT_NEAR(s.Voice.LevelDb, c.pan, 0.5);
-      if (!c.aimed) {
-        EXPECT_EQ(s.Basis, TSuggestionBasis::Centred);
+      EXPECT_EQ(s.Basis, c.basis);
+      if (c.basis == TSuggestionBasis::Centred) {
         EXPECT_EQ(s.Settings, VoiceRemovalDefaults);
         EXPECT_EQ(s.Confidence, TSuggestionConfidence::Low);
         continue;
       }
-      EXPECT_EQ(s.Basis, TSuggestionBasis::Aimed);
       const TFieldPoint aim = AimOf(s.Settings);
       EXPECT_NEAR(aim.LevelDb, c.pan, 0.5);
       EXPECT_NEAR(aim.PhaseDegrees, -c.turn, 4.0);
+      EXPECT_NE(s.Confidence, TSuggestionConfidence::Low);
+      if (c.pan == 0 && c.turn == 0) {
+        // Narrower than the defaults' window, at the longest view: the result keeps more of the
+        // accompaniment and holds less of the voice.
+        EXPECT_LT(s.Settings.AmpToleranceDb, VoiceRemovalDefaults.AmpToleranceDb);
+        EXPECT_LT(s.Settings.PhaseToleranceDegrees, VoiceRemovalDefaults.PhaseToleranceDegrees);
+        EXPECT_EQ(s.Settings.FrameLength, 16384);
+        EXPECT_GT(AccompanimentSiSdr(s.Settings, m), AccompanimentSiSdr(VoiceRemovalDefaults, m) + 1.0);
+        continue;
+      }
       // The aimed removal takes the voice where the defaults, aimed at the centre, leave it.
       EXPECT_GT(Removal(s.Settings, m), Removal(VoiceRemovalDefaults, m) + 6.0);
+      EXPECT_GT(AccompanimentSiSdr(s.Settings, m), AccompanimentSiSdr(VoiceRemovalDefaults, m) + 3.0);
     }
+  }
+}
+
+TEST(VoiceSettings, TheTolerancesFollowHowSharplyTheVoiceStandsOut) {
+  // Voices 4 dB left. A held tone over the heap makes a sharp peak and gets the narrow window at
+  // the longest view; a sung line with vibrato over the wide accompaniment, with or without its
+  // right channel two samples late, smears its peak and gets the wide window at 4096 samples.
+  // Each does better with the window it gets than with the other one aimed at the same spot.
+  const std::size_t frames = 6 * Rate;
+  const struct {
+    const char* name;
+    TStereoSignal accompaniment;
+    std::vector<double> voice;
+    int delay;
+    bool sharp;
+  } voices[] = {{"held over the heap", HeapedAccompaniment(11, frames), HeldVoice(frames), 0, true},
+                {"sung over wide", WideAccompaniment(5, frames, Rate), SungVoice(4, frames, Rate), 0, false},
+                {"sung over wide, delayed", WideAccompaniment(5, frames, Rate), SungVoice(4, frames, Rate), 2, false}};
+  for (const auto& v : voices) {
+    SCOPED_TRACE(v.name);
+    TMix m = MixOver(v.accompaniment, v.voice, 4, 0);
+    DelayRight(m.Voice, v.delay);
+    for (std::size_t i = 0; i < frames; ++i) {
+      m.Mix.Left[i] = m.Accompaniment.Left[i] + m.Voice.Left[i];
+      m.Mix.Right[i] = m.Accompaniment.Right[i] + m.Voice.Right[i];
+    }
+    const TVoiceSuggestion s = SuggestFor(m.Mix);
+    ASSERT_EQ(s.Basis, TSuggestionBasis::Aimed);
+    EXPECT_EQ(s.Settings.FrameLength, v.sharp ? 16384 : 4096);
+    EXPECT_EQ(s.Settings.AmpToleranceDb > VoiceRemovalDefaults.AmpToleranceDb, !v.sharp);
+    EXPECT_EQ(s.Settings.PhaseToleranceDegrees > VoiceRemovalDefaults.PhaseToleranceDegrees, !v.sharp);
+    // The other window at the same aim: the wide one at 4096 samples for a sharp peak, and the
+    // narrow one at 16384 for a smeared peak.
+    TVoiceSettings other = s.Settings;
+    other.AmpToleranceDb = v.sharp ? 6.0 : 2.0;
+    other.PhaseToleranceDegrees = v.sharp ? 60 : 16;
+    other.FrameLength = v.sharp ? 4096 : 16384;
+    EXPECT_GT(AccompanimentSiSdr(s.Settings, m), AccompanimentSiSdr(other, m) + 1.0);
+    EXPECT_GT(AccompanimentSiSdr(s.Settings, m), AccompanimentSiSdr(VoiceRemovalDefaults, m) + 6.0);
   }
 }
 
