@@ -61,7 +61,7 @@
 // grid; with 4096 samples for a sharp off-centre peak, 2 fewer. No single setting aimed at the
 // voice comes within 1.5 dB of the grid on more than 45 mixes, and each falls 5 dB or more below
 // the defaults on some mix. The grid's best still lies further off on half the mixes: the best of
-// 79 settings aimed where the analysis finds the voice, picked per mix, is within 1.5 dB on 96.
+// 78 settings aimed where the analysis finds the voice, picked per mix, is within 1.5 dB on 96.
 //
 // Sign conventions (tested on synthetic mixes): a cluster at level difference x dB wants
 // Balance = 10^(−x/20), i.e. bar position 100 / (1 + 10^(−x/20)), above 50 for a voice louder on

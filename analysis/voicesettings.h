@@ -53,7 +53,7 @@ enum class TSuggestionBasis {
 enum class TSuggestionConfidence { Low, Medium, High };
 
 struct TVoiceSuggestion {
-  TVoiceCluster Voice;  // as found in the histogram the suggestion went by
+  TVoiceCluster Voice;  // as found in the histogram the suggestion decided by (the 4096-sample view)
   TVoiceSettings Settings;
   TSuggestionBasis Basis = TSuggestionBasis::NoVoice;
   TSuggestionConfidence Confidence = TSuggestionConfidence::Low;
