@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "ui/appsettings.h"
 #include "ui/inifile.h"
 
 #ifndef HUSHWAVE_DATA_RELATIVE
@@ -35,7 +36,7 @@ TUiLanguage LanguageOfSetting(const QString& setting, TUiLanguage localeLanguage
 
 TUiLanguage StartupLanguage() {
   const TIniFile ini(DefaultIniFileName());
-  return LanguageOfSetting(QString::fromStdString(ini.ReadString("Settings", "Language", "auto")), LocaleLanguage());
+  return LanguageOfSetting(QString::fromStdString(ReadSetting(ini, AppSettings::Language)), LocaleLanguage());
 }
 
 QString DataDir() {

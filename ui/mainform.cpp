@@ -57,6 +57,7 @@
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/freqscale.h"
+#include "ui/appsettings.h"
 #include "ui/inifile.h"
 #include "ui/language.h"
 #include "ui/logoimage.h"
@@ -122,7 +123,6 @@ QString OutputConflictText(const std::vector<TBatchRun::TJob>& jobs, const std::
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  AppBaseUrl = QString::fromUtf8(MainFormTexts::AppBaseUrl);
   PageExt = QStringLiteral(".php");
   setWindowTitle(QStringLiteral("Hushwave"));
   if (!dynamic_cast<TToolTipTimingStyle*>(QApplication::style())) QApplication::setStyle(new TToolTipTimingStyle);
@@ -417,8 +417,8 @@ void TMainForm::FormCreate() {
   {
     const TIniFile ini(IniFileName.toStdString());
     const QSignalBlocker quiet(UpdateCheckMenu);
-    UpdateCheckMenu->setChecked(!ini.ReadError() && ini.ReadBool("Network", "UpdateCheck", false));
-    const QString language = QString::fromStdString(ini.ReadString("Settings", "Language", "auto")).trimmed().toLower();
+    UpdateCheckMenu->setChecked(!ini.ReadError() && ReadSetting(ini, AppSettings::UpdateCheck));
+    const QString language = QString::fromStdString(ReadSetting(ini, AppSettings::Language)).trimmed().toLower();
     for (QAction* choice : LanguageMenuGroup->actions()) {
       if (choice->data().toString() == language) choice->setChecked(true);
     }

@@ -13,6 +13,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/failuretext.h"
+#include "ui/appsettings.h"
 #include "ui/inifile.h"
 #include "ui/controls/controlscale.h"
 #include "ui/mainform.h"
@@ -89,35 +90,34 @@ void TMainForm::LoadSettings() {
 
   const QSize outer = frameGeometry().size();
   const QPoint centred = CentredPosition(outer);
-  const QPoint stored(ini.ReadInteger("Position", "Left", centred.x()),
-                      ini.ReadInteger("Position", "Top", centred.y()));
+  const QPoint stored(ReadSetting(ini, AppSettings::Left, centred.x()),
+                      ReadSetting(ini, AppSettings::Top, centred.y()));
   if (PlacesOwnWindow()) move(OnSomeScreen(stored, outer) ? stored : centred);
 
-  SourceDir = QString::fromStdString(ini.ReadString("Directories", "SourceDir", DocumentsDir.toStdString()));
-  DestDir = QString::fromStdString(ini.ReadString("Directories", "DestDir", DocumentsDir.toStdString()));
-  PreviewGroup->SetVolumePosition(ini.ReadInteger("Settings", "Volume", 40));  // the bar keeps it within 0 … 200
+  const std::string documents = DocumentsDir.toStdString();
+  SourceDir = QString::fromStdString(ReadSetting(ini, AppSettings::SourceDir, documents));
+  DestDir = QString::fromStdString(ReadSetting(ini, AppSettings::DestDir, documents));
+  PreviewGroup->SetVolumePosition(ReadSetting(ini, AppSettings::Volume));  // the bar keeps it within 0 … 200
   // Songs a run processes at once: one per core unless the user says otherwise; 1 keeps the order.
-  Jobs = std::clamp(ini.ReadInteger("Settings", "Jobs", TBatchRun::DefaultJobs()), 1, 64);
+  Jobs = std::clamp(ReadSetting(ini, AppSettings::Jobs, TBatchRun::DefaultJobs()), 1, 64);
   // The results' format and its setting; an unknown format is WAV, a setting out of range is kept
   // within it.
-  const TResultFormat format = ResultFormatNamed(
-                                   ini.ReadString("Settings", "Format", ResultFormatName(TResultFormat::Wav)))
-                                   .value_or(TResultFormat::Wav);
+  const TResultFormat format = ResultFormatNamed(ReadSetting(ini, AppSettings::Format)).value_or(TResultFormat::Wav);
   const auto range = WindowSettingRange(format);
   OutputGroup->SetFormat(
-      format, range ? std::optional<int>(ini.ReadInteger("Settings", "FormatSetting", range->Default)) : std::nullopt);
+      format, range ? std::optional<int>(ReadSetting(ini, AppSettings::FormatSetting, range->Default)) : std::nullopt);
 
   Presets.Load(ini);
-  Parameters->SetSuggestPerSong(ini.ReadBool("Settings", "AutoSettings", false));
+  Parameters->SetSuggestPerSong(ReadSetting(ini, AppSettings::AutoSettings));
 
-  AppBaseUrl = QString::fromStdString(ini.ReadString("Network", "AppBaseUrl", AppBaseUrl.toStdString()));
+  AppBaseUrl = QString::fromStdString(ReadSetting(ini, AppSettings::AppBaseUrl));
   // The check object exists only when the user has let the program contact the server; the
   // window's show starts it (StartUpdateCheck). Nobody has been asked while the key is missing,
   // and a file that cannot be read holds no answer that could be trusted: nothing is sent then.
   delete findChild<TUpdateCheck*>(QString(), Qt::FindDirectChildrenOnly);
   const bool readable = !ini.ReadError();
-  AskUpdateConsent = readable && ini.ReadString("Network", "UpdateCheck", "").empty();
-  if (readable && ini.ReadBool("Network", "UpdateCheck", false)) new TUpdateCheck(this);
+  AskUpdateConsent = readable && !HasSetting(ini, AppSettings::UpdateCheck);
+  if (readable && ReadSetting(ini, AppSettings::UpdateCheck)) new TUpdateCheck(this);
 }
 
 bool TMainForm::SaveSettings() {
@@ -130,20 +130,20 @@ bool TMainForm::SaveSettings() {
   QPoint position = pos();
   if (!PlacesOwnWindow()) {
     const QPoint centred = CentredPosition(frameGeometry().size());
-    position = {ini.ReadInteger("Position", "Left", centred.x()), ini.ReadInteger("Position", "Top", centred.y())};
+    position = {ReadSetting(ini, AppSettings::Left, centred.x()), ReadSetting(ini, AppSettings::Top, centred.y())};
   }
-  const bool saved = ini.WriteInteger("Position", "Left", position.x()) &&
-                     ini.WriteInteger("Position", "Top", position.y()) &&
-                     ini.WriteString("Directories", "SourceDir", SourceDir.toStdString()) &&
-                     ini.WriteString("Directories", "DestDir", DestDir.toStdString()) &&
-                     ini.WriteInteger("Settings", "Volume", PreviewGroup->VolumePosition()) &&
-                     ini.WriteString("Settings", "Format", ResultFormatName(OutputGroup->Format())) &&
+  const bool saved = WriteSetting(ini, AppSettings::Left, position.x()) &&
+                     WriteSetting(ini, AppSettings::Top, position.y()) &&
+                     WriteSetting(ini, AppSettings::SourceDir, SourceDir.toStdString()) &&
+                     WriteSetting(ini, AppSettings::DestDir, DestDir.toStdString()) &&
+                     WriteSetting(ini, AppSettings::Volume, PreviewGroup->VolumePosition()) &&
+                     WriteSetting(ini, AppSettings::Format, ResultFormatName(OutputGroup->Format())) &&
                      (!OutputGroup->FormatSetting() ||
-                      ini.WriteInteger("Settings", "FormatSetting", *OutputGroup->FormatSetting())) &&
+                      WriteSetting(ini, AppSettings::FormatSetting, *OutputGroup->FormatSetting())) &&
                      // Written once it differs from the file's, so a file that never had it keeps
                      // its lines as they were.
-                     (Parameters->SuggestPerSong() == ini.ReadBool("Settings", "AutoSettings", false) ||
-                      ini.WriteBool("Settings", "AutoSettings", Parameters->SuggestPerSong()));
+                     (Parameters->SuggestPerSong() == ReadSetting(ini, AppSettings::AutoSettings) ||
+                      WriteSetting(ini, AppSettings::AutoSettings, Parameters->SuggestPerSong()));
   if (saved) return true;
   // A log-out or a service stop that sent the signal waits for us; a box would keep it waiting.
   if (TUnixSignals::TerminationReceived())

@@ -7,7 +7,6 @@
 // (ui/systemtext.h); the engine's messages reach the window through its host the same way.
 namespace MainFormTexts {
 inline constexpr const char* Version = "1.66";
-inline constexpr const char* AppBaseUrl = "https://www.tallowmere.example/hushwave/";
 inline constexpr const char* AddSourceFirst = QT_TRANSLATE_NOOP("SystemText", "まずソースファイルを追加して下さい。");
 inline constexpr const char* CheckSourceFirst = QT_TRANSLATE_NOOP("SystemText",
                                                                   "処理するソースファイルにチェックを付けて下さい。");

@@ -5,6 +5,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/helpwindow.h"
+#include "ui/appsettings.h"
 #include "ui/inifile.h"
 #include "ui/language.h"
 #include "ui/mainform.h"
@@ -53,7 +54,7 @@ void TMainForm::StartUpdateCheck() {
     }
     // The answer holds for this start even when it cannot be stored; the next start asks again.
     TIniFile ini(IniFileName.toStdString());
-    if (!ini.WriteBool("Network", "UpdateCheck", agreed)) ShowNotSaved(ini);
+    if (!WriteSetting(ini, AppSettings::UpdateCheck, agreed)) ShowNotSaved(ini);
     if (agreed) new TUpdateCheck(this);
   }
   // The check object is there only when the user allows it (LoadSettings, above); it asks once.
@@ -66,12 +67,12 @@ void TMainForm::StartUpdateCheck() {
 
 void TMainForm::UpdateCheckMenuClick(bool checked) {
   TIniFile ini(IniFileName.toStdString());
-  if (!ini.WriteBool("Network", "UpdateCheck", checked)) ShowNotSaved(ini);
+  if (!WriteSetting(ini, AppSettings::UpdateCheck, checked)) ShowNotSaved(ini);
 }
 
 void TMainForm::LanguageMenuClick(const QString& setting) {
   TIniFile ini(IniFileName.toStdString());
-  if (!ini.WriteString("Settings", "Language", setting.toStdString())) {
+  if (!WriteSetting(ini, AppSettings::Language, setting.toStdString())) {
     ShowNotSaved(ini);
     return;
   }
