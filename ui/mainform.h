@@ -32,6 +32,7 @@ class TIniFile;
 class TMainFormPreview;
 class TStereoHistogram;
 class TParameterPanel;
+class TPerSongSettings;
 class TSongAnalysisJob;
 class TDecodedCopies;
 
@@ -69,8 +70,11 @@ public:
   // --- processing parameters ---
   // The mode, the key change, the options and the advanced settings, with their history.
   TParameterPanel* ParameterPanel() const { return Parameters; }
-  // The values of every parameter control, in the engine's units, as a batch run takes them.
+  // The values of every parameter control, in the engine's units, as they stand.
   TSettings TakeSnapshot() const;
+  // The settings a run and the preview take for the list's entry at `row`: its own, or the
+  // panel's when it follows the panel (and outside the list).
+  TSettings SongSnapshot(int row) const;
   // The results' format as the output panel has it, their titles in the window's language.
   TResultOptions ResultOptions() const;
 
@@ -191,11 +195,12 @@ private:
   // The panels and the window's own controls. They carry their names as object names, by which
   // the tests find them; the panels' controls are private to the panels.
   QMenuBar* MainMenuBar = nullptr;
-  TSourcePanel* SourceGroup = nullptr;    // ソースファイル
-  TRunPanel* OutputGroup = nullptr;       // ファイル出力
-  TPresetPanel* UserSetGroup = nullptr;   // ユーザー設定
-  TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー
-  TParameterPanel* Parameters = nullptr;  // 処理モード, キーチェンジ, オプション, 詳細設定
+  TSourcePanel* SourceGroup = nullptr;       // ソースファイル
+  TRunPanel* OutputGroup = nullptr;          // ファイル出力
+  TPresetPanel* UserSetGroup = nullptr;      // ユーザー設定
+  TPreviewPanel* PreviewGroup = nullptr;     // リアルタイムプレビュー
+  TParameterPanel* Parameters = nullptr;     // 処理モード, キーチェンジ, オプション, 詳細設定
+  TPerSongSettings* SongSettings = nullptr;  // each song's own settings, between the panel and the list
   // The list of songs, which the source panel shows and the run and the preview read.
   TSourceListModel* SourceList = nullptr;
 
