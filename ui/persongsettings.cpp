@@ -115,8 +115,8 @@ void TPerSongSettings::SelectionChanged() {
   ShowSelected();
   const auto row = Sources.ShownRow();
   if (row && List.OwnSettings(*row)) {
-    Say(tr("「%1」だけの設定を表示しています。変更はこの曲に反映されます。").arg(SongName(*row)));
-    Showing = tr("「%1」だけの設定を表示しています。変更はこの曲に反映されます。").arg(SongName(*row));
+    Say(tr("「%1」だけの設定を表示しています。").arg(SongName(*row)));
+    Showing = tr("「%1」だけの設定を表示しています。").arg(SongName(*row));
   } else if (!Showing.isEmpty()) {
     emit StatusDone(Showing);
     Showing.clear();
@@ -136,7 +136,7 @@ void TPerSongSettings::Report(const TState& was, const TState& now) {
   } else if (now.Panel != was.Panel) {
     int own = 0;
     for (int row = 0; row < List.rowCount(); ++row) own += List.OwnSettings(row) ? 1 : 0;
-    if (own > 0) Say(tr("パネルの設定を変更しました。この曲だけの設定をもつ %n 曲はそのままです。", nullptr, own));
+    if (own > 0) Say(tr("パネルの設定を変更しました。%n 曲は自分の設定のままです。", nullptr, own));
   }
 }
 

@@ -44,27 +44,33 @@ QIcon DrawnMark(TSourceListModel::TOutcome outcome) {
 }
 
 // The mark of a song with its own settings: three slider tracks with their knobs at different
-// places, in the palette's highlight colour so that it reads as a setting, not as an outcome.
+// places, in the palette's highlight colour so that it reads as a setting, not as an outcome, and
+// in the highlighted text's colour on a selected row.
 QIcon OwnSettingsMark() {
   QIcon icon;
-  const QColor colour = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-  for (const int side : {16, 24, 32, 48}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double u = side / 16.0;
-    const double knobs[] = {10.0, 5.0, 8.0};
-    for (int i = 0; i < 3; ++i) {
-      const double y = (3.5 + 4.5 * i) * u;
-      painter.setPen(QPen(colour, 1.2 * u, Qt::SolidLine, Qt::RoundCap));
-      painter.drawLine(QPointF(1.5 * u, y), QPointF(14.5 * u, y));
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(colour);
-      painter.drawEllipse(QPointF(knobs[i] * u, y), 1.9 * u, 1.9 * u);
+  const QPalette palette = QApplication::palette();
+  const std::pair<QIcon::Mode, QColor> looks[] = {
+      {QIcon::Normal, palette.color(QPalette::Active, QPalette::Highlight)},
+      {QIcon::Selected, palette.color(QPalette::Active, QPalette::HighlightedText)}};
+  for (const auto& [mode, colour] : looks) {
+    for (const int side : {16, 24, 32, 48}) {
+      QPixmap pixmap(side, side);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      const double u = side / 16.0;
+      const double knobs[] = {10.0, 5.0, 8.0};
+      for (int i = 0; i < 3; ++i) {
+        const double y = (3.5 + 4.5 * i) * u;
+        painter.setPen(QPen(colour, 1.2 * u, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(1.5 * u, y), QPointF(14.5 * u, y));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QPointF(knobs[i] * u, y), 1.9 * u, 1.9 * u);
+      }
+      painter.end();
+      icon.addPixmap(pixmap, mode);
     }
-    painter.end();
-    icon.addPixmap(pixmap);
   }
   return icon;
 }

@@ -966,8 +966,8 @@ Choose another output folder.</translation>
 <context>
     <name>TPerSongSettings</name>
     <message>
-        <source>「%1」だけの設定を表示しています。変更はこの曲に反映されます。</source>
-        <translation>Showing the own settings of “%1”; changes apply to this song.</translation>
+        <source>「%1」だけの設定を表示しています。</source>
+        <translation>Showing the own settings of “%1”.</translation>
     </message>
     <message>
         <source>「%1」だけの設定を変更しました。</source>
@@ -981,10 +981,10 @@ Choose another output folder.</translation>
         </translation>
     </message>
     <message numerus="yes">
-        <source>パネルの設定を変更しました。この曲だけの設定をもつ %n 曲はそのままです。</source>
+        <source>パネルの設定を変更しました。%n 曲は自分の設定のままです。</source>
         <translation>
-            <numerusform>Changed the panel&apos;s settings; the %n song with its own settings keeps them.</numerusform>
-            <numerusform>Changed the panel&apos;s settings; the %n songs with their own settings keep them.</numerusform>
+            <numerusform>Changed the panel&apos;s settings; %n song keeps its own.</numerusform>
+            <numerusform>Changed the panel&apos;s settings; %n songs keep their own.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
