@@ -177,12 +177,12 @@ TEST_F(PerSongSettings, MenuCommandsAndTheirUndo) {
     redo->trigger();
     EXPECT_EQ(State(), states[i]) << "redo of " << actions[i - 1].first;
   }
-  // A deleted song comes back with its own settings.
-  Select({1});
+  // Delete takes every selected song; undo brings them back with their own settings.
+  Select({1, 2});
   Form.DeleteSrcFileButtonClick();
+  ASSERT_EQ(List->rowCount(), 1);
   undo->trigger();
-  ASSERT_EQ(List->rowCount(), 3);
-  EXPECT_EQ(List->OwnSettings(1)->AmpBar, 45);
+  EXPECT_EQ(State(), states.back());
 }
 
 #ifdef HUSHWAVE_CLI
