@@ -14,6 +14,7 @@
 
 #include "testfiles.h"
 #include "ui/dialogs.h"
+#include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/parameterpanel.h"
 #include "ui/sourcelistmodel.h"
@@ -155,6 +156,9 @@ TEST_F(PerSongSettings, MenuCommandsAndTheirUndo) {
          ASSERT_TRUE(RunMenuCommand(0, "CopySettingsMenu"));
          Select({1, 2});
          ASSERT_TRUE(RunMenuCommand(2, "PasteSettingsMenu"));
+         EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(), UiLanguage() == TUiLanguage::English
+                                                                   ? QStringLiteral("Pasted the settings to 2 songs.")
+                                                                   : QStringLiteral("2 曲に設定を貼り付けました。"));
        }},
       {"follow",
        [&] {
