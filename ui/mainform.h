@@ -195,14 +195,15 @@ private:
   // The panels and the window's own controls. They carry their names as object names, by which
   // the tests find them; the panels' controls are private to the panels.
   QMenuBar* MainMenuBar = nullptr;
-  TSourcePanel* SourceGroup = nullptr;       // ソースファイル
-  TRunPanel* OutputGroup = nullptr;          // ファイル出力
-  TPresetPanel* UserSetGroup = nullptr;      // ユーザー設定
-  TPreviewPanel* PreviewGroup = nullptr;     // リアルタイムプレビュー
-  TParameterPanel* Parameters = nullptr;     // 処理モード, キーチェンジ, オプション, 詳細設定
-  TPerSongSettings* SongSettings = nullptr;  // each song's own settings, between the panel and the list
+  TSourcePanel* SourceGroup = nullptr;    // ソースファイル
+  TRunPanel* OutputGroup = nullptr;       // ファイル出力
+  TPresetPanel* UserSetGroup = nullptr;   // ユーザー設定
+  TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー
+  TParameterPanel* Parameters = nullptr;  // 処理モード, キーチェンジ, オプション, 詳細設定
   // The list of songs, which the source panel shows and the run and the preview read.
   TSourceListModel* SourceList = nullptr;
+  // Each song's own settings, between the parameter panel and the list.
+  TPerSongSettings* SongSettings = nullptr;
 
   TLogoImage* LogoImage = nullptr;
   QLabel* VersionLabel = nullptr;
