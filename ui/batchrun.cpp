@@ -122,9 +122,9 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
       continue;
     }
     PostQueued(this, [this, id = job.EntryId] { emit SongStarted(id); });
-    TSettings songSettings = settings;
+    TSettings songSettings = job.Settings.value_or(settings);
     QString got;  // the settings the song's own suggestion gave it
-    if (suggest) {
+    if (suggest && !job.Settings) {
       std::optional<TFailure> failure;
       const auto suggestion = SuggestFor(job, tempFolder, stop, failure);
       if (!suggestion) {

@@ -30,6 +30,9 @@ public:
     std::filesystem::path Path;
     int KeyShift = 0;
     quint64 EntryId = 0;  // which list entry the news belongs to
+    // The song's own settings; without them it takes the run's (or, with suggested settings per
+    // song, its suggestion).
+    std::optional<TSettings> Settings;
   };
   // How the run went, for the summary at its end.
   struct TSummary {

@@ -68,6 +68,7 @@
 #include "ui/sourcepanel.h"
 #include "ui/nativepath.h"
 #include "ui/parameterpanel.h"
+#include "ui/persongsettings.h"
 #include "ui/songanalysisjob.h"
 #include "ui/systemtext.h"
 #include "ui/wavetomididialog.h"
@@ -178,6 +179,7 @@ void TMainForm::CreateControls() {
 
   // --- Processing mode, key change, options and advanced settings: the parameter panel ---
   Parameters = new TParameterPanel(ContentWidget, this);
+  SongSettings = new TPerSongSettings(*Parameters, *SourceGroup, *SourceList, this);
 
   // --- User presets ---
   UserSetGroup = new TPresetPanel(ContentWidget);
@@ -292,6 +294,7 @@ void TMainForm::CreateMenus() {
   MainPopupMenu->addActions({PreviewMenu, StopMenu});
   MainPopupMenu->addSeparator();
   MainPopupMenu->addActions({GetConverterMenu, HelpMenu});
+  SourceGroup->SetWindowCommands(MainPopupMenu->actions());
 
   MainMenuBar = menuBar();
   MainMenuBar->setObjectName(QStringLiteral("MainMenuBar"));
@@ -358,6 +361,10 @@ void TMainForm::ConnectHandlers() {
   connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::KeyShiftBarChange);
   connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::SetSMFButtonClick);
   connect(Parameters, &TParameterPanel::StatusMessage, this, &TMainForm::ShowStatus);
+  connect(SongSettings, &TPerSongSettings::StatusMessage, this, &TMainForm::ShowStatus);
+  connect(SongSettings, &TPerSongSettings::StatusDone, this, [this](const QString& words) {
+    if (OutputGroup->Status() == words) OutputGroup->ShowStatus(QString());
+  });
   // Songs taken off the list (Remove, Clear) take their analysis and their preview with them.
   connect(SourceList, &QAbstractItemModel::rowsRemoved, this, &TMainForm::SongsRemoved);
   connect(SourceList, &QAbstractItemModel::modelReset, this, &TMainForm::SongsRemoved);
@@ -706,6 +713,8 @@ void TMainForm::SetSMFButtonClick() {
 
 TSettings TMainForm::TakeSnapshot() const { return Parameters->Settings(); }
 
+TSettings TMainForm::SongSnapshot(int row) const { return SongSettings->SettingsOf(row); }
+
 TResultOptions TMainForm::ResultOptions() const {
   TResultOptions options = WithWindowSetting(OutputGroup->Format(), OutputGroup->FormatSetting().value_or(0));
   options.Language = UiLanguage() == TUiLanguage::English ? TTitleLanguage::English : TTitleLanguage::Japanese;
@@ -727,7 +736,7 @@ void TMainForm::ProcessButtonClick() {
   std::vector<TBatchRun::TJob> jobs;
   for (int row = 0; row < SourceList->rowCount(); ++row) {
     if (!SourceList->Checked(row)) continue;
-    jobs.push_back({SourceList->Path(row), GetKeyShift(row), SourceList->Id(row)});
+    jobs.push_back({SourceList->Path(row), GetKeyShift(row), SourceList->Id(row), SongSettings->OwnSettingsOf(row)});
   }
   if (jobs.empty()) {
     InfoDialog(QString::fromUtf8(MainFormTexts::CheckSourceFirst), this);
@@ -756,7 +765,7 @@ void TMainForm::ProcessButtonClick() {
     return;
   }
 
-  const TSettings settings = TakeSnapshot();
+  const TSettings settings = SongSettings->PanelSettings();  // songs with their own carry them in their job
   const TResultOptions result = ResultOptions();
   const std::filesystem::path out = QFile::encodeName(folder).toStdString();
   // Two songs whose results share a name (song.wav from two folders), or a result that would
@@ -881,6 +890,7 @@ void TMainForm::SetPreviewLocked(bool locked) {
   PreviewGroup->SetPlayLocked(locked);
   UserSetGroup->SetChoiceLocked(locked);
   Parameters->SetPreviewLocked(locked);
+  if (!locked) SongSettings->ShowSelected();  // the frame size the selected song has, held while it was locked
   ProcessMenu->setEnabled(!locked);
   PreviewMenu->setEnabled(!locked);
 }

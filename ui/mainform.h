@@ -32,6 +32,7 @@ class TIniFile;
 class TMainFormPreview;
 class TStereoHistogram;
 class TParameterPanel;
+class TPerSongSettings;
 class TSongAnalysisJob;
 class TDecodedCopies;
 
@@ -69,8 +70,11 @@ public:
   // --- processing parameters ---
   // The mode, the key change, the options and the advanced settings, with their history.
   TParameterPanel* ParameterPanel() const { return Parameters; }
-  // The values of every parameter control, in the engine's units, as a batch run takes them.
+  // The values of every parameter control, in the engine's units, as they stand.
   TSettings TakeSnapshot() const;
+  // The settings a run and the preview take for the list's entry at `row`: its own, or the
+  // panel's when it follows the panel (and outside the list).
+  TSettings SongSnapshot(int row) const;
   // The results' format as the output panel has it, their titles in the window's language.
   TResultOptions ResultOptions() const;
 
@@ -198,6 +202,8 @@ private:
   TParameterPanel* Parameters = nullptr;  // 処理モード, キーチェンジ, オプション, 詳細設定
   // The list of songs, which the source panel shows and the run and the preview read.
   TSourceListModel* SourceList = nullptr;
+  // Each song's own settings, between the parameter panel and the list.
+  TPerSongSettings* SongSettings = nullptr;
 
   TLogoImage* LogoImage = nullptr;
   QLabel* VersionLabel = nullptr;

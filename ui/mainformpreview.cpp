@@ -34,6 +34,7 @@
 #include "ui/mainform.h"
 #include "ui/nativepath.h"
 #include "ui/parameterpanel.h"
+#include "ui/persongsettings.h"
 #include "ui/previewpanel.h"
 #include "ui/previewdecode.h"
 #include "ui/runpanel.h"
@@ -44,19 +45,17 @@
 
 namespace {
 
-// The controls as they stand, with the key of `song` (its list entry's shift; 0 when it has left
-// the list).
+// The settings and the key of `song` (its list entry's own settings or the panel's, and its
+// shift; the panel's and 0 when it has left the list), at the volume as it stands.
 TPreviewControls ControlsOf(const TMainForm& form, const TPreviewPanel& panel, const TSourceListModel& list,
                             const std::filesystem::path& song) {
   TPreviewControls c;
-  c.Settings = form.TakeSnapshot();
+  int entry = -1;
+  for (int row = 0; row < list.rowCount() && entry < 0; ++row)
+    if (list.Path(row) == song) entry = row;
+  c.Settings = form.SongSnapshot(entry);
+  c.KeyShift = list.KeyShift(entry);
   c.Volume = VolumeGain(panel.VolumePosition());
-  for (int row = 0; row < list.rowCount(); ++row) {
-    if (list.Path(row) == song) {
-      c.KeyShift = list.KeyShift(row);
-      break;
-    }
-  }
   return c;
 }
 
@@ -403,8 +402,9 @@ void TMainForm::ConnectPreviewHandlers() {
   PreviewGroup->ShowPlayOriginal(Preview->Controller.PlaysOriginal());
 
   connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
-  // Every other control a block reads.
+  // Every other control a block reads, and the songs' own settings.
   connect(Parameters, &TParameterPanel::ValueChanged, Preview, [this] { Preview->RequestPublish(); });
+  connect(SongSettings, &TPerSongSettings::Changed, Preview, [this] { Preview->RequestPublish(); });
 }
 
 void TMainForm::RealtimePreviewButtonClick() {
@@ -413,8 +413,9 @@ void TMainForm::RealtimePreviewButtonClick() {
   start.ListCount = SourceList->rowCount();
   if (SelectedCount() == 1) start.SelectedSource = std::filesystem::path(GetSelectedSrcFileName().toStdString());
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
-  start.FrameLength = TakeSnapshot().FrameLength;
-  start.Controls = ControlsOf(*this, *PreviewGroup, *SourceList, {});
+  // The song the start will choose plays with its own frame size, or the panel's.
+  start.Controls = ControlsOf(*this, *PreviewGroup, *SourceList, start.SelectedSource.value_or(start.FirstSource));
+  start.FrameLength = start.Controls.Settings.FrameLength;
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
   Preview->PlayingSong = *source;

@@ -583,7 +583,9 @@ void TParameterPanel::ApplyUserSet(const TUserSet& set, bool modeBringsDefaults)
   FullRangeBox->setChecked(set.BandLimit);
   LowFreqBar->setValue(FreqToBarPosition(set.FRangeLow));
   HighFreqBar->setValue(FreqToBarPosition(set.FRangeHigh));
+  PresetStep = true;
   Settle();
+  PresetStep = false;
 }
 
 TUserSet TParameterPanel::CurrentUserSet() const {
@@ -642,10 +644,25 @@ void TParameterPanel::RequestSettle() {
 
 void TParameterPanel::Settle() {
   if (SliderHeld()) return;  // the release settles it
-  const bool added = History.Commit(Positions());
+  bool added = false;
+  if (Route && History.InAction()) {
+    const TControlPositions before = *History.OpenBefore(), after = Positions();
+    History.Cancel();
+    if (before != after) {
+      TStepCalls calls = Route(before, after, PresetStep);
+      AddOutsideStep(std::move(calls.Undo), std::move(calls.Redo));
+      added = true;
+    }
+  } else {
+    added = History.Commit(Positions());
+  }
   Settled = Positions();
   UpdateCommands();
   if (added) emit Edited();
+}
+
+void TParameterPanel::SettleNow() {
+  if (!SliderHeld()) Settle();
 }
 
 void TParameterPanel::Undo() {
@@ -671,7 +688,11 @@ void TParameterPanel::Redo() {
 }
 
 void TParameterPanel::RecordOutsideStep(std::function<bool()> undo, std::function<bool()> redo) {
-  if (!SliderHeld()) Settle();  // an action in progress is recorded before the outside step
+  SettleNow();  // an action in progress is recorded before the outside step
+  AddOutsideStep(std::move(undo), std::move(redo));
+}
+
+void TParameterPanel::AddOutsideStep(std::function<bool()> undo, std::function<bool()> redo) {
   const std::uint64_t token = NextOutsideToken++;
   History.RecordOutside(token);
   OutsideSteps[token] = {std::move(undo), std::move(redo)};

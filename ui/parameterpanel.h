@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/settings.h"
 #include "midi/wavetomidiparam.h"
@@ -117,6 +118,23 @@ public:
   // Sets the controls from the selected song's analysis, as one user action.
   void Suggest();
 
+  // Where the user's actions go. Without a route each is a step of the controls' history, which
+  // Undo puts back on the controls. With one, the route takes each action (the positions before
+  // and after it, and whether it was a preset) and returns how to undo and redo it; the history
+  // keeps those calls in their turn, as it keeps an outside step's.
+  struct TStepCalls {
+    std::function<bool()> Undo;
+    std::function<bool()> Redo;
+  };
+  using TStepRoute =
+      std::function<TStepCalls(const TControlPositions& before, const TControlPositions& after, bool preset)>;
+  void SetStepRoute(TStepRoute route) { Route = std::move(route); }
+  // The positions before the user's action in progress (a slider held, or a change whose step has
+  // not settled yet), or nothing without one.
+  std::optional<TControlPositions> ActionBefore() const { return History.OpenBefore(); }
+  // Ends the user's action in progress now, unless a slider is still held.
+  void SettleNow();
+
 public slots:
   // The block the preview plays, drawn over the song in the stereo field.
   void SetBlockHistogram(const TStereoHistogram& histogram);
@@ -154,6 +172,7 @@ private:
   void Settle();
   void RequestSettle();
   bool SliderHeld() const;
+  void AddOutsideStep(std::function<bool()> undo, std::function<bool()> redo);
 
   QGroupBox* ModeSelectButton = nullptr;
   QButtonGroup* ModeSelectGroup = nullptr;
@@ -215,6 +234,8 @@ private:
   TControlPositions Settled;     // the value as the last recorded step (or the program) left it
   bool ProgramApplying = false;  // the program sets the controls: nothing joins the history
   bool PresetApplying = false;   // a preset's mode comes without the mode's defaults
+  bool PresetStep = false;       // the action that settles is a preset
+  TStepRoute Route;
   bool SettlePending = false;
   bool Constructed = false;
 };

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/sourcelist.h"
 #include "ui/panelparts.h"
@@ -42,6 +43,38 @@ QIcon DrawnMark(TSourceListModel::TOutcome outcome) {
   return icon;
 }
 
+// The mark of a song with its own settings: three slider tracks with their knobs at different
+// places, in the palette's highlight colour so that it reads as a setting, not as an outcome, and
+// in the highlighted text's colour on a selected row.
+QIcon OwnSettingsMark() {
+  QIcon icon;
+  const QPalette palette = QApplication::palette();
+  const std::pair<QIcon::Mode, QColor> looks[] = {
+      {QIcon::Normal, palette.color(QPalette::Active, QPalette::Highlight)},
+      {QIcon::Selected, palette.color(QPalette::Active, QPalette::HighlightedText)}};
+  for (const auto& [mode, colour] : looks) {
+    for (const int side : {16, 24, 32, 48}) {
+      QPixmap pixmap(side, side);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      const double u = side / 16.0;
+      const double knobs[] = {10.0, 5.0, 8.0};
+      for (int i = 0; i < 3; ++i) {
+        const double y = (3.5 + 4.5 * i) * u;
+        painter.setPen(QPen(colour, 1.2 * u, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(1.5 * u, y), QPointF(14.5 * u, y));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QPointF(knobs[i] * u, y), 1.9 * u, 1.9 * u);
+      }
+      painter.end();
+      icon.addPixmap(pixmap, mode);
+    }
+  }
+  return icon;
+}
+
 }  // namespace
 
 TSourceListModel::TSourceListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -70,6 +103,9 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
         case NameColumn: return DisplayName(entry.Path);
         case FolderColumn: return DisplayFolder(entry.Path);
         case KeyColumn: return KeyShiftShown(entry.KeyShift);
+        case SettingsColumn:
+          if (role == Qt::AccessibleTextRole) return entry.Own ? tr("この曲だけの設定") : tr("パネルの設定");
+          break;
       }
       break;
     case Qt::CheckStateRole:
@@ -79,6 +115,7 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
       if (index.column() == KeyColumn) return int(Qt::AlignCenter);
       break;
     case Qt::DecorationRole:
+      if (index.column() == SettingsColumn && entry.Own) return OwnSettingsMark();
       if (index.column() != NameColumn) break;
       switch (entry.Outcome) {
         case TOutcome::None: break;
@@ -88,20 +125,24 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
         case TOutcome::Skipped: return DrawnMark(TOutcome::Skipped);
       }
       break;
-    case Qt::ToolTipRole:
-      if (index.column() != NameColumn) break;
-      {
-        QString words;
+    case Qt::ToolTipRole: {
+      // Every cell of a song with its own settings tells their values; the name's cell tells the
+      // last run's outcome first.
+      QStringList lines;
+      if (index.column() == NameColumn) {
         switch (entry.Outcome) {
           case TOutcome::None: break;
-          case TOutcome::Done: words = tr("処理が完了しました。"); break;
-          case TOutcome::Failed: words = tr("処理に失敗しました。"); break;
-          case TOutcome::Cancelled: words = tr("処理を中止しました。"); break;
-          case TOutcome::Skipped: words = tr("結果がすでにあるため、飛ばしました。"); break;
+          case TOutcome::Done: lines << tr("処理が完了しました。"); break;
+          case TOutcome::Failed: lines << tr("処理に失敗しました。"); break;
+          case TOutcome::Cancelled: lines << tr("処理を中止しました。"); break;
+          case TOutcome::Skipped: lines << tr("結果がすでにあるため、飛ばしました。"); break;
         }
-        if (words.isEmpty()) break;
-        return entry.Detail.isEmpty() ? words : words + QStringLiteral("\n") + entry.Detail;
+        if (!lines.isEmpty() && !entry.Detail.isEmpty()) lines << entry.Detail;
       }
+      if (entry.Own) lines << OwnSettingsText(*entry.Own);
+      if (!lines.isEmpty()) return lines.join(QLatin1Char('\n'));
+      break;
+    }
     default: break;
   }
   return {};
@@ -123,9 +164,10 @@ Qt::ItemFlags TSourceListModel::flags(const QModelIndex& index) const {
 
 QVariant TSourceListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole && section == KeyColumn) return int(Qt::AlignCenter);
+  if (role == Qt::TextAlignmentRole && (section == KeyColumn || section == SettingsColumn)) return int(Qt::AlignCenter);
   if (role != Qt::DisplayRole) return {};
   switch (section) {
+    case SettingsColumn: return tr("設定");
     case NameColumn: return tr("ファイル名");
     case FolderColumn: return tr("フォルダ");
     case KeyColumn: return tr("ｷｰﾁｪﾝｼﾞ");
@@ -136,7 +178,7 @@ QVariant TSourceListModel::headerData(int section, Qt::Orientation orientation, 
 quint64 TSourceListModel::Append(const std::filesystem::path& path) {
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  Entries.push_back({path, 0, true, NextId++, TOutcome::None, {}});
+  Entries.push_back({path, 0, true, std::nullopt, NextId++, TOutcome::None, {}});
   endInsertRows();
   return Entries.back().Id;
 }
@@ -208,6 +250,33 @@ void TSourceListModel::SetChecked(int row, bool checked) {
 }
 
 quint64 TSourceListModel::Id(int row) const { return Valid(row) ? Entries[static_cast<std::size_t>(row)].Id : 0; }
+
+std::optional<int> TSourceListModel::RowOf(quint64 id) const {
+  for (int row = 0; row < rowCount(); ++row)
+    if (Entries[static_cast<std::size_t>(row)].Id == id) return row;
+  return std::nullopt;
+}
+
+std::optional<TSongSettings> TSourceListModel::OwnSettings(int row) const {
+  return Valid(row) ? Entries[static_cast<std::size_t>(row)].Own : std::nullopt;
+}
+
+void TSourceListModel::SetOwnSettings(int row, const std::optional<TSongSettings>& own) {
+  if (!Valid(row) || Entries[static_cast<std::size_t>(row)].Own == own) return;
+  Entries[static_cast<std::size_t>(row)].Own = own;
+  emit dataChanged(index(row, NameColumn), index(row, SettingsColumn),
+                   {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleTextRole});
+}
+
+QString TSourceListModel::OwnSettingsText(const TSongSettings& own) {
+  // The values as the readouts and the sliders' accessible values give them: the level difference
+  // the balance aims at (left over right), the correction and the tolerances.
+  const double aimDb = -20.0 * std::log10(GetBalance(own.BalanceBar));
+  return tr("この曲だけの設定: 定位補正 %1、位相補正 %2、振幅許容度 %3、位相許容度 %4、フレームサイズ %5")
+      .arg(QString::asprintf("%+.1f dB", aimDb + 0.0), QString::asprintf("%+d°", own.PhaseCorrectionBar),
+           QString::asprintf("%.1f dB", AmpBarToDb(own.AmpBar)), QString::asprintf("%d°", own.PhaseBar),
+           QString::number(FrameLengthFromIndex(own.FrameIndex)));
+}
 
 void TSourceListModel::SetOutcome(quint64 id, TOutcome outcome, const QString& detail) {
   for (int row = 0; row < rowCount(); ++row) {

@@ -3,10 +3,15 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
-// The source list's entries: each song's path, its check mark, its own key shift and what the last
-// run made of it. Three columns: the file's name, its folder and the key shift.
+#include "ui/controls/songsettings.h"
+
+// The source list's entries: each song's path, its check mark, its own key shift, its own vocal
+// settings if it has some, and what the last run made of it. Four columns: the file's name, its
+// folder, the key shift and the mark of a song with its own settings (their values in the row's
+// tooltip).
 //
 // Contract: a path is kept exactly as the file system's bytes it came in as, so a name that is not
 // UTF-8 ("caf\xe9.wav") reaches the engine unchanged; only the texts the view shows decode it, with
@@ -16,7 +21,7 @@ class TSourceListModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
-  enum TColumn { NameColumn = 0, FolderColumn = 1, KeyColumn = 2, ColumnCount = 3 };
+  enum TColumn { NameColumn = 0, FolderColumn = 1, KeyColumn = 2, SettingsColumn = 3, ColumnCount = 4 };
   enum class TOutcome { None, Done, Failed, Cancelled, Skipped };
 
   explicit TSourceListModel(QObject* parent = nullptr);
@@ -29,7 +34,7 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   // Entries taken out of the list, each with the row it stood at: Restore puts them back there
-  // whole (check mark, key shift, id, outcome).
+  // whole (check mark, key shift, own settings, id, outcome).
   class TTaken {
   public:
     bool Empty() const { return Rows.empty(); }
@@ -56,6 +61,11 @@ public:
   bool Checked(int row) const;
   void SetChecked(int row, bool checked);
   quint64 Id(int row) const;
+  // The row of the entry with `id`, or nothing when it is not in the list.
+  std::optional<int> RowOf(quint64 id) const;
+  // The song's own vocal settings; nothing while it follows the panel's.
+  std::optional<TSongSettings> OwnSettings(int row) const;
+  void SetOwnSettings(int row, const std::optional<TSongSettings>& own);
 
   // The outcome shown beside the entry with `id` (an icon, and its words as the tooltip, followed by
   // `detail`: why it failed, or what the user should know of a song that was done).
@@ -66,11 +76,14 @@ public:
   // The texts the view shows for a path: its name, and its folder ("/" for a file in the root).
   static QString DisplayName(const std::filesystem::path& path);
   static QString DisplayFolder(const std::filesystem::path& path);
+  // A song's own settings in the window's words, with their values in units.
+  static QString OwnSettingsText(const TSongSettings& own);
 
   struct TEntry {
     std::filesystem::path Path;
     int KeyShift = 0;
     bool Checked = true;
+    std::optional<TSongSettings> Own;
     quint64 Id = 0;
     TOutcome Outcome = TOutcome::None;
     QString Detail;

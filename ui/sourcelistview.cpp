@@ -45,7 +45,7 @@ TSourceListView::TSourceListView(QWidget* parent) : QTreeView(parent) {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setItemsExpandable(false);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setAllColumnsShowFocus(true);
@@ -66,4 +66,10 @@ void TSourceListView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTreeView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags TSourceListView::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const {
+  if (!event && index.isValid()) return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+  return QTreeView::selectionCommand(index, event);
 }

@@ -3,8 +3,8 @@
 #include <QTreeView>
 
 // The source list's view: one row per song with its check box, grid lines between the cells, a
-// single selection that stays visible when the list loses the focus, and Return as the way to
-// start a run from the list.
+// selection of one or more rows (Ctrl and Shift add to it) that stays visible when the list loses
+// the focus, and Return as the way to start a run from the list.
 //
 // Grid lines are painted by the view's delegate rather than by a style sheet, so every style draws
 // the selected row with its own colours and the row keeps its text. The grid lines lie outside the
@@ -26,4 +26,8 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A current row set without an event of the user's (by the program) is the one selected row,
+  // whatever modifier keys the application last saw held.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
 };

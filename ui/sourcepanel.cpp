@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "ui/panelparts.h"
@@ -19,6 +21,7 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
   List->header()->setSectionResizeMode(TSourceListModel::NameColumn, QHeaderView::Stretch);
   List->header()->setSectionResizeMode(TSourceListModel::FolderColumn, QHeaderView::Stretch);
   List->header()->setSectionResizeMode(TSourceListModel::KeyColumn, QHeaderView::ResizeToContents);
+  List->header()->setSectionResizeMode(TSourceListModel::SettingsColumn, QHeaderView::ResizeToContents);
   List->setMinimumHeight(fontMetrics().height() * 7);
   List->setAccessibleName(QCoreApplication::translate("TMainForm", "ソースファイルの一覧"));
   List->header()->setAccessibleName(QCoreApplication::translate("TMainForm", "一覧の見出し"));
@@ -44,6 +47,16 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
                {Remove, "DeleteSrcFileButton"},
                {Clear, "ClearSrcListButton"},
                {DropText, "DropHintLabel"}});
+  SongMenu = new QMenu(this);
+  FollowPanel = SongMenu->addAction(tr("パネルの設定に従う"));
+  CopySettings = SongMenu->addAction(tr("この曲の設定をコピー"));
+  PasteSettings = SongMenu->addAction(tr("コピーした設定を選択した曲に貼り付け"));
+  SongMenu->addSeparator();
+  List->setContextMenuPolicy(Qt::CustomContextMenu);
+  NameObjects({{SongMenu, "SongMenu"},
+               {FollowPanel, "FollowPanelMenu"},
+               {CopySettings, "CopySettingsMenu"},
+               {PasteSettings, "PasteSettingsMenu"}});
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(CheckAllToggle);
   buttons->addWidget(Add);
@@ -76,6 +89,28 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
             }
           });
   connect(List, &TSourceListView::returnPressed, this, &TSourcePanel::ReturnPressed);
+  connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TSourcePanel::SelectionChanged);
+  connect(List, &QWidget::customContextMenuRequested, this, &TSourcePanel::ShowMenu);
+  connect(FollowPanel, &QAction::triggered, this, &TSourcePanel::FollowPanelRequested);
+  connect(CopySettings, &QAction::triggered, this, [this] {
+    if (MenuRow >= 0 && MenuRow < Model.rowCount()) emit CopySettingsRequested(MenuRow);
+  });
+  connect(PasteSettings, &QAction::triggered, this, &TSourcePanel::PasteSettingsRequested);
+}
+
+void TSourcePanel::SetWindowCommands(const QList<QAction*>& commands) { SongMenu->addActions(commands); }
+
+void TSourcePanel::SetPasteAvailable(bool available) { PasteAvailable = available; }
+
+void TSourcePanel::ShowMenu(const QPoint& position) {
+  const QModelIndex at = List->indexAt(position);
+  MenuRow = at.isValid() ? at.row() : -1;
+  const std::vector<int> rows = SelectedRows();
+  FollowPanel->setEnabled(
+      std::any_of(rows.begin(), rows.end(), [this](int row) { return Model.OwnSettings(row).has_value(); }));
+  CopySettings->setEnabled(MenuRow >= 0);
+  PasteSettings->setEnabled(PasteAvailable && !rows.empty());
+  SongMenu->popup(List->viewport()->mapToGlobal(position));
 }
 
 QList<QWidget*> TSourcePanel::TabChain() const { return {List, CheckAllToggle, Add, Remove, Clear}; }
@@ -88,9 +123,25 @@ std::optional<int> TSourcePanel::SelectedRow() const {
 
 int TSourcePanel::SelectedCount() const { return static_cast<int>(List->selectionModel()->selectedRows().size()); }
 
+std::vector<int> TSourcePanel::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : List->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::optional<int> TSourcePanel::ShownRow() const {
+  const QModelIndex current = List->currentIndex();
+  if (current.isValid() && List->selectionModel()->isRowSelected(current.row(), {})) return current.row();
+  const std::vector<int> rows = SelectedRows();
+  return rows.empty() ? std::nullopt : std::optional<int>(rows.front());
+}
+
 void TSourcePanel::RemoveSelected() {
   if (RemovingLocked) return;
-  if (const auto row = SelectedRow()) Removed(Model.Take({Model.Id(*row)}));
+  std::vector<quint64> ids;
+  for (const int row : SelectedRows()) ids.push_back(Model.Id(row));
+  if (!ids.empty()) Removed(Model.Take(ids));
 }
 
 void TSourcePanel::RemoveAll() {

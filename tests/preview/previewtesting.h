@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -217,6 +218,50 @@ inline std::optional<std::size_t> FindPlay(const std::vector<std::uint8_t>& capt
     if (capture[c] != 0) return std::nullopt;
   }
   return skipped;
+}
+
+// Where a capture from the disk driver turns from one stream of blocks to another of the same
+// length: the frame of the played stream (counted as the device counts PlayedFrames) where the
+// capture stops following `before`; from there it may follow neither for up to `fade` frames (the
+// cross-fade), then follows `after` to the end. Silence inside, an underrun, is skipped and counted
+// as FindPlay does; nothing else may differ.
+struct TSwitchFound {
+  std::size_t Frame;
+  std::size_t Skipped;
+};
+
+inline std::optional<TSwitchFound> FindSwitch(const std::vector<std::uint8_t>& capture,
+                                              const std::vector<std::uint8_t>& before,
+                                              const std::vector<std::uint8_t>& after, std::size_t fade) {
+  auto frames = [](const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint32_t> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), 4 * v.size());
+    return v;
+  };
+  const auto got = frames(capture), b = frames(before), a = frames(after);
+  auto firstSound = [](const std::vector<std::uint32_t>& v) {
+    return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](auto f) { return f != 0; }) - v.begin());
+  };
+  std::size_t e = firstSound(b), c = firstSound(got), skipped = 0;
+  if (e == b.size() || c < e) return std::nullopt;
+  std::optional<std::size_t> switched;
+  while (e < b.size()) {
+    if (c == got.size()) return std::nullopt;
+    if (!switched && got[c] == b[e]) {
+      ++e;
+    } else if (got[c] == a[e] || (got[c] != 0 && (!switched || e < *switched + fade))) {
+      if (!switched) switched = e;
+      ++e;
+    } else if (got[c] == 0) {
+      ++skipped;
+    } else {
+      return std::nullopt;
+    }
+    ++c;
+  }
+  if (!switched || std::any_of(got.begin() + static_cast<std::ptrdiff_t>(c), got.end(), [](auto f) { return f != 0; }))
+    return std::nullopt;
+  return TSwitchFound{*switched, skipped};
 }
 
 // A steady 441 Hz tone on both channels (100 frames a period at 44.1 kHz), 0.5 full scale.

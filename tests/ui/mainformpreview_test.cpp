@@ -632,3 +632,42 @@ TEST_F(MainFormPreview, ARemovedSongTakesItsAnalysisAndItsPreviewWithIt) {
 }
 
 }  // namespace
+
+// A song with its own settings is previewed with them, its frame size included, whichever song the
+// panel shows meanwhile; the A/B switch goes back to the song's processed sound, not the panel's.
+TEST_F(MainFormPreview, ASongIsHeardWithItsOwnSettingsThroughTheABSwitch) {
+  const int n = 4096;
+  AddSong(24 * n);
+  const fs::path other = Dir / "other.wav";
+  MakeSong(other, 4 * n);
+  Form->AddSrcFile(QString::fromStdString(other.string()));
+  auto* list = Form->findChild<QTreeView*>();
+  ASSERT_NE(list, nullptr);
+  const auto select = [&](int row) { list->setCurrentIndex(list->model()->index(row, 0)); };
+  select(0);
+  Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(1);
+  Child<QSlider>(*Form, "BalanceBar")->setValue(30);
+  QCoreApplication::processEvents();
+  const TTestControls own = ControlsShown(*Form);
+  select(1);
+  ASSERT_EQ(Child<QSlider>(*Form, "BalanceBar")->value(), 50);  // the panel's
+  ASSERT_EQ(Child<QComboBox>(*Form, "FrameSizeBox")->currentIndex(), FrameIndexDefault);
+
+  select(0);
+  Child<QPushButton>(*Form, "OriginalButton")->click();
+  Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
+  // The song's frame size of 4096 samples, not the panel's 16384, brings the small frame's notice.
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
+  ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() >= 100; }));
+  select(1);
+  EXPECT_EQ(Child<QSlider>(*Form, "BalanceBar")->value(), 50);
+  Child<QPushButton>(*Form, "OriginalButton")->click();
+  ASSERT_TRUE(WaitFor([&] { return !Playing(); }));
+
+  const auto found = FindSwitch(ReadBytes(Capture), ExpectedOriginal(Song, n, own.VolumeBar),
+                                ExpectedPlay(Song, n, own), TWaveOut::SwitchFadeFrames);
+  EXPECT_TRUE(found.has_value());
+  // Once the preview has ended the panel's frame size is shown again for the song that follows it.
+  EXPECT_EQ(Child<QComboBox>(*Form, "FrameSizeBox")->currentIndex(), FrameIndexDefault);
+}

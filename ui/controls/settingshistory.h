@@ -38,6 +38,8 @@ public:
   // Forgets the open action without recording it.
   void Cancel() { Open.reset(); }
   bool InAction() const { return Open.has_value(); }
+  // The positions before the open action, or nothing without one.
+  const std::optional<TControlPositions>& OpenBefore() const { return Open; }
   bool Record(const TControlPositions& before, const TControlPositions& after);
   // Adds an outside step after the last one done; an open action is cancelled.
   void RecordOutside(std::uint64_t token);

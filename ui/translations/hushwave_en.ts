@@ -964,6 +964,49 @@ Choose another output folder.</translation>
     </message>
 </context>
 <context>
+    <name>TPerSongSettings</name>
+    <message>
+        <source>「%1」だけの設定を表示しています。</source>
+        <translation>Showing the own settings of “%1”.</translation>
+    </message>
+    <message>
+        <source>「%1」だけの設定を変更しました。</source>
+        <translation>Changed the settings of “%1” only.</translation>
+    </message>
+    <message numerus="yes">
+        <source>選択した %n 曲だけの設定を変更しました。</source>
+        <translation>
+            <numerusform>Changed the settings of the %n selected song only.</numerusform>
+            <numerusform>Changed the settings of the %n selected songs only.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>パネルの設定を変更しました。%n 曲は自分の設定のままです。</source>
+        <translation>
+            <numerusform>Changed the panel&apos;s settings; %n song keeps its own.</numerusform>
+            <numerusform>Changed the panel&apos;s settings; %n songs keep their own.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 曲がパネルの設定に従います。</source>
+        <translation>
+            <numerusform>%n song now follows the panel&apos;s settings.</numerusform>
+            <numerusform>%n songs now follow the panel&apos;s settings.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>「%1」の設定をコピーしました。</source>
+        <translation>Copied the settings of “%1”.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 曲に設定を貼り付けました。</source>
+        <translation>
+            <numerusform>Pasted the settings to %n song.</numerusform>
+            <numerusform>Pasted the settings to %n songs.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TSourceListModel</name>
     <message>
         <source>処理が完了しました。</source>
@@ -992,6 +1035,37 @@ Choose another output folder.</translation>
     <message>
         <source>結果がすでにあるため、飛ばしました。</source>
         <translation>Skipped: its results already exist.</translation>
+    </message>
+    <message>
+        <source>この曲だけの設定</source>
+        <translation>Own settings</translation>
+    </message>
+    <message>
+        <source>パネルの設定</source>
+        <translation>Panel&apos;s settings</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>この曲だけの設定: 定位補正 %1、位相補正 %2、振幅許容度 %3、位相許容度 %4、フレームサイズ %5</source>
+        <translation>Own settings: balance %1, phase %2, level tolerance %3, phase tolerance %4, frame size %5</translation>
+    </message>
+</context>
+<context>
+    <name>TSourcePanel</name>
+    <message>
+        <source>パネルの設定に従う</source>
+        <translation>Follow the panel&apos;s settings</translation>
+    </message>
+    <message>
+        <source>この曲の設定をコピー</source>
+        <translation>Copy this song&apos;s settings</translation>
+    </message>
+    <message>
+        <source>コピーした設定を選択した曲に貼り付け</source>
+        <translation>Paste the copied settings to the selected songs</translation>
     </message>
 </context>
 <context>
