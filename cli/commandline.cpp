@@ -93,7 +93,7 @@ std::string InputProblem(const std::filesystem::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return std::error_code(errno, std::generic_category()).message();
   if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory).message();
-  if (!S_ISREG(info.st_mode)) return Text(TText::NotRegularFile);
+  if (!S_ISREG(info.st_mode)) return Say(Messages::NotRegularFile);
   return {};
 }
 

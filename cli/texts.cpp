@@ -91,7 +91,6 @@ constexpr TEntry English[] = {
     {TText::OutputFolderMissing, "%1: the output folder does not exist"},
     {TText::OutputCollision, "%1 and %2 would both be written to %3; nothing was processed"},
     {TText::OutputIsInput, "the result of %1 would overwrite the input %2; nothing was processed"},
-    {TText::NotRegularFile, "not a regular file"},
     {TText::ProcessingFailed, "processing failed"},
     {TText::Cancelled, "cancelled"},
     {TText::Done, "done"},
@@ -185,7 +184,6 @@ constexpr TEntry Japanese[] = {
     {TText::OutputFolderMissing, "%1: 出力フォルダーがありません。"},
     {TText::OutputCollision, "%1 と %2 は同じ %3 に書き出されます。何も処理していません。"},
     {TText::OutputIsInput, "%1 の結果が入力ファイル %2 を上書きします。何も処理していません。"},
-    {TText::NotRegularFile, "通常のファイルではありません"},
     {TText::ProcessingFailed, "処理に失敗しました"},
     {TText::Cancelled, "中止しました"},
     {TText::Done, "完了"},
@@ -210,68 +208,6 @@ constexpr TEntry Japanese[] = {
     {TText::BitrateRange, "--bitrate: %1 のビットレートは %2～%3 kbit/s の範囲で指定して下さい。"},
     {TText::QualityAndBitrate, "--quality と --bitrate は同時に指定できません。"},
 };
-
-// English for what the engine reports, by kind; Japanese is the system's own (ui/controls/messages.h).
-const char* EnglishFailure(const TFailure& failure) {
-  switch (failure.Kind) {
-    case TFailureKind::SourceUnreadable: return "The file cannot be read.";
-    case TFailureKind::SourceUnsupported:
-      return NamedWave(failure.Path) ? "The WAV file is broken or in a format that is not supported.\n"
-                                       "Formats other than 24bit/16bit/8bit linear PCM are not supported."
-                                     : "The audio file is broken or in a format that is not supported.\n"
-                                       "Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.";
-    case TFailureKind::MonoSource: return "A mono source cannot be processed.";
-    case TFailureKind::TooManyChannels:
-      return "Audio files of three or more channels are not supported.\nUse a mono or stereo file.";
-    case TFailureKind::NoAudio: return "The file holds no audio.";
-    case TFailureKind::TooLong: return "The audio file is too long to be processed.";
-    case TFailureKind::DecodeError: return "The audio file is cut short or broken.";
-    case TFailureKind::RateUnsupported:
-      return "The sampling rate is not supported.\nUse an audio file of 1000Hz to 384000Hz.";
-    case TFailureKind::OutputNotWritable:
-      return OutputBusy(failure.Reason) ? "The output file is open in another application.\nClose it and try again."
-                                        : "The output file cannot be created.";
-    case TFailureKind::OutputFolderGone: return "The output folder cannot be found.";
-    case TFailureKind::DiskFull: return "The disk is full.";
-    case TFailureKind::WriteFailed: return "The output file cannot be written.";
-    case TFailureKind::TempFolder: return "The temporary file cannot be written.\nCheck the free space on the disk.";
-    case TFailureKind::OutOfMemory: return "There is not enough memory for the key change.";
-    case TFailureKind::Cancelled: return "cancelled";
-  }
-  return "processing failed";
-}
-
-const char* EnglishStage(TStage stage, TMode mode) {
-  switch (stage) {
-    case TStage::Decode: return "Decoding...";
-    case TStage::SpectralPass:
-      switch (mode) {
-        case TMode::RemoveVocal: return "Removing the vocal...";
-        case TMode::ExtractVocal: return "Extracting the vocal...";
-        case TMode::RemoveBand: return "Removing the band...";
-        case TMode::ExtractBand: return "Extracting the band...";
-        case TMode::KeyOnly: return "";
-      }
-      return "";
-    case TStage::Transcription: return "Writing the MIDI file...";
-    case TStage::KeyChange: return "Changing the key...";
-    case TStage::WritingWave: return "Writing the WAV file...";
-    case TStage::Normalize: return "Normalizing...";
-    case TStage::Encode: return "Encoding...";
-  }
-  return "";
-}
-
-const char* EnglishTranscription(TTranscriptionProblem problem) {
-  switch (problem) {
-    case TTranscriptionProblem::None: return "";
-    case TTranscriptionProblem::NumberFormat: return "The number is not in a valid format.";
-    case TTranscriptionProblem::ThresholdRange: return "Enter an input sensitivity in the range -100 to 0.";
-    case TTranscriptionProblem::TempoRange: return "Enter a tempo in the range 24 to 240.";
-    case TTranscriptionProblem::VelocityRange: return "Enter a velocity in the range 0 to 127.";
-  }
-  return "";
-}
 
 std::atomic<int> ChosenLanguage{-1};
 
@@ -325,34 +261,21 @@ std::string Format(const std::string& pattern, std::initializer_list<std::string
   return out;
 }
 
-namespace {
-bool InJapanese() { return CurrentLanguage() == TLanguage::Japanese; }
-}  // namespace
+const char* Say(const TMessage& message) { return message.In(CurrentLanguage()); }
 
 std::string FailureText(const TFailure& failure) {
-  return InJapanese() ? FailureMessage(failure) : EnglishFailure(failure);
+  // A stop reads as one word on the tool's progress line.
+  if (failure.Kind == TFailureKind::Cancelled && CurrentLanguage() == TLanguage::English) return Text(TText::Cancelled);
+  return Say(FailureMessage(failure));
 }
 
-std::string WarningText(const TWarning& warning) {
-  if (InJapanese()) return WarningMessage(warning);
-  switch (warning.Kind) {
-    case TWarningKind::CutShort: return "The song is cut short; it was processed as far as it goes.";
-  }
-  return "";
-}
+std::string WarningText(const TWarning& warning) { return Say(WarningMessage(warning)); }
 
-std::string StageName(TStage stage, TMode mode) {
-  return InJapanese() ? StageText(stage, mode) : EnglishStage(stage, mode);
-}
+std::string StageName(TStage stage, TMode mode) { return Say(StageText(stage, mode)); }
 
-std::string TranscriptionText(TTranscriptionProblem problem) {
-  return InJapanese() ? TranscriptionProblemText(problem) : EnglishTranscription(problem);
-}
+std::string TranscriptionText(TTranscriptionProblem problem) { return Say(TranscriptionProblemText(problem)); }
 
-std::string ReversedBandText() {
-  return InJapanese() ? Messages::ReversedBand : "The lower and upper frequencies are reversed.";
-}
-
+std::string ReversedBandText() { return Say(Messages::ReversedBand); }
 std::string SuggestionNoteText(const TSuggestionSummary& summary) {
   const TText confidence = summary.Confidence == TSuggestionConfidence::High     ? TText::ConfidenceHigh
                            : summary.Confidence == TSuggestionConfidence::Medium ? TText::ConfidenceMedium
@@ -375,8 +298,7 @@ std::string SuggestionNoteText(const TSuggestionSummary& summary) {
 }
 
 std::string ReasonText(const std::error_code& reason) {
-  if (reason == TFileFailure::NotRegularFile) return Text(TText::NotRegularFile);
-  if (reason == TFileFailure::Replaced)
-    return InJapanese() ? Messages::ReplacedWhileWritten : make_error_code(TFileFailure::Replaced).message();
+  if (reason == TFileFailure::NotRegularFile) return Say(Messages::NotRegularFile);
+  if (reason == TFileFailure::Replaced) return Say(Messages::ReplacedWhileWritten);
   return reason.message();
 }

@@ -8,11 +8,11 @@
 #include "analysis/voicesettings.h"
 #include "engine/settings.h"
 #include "midi/wavetomidiparam.h"
+#include "ui/controls/messages.h"
 
-// The languages hushwave-cli speaks: under a Japanese locale the system's own Japanese texts (those
-// the desktop program shows), under any other their English renderings.
-
-enum class TLanguage { Japanese, English };
+// The languages hushwave-cli speaks: under a Japanese locale the system's own Japanese texts, under
+// any other their English. The texts the desktop program shows too come from the shared table
+// (ui/controls/messages.h); the tool's own are below.
 
 // The language of a locale as POSIX picks it for messages: the first of LC_ALL, LC_MESSAGES and
 // LANG that is set and not empty decides; a value starting with "ja" means Japanese. Null
@@ -83,7 +83,6 @@ enum class TText {
   OutputFolderMissing,  // %1 the folder
   OutputCollision,      // %1 and %2 the inputs, %3 the output both would write
   OutputIsInput,        // %1 the input whose output is %2, another input
-  NotRegularFile,
   ProcessingFailed,
   Cancelled,
   Done,
@@ -109,6 +108,8 @@ const char* Text(TText id);
 // `pattern` with %1 … %9 replaced by the arguments.
 std::string Format(const std::string& pattern, std::initializer_list<std::string> arguments);
 
+// A shared text in the current language.
+const char* Say(const TMessage& message);
 // What went wrong, in the current language, without the file's name or the system's reason.
 std::string FailureText(const TFailure& failure);
 // A warning about a song that was processed all the same, in the current language.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "ui/appinfo.h"
 #include "ui/inifile.h"
 
 // Every key the window keeps in its settings file, with its section, its type and its default,
@@ -58,8 +59,7 @@ inline constexpr TSettingKey<std::string> Language{"Settings", "Language", "auto
 // [Network] Whether the user lets the program look for a newer version; missing until asked.
 inline constexpr TSettingKey<bool> UpdateCheck{"Network", "UpdateCheck", false};
 // [Network] Where the program's pages and its version file live.
-inline constexpr TSettingKey<std::string> AppBaseUrl{"Network", "AppBaseUrl",
-                                                     "https://www.tallowmere.example/hushwave/"};
+inline constexpr TSettingKey<std::string> AppBaseUrl{"Network", "AppBaseUrl", AppInfo::BaseUrl};
 }  // namespace AppSettings
 
 inline int ReadSettingValue(const TIniFile& ini, std::string_view section, std::string_view name, int fallback) {

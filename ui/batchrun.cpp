@@ -1,4 +1,3 @@
-#include "ui/systemtext.h"
 #include "ui/batchrun.h"
 
 #include <QCoreApplication>
@@ -16,7 +15,9 @@
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
 #include "ui/failuretext.h"
+#include "ui/language.h"
 #include "ui/queuedcall.h"
+#include "ui/statuslabel.h"
 
 namespace {
 constexpr int WorkerNice = 5;
@@ -37,8 +38,8 @@ public:
     Stage = stage;
     Percent = percent;
     // The key change's writing step names only itself, as it always has.
-    const char* text = StageText(stage, Mode);
-    const QString status = stage == TStage::WritingWave ? SystemText(QString::fromUtf8(text)) : StatusText(Name, text);
+    const QString text = InUiLanguage(StageText(stage, Mode));
+    const QString status = stage == TStage::WritingWave ? text : TStatusLabel::SongLine(Name, text);
     PostQueued(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); });
   }
   // After a pass over the whole song a one-at-a-time run pauses briefly, so that the full bar can
@@ -149,8 +150,7 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
       if (result == TOutcome::Failed) detail = FailureText(*outcome.Failure, job.Path);
     }
     for (const TWarning& warning : outcome.Warnings)
-      detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) +
-                SystemText(QString::fromUtf8(WarningMessage(warning)));
+      detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + InUiLanguage(WarningMessage(warning));
     PostQueued(this, [this, job, result, detail, got] { Record(job, result, detail, got); });
   }
   PostQueued(this, [this] { FinishIfLast(); });
@@ -160,8 +160,7 @@ void TBatchRun::Work(const std::vector<TJob>& jobs, const std::filesystem::path&
 // `failure` set, when the song cannot be analysed or the run was stopped meanwhile.
 std::optional<TVoiceSuggestion> TBatchRun::SuggestFor(const TJob& job, const std::filesystem::path& tempFolder,
                                                       const std::stop_token& stop, std::optional<TFailure>& failure) {
-  const QByteArray stage = QCoreApplication::translate("TMainForm", "曲を分析しています…").toUtf8();
-  const QString status = StatusText(DisplayName(job.Path), stage.constData());
+  const QString status = TStatusLabel::SongLine(DisplayName(job.Path), tr("曲を分析しています…"));
   const TSongAnalysis analysis = AnalyseAnySong(
       job.Path, TAnalysisOptions{}, stop,
       [this, id = job.EntryId, status, last = -1](double fraction) mutable {
@@ -187,11 +186,9 @@ std::optional<TVoiceSuggestion> TBatchRun::SuggestFor(const TJob& job, const std
 // vocal removal the tolerances and the frame size.
 QString TBatchRun::SuggestedText(const TSettings& s) {
   const TControlPositions p = PositionsFromSettings(s);
-  QString text = QCoreApplication::translate("TMainForm", "おすすめ設定: 定位補正 %1、位相補正 %2°")
-                     .arg(p.BalanceBar)
-                     .arg(p.PhaseCorrectionBar);
+  QString text = tr("おすすめ設定: 定位補正 %1、位相補正 %2°").arg(p.BalanceBar).arg(p.PhaseCorrectionBar);
   if (s.Mode == TMode::RemoveVocal)
-    text += QCoreApplication::translate("TMainForm", "、振幅許容度 %1dB、位相許容度 %2°、フレーム %3")
+    text += tr("、振幅許容度 %1dB、位相許容度 %2°、フレーム %3")
                 .arg(p.AmpBar / 10.0, 0, 'f', 1)
                 .arg(p.PhaseBar)
                 .arg(s.FrameLength);

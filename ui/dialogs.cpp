@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "ui/systemtext.h"
-
 namespace {
 
 TModalSeam& Seam() {
@@ -12,8 +10,7 @@ TModalSeam& Seam() {
   return seam;
 }
 
-int Show(TMessageKind kind, const QString& systemText, QWidget* owner, bool defaultYes) {
-  const QString text = SystemText(systemText);
+int Show(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes) {
   if (Seam().Message) return Seam().Message(kind, text, owner, defaultYes);
 
   QMessageBox box(owner);

@@ -7,8 +7,7 @@ class QWidget;
 
 // The four message boxes every command of the window shows its messages with, and the modal
 // choosers the window opens. Each helper blocks (modal to `owner`) until the user has answered.
-// A message is given in the system's words and shown in the window's language (SystemText), as
-// are the captions.
+// A message comes in the window's language; the captions are put in it here.
 //
 // Tests replace every modal interaction through one seam, TModalSeam, so that no test ever
 // leaves a box open: with a seam installed, nothing is shown and the seam answers instead.

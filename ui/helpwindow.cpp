@@ -9,13 +9,11 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "ui/mainformtexts.h"
-#include "ui/systemtext.h"
 #include "ui/weblinks.h"
 
 THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("HelpWindow"));
-  setWindowTitle(SystemText(QString::fromUtf8(MainFormTexts::HelpTitle)));
+  setWindowTitle(tr("Hushwave ヘルプ"));
   setModal(false);
   Text = new QTextBrowser(this);
   Text->setObjectName(QStringLiteral("HelpText"));

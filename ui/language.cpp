@@ -72,4 +72,8 @@ void InstallTranslations(TUiLanguage language) {
 
 TUiLanguage UiLanguage() { return Installed; }
 
+QString InUiLanguage(const TMessage& message) {
+  return QString::fromUtf8(Installed == TUiLanguage::Japanese ? message.Japanese : message.English);
+}
+
 bool NativeDialogsSpeakUiLanguage() { return UiLanguage() == LocaleLanguage(); }

@@ -2,10 +2,14 @@
 
 #include <QString>
 
+#include "ui/controls/messages.h"
+
 // Which language the window speaks, and the translations that make it speak it.
 //
-// The system's texts are written in Japanese; under Japanese they are shown as they stand, under
-// English through the program's English translation. Qt's own texts (the buttons of a message
+// The window's own texts are written in Japanese with tr() where they are shown; under Japanese
+// they are shown as they stand, under English through the program's English translation. The
+// texts it shares with the command-line tool (what the engine, the decoder and the preview report)
+// carry both languages themselves (ui/controls/messages.h). Qt's own texts (the buttons of a message
 // box, the file dialogs) follow through Qt's translation of the same language.
 enum class TUiLanguage { Japanese, English };
 
@@ -29,6 +33,9 @@ void InstallTranslations(TUiLanguage language);
 
 // The language installed by InstallTranslations; Japanese until it has run.
 TUiLanguage UiLanguage();
+
+// A shared text in the window's language.
+QString InUiLanguage(const TMessage& message);
 
 // True when the desktop's own file dialogs, which follow the locale, speak the window's language;
 // otherwise the window opens Qt's dialogs, which follow its translations.

@@ -52,7 +52,6 @@
 #include "ui/controls/messages.h"
 #include "ui/previewpanel.h"
 #include "ui/runpanel.h"
-#include "ui/runtexts.h"
 #include "ui/panelparts.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
@@ -61,7 +60,7 @@
 #include "ui/inifile.h"
 #include "ui/language.h"
 #include "ui/logoimage.h"
-#include "ui/mainformtexts.h"
+#include "ui/appinfo.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/sliderthumb.h"
 #include "ui/sourcelistview.h"
@@ -70,7 +69,6 @@
 #include "ui/parameterpanel.h"
 #include "ui/persongsettings.h"
 #include "ui/songanalysisjob.h"
-#include "ui/systemtext.h"
 #include "ui/wavetomididialog.h"
 
 namespace {
@@ -117,8 +115,15 @@ QString OutputConflictText(const std::vector<TBatchRun::TJob>& jobs, const std::
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
   };
   const QString writer = name(jobs[conflict->Writer].Path), other = name(jobs[conflict->Other].Path);
-  if (conflict->ReplacesSource) return SystemText(QString::fromUtf8(RunTexts::OutputReplacesSource)).arg(writer, other);
-  return SystemText(QString::fromUtf8(RunTexts::OutputCollision)).arg(other, writer, name(conflict->Result));
+  if (conflict->ReplacesSource)
+    return TMainForm::tr(
+               "%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。\n"
+               "別の出力フォルダーを選んで下さい。")
+        .arg(writer, other);
+  return TMainForm::tr(
+             "次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。\n%1\n%2\n書き出し先: %3\n"
+             "どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。")
+      .arg(other, writer, name(conflict->Result));
 }
 
 }  // namespace
@@ -198,7 +203,7 @@ void TMainForm::CreateControls() {
   QFont versionFont = font();
   versionFont.setPointSizeF(font().pointSizeF() * 13.0 / 11.0);  // 13 pixels beside the 11 of the design
   VersionLabel->setFont(versionFont);
-  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
+  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(AppInfo::Version)));
   HelpButton = MakeButton(tr("ヘルプ(&H)"), ContentWidget);
   HelpButton->setIcon(QIcon::fromTheme(QStringLiteral("help-browser")));
   Hint(HelpButton, tr("マニュアルを開きます。"));
@@ -390,7 +395,7 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) { MainPopupMenu->popu
 // Start-up and shut-down
 
 void TMainForm::FormCreate() {
-  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(MainFormTexts::Version)));
+  VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(AppInfo::Version)));
   OutputGroup->ShowStatus(QString());
 
   // Our private temporary folder; the fixed names below are safe only there.
@@ -542,7 +547,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // However the user closes the window (Quit, the close box, the window manager), a run that works
   // is stopped only when they say so; a close the program makes itself goes ahead (CloseUnasked).
   if (!Quitting && BatchRun && BatchRun->Running() &&
-      ConfirmDialog(SystemText(QString::fromUtf8(RunTexts::StopAndClose)), this, false) != ConfirmYes) {
+      ConfirmDialog(tr("処理中です。処理を中止して閉じますか？"), this, false) != ConfirmYes) {
     event->ignore();
     return;
   }
@@ -663,7 +668,9 @@ void TMainForm::AddSrcFileButtonClick() {
       refused << QFileInfo(file).fileName();
   }
   if (!refused.isEmpty()) {
-    WarningDialog(SystemText(QString::fromUtf8(MainFormTexts::NotSongFiles)).arg(refused.join(QLatin1Char('\n'))),
+    WarningDialog(tr("次のファイルは曲として読めないため、追加しませんでした。\n"
+                     "対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。\n%1")
+                      .arg(refused.join(QLatin1Char('\n'))),
                   this);
   }
 }
@@ -730,7 +737,7 @@ bool TMainForm::BreakRequestedFlag() const { return BatchRun && BatchRun->BreakR
 void TMainForm::ProcessButtonClick() {
   if (Processing || OutputGroup->StartLocked()) return;  // a run or a preview is on
   if (SourceList->rowCount() == 0) {
-    InfoDialog(QString::fromUtf8(MainFormTexts::AddSourceFirst), this);
+    InfoDialog(InUiLanguage(Messages::EmptyList), this);
     return;
   }
   std::vector<TBatchRun::TJob> jobs;
@@ -739,16 +746,16 @@ void TMainForm::ProcessButtonClick() {
     jobs.push_back({SourceList->Path(row), GetKeyShift(row), SourceList->Id(row), SongSettings->OwnSettingsOf(row)});
   }
   if (jobs.empty()) {
-    InfoDialog(QString::fromUtf8(MainFormTexts::CheckSourceFirst), this);
+    InfoDialog(tr("処理するソースファイルにチェックを付けて下さい。"), this);
     return;
   }
   if (Parameters->LowFreq() > Parameters->HighFreq()) {
-    ErrorDialog(QString::fromUtf8(MainFormTexts::ReversedBand), this);
+    ErrorDialog(InUiLanguage(Messages::ReversedBand), this);
     return;
   }
 
   QString folder;
-  const QString title = SystemText(QString::fromUtf8(MainFormTexts::ChooseOutputFolder));
+  const QString title = tr("出力先フォルダを選択して下さい。");
   bool confirmed = false;
   const QString initial = OutputChooserStart(DestDir);
   if (ModalSeam().Folder) {
@@ -822,7 +829,10 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
 }
 
 TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
-  const QString text = SystemText(QString::fromUtf8(RunTexts::ExistingResults)).arg(count);
+  const QString text =
+      tr("出力フォルダーに同じ名前のファイルが%1個あります。\n"
+         "置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。")
+          .arg(count);
   if (ModalSeam().Message) {
     const int answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
     return answer == ConfirmYes  ? TExistingChoice::Replace
@@ -831,8 +841,8 @@ TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
   }
   QMessageBox box(QMessageBox::Question, MessageCaption(TMessageKind::Confirm), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-  box.button(QMessageBox::Yes)->setText(SystemText(QString::fromUtf8(RunTexts::Replace)));
-  box.button(QMessageBox::No)->setText(SystemText(QString::fromUtf8(RunTexts::SkipThose)));
+  box.button(QMessageBox::Yes)->setText(tr("置き換える"));
+  box.button(QMessageBox::No)->setText(tr("その曲を飛ばす"));
   box.setDefaultButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes: return TExistingChoice::Replace;
@@ -844,18 +854,17 @@ TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
 // How the run went: in the status line, and in a box that does not wait for an answer, with the
 // failures and their reasons and a button that opens the output folder.
 void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary) {
-  const QString line = SystemText(QString::fromUtf8(RunTexts::Summary))
+  const QString line = tr("処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。")
                            .arg(summary.Done)
                            .arg(summary.Failed)
                            .arg(summary.Stopped)
                            .arg(summary.Skipped);
   LastRunSummary = line;  // the status line shows it once the bars are cleared (BatchFinished)
   QString details;
-  if (!summary.Failures.isEmpty())
-    details += SystemText(QString::fromUtf8(RunTexts::FailuresHeading)) + "\n" + summary.Failures.join("\n");
+  if (!summary.Failures.isEmpty()) details += tr("失敗した曲:") + "\n" + summary.Failures.join("\n");
   if (!summary.Warnings.isEmpty())
-    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
-               SystemText(QString::fromUtf8(RunTexts::WarningsHeading)) + "\n" + summary.Warnings.join("\n");
+    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("注意:") + "\n" +
+               summary.Warnings.join("\n");
   if (!summary.Suggested.isEmpty())
     details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("曲ごとのおすすめ設定:") + "\n" +
                summary.Suggested.join("\n");
@@ -865,7 +874,7 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setObjectName(QStringLiteral("RunSummary"));
   if (!details.isEmpty()) box->setDetailedText(details);
-  QPushButton* open = box->addButton(SystemText(QString::fromUtf8(RunTexts::OpenFolder)), QMessageBox::ActionRole);
+  QPushButton* open = box->addButton(tr("出力フォルダーを開く"), QMessageBox::ActionRole);
   connect(open, &QPushButton::clicked, this, [this, folder] { OpenLinkOrSay(QUrl::fromLocalFile(folder)); });
   box->setModal(false);
   box->show();

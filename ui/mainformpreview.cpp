@@ -26,11 +26,11 @@
 #include "engine/outputnames.h"
 #include "preview/overviewreader.h"
 #include "preview/previewcontroller.h"
-#include "ui/systemtext.h"
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
 #include "ui/dialogs.h"
 #include "ui/failuretext.h"
+#include "ui/language.h"
 #include "ui/mainform.h"
 #include "ui/nativepath.h"
 #include "ui/parameterpanel.h"
@@ -40,6 +40,7 @@
 #include "ui/runpanel.h"
 #include "ui/queuedcall.h"
 #include "ui/songanalysisjob.h"
+#include "ui/statuslabel.h"
 #include "ui/sourcelistmodel.h"
 #include "ui/waveformview.h"
 
@@ -81,7 +82,7 @@ public:
   ~TMainFormPreview() override { Detached = true; }
 
   void ShowPreviewMessage(const TPreviewMessage& message) override {
-    const QString text = SystemText(QString::fromUtf8(PreviewNoticeText(message.Notice)));
+    const QString text = InUiLanguage(PreviewNoticeText(message.Notice));
     switch (message.Kind) {
       case TPreviewMessage::TKind::Info: InfoDialog(text, &Form); break;
       case TPreviewMessage::TKind::Warning: WarningDialog(text, &Form); break;
@@ -233,12 +234,13 @@ public:
   void DecodeThenPlay(const std::filesystem::path& source, const TPreviewStart& start) {
     // Without our private folder the copy would land wherever we were started.
     if (Form.TempDir.isEmpty()) {
-      ErrorDialog(SystemText(QString::fromUtf8(Messages::TempWriteFailed)), &Form);
+      ErrorDialog(InUiLanguage(Messages::TempWriteFailed), &Form);
       return;
     }
     Controller.SetReadying(true);
     Enable(false);
-    Run.ShowStatus(StatusText(DisplayName(source), StageText(TStage::Decode, TMode::KeyOnly)));
+    Run.ShowStatus(
+        TStatusLabel::SongLine(DisplayName(source), InUiLanguage(StageText(TStage::Decode, TMode::KeyOnly))));
     Decode.Start(
         source, NativePath(Form.TempDir), [this](int position) { Run.ShowSongProgress(position); },
         [this, start, source](const std::shared_ptr<const TDecodedFile>& copy, const std::optional<TFailure>& failure) {

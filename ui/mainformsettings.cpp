@@ -17,10 +17,8 @@
 #include "ui/inifile.h"
 #include "ui/controls/controlscale.h"
 #include "ui/mainform.h"
-#include "ui/mainformtexts.h"
 #include "ui/parameterpanel.h"
 #include "ui/runpanel.h"
-#include "ui/systemtext.h"
 #include "ui/unixsignals.h"
 #include "ui/updatecheck.h"
 
@@ -59,23 +57,24 @@ bool OnSomeScreen(const QPoint& position, const QSize& size) {
 // Why a settings file could not be written, in the window's words for the usual reasons and in
 // the system's for the rest.
 QString NotSavedReason(const std::error_code& reason) {
-  const char* text = nullptr;
+  QString text;
   if (reason == std::errc::no_such_file_or_directory || reason == std::errc::not_a_directory) {
-    text = MainFormTexts::NoSuchFolder;
+    text = TMainForm::tr("保存先のフォルダーがありません");
   } else if (reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted) {
-    text = MainFormTexts::AccessDenied;
+    text = TMainForm::tr("書き込む権限がありません");
   } else if (reason == std::errc::read_only_file_system) {
-    text = MainFormTexts::ReadOnly;
+    text = TMainForm::tr("読み取り専用です");
   } else if (reason == std::errc::no_space_on_device || reason == std::error_code(EDQUOT, std::generic_category())) {
-    text = MainFormTexts::DiskFull;
+    text = TMainForm::tr("ディスクの空き容量が足りません");
   }
-  return text ? SystemText(QString::fromUtf8(text)) : ReasonText(reason);
+  return text.isEmpty() ? ReasonText(reason) : text;
 }
 
 }  // namespace
 
 void TMainForm::ShowNotSaved(const TIniFile& ini) {
-  ErrorDialog(SystemText(QString::fromUtf8(MainFormTexts::IniNotSaved))
+  // %1 is the reason, %2 the file.
+  ErrorDialog(tr("設定を保存できません（%1）：%2")
                   .arg(NotSavedReason(ini.WriteError()), QString::fromStdString(ini.FileName().string())),
               this);
 }
@@ -84,8 +83,9 @@ void TMainForm::LoadSettings() {
   const TIniFile ini(IniPath(IniFileName));
   // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
   if (const auto reason = ini.ReadError()) {
-    OutputGroup->ShowStatus(
-        SystemText(QString::fromUtf8(MainFormTexts::IniUnreadable)).arg(ReasonText(reason), IniFileName));
+    // %1 is the system's reason, %2 the file, last since a long path may not fit the line.
+    OutputGroup->ShowStatus(tr("設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2")
+                                .arg(ReasonText(reason), IniFileName));
   }
 
   const QSize outer = frameGeometry().size();
@@ -175,7 +175,7 @@ void TMainForm::UserSetBoxChange() {
 void TMainForm::UserSetButtonClick() {
   const int index = UserSetGroup->Chosen();
   if (index == 0) {
-    InfoDialog(QString::fromUtf8(MainFormTexts::CannotStoreInitial), this);
+    InfoDialog(tr("初期設定には登録できません。"), this);
     return;
   }
   if (index < 1 || index > UserSetCount) return;

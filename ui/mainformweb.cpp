@@ -9,8 +9,6 @@
 #include "ui/inifile.h"
 #include "ui/language.h"
 #include "ui/mainform.h"
-#include "ui/mainformtexts.h"
-#include "ui/systemtext.h"
 #include "ui/updatecheck.h"
 #include "ui/weblinks.h"
 
@@ -19,7 +17,7 @@
 void TMainForm::HelpButtonClick() {
   const QString manual = ManualPath(UiLanguage());
   if (!QFileInfo::exists(manual)) {
-    ErrorDialog(SystemText(QString::fromUtf8(MainFormTexts::ManualMissing)).arg(manual), this);
+    ErrorDialog(tr("マニュアルが見つかりません。\n%1").arg(manual), this);
     return;
   }
   auto* help = findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
@@ -47,7 +45,12 @@ void TMainForm::LogoImageClick() { OpenLinkOrSay(QUrl(QString::fromUtf8(MakerHom
 void TMainForm::StartUpdateCheck() {
   if (AskUpdateConsent) {
     AskUpdateConsent = false;
-    const bool agreed = ConfirmDialog(QString::fromUtf8(MainFormTexts::UpdateConsent), this, false) == ConfirmYes;
+    const bool agreed =
+        ConfirmDialog(
+            tr("起動時にインターネットで新しいバージョンを確認しますか？\n"
+               "確認のため、このプログラムのバージョンとOS（カーネル）のバージョンをメーカーのサーバーに送ります。\n"
+               "設定メニューの「起動時に更新を確認する」でいつでも変更できます。"),
+            this, false) == ConfirmYes;
     {
       const QSignalBlocker quiet(UpdateCheckMenu);
       UpdateCheckMenu->setChecked(agreed);
@@ -76,5 +79,5 @@ void TMainForm::LanguageMenuClick(const QString& setting) {
     ShowNotSaved(ini);
     return;
   }
-  InfoDialog(QString::fromUtf8(MainFormTexts::LanguageAtNextStart), this);
+  InfoDialog(tr("表示言語は次回の起動時から切り替わります。"), this);
 }

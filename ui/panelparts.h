@@ -15,8 +15,8 @@
 #include "ui/sliderthumb.h"
 
 // Small pieces every panel of the main window builds its controls with, so that they all behave
-// alike. The panels' texts keep the window's translation context ("TMainForm"): one context for
-// every text of the window, whichever panel shows it.
+// alike. Each panel's texts are its own (tr() in the panel); the few pieces here that show a text
+// have a context of their own.
 
 // A panel's controls are private to it; they carry the names the code knows them by as object
 // names, by which the tests and the accessibility tools find them.
@@ -79,8 +79,8 @@ inline void ReserveWidth(QLabel* label, const QString& widest) {
 
 // A song's key shift as the readout beside the key bar and the list's key column show it.
 inline QString KeyShiftShown(int semitones) {
-  const QByteArray below = QCoreApplication::translate("TMainForm", "♭%1", "key shift: semitones down").toUtf8();
-  const QByteArray above = QCoreApplication::translate("TMainForm", "＃%1", "key shift: semitones up").toUtf8();
+  const QByteArray below = QCoreApplication::translate("KeyShift", "♭%1", "key shift: semitones down").toUtf8();
+  const QByteArray above = QCoreApplication::translate("KeyShift", "＃%1", "key shift: semitones up").toUtf8();
   return QString::fromStdString(KeyShiftText(semitones, below.toStdString(), above.toStdString()));
 }
 

@@ -60,14 +60,12 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   const int barMinimum = metrics.height() * 10;
 
   // --- Processing mode: five items in three columns, filled column by column ---
-  ModeSelectButton = new QGroupBox(QCoreApplication::translate("TMainForm", "処理モード"), groupParent);
+  ModeSelectButton = new QGroupBox(TParameterPanel::tr("処理モード"), groupParent);
   ModeSelectGroup = new QButtonGroup(ModeSelectButton);
   {
-    const QString modeNames[] = {QCoreApplication::translate("TMainForm", "ボーカル除去"),
-                                 QCoreApplication::translate("TMainForm", "ボーカル抽出"),
-                                 QCoreApplication::translate("TMainForm", "帯域除去"),
-                                 QCoreApplication::translate("TMainForm", "帯域抽出"),
-                                 QCoreApplication::translate("TMainForm", "キーチェンジのみ")};
+    const QString modeNames[] = {TParameterPanel::tr("ボーカル除去"), TParameterPanel::tr("ボーカル抽出"),
+                                 TParameterPanel::tr("帯域除去"), TParameterPanel::tr("帯域抽出"),
+                                 TParameterPanel::tr("キーチェンジのみ")};
     auto* grid = new QGridLayout(ModeSelectButton);
     for (int i = 0; i < 5; ++i) {
       auto* radio = new QRadioButton(modeNames[i], ModeSelectButton);
@@ -77,22 +75,20 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
     ModeSelectGroup->button(0)->setChecked(true);
   }
   Hint(ModeSelectButton,
-       QCoreApplication::translate("TMainForm",
-                                   "ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。"
-                                   "周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。"));
+       TParameterPanel::tr("ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。"
+                           "周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。"));
   for (QAbstractButton* radio : ModeSelectGroup->buttons()) Hint(radio, ModeSelectButton->toolTip());
 
   // --- Key change of the selected file ---
-  KeyChangeGroup = new QGroupBox(QCoreApplication::translate("TMainForm", "キーチェンジ"), groupParent);
+  KeyChangeGroup = new QGroupBox(TParameterPanel::tr("キーチェンジ"), groupParent);
   FlatLabel = new QLabel(QStringLiteral("♭"), KeyChangeGroup);
   KeyShiftBar = MakeBar(KeyChangeGroup, -7, 7, 1, 1);
   KeyShiftBar->setValue(0);
   KeyShiftBar->setAccessibleDescription(KeyShiftShown(0));
   KeyShiftBar->setMinimumWidth(metrics.height() * 8);
-  KeyShiftBar->setAccessibleName(QCoreApplication::translate("TMainForm", "選択した曲のキー（半音）"));
+  KeyShiftBar->setAccessibleName(TParameterPanel::tr("選択した曲のキー（半音）"));
   Hint(KeyShiftBar,
-       QCoreApplication::translate(
-           "TMainForm",
+       TParameterPanel::tr(
            "ファイルリストで選択した曲のキーを半音単位で上下します。＃はキーを高くし、♭はキーを低くします。"));
   SharpLabel = new QLabel(QStringLiteral("＃"), KeyChangeGroup);
   // The selected song's key, as the list shows it, in the room of the widest.
@@ -117,19 +113,17 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   }
 
   // --- Options ---
-  OptionsGroup = new QGroupBox(QCoreApplication::translate("TMainForm", "オプション"), groupParent);
-  NormalizeBox = new QCheckBox(QCoreApplication::translate("TMainForm", "ノーマライズする"), OptionsGroup);
+  OptionsGroup = new QGroupBox(TParameterPanel::tr("オプション"), groupParent);
+  NormalizeBox = new QCheckBox(TParameterPanel::tr("ノーマライズする"), OptionsGroup);
   NormalizeBox->setChecked(true);
-  Hint(NormalizeBox, QCoreApplication::translate("TMainForm", "処理後の音量を歪まない範囲で最大まで引き上げます。"));
-  OutSMFBox = new QCheckBox(QCoreApplication::translate("TMainForm", "MIDIファイルを出力する"), OptionsGroup);
-  Hint(OutSMFBox, QCoreApplication::translate(
-                      "TMainForm",
+  Hint(NormalizeBox, TParameterPanel::tr("処理後の音量を歪まない範囲で最大まで引き上げます。"));
+  OutSMFBox = new QCheckBox(TParameterPanel::tr("MIDIファイルを出力する"), OptionsGroup);
+  Hint(OutSMFBox, TParameterPanel::tr(
                       "ボーカルから自動採譜してMIDIファイルを出力します。ボーカル抽出モードのときしか機能しません。"));
-  SetSMFButton = MakeButton(QCoreApplication::translate("TMainForm", "自動採譜の設定..."), OptionsGroup);
-  Hint(SetSMFButton, QCoreApplication::translate("TMainForm", "自動採譜の詳細な設定を行います。"));
-  AutoSettingsBox = new QCheckBox(QCoreApplication::translate("TMainForm", "曲ごとのおすすめ設定"), OptionsGroup);
-  Hint(AutoSettingsBox,
-       QCoreApplication::translate("TMainForm", "処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。"));
+  SetSMFButton = MakeButton(TParameterPanel::tr("自動採譜の設定..."), OptionsGroup);
+  Hint(SetSMFButton, TParameterPanel::tr("自動採譜の詳細な設定を行います。"));
+  AutoSettingsBox = new QCheckBox(TParameterPanel::tr("曲ごとのおすすめ設定"), OptionsGroup);
+  Hint(AutoSettingsBox, TParameterPanel::tr("処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。"));
   {
     auto* rows = new QVBoxLayout(OptionsGroup);
     auto* row = new QHBoxLayout;
@@ -142,90 +136,81 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   }
 
   // --- Advanced settings ---
-  AdvancedGroup = new QGroupBox(QCoreApplication::translate("TMainForm", "詳細設定"), groupParent);
-  WeakEffectLabel = new QLabel(QCoreApplication::translate("TMainForm", "←効果弱"), AdvancedGroup);
-  ExtractReversedLabel = new QLabel(QCoreApplication::translate("TMainForm", "抽出モードのときは逆になります"),
-                                    AdvancedGroup);
+  AdvancedGroup = new QGroupBox(TParameterPanel::tr("詳細設定"), groupParent);
+  WeakEffectLabel = new QLabel(TParameterPanel::tr("←効果弱"), AdvancedGroup);
+  ExtractReversedLabel = new QLabel(TParameterPanel::tr("抽出モードのときは逆になります"), AdvancedGroup);
   ExtractReversedLabel->setAlignment(Qt::AlignCenter);
-  StrongEffectLabel = new QLabel(QCoreApplication::translate("TMainForm", "効果強→"), AdvancedGroup);
-  AParamCaption = new QLabel(QCoreApplication::translate("TMainForm", "振幅許容度"), AdvancedGroup);
+  StrongEffectLabel = new QLabel(TParameterPanel::tr("効果強→"), AdvancedGroup);
+  AParamCaption = new QLabel(TParameterPanel::tr("振幅許容度"), AdvancedGroup);
   AParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
   AParamBar->setValue(10);
-  Hint(AParamBar, QCoreApplication::translate(
-                      "TMainForm", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
+  Hint(AParamBar,
+       TParameterPanel::tr("左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
   AParamLabel = new QLabel(AdvancedGroup);
-  PParamCaption = new QLabel(QCoreApplication::translate("TMainForm", "位相許容度"), AdvancedGroup);
+  PParamCaption = new QLabel(TParameterPanel::tr("位相許容度"), AdvancedGroup);
   PParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
   PParamBar->setValue(15);
-  Hint(PParamBar, QCoreApplication::translate(
-                      "TMainForm", "左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
+  Hint(PParamBar,
+       TParameterPanel::tr("左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
   PParamLabel = new QLabel(AdvancedGroup);
-  FullRangeBox = new QCheckBox(QCoreApplication::translate("TMainForm", "帯域制限する"), AdvancedGroup);
+  FullRangeBox = new QCheckBox(TParameterPanel::tr("帯域制限する"), AdvancedGroup);
   FullRangeBox->setChecked(true);
-  Hint(FullRangeBox, QCoreApplication::translate(
-                         "TMainForm", "チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。"));
-  FreqPresetCaption = new QLabel(QCoreApplication::translate("TMainForm", "帯域プリセット"), AdvancedGroup);
+  Hint(FullRangeBox, TParameterPanel::tr("チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。"));
+  FreqPresetCaption = new QLabel(TParameterPanel::tr("帯域プリセット"), AdvancedGroup);
   SetFreqRangeBox = new QComboBox(AdvancedGroup);
   {
     // The names of the band presets, in the order of FreqRange.
-    const QString presetNames[] = {QCoreApplication::translate("TMainForm", "標準のボーカル除去"),
-                                   QCoreApplication::translate("TMainForm", "標準のボーカル抽出"),
-                                   QCoreApplication::translate("TMainForm", "男性ボーカル除去"),
-                                   QCoreApplication::translate("TMainForm", "女性ボーカル除去"),
-                                   QCoreApplication::translate("TMainForm", "男性ボーカル抽出"),
-                                   QCoreApplication::translate("TMainForm", "女性ボーカル抽出"),
-                                   QCoreApplication::translate("TMainForm", "ベースカット／抽出")};
+    const QString presetNames[] = {TParameterPanel::tr("標準のボーカル除去"), TParameterPanel::tr("標準のボーカル抽出"),
+                                   TParameterPanel::tr("男性ボーカル除去"),   TParameterPanel::tr("女性ボーカル除去"),
+                                   TParameterPanel::tr("男性ボーカル抽出"),   TParameterPanel::tr("女性ボーカル抽出"),
+                                   TParameterPanel::tr("ベースカット／抽出")};
     static_assert(std::size(presetNames) == std::tuple_size_v<decltype(FreqRange)>);
     for (const QString& name : presetNames) SetFreqRangeBox->addItem(name);
   }
   KeepEntriesWhole(SetFreqRangeBox);
-  Hint(SetFreqRangeBox, QCoreApplication::translate("TMainForm", "音源に応じて最適な周波数帯域を設定します。"));
-  LowFreqCaption = new QLabel(QCoreApplication::translate("TMainForm", "下限周波数"), AdvancedGroup);
+  Hint(SetFreqRangeBox, TParameterPanel::tr("音源に応じて最適な周波数帯域を設定します。"));
+  LowFreqCaption = new QLabel(TParameterPanel::tr("下限周波数"), AdvancedGroup);
   LowFreqBar = MakeBar(AdvancedGroup, FreqBarMin, FreqBarMax, 10, 100);
   LowFreqBar->setValue(FreqBarMin);
-  Hint(LowFreqBar, QCoreApplication::translate(
-                       "TMainForm",
+  Hint(LowFreqBar, TParameterPanel::tr(
                        "処理を行う周波数帯域の下限を設定します。下限周波数は上限周波数より小さくなければなりません。"));
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   fixed.setPointSizeF(groupParent->font().pointSizeF());
   LowFreqLabel = new QLabel(AdvancedGroup);
   LowFreqLabel->setFont(fixed);
   FreqScale = new TFreqScale(LowFreqBar, AdvancedGroup);
-  HighFreqCaption = new QLabel(QCoreApplication::translate("TMainForm", "上限周波数"), AdvancedGroup);
+  HighFreqCaption = new QLabel(TParameterPanel::tr("上限周波数"), AdvancedGroup);
   HighFreqBar = MakeBar(AdvancedGroup, FreqBarMin, FreqBarMax, 10, 100);
   HighFreqBar->setValue(FreqBarMax);
-  Hint(
-      HighFreqBar,
-      QCoreApplication::translate(
-          "TMainForm", "処理を行う周波数帯域の上限を設定します。上限周波数は下限周波数より大きくなければなりません。"));
+  Hint(HighFreqBar,
+       TParameterPanel::tr(
+           "処理を行う周波数帯域の上限を設定します。上限周波数は下限周波数より大きくなければなりません。"));
   HighFreqLabel = new QLabel(AdvancedGroup);
   HighFreqLabel->setFont(fixed);
-  FrameSizeCaption = new QLabel(QCoreApplication::translate("TMainForm", "フレームサイズ"), AdvancedGroup);
+  FrameSizeCaption = new QLabel(TParameterPanel::tr("フレームサイズ"), AdvancedGroup);
   FrameSizeBox = new QComboBox(AdvancedGroup);
   FrameSizeBox->addItems({QStringLiteral("2048"), QStringLiteral("4096"), QStringLiteral("8192"),
                           QStringLiteral("16384"), QStringLiteral("32768")});
   FrameSizeBox->setCurrentIndex(FrameIndexDefault);
   KeepEntriesWhole(FrameSizeBox);
   Hint(FrameSizeBox,
-       QCoreApplication::translate(
-           "TMainForm",
+       TParameterPanel::tr(
            "FFTを行う際のサンプル数を設定します。大きくするほど周波数分解能は上がりますが、時間分解能が下がります。"));
-  BalanceCaption = new QLabel(QCoreApplication::translate("TMainForm", "定位補正"), AdvancedGroup);
+  BalanceCaption = new QLabel(TParameterPanel::tr("定位補正"), AdvancedGroup);
   BalanceBar = MakeBar(AdvancedGroup, BalanceBarMin, BalanceBarMax, 5, 49);
   BalanceBar->setValue(BalanceBarCentre);
-  Hint(BalanceBar, QCoreApplication::translate(
-                       "TMainForm", "ボーカルの定位を補正します。ボーカルの定位が中央からずれている場合に有効です。"));
-  BalanceResetButton = MakeButton(QCoreApplication::translate("TMainForm", "中央"), AdvancedGroup);
-  BalanceResetButton->setAccessibleName(QCoreApplication::translate("TMainForm", "定位補正を中央に戻す"));
-  Hint(BalanceResetButton, QCoreApplication::translate("TMainForm", "定位補正を中央に戻します。"));
-  PhaseCaption = new QLabel(QCoreApplication::translate("TMainForm", "位相補正"), AdvancedGroup);
+  Hint(BalanceBar,
+       TParameterPanel::tr("ボーカルの定位を補正します。ボーカルの定位が中央からずれている場合に有効です。"));
+  BalanceResetButton = MakeButton(TParameterPanel::tr("中央"), AdvancedGroup);
+  BalanceResetButton->setAccessibleName(TParameterPanel::tr("定位補正を中央に戻す"));
+  Hint(BalanceResetButton, TParameterPanel::tr("定位補正を中央に戻します。"));
+  PhaseCaption = new QLabel(TParameterPanel::tr("位相補正"), AdvancedGroup);
   PhaseBar = MakeBar(AdvancedGroup, PhaseBarMin, PhaseBarMax, 5, 15);
   PhaseBar->setValue(0);
-  Hint(PhaseBar, QCoreApplication::translate(
-                     "TMainForm", "ボーカルの位相を補正します。ボーカルの位相が左右にずれている場合に有効です。"));
+  Hint(PhaseBar, TParameterPanel::tr("ボーカルの位相を補正します。ボーカルの位相が左右にずれている場合に有効です。"));
   PhaseResetButton = MakeButton(QStringLiteral("±0"), AdvancedGroup);
-  PhaseResetButton->setAccessibleName(QCoreApplication::translate("TMainForm", "位相補正を0に戻す"));
-  Hint(PhaseResetButton, QCoreApplication::translate("TMainForm", "位相補正を0に戻します。"));
+  PhaseResetButton->setAccessibleName(TParameterPanel::tr("位相補正を0に戻す"));
+  Hint(PhaseResetButton, TParameterPanel::tr("位相補正を0に戻します。"));
   for (QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar}) bar->setMinimumWidth(barMinimum);
   for (QSlider* bar : {BalanceBar, PhaseBar}) bar->setMinimumWidth(barMinimum / 2);
   NameBy(AParamBar, AParamCaption);
@@ -252,10 +237,9 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   AnalysisLabel->setWordWrap(true);
   AnalysisLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   AnalysisLabel->hide();
-  SuggestButton = MakeButton(QCoreApplication::translate("TMainForm", "おすすめ設定"), AdvancedGroup);
+  SuggestButton = MakeButton(TParameterPanel::tr("おすすめ設定"), AdvancedGroup);
   Hint(SuggestButton,
-       QCoreApplication::translate(
-           "TMainForm", "選択した曲の分析から、ボーカルの定位に合わせた設定を選びます。元に戻すこともできます。"));
+       TParameterPanel::tr("選択した曲の分析から、ボーカルの定位に合わせた設定を選びます。元に戻すこともできます。"));
   SuggestButton->setEnabled(false);
 
   {
@@ -308,9 +292,9 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
     grid->setRowStretch(8, 1);
   }
 
-  UndoCommand = new QAction(QCoreApplication::translate("TMainForm", "元に戻す"), this);
+  UndoCommand = new QAction(TParameterPanel::tr("元に戻す"), this);
   UndoCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  RedoCommand = new QAction(QCoreApplication::translate("TMainForm", "やり直し"), this);
+  RedoCommand = new QAction(TParameterPanel::tr("やり直し"), this);
   RedoCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   for (QAction* command : {UndoCommand, RedoCommand}) command->setShortcutContext(Qt::WindowShortcut);
 
@@ -717,13 +701,13 @@ void TParameterPanel::SongAnalysisStarted() {
   StereoFieldView->SetSongHistogram(nullptr);
   StereoFieldView->SetAimMark(std::nullopt);
   StereoFieldView->setToolTip(QString());
-  ShowAnalysisState(QCoreApplication::translate("TMainForm", "曲を分析しています…"));
+  ShowAnalysisState(TParameterPanel::tr("曲を分析しています…"));
   UpdateCommands();
 }
 
 void TParameterPanel::ShowSongAnalysisProgress(double fraction) {
-  ShowAnalysisState(QCoreApplication::translate("TMainForm", "曲を分析しています… %1%")
-                        .arg(static_cast<int>(std::lround(fraction * 100.0))));
+  ShowAnalysisState(
+      TParameterPanel::tr("曲を分析しています… %1%").arg(static_cast<int>(std::lround(fraction * 100.0))));
 }
 
 void TParameterPanel::SetSongAnalysis(std::shared_ptr<const TSongAnalysisResult> result) {
@@ -731,7 +715,7 @@ void TParameterPanel::SetSongAnalysis(std::shared_ptr<const TSongAnalysisResult>
   StereoFieldView->SetAimMark(std::nullopt);
   ShowAnalysisState(QString());
   if (Analysis && Analysis->Analysis.Outcome != TAnalysisOutcome::Done) {
-    StereoFieldView->setToolTip(QCoreApplication::translate("TMainForm", "この曲は分析できませんでした。"));
+    StereoFieldView->setToolTip(TParameterPanel::tr("この曲は分析できませんでした。"));
   } else {
     StereoFieldView->setToolTip(QString());
   }
@@ -766,33 +750,27 @@ namespace {
 // How sure a suggestion is and why, as the status line says it ("おすすめ設定 確度 高: ボーカルは左に
 // 2.1 dB、まとまっている").
 QString SuggestionNote(const TSuggestionSummary& summary) {
-  QString confidence = QCoreApplication::translate("TMainForm", "低");
-  if (summary.Confidence == TSuggestionConfidence::Medium) confidence = QCoreApplication::translate("TMainForm", "中");
-  if (summary.Confidence == TSuggestionConfidence::High) confidence = QCoreApplication::translate("TMainForm", "高");
+  QString confidence = TParameterPanel::tr("低");
+  if (summary.Confidence == TSuggestionConfidence::Medium) confidence = TParameterPanel::tr("中");
+  if (summary.Confidence == TSuggestionConfidence::High) confidence = TParameterPanel::tr("高");
   QString why;
   switch (summary.Basis) {
-    case TSuggestionBasis::NoVoice:
-      why = QCoreApplication::translate("TMainForm", "目立つボーカルがない: 既定値");
-      break;
-    case TSuggestionBasis::Centred:
-      why = QCoreApplication::translate("TMainForm", "中央にあり伴奏と分けられない: 既定値");
-      break;
+    case TSuggestionBasis::NoVoice: why = TParameterPanel::tr("目立つボーカルがない: 既定値"); break;
+    case TSuggestionBasis::Centred: why = TParameterPanel::tr("中央にあり伴奏と分けられない: 既定値"); break;
     case TSuggestionBasis::Aimed: {
       const QString level = QString::number(summary.LevelDb, 'f', 1);
       if (summary.LevelDb == 0.0)
-        why = QCoreApplication::translate("TMainForm", "ボーカルは中央");
+        why = TParameterPanel::tr("ボーカルは中央");
       else if (summary.Left)
-        why = QCoreApplication::translate("TMainForm", "ボーカルは左に %1 dB").arg(level);
+        why = TParameterPanel::tr("ボーカルは左に %1 dB").arg(level);
       else
-        why = QCoreApplication::translate("TMainForm", "ボーカルは右に %1 dB").arg(level);
-      if (summary.PhaseDegrees != 0)
-        why += QCoreApplication::translate("TMainForm", "、位相 %1°").arg(summary.PhaseDegrees);
-      why += summary.Narrow ? QCoreApplication::translate("TMainForm", "、まとまっている")
-                            : QCoreApplication::translate("TMainForm", "、広がっている");
+        why = TParameterPanel::tr("ボーカルは右に %1 dB").arg(level);
+      if (summary.PhaseDegrees != 0) why += TParameterPanel::tr("、位相 %1°").arg(summary.PhaseDegrees);
+      why += summary.Narrow ? TParameterPanel::tr("、まとまっている") : TParameterPanel::tr("、広がっている");
       break;
     }
   }
-  return QCoreApplication::translate("TMainForm", "おすすめ設定 確度 %1: %2").arg(confidence, why);
+  return TParameterPanel::tr("おすすめ設定 確度 %1: %2").arg(confidence, why);
 }
 
 }  // namespace

@@ -9,19 +9,18 @@
 #include "ui/panelparts.h"
 #include "ui/userset.h"
 
-TPresetPanel::TPresetPanel(QWidget* parent)
-    : QGroupBox(QCoreApplication::translate("TMainForm", "ユーザー設定"), parent) {
+TPresetPanel::TPresetPanel(QWidget* parent) : QGroupBox(TPresetPanel::tr("ユーザー設定"), parent) {
   Choice = new QComboBox(this);
-  Choice->setAccessibleName(QCoreApplication::translate("TMainForm", "呼び出すユーザー設定"));
-  Hint(Choice, QCoreApplication::translate("TMainForm", "あらかじめ登録したユーザー設定を呼び出します。"));
-  Store = MakeButton(QCoreApplication::translate("TMainForm", "登録"), this);
-  Hint(Store, QCoreApplication::translate("TMainForm", "現在の設定を選択したユーザー設定に登録します。"));
+  Choice->setAccessibleName(TPresetPanel::tr("呼び出すユーザー設定"));
+  Hint(Choice, TPresetPanel::tr("あらかじめ登録したユーザー設定を呼び出します。"));
+  Store = MakeButton(TPresetPanel::tr("登録"), this);
+  Hint(Store, TPresetPanel::tr("現在の設定を選択したユーザー設定に登録します。"));
   NameEdit = new QLineEdit(this);
   NameEdit->setMaxLength(40);
-  NameEdit->setPlaceholderText(QCoreApplication::translate("TMainForm", "名前"));
-  NameEdit->setAccessibleName(QCoreApplication::translate("TMainForm", "ユーザー設定の名前"));
+  NameEdit->setPlaceholderText(TPresetPanel::tr("名前"));
+  NameEdit->setAccessibleName(TPresetPanel::tr("ユーザー設定の名前"));
   NameEdit->setMinimumWidth(fontMetrics().averageCharWidth() * 8);
-  Hint(NameEdit, QCoreApplication::translate("TMainForm", "登録するユーザー設定に付ける名前です。"));
+  Hint(NameEdit, TPresetPanel::tr("登録するユーザー設定に付ける名前です。"));
   NameObjects({{Choice, "UserSetBox"}, {NameEdit, "UserSetNameEdit"}, {Store, "UserSetButton"}});
   // The name under the box, in the height the options beside the panel take anyway.
   auto* grid = new QGridLayout(this);
@@ -36,9 +35,8 @@ TPresetPanel::TPresetPanel(QWidget* parent)
 
 void TPresetPanel::FillEntries(const QStringList& names) {
   Choice->clear();
-  Choice->addItem(QCoreApplication::translate("TMainForm", "初期設定"));
-  for (int slot = 0; slot < UserSetCount; ++slot)
-    Choice->addItem(QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(slot + 1));
+  Choice->addItem(TPresetPanel::tr("初期設定"));
+  for (int slot = 0; slot < UserSetCount; ++slot) Choice->addItem(TPresetPanel::tr("ユーザー設定%1").arg(slot + 1));
   Choice->setCurrentIndex(0);
   KeepEntriesWhole(Choice);
   for (int slot = 0; slot < UserSetCount && slot < names.size(); ++slot) ShowEntryName(slot, names[slot]);
@@ -47,8 +45,8 @@ void TPresetPanel::FillEntries(const QStringList& names) {
 // A name takes no more room than the widest numbered entry, so the box keeps its width.
 void TPresetPanel::ShowEntryName(int slot, const QString& name) {
   if (slot < 0 || slot >= UserSetCount) return;
-  const QString numbered = QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(slot + 1);
-  const QString widest = QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(UserSetCount);
+  const QString numbered = TPresetPanel::tr("ユーザー設定%1").arg(slot + 1);
+  const QString widest = TPresetPanel::tr("ユーザー設定%1").arg(UserSetCount);
   const int room = Choice->fontMetrics().horizontalAdvance(widest);
   const QString trimmed = name.trimmed();
   Choice->setItemText(slot + 1,

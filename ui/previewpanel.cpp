@@ -38,48 +38,44 @@ QString MinutesAndSeconds(double seconds) {
   return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
-TPreviewPanel::TPreviewPanel(QWidget* parent)
-    : QGroupBox(QCoreApplication::translate("TMainForm", "リアルタイムプレビュー"), parent) {
-  Play = MakeButton(QCoreApplication::translate("TMainForm", "再生"), this);
+TPreviewPanel::TPreviewPanel(QWidget* parent) : QGroupBox(TPreviewPanel::tr("リアルタイムプレビュー"), parent) {
+  Play = MakeButton(TPreviewPanel::tr("再生"), this);
   Play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  Hint(Play, QCoreApplication::translate("TMainForm", "選択中のファイルを再生しながら処理の効果を確認します。"));
-  Stop = MakeButton(QCoreApplication::translate("TMainForm", "停止"), this);
+  Hint(Play, TPreviewPanel::tr("選択中のファイルを再生しながら処理の効果を確認します。"));
+  Stop = MakeButton(TPreviewPanel::tr("停止"), this);
   Stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  Hint(Stop, QCoreApplication::translate("TMainForm", "再生を停止して先頭に戻します。"));
-  Pause = MakeButton(QCoreApplication::translate("TMainForm", "一時停止"), this);
+  Hint(Stop, TPreviewPanel::tr("再生を停止して先頭に戻します。"));
+  Pause = MakeButton(TPreviewPanel::tr("一時停止"), this);
   Pause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
   Pause->setCheckable(true);
-  Hint(Pause,
-       QCoreApplication::translate("TMainForm", "再生を一時停止します。もう一度押すと続きから再生します (Space)。"));
-  ClearLoop = MakeButton(QCoreApplication::translate("TMainForm", "ループ解除"), this);
+  Hint(Pause, TPreviewPanel::tr("再生を一時停止します。もう一度押すと続きから再生します (Space)。"));
+  ClearLoop = MakeButton(TPreviewPanel::tr("ループ解除"), this);
   Hint(
       ClearLoop,
-      QCoreApplication::translate(
-          "TMainForm",
+      TPreviewPanel::tr(
           "繰り返し再生をやめて、曲の最後まで再生します。波形をドラッグするか [ と ] で範囲を決めると、その範囲を繰り返します (\\)。"));
-  VolumeText = new QLabel(QCoreApplication::translate("TMainForm", "音量"), this);
+  VolumeText = new QLabel(TPreviewPanel::tr("音量"), this);
   Volume = MakeBar(this, 0, 200, 10, 20);
   Volume->setValue(40);
-  Hint(Volume, QCoreApplication::translate("TMainForm", "再生音量を調整します。"));
-  PositionText = new QLabel(QCoreApplication::translate("TMainForm", "再生位置"), this);
+  Hint(Volume, TPreviewPanel::tr("再生音量を調整します。"));
+  PositionText = new QLabel(TPreviewPanel::tr("再生位置"), this);
   Position = MakeBar(this, 0, PlayPosBarMax, 10, 0);
-  Hint(Position, QCoreApplication::translate("TMainForm", "現在の再生位置を表示・変更します。"));
+  Hint(Position, TPreviewPanel::tr("現在の再生位置を表示・変更します。"));
   NameBy(Volume, VolumeText);
   NameBy(Position, PositionText);
   // The least length of a bar: room for its ticks to be told apart and its thumb to be aimed.
   for (QSlider* bar : {Volume, Position}) bar->setMinimumWidth(fontMetrics().height() * 10);
 
   Wave = new TWaveformView(this);
-  Wave->setAccessibleName(QCoreApplication::translate("TMainForm", "波形"));
+  Wave->setAccessibleName(TPreviewPanel::tr("波形"));
   Hint(Wave,
-       QCoreApplication::translate(
-           "TMainForm", "再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。"));
+       TPreviewPanel::tr("再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。"));
   // Tall enough to tell loud passages from quiet ones and to aim a click; the window's right column
   // has the room beside the taller left one.
   Wave->setMinimumHeight(2 * Play->sizeHint().height());
-  Original = MakeButton(QCoreApplication::translate("TMainForm", "原音"), this);
+  Original = MakeButton(TPreviewPanel::tr("原音"), this);
   Original->setCheckable(true);
-  Hint(Original, QCoreApplication::translate("TMainForm", "処理前の原音と処理後の音を切り替えて聞き比べます (B)。"));
+  Hint(Original, TPreviewPanel::tr("処理前の原音と処理後の音を切り替えて聞き比べます (B)。"));
   SongText = new TElidedLabel(this);
   // A long name is shortened in the middle rather than widening the window.
   SongText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

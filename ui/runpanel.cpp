@@ -33,16 +33,16 @@ QString FormatLabel(TResultFormat format) {
 
 }  // namespace
 
-TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("TMainForm", "ファイル出力"), parent) {
-  Start = MakeButton(QCoreApplication::translate("TMainForm", "処理開始..."), this);
+TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(TRunPanel::tr("ファイル出力"), parent) {
+  Start = MakeButton(TRunPanel::tr("処理開始..."), this);
   Start->setDefault(true);
-  Hint(Start, QCoreApplication::translate("TMainForm", "出力先フォルダを指定して処理を開始します。"));
-  Stop = MakeButton(QCoreApplication::translate("TMainForm", "中止"), this);
-  Hint(Stop, QCoreApplication::translate("TMainForm", "処理を中断します。"));
+  Hint(Start, TRunPanel::tr("出力先フォルダを指定して処理を開始します。"));
+  Stop = MakeButton(TRunPanel::tr("中止"), this);
+  Hint(Stop, TRunPanel::tr("処理を中断します。"));
   Songs = new QProgressBar(this);
-  Songs->setAccessibleName(QCoreApplication::translate("TMainForm", "処理済みのファイル"));
+  Songs->setAccessibleName(TRunPanel::tr("処理済みのファイル"));
   Song = new QProgressBar(this);
-  Song->setAccessibleName(QCoreApplication::translate("TMainForm", "処理中のファイルの進み具合"));
+  Song->setAccessibleName(TRunPanel::tr("処理中のファイルの進み具合"));
   // Each bar says how far it is: the songs done of the run's ("2 / 5"), the song's percentage.
   for (QProgressBar* p : {Songs, Song}) {
     p->setRange(0, 100);
@@ -50,15 +50,14 @@ TRunPanel::TRunPanel(QWidget* parent) : QGroupBox(QCoreApplication::translate("T
     p->setFormat(QString());
   }
   StatusLine = new TStatusLabel(this);
-  StatusLine->setAccessibleName(QCoreApplication::translate("TMainForm", "状態"));
+  StatusLine->setAccessibleName(TRunPanel::tr("状態"));
   StatusLine->setMinimumHeight(fontMetrics().height());
-  auto* formatCaption = new QLabel(QCoreApplication::translate("TMainForm", "形式:"), this);
+  auto* formatCaption = new QLabel(TRunPanel::tr("形式:"), this);
   Formats = new QComboBox(this);
   for (const TResultFormat format : AllResultFormats)
     Formats->addItem(FormatLabel(format), QString::fromLatin1(ResultFormatName(format)));
   NameBy(Formats, formatCaption);
-  Hint(Formats, QCoreApplication::translate("TMainForm",
-                                            "結果のファイル形式です。WAV以外には曲のタグとジャケット画像を付けます。"));
+  Hint(Formats, TRunPanel::tr("結果のファイル形式です。WAV以外には曲のタグとジャケット画像を付けます。"));
   SettingCaption = new QLabel(this);
   Setting = new QSpinBox(this);
   NameObjects({{Start, "ProcessButton"},
@@ -114,18 +113,16 @@ void TRunPanel::SetFormat(TResultFormat format, std::optional<int> setting) {
     if (AllResultFormats[i] == format) Formats->setCurrentIndex(i);
   const auto range = WindowSettingRange(format);
   const bool bitrate = range && !QualityRange(format);
-  SettingCaption->setText(bitrate ? QCoreApplication::translate("TMainForm", "ビットレート:")
-                                  : QCoreApplication::translate("TMainForm", "品質:"));
+  SettingCaption->setText(bitrate ? TRunPanel::tr("ビットレート:") : TRunPanel::tr("品質:"));
   NameBy(Setting, SettingCaption);
   // The box's own text field is where a screen reader lands: it carries the caption as well.
   if (auto* field = Setting->findChild<QLineEdit*>()) field->setAccessibleName(SettingCaption->text());
   Setting->setSuffix(bitrate ? QStringLiteral(" kbit/s") : QString());
-  Hint(Setting,
-       format == TResultFormat::Flac
-           ? QCoreApplication::translate("TMainForm", "FLACの圧縮レベルです。大きいほど小さなファイルになります。")
-       : format == TResultFormat::Mp3 ? QCoreApplication::translate("TMainForm", "MP3のVBR品質です。0が最高品質です。")
-       : bitrate ? QCoreApplication::translate("TMainForm", "1秒あたりのビット数です。大きいほど高音質です。")
-                 : QCoreApplication::translate("TMainForm", "Vorbisの品質です。大きいほど高音質です。"));
+  Hint(Setting, format == TResultFormat::Flac
+                    ? TRunPanel::tr("FLACの圧縮レベルです。大きいほど小さなファイルになります。")
+                : format == TResultFormat::Mp3 ? TRunPanel::tr("MP3のVBR品質です。0が最高品質です。")
+                : bitrate ? TRunPanel::tr("1秒あたりのビット数です。大きいほど高音質です。")
+                          : TRunPanel::tr("Vorbisの品質です。大きいほど高音質です。"));
   Setting->setEnabled(range.has_value());
   SettingCaption->setEnabled(range.has_value());
   if (!range) {

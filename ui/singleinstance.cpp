@@ -18,9 +18,7 @@
 #include "engine/sourcelist.h"
 #include "ui/mainform.h"
 #include "ui/dialogs.h"
-#include "ui/mainformtexts.h"
 #include "ui/queuedcall.h"
-#include "ui/systemtext.h"
 
 namespace {
 
@@ -293,7 +291,10 @@ void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
     }
     AddToList(form, file);
   }
-  if (refused > 0) form.ShowStatus(SystemText(QString::fromUtf8(MainFormTexts::HandOverRefused)).arg(refused));
+  if (refused > 0)
+    form.ShowStatus(
+        TSingleInstance::tr("渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。")
+            .arg(refused));
   form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
   form.raise();
   form.activateWindow();
@@ -301,7 +302,7 @@ void AddHandedFiles(TMainForm& form, const TPathList& files, int refused) {
 
 void ShowAlreadyRunning() {
   QMessageBox box(QMessageBox::Critical, MessageCaption(TMessageKind::Confirm),
-                  SystemText(QString::fromUtf8(MainFormTexts::AnotherCopyRunning)), QMessageBox::Ok);
+                  TSingleInstance::tr("別のHushwaveがすでに開かれています。"), QMessageBox::Ok);
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
 }

@@ -15,7 +15,7 @@
 #include "ui/sourcelistview.h"
 
 TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
-    : QGroupBox(QCoreApplication::translate("TMainForm", "ソースファイル"), parent), Model(model) {
+    : QGroupBox(TSourcePanel::tr("ソースファイル"), parent), Model(model) {
   List = new TSourceListView(this);
   List->setModel(&Model);
   List->header()->setSectionResizeMode(TSourceListModel::NameColumn, QHeaderView::Stretch);
@@ -23,22 +23,22 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
   List->header()->setSectionResizeMode(TSourceListModel::KeyColumn, QHeaderView::ResizeToContents);
   List->header()->setSectionResizeMode(TSourceListModel::SettingsColumn, QHeaderView::ResizeToContents);
   List->setMinimumHeight(fontMetrics().height() * 7);
-  List->setAccessibleName(QCoreApplication::translate("TMainForm", "ソースファイルの一覧"));
-  List->header()->setAccessibleName(QCoreApplication::translate("TMainForm", "一覧の見出し"));
-  Hint(List, QCoreApplication::translate("TMainForm", "処理したいWAVファイルをここに登録します。"));
+  List->setAccessibleName(TSourcePanel::tr("ソースファイルの一覧"));
+  List->header()->setAccessibleName(TSourcePanel::tr("一覧の見出し"));
+  Hint(List, TSourcePanel::tr("処理したいWAVファイルをここに登録します。"));
   CheckAllToggle = new QCheckBox(this);
   CheckAllToggle->setChecked(true);
-  CheckAllToggle->setAccessibleName(QCoreApplication::translate("TMainForm", "すべてにチェック"));
-  Hint(CheckAllToggle, QCoreApplication::translate("TMainForm", "すべての項目にチェックを付け外しします。"));
-  Add = MakeButton(QCoreApplication::translate("TMainForm", "ファイルを追加..."), this);
-  Hint(Add, QCoreApplication::translate("TMainForm", "ダイアログからファイルを選んでリストに追加します。"));
-  Remove = MakeButton(QCoreApplication::translate("TMainForm", "リストから削除"), this);
-  Hint(Remove, QCoreApplication::translate("TMainForm", "選択したファイルをリストから削除します。"));
-  Clear = MakeButton(QCoreApplication::translate("TMainForm", "クリア"), this);
-  Hint(Clear, QCoreApplication::translate("TMainForm", "リストに登録されているファイルをすべてクリアします。"));
+  CheckAllToggle->setAccessibleName(TSourcePanel::tr("すべてにチェック"));
+  Hint(CheckAllToggle, TSourcePanel::tr("すべての項目にチェックを付け外しします。"));
+  Add = MakeButton(TSourcePanel::tr("ファイルを追加..."), this);
+  Hint(Add, TSourcePanel::tr("ダイアログからファイルを選んでリストに追加します。"));
+  Remove = MakeButton(TSourcePanel::tr("リストから削除"), this);
+  Hint(Remove, TSourcePanel::tr("選択したファイルをリストから削除します。"));
+  Clear = MakeButton(TSourcePanel::tr("クリア"), this);
+  Hint(Clear, TSourcePanel::tr("リストに登録されているファイルをすべてクリアします。"));
   DropText = new QLabel(this);
   DropText->setTextFormat(Qt::PlainText);
-  DropText->setText(QCoreApplication::translate("TMainForm", "ドラッグ&ドロップでもファイルを追加できます。"));
+  DropText->setText(TSourcePanel::tr("ドラッグ&ドロップでもファイルを追加できます。"));
   DropText->setWordWrap(true);
   DropText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   NameObjects({{List, "SrcFileList"},

@@ -3,8 +3,6 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "ui/systemtext.h"
-
 TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
@@ -16,10 +14,14 @@ QString TStatusLabel::ShownText() const {
   return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
 }
 
+QString TStatusLabel::SongLine(const std::string& song, const QString& stage) {
+  //: A status line: %1 is the song's name, %2 what is being done to it.
+  return tr("%1：%2").arg(QString::fromStdString(song), stage);
+}
+
 void TStatusLabel::setText(const QString& text) {
-  const QString shown = SystemText(text);
-  QLabel::setText(shown);
-  setToolTip(shown);
+  QLabel::setText(text);
+  setToolTip(text);
 }
 
 void TStatusLabel::paintEvent(QPaintEvent* /*event*/) {

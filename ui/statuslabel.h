@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QLabel>
+#include <string>
 
-// The window's status line. It takes the texts of the running stage as the engine and the
-// decoder word them, in the system's Japanese, alone or after a file name and "：", and shows them
-// in the window's language (SystemText).
+// The window's status line. It shows the texts it is given, already in the window's language.
 //
 // A long text (a path, a system's reason) never widens the window: the line takes the width its
 // layout gives it and shows what does not fit elided in the middle, the whole text in its tooltip
@@ -21,6 +20,9 @@ public:
   QSize minimumSizeHint() const override;
   // What the line shows in its present width.
   QString ShownText() const;
+  // A song's line: its display name and what is being done to it, "song.wav：ボーカル除去処理中..."
+  // or "song.wav: Removing the vocal...".
+  static QString SongLine(const std::string& song, const QString& stage);
 
 public slots:
   void setText(const QString& text);

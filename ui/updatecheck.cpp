@@ -12,7 +12,7 @@
 #include <charconv>
 
 #include "ui/dialogs.h"
-#include "ui/mainformtexts.h"
+#include "ui/appinfo.h"
 #include "ui/weblinks.h"
 
 namespace {
@@ -39,7 +39,7 @@ TUpdateCheck::~TUpdateCheck() = default;
 QUrl TUpdateCheck::QueryUrl(const QString& appBaseUrl, const QString& pageExt, const QString& osVersion) {
   QUrl url = PageUrl(appBaseUrl, QStringLiteral("updatecheck"), pageExt);
   QUrlQuery query;
-  query.addQueryItem(QStringLiteral("ver"), QString::fromUtf8(MainFormTexts::Version));
+  query.addQueryItem(QStringLiteral("ver"), QString::fromUtf8(AppInfo::Version));
   query.addQueryItem(QStringLiteral("os"), osVersion);
   url.setQuery(query);
   return url;
@@ -92,7 +92,8 @@ void TUpdateCheck::Done() {
   const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
   const int latest = answered ? ParseAnswer(reply->readAll()) : 0;
   reply->deleteLater();
-  if (latest > OwnVersion && ConfirmDialog(QString::fromUtf8(MainFormTexts::NewVersion), Owner, true) == ConfirmYes) {
+  if (latest > OwnVersion &&
+      ConfirmDialog(tr("新しいバージョンがあります。ダウンロードしますか？"), Owner, true) == ConfirmYes) {
     if (const QString failure = OpenLink(QUrl(DownloadUrl)); !failure.isEmpty()) emit LinkFailed(failure);
   }
   emit Finished(latest);

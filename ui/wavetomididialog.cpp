@@ -145,9 +145,9 @@ bool TWaveToMidiDialog::GetProperty(TWaveToMidiParam& param) {
   entries.programIndex = ProgramBox->currentIndex();
   entries.velocity = VelocityBox->text().toStdString();
 
-  const std::string message = TranscriptionProblemText(::GetProperty(entries, param));
-  if (message.empty()) return true;
-  ErrorDialog(QString::fromStdString(message), this);
+  const QString message = InUiLanguage(TranscriptionProblemText(::GetProperty(entries, param)));
+  if (message.isEmpty()) return true;
+  ErrorDialog(message, this);
   return false;
 }
 

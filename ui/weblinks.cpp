@@ -1,10 +1,8 @@
 #include "ui/weblinks.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QStandardPaths>
-
-#include "ui/mainformtexts.h"
-#include "ui/systemtext.h"
 
 namespace {
 std::function<bool(const QUrl&)>& Seam() {
@@ -27,9 +25,12 @@ QString OpenLink(const QUrl& url) {
   // Qt hands every link to xdg-open; without it nothing can be opened at all, with it the desktop
   // knows no program for this kind of link.
   const bool opener = !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
-  const char* reason = opener ? MainFormTexts::DesktopRefused : MainFormTexts::NoOpener;
+  const QString reason =
+      opener ? QCoreApplication::translate("WebLinks", "デスクトップに開くためのプログラムが設定されていません")
+             : QCoreApplication::translate("WebLinks", "開くためのプログラム xdg-open が見つかりません");
   const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
-  return SystemText(QString::fromUtf8(MainFormTexts::LinkNotOpened)).arg(shown, SystemText(QString::fromUtf8(reason)));
+  // %1 is the address, %2 why it did not open.
+  return QCoreApplication::translate("WebLinks", "%1 を開けませんでした（%2）。").arg(shown, reason);
 }
 
 void SetOpenWebPageSeam(std::function<bool(const QUrl&)> seam) { Seam() = std::move(seam); }

@@ -170,7 +170,7 @@ TEST(Cli, RefusedInputsLeaveNoOutput) {
 
   const auto refused = RunCli(dir, {"-m", "remove", "-o", dir.Path().string(), (dir / "mono.wav").string()});
   EXPECT_EQ(refused.Exit, 1);
-  EXPECT_NE(refused.Err.find(Messages::MonoSource), std::string::npos) << refused.Err;
+  EXPECT_NE(refused.Err.find(Messages::MonoSource.Japanese), std::string::npos) << refused.Err;
   EXPECT_FALSE(fs::exists(dir / "mono_rem.wav"));
 }
 
@@ -185,7 +185,7 @@ TEST(Cli, UsageErrorsExitTwoBeforeAnyFileIsTouched) {
   };
   const std::vector<TCase> cases = {
       {{"-k", "8", song}, "key"},
-      {{"--band", "10000:150", song}, Messages::ReversedBand},
+      {{"--band", "10000:150", song}, Messages::ReversedBand.Japanese},
       {{"--band", "150-10000", song}, "下限:上限"},
       {{"--frame", "1000", song}, "frame"},
       {{"--balance", "0", song}, "balance"},
@@ -555,8 +555,10 @@ TEST(Cli, TheLocaleChoosesTheLanguage) {
   WriteWave(dir / "song.wav", 44100, 16, 2, x, x);
   const std::string english = "The lower and upper frequencies are reversed.";
   const std::pair<const char*, std::string> cases[] = {
-      {"LANG=ja_JP.UTF-8", Messages::ReversedBand}, {"LANG=en_US.UTF-8", english},
-      {"LC_ALL=C LANG=ja_JP.UTF-8", english},       {"LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=C", Messages::ReversedBand},
+      {"LANG=ja_JP.UTF-8", Messages::ReversedBand.Japanese},
+      {"LANG=en_US.UTF-8", english},
+      {"LC_ALL=C LANG=ja_JP.UTF-8", english},
+      {"LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=C", Messages::ReversedBand.Japanese},
       {"LC_ALL= LC_MESSAGES= LANG=", english},
   };
   for (const auto& [locale, message] : cases) {

@@ -64,7 +64,7 @@ TEST_F(TextsTest, EveryFailureStageAndSettingsProblemHasBothLanguages) {
   for (const TFailure& failure : EveryFailure()) {
     SetLanguage(TLanguage::Japanese);
     const std::string japanese = FailureText(failure);
-    EXPECT_EQ(japanese, FailureMessage(failure));
+    EXPECT_EQ(japanese, FailureMessage(failure).Japanese);
     SetLanguage(TLanguage::English);
     const std::string english = FailureText(failure);
     EXPECT_FALSE(english.empty());
@@ -72,11 +72,12 @@ TEST_F(TextsTest, EveryFailureStageAndSettingsProblemHasBothLanguages) {
     EXPECT_EQ(Lines(english), Lines(japanese)) << english;
   }
   // A .wav file we cannot read keeps the WAV message; other songs get the one listing the formats.
-  EXPECT_EQ(std::string(FailureMessage({TFailureKind::SourceUnsupported, "a.wav", {}})), Messages::BrokenWave);
-  EXPECT_EQ(std::string(FailureMessage({TFailureKind::SourceUnsupported, "a.mp3", {}})), Messages::AudioUnreadable);
-  EXPECT_EQ(std::string(FailureMessage(
-                {TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::permission_denied)})),
-            Messages::OutputNotWritable);
+  EXPECT_EQ(&FailureMessage({TFailureKind::SourceUnsupported, "a.wav", {}}), &Messages::BrokenWave);
+  EXPECT_EQ(&FailureMessage({TFailureKind::SourceUnsupported, "a.mp3", {}}), &Messages::AudioUnreadable);
+  EXPECT_EQ(&FailureMessage({TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::permission_denied)}),
+            &Messages::OutputNotWritable);
+  EXPECT_EQ(&FailureMessage({TFailureKind::OutputNotWritable, "a", std::make_error_code(std::errc::text_file_busy)}),
+            &Messages::OutputLocked);
 
   for (int stage = 0; stage <= static_cast<int>(TStage::Encode); ++stage) {
     for (int mode = 0; mode <= static_cast<int>(TMode::ExtractBand); ++mode) {
@@ -92,7 +93,7 @@ TEST_F(TextsTest, EveryFailureStageAndSettingsProblemHasBothLanguages) {
   for (const auto problem : {TTranscriptionProblem::NumberFormat, TTranscriptionProblem::ThresholdRange,
                              TTranscriptionProblem::TempoRange, TTranscriptionProblem::VelocityRange}) {
     SetLanguage(TLanguage::Japanese);
-    EXPECT_EQ(TranscriptionText(problem), TranscriptionProblemText(problem));
+    EXPECT_EQ(TranscriptionText(problem), TranscriptionProblemText(problem).Japanese);
     SetLanguage(TLanguage::English);
     EXPECT_TRUE(IsAscii(TranscriptionText(problem)));
     EXPECT_FALSE(TranscriptionText(problem).empty());

@@ -17,9 +17,7 @@
 #include "ui/controls/messages.h"
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
-#include "ui/mainformtexts.h"
 #include "ui/sourcelistmodel.h"
-#include "ui/systemtext.h"
 #include "ui/weblinks.h"
 #include "uitesting.h"
 
@@ -87,7 +85,7 @@ TEST_F(BatchRun, ABadSongAmongGoodOnesIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(Answers.Asked.empty());  // no box held the run up
   EXPECT_TRUE(fs::exists(Dir / "out" / "one_rem.wav"));
   EXPECT_TRUE(fs::exists(Dir / "out" / "three_rem.wav"));
-  const QString why = SystemText(QString::fromUtf8(Messages::AudioUnreadable));
+  const QString why = InUiLanguage(Messages::AudioUnreadable);
   EXPECT_TRUE(Child<TSourceListModel>(Form, "SourceList")
                   ->data(Child<TSourceListModel>(Form, "SourceList")->index(1, 0), Qt::ToolTipRole)
                   .toString()
@@ -126,7 +124,7 @@ TEST_F(BatchRun, OutputFolderThatCannotBeOpenedIsReported) {
   SetOpenWebPageSeam({});
   EXPECT_EQ(opened, QStringList{Q(Dir / "out")});
   EXPECT_TRUE(status->text().startsWith(
-      SystemText(QString::fromUtf8(MainFormTexts::LinkNotOpened)).section(QStringLiteral("%1"), 0, 0) + Q(Dir / "out")))
+      Shown("WebLinks", "%1 を開けませんでした（%2）。").section(QStringLiteral("%1"), 0, 0) + Q(Dir / "out")))
       << status->text().toStdString();
 }
 

@@ -41,12 +41,9 @@
 #include "ui/helpwindow.h"
 #include "ui/language.h"
 #include "ui/layoutcheck.h"
-#include "ui/mainformtexts.h"
 #include "ui/parameterpanel.h"
-#include "ui/runtexts.h"
 #include "ui/singleinstance.h"
 #include "ui/sourcelistmodel.h"
-#include "ui/systemtext.h"
 #include "ui/weblinks.h"
 #include "uitesting.h"
 
@@ -95,10 +92,6 @@ public:
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 QByteArray B(const fs::path& p) { return QByteArray::fromStdString(p.native()); }
 
-// A text of the window as the language under test shows it: the Japanese as written, or its
-// English. The tests run once under each language.
-QString Shown(const char* context, const char* japanese) { return QCoreApplication::translate(context, japanese); }
-QString Message(const char* japanese) { return SystemText(QString::fromUtf8(japanese)); }
 QString ListText(const TMainForm& form, int row, int column) {
   return Child<TSourceListModel>(form, "SourceList")
       ->data(Child<TSourceListModel>(form, "SourceList")->index(row, column), Qt::DisplayRole)
@@ -218,7 +211,10 @@ TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannot
   // One message names both files that were left out, and only those.
   ASSERT_EQ(Modal.Messages.size(), 1u);
   EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Warning);
-  EXPECT_EQ(Modal.Messages[0].Text, Message(MainFormTexts::NotSongFiles).arg("two.txt\ncover.jpg"));
+  EXPECT_EQ(Modal.Messages[0].Text, Shown("TMainForm",
+                                          "次のファイルは曲として読めないため、追加しませんでした。\n"
+                                          "対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。\n%1")
+                                        .arg("two.txt\ncover.jpg"));
 }
 
 TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
@@ -471,12 +467,12 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
   struct Case {
     const char* setup;
     TMessageKind kind;
-    const char* text;
+    QString text;
   };
   const Case cases[] = {
-      {"empty", TMessageKind::Info, "まずソースファイルを追加して下さい。"},
-      {"unchecked", TMessageKind::Info, "処理するソースファイルにチェックを付けて下さい。"},
-      {"reversed", TMessageKind::Error, "下限周波数と上限周波数が逆転しています。"},
+      {"empty", TMessageKind::Info, InUiLanguage(Messages::EmptyList)},
+      {"unchecked", TMessageKind::Info, Shown("TMainForm", "処理するソースファイルにチェックを付けて下さい。")},
+      {"reversed", TMessageKind::Error, InUiLanguage(Messages::ReversedBand)},
   };
   for (const Case& c : cases) {
     TModalRecorder modal;
@@ -492,7 +488,7 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
     Child<QAction>(form, "ProcessMenu")->trigger();
     ASSERT_EQ(modal.Messages.size(), 1u) << c.setup;
     EXPECT_EQ(modal.Messages[0].Kind, c.kind) << c.setup;
-    EXPECT_EQ(modal.Messages[0].Text, Message(c.text)) << c.setup;
+    EXPECT_EQ(modal.Messages[0].Text, c.text) << c.setup;
     EXPECT_TRUE(modal.FolderTitles.isEmpty()) << c.setup;
   }
 }
@@ -502,7 +498,7 @@ TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.DestDir = Q(dir.Path());
   Form.ProcessButtonClick();
-  EXPECT_EQ(Modal.FolderTitles, QStringList{Message("出力先フォルダを選択して下さい。")});
+  EXPECT_EQ(Modal.FolderTitles, QStringList{Shown("TMainForm", "出力先フォルダを選択して下さい。")});
   EXPECT_EQ(Modal.FolderInitial, QStringList{Q(dir.Path())});
   EXPECT_EQ(Form.DestDir, Q(dir.Path()));
   EXPECT_TRUE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
@@ -517,7 +513,10 @@ TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
   MakeRunSong(dir / "x" / "song.wav", 4410);
   MakeRunSong(dir / "y" / "song.wav", 4410);
   MakeRunSong(dir / "out" / "song_rem.wav", 4410);
-  const QString collision = Message(RunTexts::OutputCollision);
+  const QString collision = Shown(
+      "TMainForm",
+      "次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。\n%1\n%2\n書き出し先: %3\n"
+      "どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。");
   struct Case {
     const char* name;
     int mode;  // 0 removal, 1 extraction
@@ -541,7 +540,10 @@ TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
        0,
        false,
        {{dir / "out" / "song_rem.wav", 0}, {dir / "x" / "song.wav", 0}},
-       Message(RunTexts::OutputReplacesSource).arg(Q(dir / "x" / "song.wav"), Q(dir / "out" / "song_rem.wav"))},
+       Shown(
+           "TMainForm",
+           "%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。\n別の出力フォルダーを選んで下さい。")
+           .arg(Q(dir / "x" / "song.wav"), Q(dir / "out" / "song_rem.wav"))},
   };
   Modal.ChosenFolder = Q(dir / "out");
   for (const Case& c : cases) {
@@ -595,8 +597,9 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   EXPECT_EQ(Child<QProgressBar>(Form, "ProgressBar")->value(), 0);
   EXPECT_EQ(Child<QProgressBar>(Form, "BatchProgressBar")->value(), 0);
   // The run's summary is in the status line as soon as the window is idle again.
-  EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(),
-            SystemText(QString::fromUtf8(RunTexts::Summary)).arg(2).arg(0).arg(0).arg(0));
+  EXPECT_EQ(
+      Child<QLabel>(Form, "StatusLabel")->text(),
+      Shown("TMainForm", "処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。").arg(2).arg(0).arg(0).arg(0));
   EXPECT_EQ(Form.DestDir, Q(dir / "gui"));
   EXPECT_GT(progress.count(), 2);
   EXPECT_TRUE(Modal.Messages.empty());
@@ -642,7 +645,7 @@ TEST_F(MainForm, SuggestedSettingsForEachSongMatchTheCommandLineToolsAuto) {
   QWidget* summary = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (summary = Form.findChild<QWidget*>("RunSummary")) != nullptr; }));
   const QString details = qobject_cast<QMessageBox*>(summary)->detailedText();
-  const QString heading = Shown("TMainForm", "おすすめ設定: 定位補正 %1、位相補正 %2°").section('%', 0, 0);
+  const QString heading = Shown("TBatchRun", "おすすめ設定: 定位補正 %1、位相補正 %2°").section('%', 0, 0);
   for (int row = 0; row < 2; ++row) {
     EXPECT_TRUE(Outcome(Form, row).contains(heading)) << Outcome(Form, row).toStdString();
     EXPECT_TRUE(details.contains(ListText(Form, row, 0) + ": " + heading)) << details.toStdString();
@@ -671,7 +674,7 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   // The row says why, in the words of the message.
   const QString why = Outcome(Form, 0);
   EXPECT_TRUE(why.startsWith(Shown("TSourceListModel", "処理に失敗しました。"))) << why.toStdString();
-  EXPECT_TRUE(why.contains(Message(Messages::AudioUnreadable))) << why.toStdString();
+  EXPECT_TRUE(why.contains(InUiLanguage(Messages::AudioUnreadable))) << why.toStdString();
   EXPECT_EQ(Outcome(Form, 1), Shown("TSourceListModel", "処理が完了しました。"));
 }
 
@@ -853,7 +856,7 @@ TEST(MainFormClose, EveryWayOutAsksDuringARunAndYesEndsWithoutASummary) {
       way.close(*form);
       ASSERT_EQ(modal.Messages.size(), 1u);
       EXPECT_EQ(modal.Messages[0].Kind, TMessageKind::Confirm);
-      EXPECT_EQ(modal.Messages[0].Text, Message("処理中です。処理を中止して閉じますか？"));
+      EXPECT_EQ(modal.Messages[0].Text, Shown("TMainForm", "処理中です。処理を中止して閉じますか？"));
       EXPECT_FALSE(modal.Messages[0].DefaultYes);
       if (answer == ConfirmNo) {
         EXPECT_TRUE(form->isVisible());
@@ -918,7 +921,7 @@ TEST_F(MainForm, PopupItemsAndShortcutsRunTheirHandlers) {
   EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 0);
   QTest::keyClick(&Form, Qt::Key_P, Qt::ControlModifier);
   ASSERT_EQ(Modal.Messages.size(), 1u);
-  EXPECT_EQ(Modal.Messages[0].Text, Message("まずソースファイルを追加して下さい。"));
+  EXPECT_EQ(Modal.Messages[0].Text, InUiLanguage(Messages::EmptyList));
 
   QStringList expected;
   for (const char* caption : {"ファイルを追加...", "リストから削除", "リストをクリア", "", "処理開始...", "中止", "",
@@ -997,7 +1000,7 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
   EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTipDuration(), 10000);
   EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTip(),
-            Shown("TMainForm", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
+            Shown("TParameterPanel", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
 }
 
 // The tests and the accessibility tools find a control by its object name: no two of the window's

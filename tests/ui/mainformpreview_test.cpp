@@ -1,5 +1,4 @@
 #include "ui/mainform.h"
-#include "ui/systemtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,7 +110,7 @@ TEST_F(MainFormPreview, AnEmptyListShowsItsNoticeAndPlaysNothing) {
   Child<QAction>(*Form, "PreviewMenu")->trigger();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Info);
-  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::EmptyList)));
+  EXPECT_EQ(Messages[0].second, InUiLanguage(Messages::EmptyList));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
 }
 
@@ -124,7 +123,7 @@ TEST_F(MainFormPreview, PlaysToTheEndWithTheControlsLockedAndTheSliderFollowing)
   Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Warning);
-  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
+  EXPECT_EQ(Messages[0].second, InUiLanguage(Messages::SmallFrameWarning));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
   EXPECT_TRUE(Child<QSlider>(*Form, "KeyShiftBar")->isEnabled());
@@ -276,7 +275,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   QSignalSpy progress(Child<QProgressBar>(*Form, "ProgressBar"), &QProgressBar::valueChanged);
   Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(),
-            StatusText("my song.mp3", StageText(TStage::Decode, TMode::RemoveVocal)));
+            QCoreApplication::translate("TStatusLabel", "%1：%2").arg("my song.mp3", InUiLanguage(Messages::Decoding)));
   EXPECT_EQ(LockedControlsEnabled(), AllOff);
   EXPECT_TRUE(Child<QPushButton>(*Form, "StopButton")->isEnabled());
 
@@ -286,7 +285,7 @@ TEST_F(MainFormPreviewDecode, AnMp3IsDecodedWithItsStatusAndProgressThenPlayedAn
   ASSERT_TRUE(WaitUntilIdle());
 
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
+  EXPECT_EQ(Messages[0].second, InUiLanguage(Messages::SmallFrameWarning));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   int highest = 0;
   for (const auto& call : progress) highest = std::max(highest, call.at(0).toInt());
@@ -362,7 +361,7 @@ TEST_P(MainFormPreviewDecodeStop, CancelsTheDecodingAndLeavesNothing) {
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
-  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::MonoSource)));
+  EXPECT_EQ(Messages[0].second, InUiLanguage(Messages::MonoSource));
   EXPECT_TRUE(TempFolderEmpty());
 }
 
@@ -380,7 +379,7 @@ TEST_F(MainFormPreviewDecode, ATextFileNamedMp3ShowsTheDecodersMessageAndPlaysNo
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].first, TMessageKind::Error);
-  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::AudioUnreadable)));
+  EXPECT_EQ(Messages[0].second, InUiLanguage(Messages::AudioUnreadable));
   EXPECT_EQ(LockedControlsEnabled(), AllOn);
   EXPECT_EQ(Child<QLabel>(*Form, "StatusLabel")->text(), QString());
   EXPECT_TRUE(TempFolderEmpty());
@@ -658,7 +657,7 @@ TEST_F(MainFormPreview, ASongIsHeardWithItsOwnSettingsThroughTheABSwitch) {
   Child<QPushButton>(*Form, "RealtimePreviewButton")->click();
   // The song's frame size of 4096 samples, not the panel's 16384, brings the small frame's notice.
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].second, SystemText(QString::fromUtf8(Messages::SmallFrameWarning)));
+  EXPECT_EQ(Messages[0].second, InUiLanguage(Messages::SmallFrameWarning));
   ASSERT_TRUE(WaitFor([&] { return Child<QSlider>(*Form, "PlayPosBar")->value() >= 100; }));
   select(1);
   EXPECT_EQ(Child<QSlider>(*Form, "BalanceBar")->value(), 50);

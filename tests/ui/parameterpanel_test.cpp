@@ -239,8 +239,8 @@ TEST_F(ParameterPanel, UndoAndRedoAreInTheEditMenu) {
       for (const QAction* a : menu->menu()->actions()) edit << a->text();
     }
   }
-  EXPECT_EQ(edit, (QStringList{QCoreApplication::translate("TMainForm", "元に戻す"),
-                               QCoreApplication::translate("TMainForm", "やり直し")}));
+  EXPECT_EQ(edit, (QStringList{QCoreApplication::translate("TParameterPanel", "元に戻す"),
+                               QCoreApplication::translate("TParameterPanel", "やり直し")}));
   EXPECT_EQ(Panel->UndoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
   EXPECT_EQ(Panel->RedoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 }
@@ -262,11 +262,11 @@ TEST_F(ParameterPanel, SuggestionAimsTheControlsAtAnOffCentreVoice) {
   EXPECT_DOUBLE_EQ(View->AimMark()->LevelDb, View->Window().CentreLevelDb);
   EXPECT_DOUBLE_EQ(View->AimMark()->PhaseDegrees, View->Window().CentrePhaseDeg);
   const QString status = Child<QLabel>(*Form, "StatusLabel")->text();
-  const QString where = QCoreApplication::translate("TMainForm", "ボーカルは左に %1 dB").arg("LEVEL");
+  const QString where = QCoreApplication::translate("TParameterPanel", "ボーカルは左に %1 dB").arg("LEVEL");
   EXPECT_TRUE(status.contains(QRegularExpression(QRegularExpression::escape(where).replace("LEVEL", "[56]\\.[0-9]"))))
       << status.toStdString();
   EXPECT_TRUE(
-      status.startsWith(QCoreApplication::translate("TMainForm", "おすすめ設定 確度 %1: %2").section("%1", 0, 0)))
+      status.startsWith(QCoreApplication::translate("TParameterPanel", "おすすめ設定 確度 %1: %2").section("%1", 0, 0)))
       << status.toStdString();
   // Another song clears the mark.
   fs::copy_file(*Dir / "offcentre.wav", *Dir / "another.wav", fs::copy_options::overwrite_existing);
@@ -340,7 +340,7 @@ TEST_F(ParameterPanel, ScreenReadersHearTheValuesInUnits) {
     }
   }
   EXPECT_EQ(said(Bar("KeyShiftBar"), QAccessible::Description),
-            QCoreApplication::translate("TMainForm", "＃%1", "key shift: semitones up").arg(2));
+            QCoreApplication::translate("KeyShift", "＃%1", "key shift: semitones up").arg(2));
 }
 
 // The field shows the song as it is in the file: the voice, 6 dB louder on the left, is drawn left

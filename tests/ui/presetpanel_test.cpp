@@ -47,8 +47,8 @@ TEST(PresetPanel, NamedPresetsShowTheirNamesWithinTheBoxsWidth) {
   const QString longName = QString(60, QChar(u'W'));
   panel.FillEntries({QStringLiteral("Ballads"), QString(), QStringLiteral("  "), longName});
   EXPECT_EQ(box->itemText(1), QStringLiteral("Ballads"));
-  EXPECT_EQ(box->itemText(2), QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(2));
-  EXPECT_EQ(box->itemText(3), QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(3));  // blank
+  EXPECT_EQ(box->itemText(2), QCoreApplication::translate("TPresetPanel", "ユーザー設定%1").arg(2));
+  EXPECT_EQ(box->itemText(3), QCoreApplication::translate("TPresetPanel", "ユーザー設定%1").arg(3));  // blank
   EXPECT_NE(box->itemText(4), longName);
   EXPECT_TRUE(box->itemText(4).startsWith(QStringLiteral("WWW")));
   EXPECT_EQ(box->itemData(4, Qt::ToolTipRole).toString(), longName);
@@ -56,5 +56,5 @@ TEST(PresetPanel, NamedPresetsShowTheirNamesWithinTheBoxsWidth) {
   EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(4)),
             box->fontMetrics().horizontalAdvance(box->itemText(UserSetCount)));
   panel.ShowEntryName(0, QString());  // a name taken away brings the number back
-  EXPECT_EQ(box->itemText(1), QCoreApplication::translate("TMainForm", "ユーザー設定%1").arg(1));
+  EXPECT_EQ(box->itemText(1), QCoreApplication::translate("TPresetPanel", "ユーザー設定%1").arg(1));
 }

@@ -20,8 +20,6 @@
 #include "ui/dialogs.h"
 #include "ui/mainform.h"
 #include "ui/program.h"
-#include "ui/runtexts.h"
-#include "ui/systemtext.h"
 #include "uitesting.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +97,7 @@ TEST(Quit, EveryWayOutDuringARunEndsTheProgramAndFreesTheLock) {
   fs::create_directories(dir / "runtime");
   fs::permissions(dir / "runtime", fs::perms::owner_all);
   MakeRunSong(dir / "song.wav", 44100 * 20);
-  const QString question = SystemText(QString::fromUtf8(RunTexts::StopAndClose));
+  const QString question = Shown("TMainForm", "処理中です。処理を中止して閉じますか？");
   for (const char* way : {"ctrl-q", "close", "window-manager"}) {
     for (const char* answer : {"no", "yes"}) {
       SCOPED_TRACE(std::string(way) + " " + answer);

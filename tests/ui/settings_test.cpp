@@ -38,8 +38,6 @@
 #include "ui/inifile.h"
 #include "ui/language.h"
 #include "ui/mainform.h"
-#include "ui/mainformtexts.h"
-#include "ui/systemtext.h"
 #include "uitesting.h"
 
 namespace {
@@ -102,10 +100,9 @@ protected:
   }
   std::filesystem::path IniPath() const { return Config / "Tallowmere/Hushwave/Hushwave.ini"; }
   // The box of a save that failed for `reason`.
-  QString NotSaved(const char* reason) const {
+  QString NotSaved(const QString& reason) const {
     return QStringLiteral("エラー|") +
-           SystemText(QString::fromUtf8(MainFormTexts::IniNotSaved))
-               .arg(SystemText(QString::fromUtf8(reason)), QString::fromStdString(IniPath().string()));
+           Shown("TMainForm", "設定を保存できません（%1）：%2").arg(reason, QString::fromStdString(IniPath().string()));
   }
   static void Choose(TMainForm& form, int entry) {
     Child<QComboBox>(form, "UserSetBox")->setCurrentIndex(entry);
@@ -236,7 +233,7 @@ TEST_F(SettingsTest, ReadOnlyFileShowsOneMessageAndStaysAsItWas) {
   std::ofstream(leftover) << "x";
   Child<QSlider>(*form, "VolumeBar")->setValue(10);
   form->close();
-  EXPECT_EQ(Messages, QStringList{NotSaved(MainFormTexts::AccessDenied)});
+  EXPECT_EQ(Messages, QStringList{NotSaved(Shown("TMainForm", "書き込む権限がありません"))});
   EXPECT_EQ(ReadText(IniPath()), before);
   EXPECT_FALSE(std::filesystem::exists(leftover));  // the rest of the shut-down went on
   form.reset();
@@ -250,7 +247,7 @@ TEST_F(SettingsTest, LinkIntoAMissingFolderIsNamedAsSuch) {
   std::filesystem::create_symlink(Dir / "gone" / "Hushwave.ini", IniPath());
   auto form = std::make_unique<TMainForm>();
   form->close();
-  EXPECT_EQ(Messages, QStringList{NotSaved(MainFormTexts::NoSuchFolder)});
+  EXPECT_EQ(Messages, QStringList{NotSaved(Shown("TMainForm", "保存先のフォルダーがありません"))});
   EXPECT_FALSE(std::filesystem::exists(Dir / "gone"));
 }
 
@@ -316,9 +313,13 @@ const TUnreadableCase UnreadableCases[] = {
      std::make_error_code(std::errc::permission_denied)},
 };
 
+// The reason is the system's, but for a path that is not a regular file, which the window words
+// itself.
 QString UnreadableStatus(const std::filesystem::path& file, const std::error_code& reason) {
+  const QString why = reason == TIniFile::NotRegularFile() ? QStringLiteral("通常のファイルではありません")
+                                                           : QString::fromStdString(reason.message());
   return QStringLiteral("設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2")
-      .arg(QString::fromStdString(reason.message()), QString::fromStdString(file.string()));
+      .arg(why, QString::fromStdString(file.string()));
 }
 
 // What the program says on standard error when it does not save its settings.
@@ -451,7 +452,7 @@ TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
   auto form = std::make_unique<TMainForm>();
   Child<QSlider>(*form, "AParamBar")->setValue(9);
   Child<QPushButton>(*form, "UserSetButton")->click();
-  EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + QString::fromUtf8(MainFormTexts::CannotStoreInitial)});
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + Shown("TMainForm", "初期設定には登録できません。")});
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
   for (const TUserSet& set : form->Presets.All()) EXPECT_EQ(set.Mode, -1);
 }

@@ -23,7 +23,6 @@
 
 #include "testfiles.h"
 #include "ui/mainform.h"
-#include "ui/mainformtexts.h"
 #include "uitesting.h"
 
 // The copies of the program are real processes: this test executable started again with
@@ -203,7 +202,7 @@ TEST_F(SingleInstanceTest, SecondCopyIsRefusedWithTheBox) {
   TCopy second(Runtime);
   EXPECT_EQ(second.Finish(), 1);
   const QString expected = QStringLiteral("box|確認|%1|%2|%3")
-                               .arg(QString::fromUtf8(MainFormTexts::AnotherCopyRunning))
+                               .arg(Shown("TSingleInstance", "別のHushwaveがすでに開かれています。"))
                                .arg(static_cast<int>(QMessageBox::Critical))
                                .arg(static_cast<int>(QMessageBox::Ok));
   EXPECT_EQ(second.Lines, QList<QByteArray>{expected.toUtf8()});

@@ -26,8 +26,17 @@ T* Child(const QObject& root, const char* name) {
   return child;
 }
 
+#include <QCoreApplication>
 #include <QString>
 #include <ostream>
+
+#include "ui/language.h"
+
+// A text of the window as the language under test shows it: the Japanese as written in its panel's
+// context, or its English. The window's tests run once under each language.
+inline QString Shown(const char* context, const char* japanese) {
+  return QCoreApplication::translate(context, japanese);
+}
 
 // Lets GoogleTest print Qt's strings (and lists of them) as text in its failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -26,8 +26,6 @@
 #include "ui/logoimage.h"
 #include "ui/language.h"
 #include "ui/mainform.h"
-#include "ui/mainformtexts.h"
-#include "ui/systemtext.h"
 #include "ui/weblinks.h"
 #include "uitesting.h"
 
@@ -115,7 +113,9 @@ protected:
     EXPECT_TRUE(finished.wait(15000));
     return finished.isEmpty() ? -1 : finished.front().front().toInt();
   }
-  const QString Offer = QStringLiteral("確認|") + QString::fromUtf8(MainFormTexts::NewVersion) + QStringLiteral("|yes");
+  const QString Offer = QStringLiteral("確認|") +
+                        Shown("TUpdateCheck", "新しいバージョンがあります。ダウンロードしますか？") +
+                        QStringLiteral("|yes");
   int Choice = ConfirmYes;
   bool Openable = true;  // what the desktop answers to a link
   QStringList Boxes;
@@ -284,8 +284,13 @@ protected:
     std::ifstream in(Dir / "Tallowmere/Hushwave/Hushwave.ini");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  const QString Consent = QStringLiteral("確認|") + SystemText(QString::fromUtf8(MainFormTexts::UpdateConsent)) +
-                          QStringLiteral("|no");
+  const QString Consent =
+      QStringLiteral("確認|") +
+      Shown("TMainForm",
+            "起動時にインターネットで新しいバージョンを確認しますか？\n"
+            "確認のため、このプログラムのバージョンとOS（カーネル）のバージョンをメーカーのサーバーに送ります。\n"
+            "設定メニューの「起動時に更新を確認する」でいつでも変更できます。") +
+      QStringLiteral("|no");
   TTempDir Dir;
   std::string Old;
   bool Had = false;
@@ -429,12 +434,12 @@ TEST_F(WindowWebTest, LinkThatCannotBeOpenedSaysWhyInTheStatusLine) {
   const QByteArray path = qgetenv("PATH");
   const QString url = form->AppBaseUrl + QStringLiteral("wavconverter_manual.php");
   for (const auto& [folder, reason] :
-       {std::pair{withOpener, MainFormTexts::DesktopRefused}, std::pair{Dir / "empty", MainFormTexts::NoOpener}}) {
+       {std::pair{withOpener, Shown("WebLinks", "デスクトップに開くためのプログラムが設定されていません")},
+        std::pair{Dir / "empty", Shown("WebLinks", "開くためのプログラム xdg-open が見つかりません")}}) {
     qputenv("PATH", QByteArray::fromStdString(folder.string()));
     Child<QPushButton>(*form, "GetConverterButton")->click();
-    EXPECT_EQ(
-        Child<QLabel>(*form, "StatusLabel")->text(),
-        SystemText(QString::fromUtf8(MainFormTexts::LinkNotOpened)).arg(url, SystemText(QString::fromUtf8(reason))));
+    EXPECT_EQ(Child<QLabel>(*form, "StatusLabel")->text(),
+              Shown("WebLinks", "%1 を開けませんでした（%2）。").arg(url, reason));
   }
   qputenv("PATH", path);
   EXPECT_EQ(Opened.size(), 2);

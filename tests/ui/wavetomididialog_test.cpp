@@ -18,7 +18,6 @@
 #include "ui/dialogs.h"
 #include "ui/language.h"
 #include "ui/layoutcheck.h"
-#include "ui/systemtext.h"
 
 void PrintTo(const TWaveToMidiParam& p, std::ostream* os) {
   *os << "{" << p.threshold << ", " << p.tempo << ", " << p.quantize << ", " << p.beats << ", " << p.base << ", "
@@ -38,11 +37,11 @@ struct TShownMessage {
   QWidget* owner;
 };
 
-// The messages in the system's words; the dialog shows them in the language under test.
-const QString ThresholdMessage = QStringLiteral("入力感度は-100～0の範囲で入力して下さい。");
-const QString TempoMessage = QStringLiteral("テンポは24～240の範囲で入力して下さい。");
-const QString VelocityMessage = QStringLiteral("ベロシティーは0～127の範囲で入力して下さい。");
-const QString FormatMessage = QStringLiteral("数値の形式が正しくありません。");
+// The messages of the settings' checks; the dialog shows them in the language under test.
+const TMessage* const ThresholdMessage = &Messages::ThresholdRange;
+const TMessage* const TempoMessage = &Messages::TempoRange;
+const TMessage* const VelocityMessage = &Messages::VelocityRange;
+const TMessage* const FormatMessage = &Messages::NumberFormat;
 
 // A dialog over a small window, with every message box replaced by a recorder.
 class WaveToMidiDialogTest : public ::testing::Test {
@@ -89,18 +88,24 @@ TEST_F(WaveToMidiDialogTest, EntriesAreCheckedInOrderAndTheFirstProblemIsTheOneM
     const char* threshold;
     const char* tempo;
     const char* velocity;
-    QString message;  // empty: accepted
+    const TMessage* message;  // null: accepted
     double thresholdValue = 0, tempoValue = 0;
     int velocityValue = 0;
   };
   const Case cases[] = {
-      {"-100", "24", "0", {}, -100.0, 24.0, 0},   {"0", "240", "127", {}, 0.0, 240.0, 127},
-      {"-45", "96.5", "96", {}, -45.0, 96.5, 96}, {"0.5", "100", "96", ThresholdMessage},
-      {"-100.5", "100", "96", ThresholdMessage},  {"-45", "241", "96", TempoMessage},
-      {"-45", "23.99", "96", TempoMessage},       {"-45", "100", "128", VelocityMessage},
+      {"-100", "24", "0", nullptr, -100.0, 24.0, 0},
+      {"0", "240", "127", nullptr, 0.0, 240.0, 127},
+      {"-45", "96.5", "96", nullptr, -45.0, 96.5, 96},
+      {"0.5", "100", "96", ThresholdMessage},
+      {"-100.5", "100", "96", ThresholdMessage},
+      {"-45", "241", "96", TempoMessage},
+      {"-45", "23.99", "96", TempoMessage},
+      {"-45", "100", "128", VelocityMessage},
       {"-45", "100", "-1", VelocityMessage},  // a record's negative velocity shown by SetProperty
-      {"abc", "100", "96", FormatMessage},        {"-45", "", "96", FormatMessage},
-      {"-45", "100", "", FormatMessage},          {"-45", "100", "99999999999", FormatMessage},
+      {"abc", "100", "96", FormatMessage},
+      {"-45", "", "96", FormatMessage},
+      {"-45", "100", "", FormatMessage},
+      {"-45", "100", "99999999999", FormatMessage},
       {"1", "300", "96", ThresholdMessage},    // both out of range: the sensitivity first
       {"1", "fast", "96", FormatMessage},      // both texts are converted before any range check
       {"1", "100", "loud", ThresholdMessage},  // the velocity is read only after the ranges passed
@@ -113,15 +118,15 @@ TEST_F(WaveToMidiDialogTest, EntriesAreCheckedInOrderAndTheFirstProblemIsTheOneM
     Enter(c.threshold, c.tempo, c.velocity);
     TWaveToMidiParam param;
     const bool valid = Dialog->GetProperty(param);
-    EXPECT_EQ(valid, c.message.isEmpty());
-    if (c.message.isEmpty()) {
+    EXPECT_EQ(valid, c.message == nullptr);
+    if (c.message == nullptr) {
       EXPECT_TRUE(Shown.empty());
       EXPECT_EQ(param.threshold, c.thresholdValue);
       EXPECT_EQ(param.tempo, c.tempoValue);
       EXPECT_EQ(param.velocity, c.velocityValue);
     } else {
       ASSERT_EQ(Shown.size(), 1u);
-      EXPECT_EQ(Shown[0].text, SystemText(c.message));
+      EXPECT_EQ(Shown[0].text, InUiLanguage(*c.message));
       EXPECT_EQ(Shown[0].kind, TMessageKind::Error);
       EXPECT_EQ(Shown[0].owner, Dialog);
     }
@@ -216,7 +221,7 @@ TEST_F(WaveToMidiDialogTest, OkWithAnInvalidEntryStaysOpenWithTheEntries) {
   EXPECT_EQ(Dialog->TempoBox->text(), QStringLiteral("300"));
   EXPECT_EQ(Dialog->QuantizeBox->currentIndex(), 0);
   ASSERT_EQ(Shown.size(), 1u);
-  EXPECT_EQ(Shown[0].text, SystemText(TempoMessage));
+  EXPECT_EQ(Shown[0].text, InUiLanguage(*TempoMessage));
   EXPECT_EQ(Shown[0].owner, Dialog);
   EXPECT_EQ(record, before);
 

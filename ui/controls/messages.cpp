@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+namespace {
+
 bool NamedWave(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -14,7 +16,9 @@ bool OutputBusy(const std::error_code& reason) {
   return reason == std::errc::device_or_resource_busy || reason == std::errc::text_file_busy;
 }
 
-const char* FailureMessage(const TFailure& failure) {
+}  // namespace
+
+const TMessage& FailureMessage(const TFailure& failure) {
   using namespace Messages;
   switch (failure.Kind) {
     case TFailureKind::SourceUnreadable: return SourceUnreadable;
@@ -36,46 +40,48 @@ const char* FailureMessage(const TFailure& failure) {
   return WriteFailed;
 }
 
-const char* WarningMessage(const TWarning& warning) {
+const TMessage& WarningMessage(const TWarning& warning) {
   switch (warning.Kind) {
     case TWarningKind::CutShort: return Messages::CutShort;
   }
-  return "";
+  return Messages::None;
 }
 
-const char* StageText(TStage stage, TMode mode) {
+const TMessage& StageText(TStage stage, TMode mode) {
+  using namespace Messages;
   switch (stage) {
-    case TStage::Decode: return "デコード中...";
+    case TStage::Decode: return Decoding;
     case TStage::SpectralPass:
       switch (mode) {
-        case TMode::RemoveVocal: return "ボーカル除去処理中...";
-        case TMode::ExtractVocal: return "ボーカル抽出処理中...";
-        case TMode::RemoveBand: return "帯域除去処理中...";
-        case TMode::ExtractBand: return "帯域抽出処理中...";
-        case TMode::KeyOnly: return "";
+        case TMode::RemoveVocal: return RemovingVocal;
+        case TMode::ExtractVocal: return ExtractingVocal;
+        case TMode::RemoveBand: return RemovingBand;
+        case TMode::ExtractBand: return ExtractingBand;
+        case TMode::KeyOnly: return None;
       }
-      return "";
-    case TStage::Transcription: return "MIDIファイル出力中...";
-    case TStage::KeyChange: return "キーチェンジ処理中...";
-    case TStage::WritingWave: return "WAVファイル書き出し中...";
-    case TStage::Normalize: return "ノーマライズ処理中...";
-    case TStage::Encode: return "エンコード中...";
+      return None;
+    case TStage::Transcription: return WritingMidi;
+    case TStage::KeyChange: return ChangingKey;
+    case TStage::WritingWave: return WritingWave;
+    case TStage::Normalize: return Normalizing;
+    case TStage::Encode: return Encoding;
   }
-  return "";
+  return None;
 }
 
-const char* TranscriptionProblemText(TTranscriptionProblem problem) {
+const TMessage& TranscriptionProblemText(TTranscriptionProblem problem) {
+  using namespace Messages;
   switch (problem) {
-    case TTranscriptionProblem::None: return "";
-    case TTranscriptionProblem::NumberFormat: return Messages::NumberFormat;
-    case TTranscriptionProblem::ThresholdRange: return Messages::ThresholdRange;
-    case TTranscriptionProblem::TempoRange: return Messages::TempoRange;
-    case TTranscriptionProblem::VelocityRange: return Messages::VelocityRange;
+    case TTranscriptionProblem::None: return None;
+    case TTranscriptionProblem::NumberFormat: return NumberFormat;
+    case TTranscriptionProblem::ThresholdRange: return ThresholdRange;
+    case TTranscriptionProblem::TempoRange: return TempoRange;
+    case TTranscriptionProblem::VelocityRange: return VelocityRange;
   }
-  return "";
+  return None;
 }
 
-const char* PreviewNoticeText(TPreviewNotice notice) {
+const TMessage& PreviewNoticeText(TPreviewNotice notice) {
   using namespace Messages;
   switch (notice) {
     case TPreviewNotice::EmptyList: return EmptyList;
@@ -86,5 +92,5 @@ const char* PreviewNoticeText(TPreviewNotice notice) {
     case TPreviewNotice::FormatNotPlayable: return FormatNotPlayable;
     case TPreviewNotice::DeviceUnusable: return DeviceUnusable;
   }
-  return "";
+  return None;
 }

@@ -21,10 +21,179 @@
     </message>
 </context>
 <context>
-    <name>SystemText</name>
+    <name>KeyShift</name>
     <message>
-        <source>まずソースファイルを追加して下さい。</source>
-        <translation>Add source files first.</translation>
+        <source>♭%1</source>
+        <comment>key shift: semitones down</comment>
+        <translation>−%1</translation>
+    </message>
+    <message>
+        <source>＃%1</source>
+        <comment>key shift: semitones up</comment>
+        <translation>+%1</translation>
+    </message>
+</context>
+<context>
+    <name>TBatchRun</name>
+    <message>
+        <source>曲を分析しています…</source>
+        <translation>Analysing the song…</translation>
+    </message>
+    <message>
+        <source>おすすめ設定: 定位補正 %1、位相補正 %2°</source>
+        <translation>Suggested: balance %1, phase correction %2°</translation>
+    </message>
+    <message>
+        <source>、振幅許容度 %1dB、位相許容度 %2°、フレーム %3</source>
+        <translation>, amplitude tolerance %1dB, phase tolerance %2°, frame %3</translation>
+    </message>
+</context>
+<context>
+    <name>THelpWindow</name>
+    <message>
+        <source>Hushwave ヘルプ</source>
+        <translation>Hushwave Help</translation>
+    </message>
+</context>
+<context>
+    <name>TMainForm</name>
+    <message>
+        <source>ファイルを追加...</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>リストから削除</source>
+        <translation>Remove from list</translation>
+    </message>
+    <message>
+        <source>処理開始...</source>
+        <translation>Start...</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>マニュアルを開きます。</source>
+        <translation>Opens the manual.</translation>
+    </message>
+    <message>
+        <source>WAV変換ツールを入手(&amp;W)</source>
+        <translation>Get a &amp;WAV converter</translation>
+    </message>
+    <message>
+        <source>あらゆるフォーマットをWAV形式に変換するツールのご案内です。</source>
+        <translation>About a tool that converts any format into WAV.</translation>
+    </message>
+    <message>
+        <source>リストをクリア</source>
+        <translation>Clear the list</translation>
+    </message>
+    <message>
+        <source>リアルタイム再生</source>
+        <translation>Live preview</translation>
+    </message>
+    <message>
+        <source>終了(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>起動時に更新を確認する(&amp;U)</source>
+        <translation>Check for &amp;updates at start</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>処理(&amp;P)</source>
+        <translation>&amp;Process</translation>
+    </message>
+    <message>
+        <source>プレビュー(&amp;V)</source>
+        <translation>Pre&amp;view</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>表示言語(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>自動（ロケールに従う）</source>
+        <translation>Automatic (as the locale)</translation>
+    </message>
+    <message>
+        <source>WAVファイル(*.wav)</source>
+        <translation>WAV files (*.wav)</translation>
+    </message>
+    <message>
+        <source>音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)</source>
+        <translation>Audio files (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)</translation>
+    </message>
+    <message>
+        <source>編集(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>原音 (A/B)</source>
+        <translation>Original (A/B)</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>ループの始点 (A)</source>
+        <translation>Loop start (A)</translation>
+    </message>
+    <message>
+        <source>ループの終点 (B)</source>
+        <translation>Loop end (B)</translation>
+    </message>
+    <message>
+        <source>ループ解除</source>
+        <translation>Clear loop</translation>
+    </message>
+    <message>
+        <source>原音を再生しています。</source>
+        <translation>Playing the original.</translation>
+    </message>
+    <message>
+        <source>曲ごとのおすすめ設定:</source>
+        <translation>Settings suggested for each song:</translation>
+    </message>
+    <message>
+        <source>%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。
+別の出力フォルダーを選んで下さい。</source>
+        <translation>The result of %1 would overwrite %2, a song of this run, so the run was not started.
+Choose another output folder.</translation>
+    </message>
+    <message>
+        <source>次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。
+%1
+%2
+書き出し先: %3
+どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。</source>
+        <translation>The results of these two songs would be written to the same file, so the run was not started.
+%1
+%2
+File: %3
+Uncheck one of the songs, or process it into another output folder.</translation>
+    </message>
+    <message>
+        <source>処理中です。処理を中止して閉じますか？</source>
+        <translation>A run is in progress. Stop it and close the window?</translation>
     </message>
     <message>
         <source>次のファイルは曲として読めないため、追加しませんでした。
@@ -39,186 +208,8 @@ It reads WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.
         <translation>Check the source files to process.</translation>
     </message>
     <message>
-        <source>下限周波数と上限周波数が逆転しています。</source>
-        <translation>The lower and upper frequencies are reversed.</translation>
-    </message>
-    <message>
         <source>出力先フォルダを選択して下さい。</source>
         <translation>Choose the output folder.</translation>
-    </message>
-    <message>
-        <source>新しいバージョンがあります。ダウンロードしますか？</source>
-        <translation>A new version is available. Download it?</translation>
-    </message>
-    <message>
-        <source>初期設定には登録できません。</source>
-        <translation>Settings cannot be stored into Defaults.</translation>
-    </message>
-    <message>
-        <source>このフォーマットは現在のサウンドデバイスでは再生できません。</source>
-        <translation>The current sound device cannot play this format.</translation>
-    </message>
-    <message>
-        <source>サウンドデバイスを使用できません。</source>
-        <translation>The sound device cannot be used.</translation>
-    </message>
-    <message>
-        <source>小さいフレームサイズでは再生時に音飛びが発生する可能性があります。8192以上でお使い下さい。</source>
-        <translation>With a small frame size the playback may skip. Use 8192 or more.</translation>
-    </message>
-    <message>
-        <source>別のHushwaveがすでに開かれています。</source>
-        <translation>Another Hushwave is already open.</translation>
-    </message>
-    <message>
-        <source>マニュアルが見つかりません。
-%1</source>
-        <translation>The manual cannot be found.
-%1</translation>
-    </message>
-    <message>
-        <source>表示言語は次回の起動時から切り替わります。</source>
-        <translation>The language changes the next time Hushwave starts.</translation>
-    </message>
-    <message>
-        <source>WAVファイルが壊れているか、未対応のフォーマットです。
-24bit/16bit/8bitリニアPCM以外のフォーマットには対応していません。</source>
-        <translation>The WAV file is broken or in a format that is not supported.
-Formats other than 24bit/16bit/8bit linear PCM are not supported.</translation>
-    </message>
-    <message>
-        <source>モノラルのソースは処理できません。</source>
-        <translation>A mono source cannot be processed.</translation>
-    </message>
-    <message>
-        <source>出力ファイルが別のアプリケーションで開かれています。
-閉じてからやり直して下さい。</source>
-        <translation>The output file is open in another application.
-Close it and try again.</translation>
-    </message>
-    <message>
-        <source>キーチェンジ処理に必要なメモリが足りません。</source>
-        <translation>There is not enough memory for the key change.</translation>
-    </message>
-    <message>
-        <source>サンプリング周波数が対応範囲外です。
-1000Hz～384000Hzの音声ファイルを使用して下さい。</source>
-        <translation>The sampling rate is not supported.
-Use an audio file of 1000Hz to 384000Hz.</translation>
-    </message>
-    <message>
-        <source>ファイルを読み込めません。</source>
-        <translation>The file cannot be read.</translation>
-    </message>
-    <message>
-        <source>出力ファイルを作成できません。</source>
-        <translation>The output file cannot be created.</translation>
-    </message>
-    <message>
-        <source>ディスクの空き容量が足りません。</source>
-        <translation>The disk is full.</translation>
-    </message>
-    <message>
-        <source>出力ファイルを書き込めません。</source>
-        <translation>The output file cannot be written.</translation>
-    </message>
-    <message>
-        <source>中止しました。</source>
-        <translation>Cancelled.</translation>
-    </message>
-    <message>
-        <source>ボーカル除去処理中...</source>
-        <translation>Removing the vocal...</translation>
-    </message>
-    <message>
-        <source>ボーカル抽出処理中...</source>
-        <translation>Extracting the vocal...</translation>
-    </message>
-    <message>
-        <source>帯域除去処理中...</source>
-        <translation>Removing the band...</translation>
-    </message>
-    <message>
-        <source>帯域抽出処理中...</source>
-        <translation>Extracting the band...</translation>
-    </message>
-    <message>
-        <source>MIDIファイル出力中...</source>
-        <translation>Writing the MIDI file...</translation>
-    </message>
-    <message>
-        <source>キーチェンジ処理中...</source>
-        <translation>Changing the key...</translation>
-    </message>
-    <message>
-        <source>ノーマライズ処理中...</source>
-        <translation>Normalizing...</translation>
-    </message>
-    <message>
-        <source>WAVファイル書き出し中...</source>
-        <translation>Writing the WAV file...</translation>
-    </message>
-    <message>
-        <source>デコード中...</source>
-        <translation>Decoding...</translation>
-    </message>
-    <message>
-        <source>エンコード中...</source>
-        <translation>Encoding...</translation>
-    </message>
-    <message>
-        <source>音声ファイルが壊れているか、未対応のフォーマットです。
-対応しているのはWAV、MP3、M4A(AAC)、FLAC、Ogg Vorbis、Opusです。</source>
-        <translation>The audio file is broken or in a format that is not supported.
-Supported are WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.</translation>
-    </message>
-    <message>
-        <source>ファイルに音声が含まれていません。</source>
-        <translation>The file holds no audio.</translation>
-    </message>
-    <message>
-        <source>3チャンネル以上の音声ファイルには対応していません。
-モノラルかステレオのファイルを使用して下さい。</source>
-        <translation>Audio files of three or more channels are not supported.
-Use a mono or stereo file.</translation>
-    </message>
-    <message>
-        <source>音声ファイルが途中で切れているか、壊れています。</source>
-        <translation>The audio file is cut short or broken.</translation>
-    </message>
-    <message>
-        <source>音声ファイルが長すぎるため、処理できません。</source>
-        <translation>The audio file is too long to be processed.</translation>
-    </message>
-    <message>
-        <source>一時ファイルを書き込めません。
-ディスクの空き容量を確認して下さい。</source>
-        <translation>The temporary file cannot be written.
-Check the free space on the disk.</translation>
-    </message>
-    <message>
-        <source>入力感度は-100～0の範囲で入力して下さい。</source>
-        <translation>Enter an input sensitivity in the range -100 to 0.</translation>
-    </message>
-    <message>
-        <source>テンポは24～240の範囲で入力して下さい。</source>
-        <translation>Enter a tempo in the range 24 to 240.</translation>
-    </message>
-    <message>
-        <source>ベロシティーは0～127の範囲で入力して下さい。</source>
-        <translation>Enter a velocity in the range 0 to 127.</translation>
-    </message>
-    <message>
-        <source>数値の形式が正しくありません。</source>
-        <translation>The number is not in a valid format.</translation>
-    </message>
-    <message>
-        <source>曲が途中で切れています。あるところまで処理しました。</source>
-        <translation>The song is cut short; it was processed as far as it goes.</translation>
-    </message>
-    <message>
-        <source>通常のファイルではありません</source>
-        <translation>not a regular file</translation>
     </message>
     <message>
         <source>出力フォルダーに同じ名前のファイルが%1個あります。
@@ -251,35 +242,6 @@ Choose Replace to overwrite them, Skip those songs to leave those songs out, or 
         <translation>Open output folder</translation>
     </message>
     <message>
-        <source>処理中です。処理を中止して閉じますか？</source>
-        <translation>A run is in progress. Stop it and close the window?</translation>
-    </message>
-    <message>
-        <source>結果がすでにあるため、飛ばしました。</source>
-        <translation>Skipped: its results already exist.</translation>
-    </message>
-    <message>
-        <source>%1：%2</source>
-        <extracomment>A status line: %1 is the song&apos;s name, %2 what is being done to it.</extracomment>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>起動時にインターネットで新しいバージョンを確認しますか？
-確認のため、このプログラムのバージョンとOS（カーネル）のバージョンをメーカーのサーバーに送ります。
-設定メニューの「起動時に更新を確認する」でいつでも変更できます。</source>
-        <translation>Check online for a new version at each start?
-To check, the program sends its own version and the version of the system&apos;s kernel to the maker&apos;s server.
-You can change this at any time with &quot;Check for updates at start&quot; in the Settings menu.</translation>
-    </message>
-    <message>
-        <source>設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2</source>
-        <translation>The settings file cannot be read (%1). Hushwave starts with the initial settings and will not save them: %2</translation>
-    </message>
-    <message>
-        <source>設定を保存できません（%1）：%2</source>
-        <translation>The settings cannot be saved (%1): %2</translation>
-    </message>
-    <message>
         <source>保存先のフォルダーがありません</source>
         <translation>the folder to save in does not exist</translation>
     </message>
@@ -296,102 +258,38 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
         <translation>the disk is full</translation>
     </message>
     <message>
-        <source>渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。</source>
-        <translation>%1 of the files handed over were not added (not found, not a song, or listed already).</translation>
+        <source>設定を保存できません（%1）：%2</source>
+        <translation>The settings cannot be saved (%1): %2</translation>
     </message>
     <message>
-        <source>%1 を開けませんでした（%2）。</source>
-        <translation>%1 could not be opened (%2).</translation>
+        <source>設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2</source>
+        <translation>The settings file cannot be read (%1). Hushwave starts with the initial settings and will not save them: %2</translation>
     </message>
     <message>
-        <source>開くためのプログラム xdg-open が見つかりません</source>
-        <translation>xdg-open, the program that opens it, is not installed</translation>
+        <source>初期設定には登録できません。</source>
+        <translation>Settings cannot be stored into Defaults.</translation>
     </message>
     <message>
-        <source>デスクトップに開くためのプログラムが設定されていません</source>
-        <translation>the desktop has no program set to open it</translation>
+        <source>マニュアルが見つかりません。
+%1</source>
+        <translation>The manual cannot be found.
+%1</translation>
     </message>
     <message>
-        <source>Hushwave ヘルプ</source>
-        <translation>Hushwave Help</translation>
+        <source>起動時にインターネットで新しいバージョンを確認しますか？
+確認のため、このプログラムのバージョンとOS（カーネル）のバージョンをメーカーのサーバーに送ります。
+設定メニューの「起動時に更新を確認する」でいつでも変更できます。</source>
+        <translation>Check online for a new version at each start?
+To check, the program sends its own version and the version of the system&apos;s kernel to the maker&apos;s server.
+You can change this at any time with &quot;Check for updates at start&quot; in the Settings menu.</translation>
     </message>
     <message>
-        <source>出力フォルダーが見つかりません。</source>
-        <translation>The output folder cannot be found.</translation>
-    </message>
-    <message>
-        <source>書き込み中に別のファイルに置き換えられました</source>
-        <translation>replaced by another file while it was written</translation>
-    </message>
-    <message>
-        <source>次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。
-%1
-%2
-書き出し先: %3
-どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。</source>
-        <translation>The results of these two songs would be written to the same file, so the run was not started.
-%1
-%2
-File: %3
-Uncheck one of the songs, or process it into another output folder.</translation>
-    </message>
-    <message>
-        <source>%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。
-別の出力フォルダーを選んで下さい。</source>
-        <translation>The result of %1 would overwrite %2, a song of this run, so the run was not started.
-Choose another output folder.</translation>
+        <source>表示言語は次回の起動時から切り替わります。</source>
+        <translation>The language changes the next time Hushwave starts.</translation>
     </message>
 </context>
 <context>
-    <name>TMainForm</name>
-    <message>
-        <source>ソースファイル</source>
-        <translation>Source files</translation>
-    </message>
-    <message>
-        <source>ソースファイルの一覧</source>
-        <translation>List of source files</translation>
-    </message>
-    <message>
-        <source>処理したいWAVファイルをここに登録します。</source>
-        <translation>The songs to process go in this list.</translation>
-    </message>
-    <message>
-        <source>すべてにチェック</source>
-        <translation>Check all</translation>
-    </message>
-    <message>
-        <source>すべての項目にチェックを付け外しします。</source>
-        <translation>Checks or unchecks every entry.</translation>
-    </message>
-    <message>
-        <source>ファイルを追加...</source>
-        <translation>Add files...</translation>
-    </message>
-    <message>
-        <source>ダイアログからファイルを選んでリストに追加します。</source>
-        <translation>Chooses files in a dialog and adds them to the list.</translation>
-    </message>
-    <message>
-        <source>リストから削除</source>
-        <translation>Remove from list</translation>
-    </message>
-    <message>
-        <source>選択したファイルをリストから削除します。</source>
-        <translation>Removes the selected file from the list.</translation>
-    </message>
-    <message>
-        <source>クリア</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>リストに登録されているファイルをすべてクリアします。</source>
-        <translation>Removes every file from the list.</translation>
-    </message>
-    <message>
-        <source>ドラッグ&amp;ドロップでもファイルを追加できます。</source>
-        <translation>You can also drag and drop files here.</translation>
-    </message>
+    <name>TParameterPanel</name>
     <message>
         <source>処理モード</source>
         <translation>Processing mode</translation>
@@ -461,88 +359,12 @@ Choose another output folder.</translation>
         <translation>Sets the details of the transcription.</translation>
     </message>
     <message>
-        <source>ユーザー設定</source>
-        <translation>User presets</translation>
+        <source>曲ごとのおすすめ設定</source>
+        <translation>Suggested settings for each song</translation>
     </message>
     <message>
-        <source>呼び出すユーザー設定</source>
-        <translation>Preset to recall</translation>
-    </message>
-    <message>
-        <source>あらかじめ登録したユーザー設定を呼び出します。</source>
-        <translation>Recalls a preset stored before.</translation>
-    </message>
-    <message>
-        <source>登録</source>
-        <translation>Store</translation>
-    </message>
-    <message>
-        <source>現在の設定を選択したユーザー設定に登録します。</source>
-        <translation>Stores the current settings into the selected preset.</translation>
-    </message>
-    <message>
-        <source>ファイル出力</source>
-        <translation>File output</translation>
-    </message>
-    <message>
-        <source>形式:</source>
-        <translation>Format:</translation>
-    </message>
-    <message>
-        <source>結果のファイル形式です。WAV以外には曲のタグとジャケット画像を付けます。</source>
-        <translation>The file format of the results. Every format but WAV carries the song's tags and cover art.</translation>
-    </message>
-    <message>
-        <source>品質:</source>
-        <translation>Quality:</translation>
-    </message>
-    <message>
-        <source>ビットレート:</source>
-        <translation>Bit rate:</translation>
-    </message>
-    <message>
-        <source>FLACの圧縮レベルです。大きいほど小さなファイルになります。</source>
-        <translation>The FLAC compression level. Higher levels make smaller files.</translation>
-    </message>
-    <message>
-        <source>MP3のVBR品質です。0が最高品質です。</source>
-        <translation>The MP3 VBR quality. 0 is the best.</translation>
-    </message>
-    <message>
-        <source>1秒あたりのビット数です。大きいほど高音質です。</source>
-        <translation>Bits per second. More bits sound better.</translation>
-    </message>
-    <message>
-        <source>Vorbisの品質です。大きいほど高音質です。</source>
-        <translation>The Vorbis quality. Higher values sound better.</translation>
-    </message>
-    <message>
-        <source>処理開始...</source>
-        <translation>Start...</translation>
-    </message>
-    <message>
-        <source>出力先フォルダを指定して処理を開始します。</source>
-        <translation>Asks for the output folder and starts processing.</translation>
-    </message>
-    <message>
-        <source>中止</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>処理を中断します。</source>
-        <translation>Stops processing.</translation>
-    </message>
-    <message>
-        <source>処理済みのファイル</source>
-        <translation>Files done</translation>
-    </message>
-    <message>
-        <source>処理中のファイルの進み具合</source>
-        <translation>Progress of the current file</translation>
-    </message>
-    <message>
-        <source>状態</source>
-        <translation>Status</translation>
+        <source>処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。</source>
+        <translation>Analyses each song before processing it and processes it with the settings suggested for it.</translation>
     </message>
     <message>
         <source>詳細設定</source>
@@ -681,120 +503,12 @@ Choose another output folder.</translation>
         <translation>Sets the phase correction back to 0.</translation>
     </message>
     <message>
-        <source>リアルタイムプレビュー</source>
-        <translation>Live preview</translation>
+        <source>おすすめ設定</source>
+        <translation>Suggest settings</translation>
     </message>
     <message>
-        <source>再生</source>
-        <translation>Play</translation>
-    </message>
-    <message>
-        <source>選択中のファイルを再生しながら処理の効果を確認します。</source>
-        <translation>Plays the selected file with the settings applied as they stand.</translation>
-    </message>
-    <message>
-        <source>停止</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>再生を停止して先頭に戻します。</source>
-        <translation>Stops playing and goes back to the start.</translation>
-    </message>
-    <message>
-        <source>音量</source>
-        <translation>Volume</translation>
-    </message>
-    <message>
-        <source>再生音量を調整します。</source>
-        <translation>Sets the playback volume.</translation>
-    </message>
-    <message>
-        <source>再生位置</source>
-        <translation>Position</translation>
-    </message>
-    <message>
-        <source>現在の再生位置を表示・変更します。</source>
-        <translation>Shows and changes the playback position.</translation>
-    </message>
-    <message>
-        <source>ヘルプ(&amp;H)</source>
-        <translation>&amp;Help</translation>
-    </message>
-    <message>
-        <source>マニュアルを開きます。</source>
-        <translation>Opens the manual.</translation>
-    </message>
-    <message>
-        <source>WAV変換ツールを入手(&amp;W)</source>
-        <translation>Get a &amp;WAV converter</translation>
-    </message>
-    <message>
-        <source>あらゆるフォーマットをWAV形式に変換するツールのご案内です。</source>
-        <translation>About a tool that converts any format into WAV.</translation>
-    </message>
-    <message>
-        <source>リストをクリア</source>
-        <translation>Clear the list</translation>
-    </message>
-    <message>
-        <source>リアルタイム再生</source>
-        <translation>Live preview</translation>
-    </message>
-    <message>
-        <source>終了(&amp;Q)</source>
-        <translation>&amp;Quit</translation>
-    </message>
-    <message>
-        <source>起動時に更新を確認する(&amp;U)</source>
-        <translation>Check for &amp;updates at start</translation>
-    </message>
-    <message>
-        <source>ファイル(&amp;F)</source>
-        <translation>&amp;File</translation>
-    </message>
-    <message>
-        <source>処理(&amp;P)</source>
-        <translation>&amp;Process</translation>
-    </message>
-    <message>
-        <source>プレビュー(&amp;V)</source>
-        <translation>Pre&amp;view</translation>
-    </message>
-    <message>
-        <source>設定(&amp;S)</source>
-        <translation>&amp;Settings</translation>
-    </message>
-    <message>
-        <source>表示言語(&amp;L)</source>
-        <translation>&amp;Language</translation>
-    </message>
-    <message>
-        <source>自動（ロケールに従う）</source>
-        <translation>Automatic (as the locale)</translation>
-    </message>
-    <message>
-        <source>WAVファイル(*.wav)</source>
-        <translation>WAV files (*.wav)</translation>
-    </message>
-    <message>
-        <source>音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)</source>
-        <translation>Audio files (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)</translation>
-    </message>
-    <message>
-        <source>初期設定</source>
-        <translation>Defaults</translation>
-    </message>
-    <message>
-        <source>ユーザー設定%1</source>
-        <translation>User preset %1</translation>
-    </message>
-    <message>
-        <source>一覧の見出し</source>
-        <translation>List headings</translation>
-    </message>
-    <message>
-        <source>編集(&amp;E)</source>
-        <translation>&amp;Edit</translation>
+        <source>選択した曲の分析から、ボーカルの定位に合わせた設定を選びます。元に戻すこともできます。</source>
+        <translation>Chooses settings aimed at where the voice sits, from the selected song&apos;s analysis. Undo takes them back.</translation>
     </message>
     <message>
         <source>元に戻す</source>
@@ -803,14 +517,6 @@ Choose another output folder.</translation>
     <message>
         <source>やり直し</source>
         <translation>Redo</translation>
-    </message>
-    <message>
-        <source>おすすめ設定</source>
-        <translation>Suggest settings</translation>
-    </message>
-    <message>
-        <source>選択した曲の分析から、ボーカルの定位に合わせた設定を選びます。元に戻すこともできます。</source>
-        <translation>Chooses settings aimed at where the voice sits, from the selected song&apos;s analysis. Undo takes them back.</translation>
     </message>
     <message>
         <source>曲を分析しています…</source>
@@ -825,20 +531,16 @@ Choose another output folder.</translation>
         <translation>This song could not be analysed.</translation>
     </message>
     <message>
-        <source>おすすめ設定 確度 %1: %2</source>
-        <translation>Suggested settings, confidence %1: %2</translation>
-    </message>
-    <message>
-        <source>高</source>
-        <translation>high</translation>
+        <source>低</source>
+        <translation>low</translation>
     </message>
     <message>
         <source>中</source>
         <translation>medium</translation>
     </message>
     <message>
-        <source>低</source>
-        <translation>low</translation>
+        <source>高</source>
+        <translation>high</translation>
     </message>
     <message>
         <source>目立つボーカルがない: 既定値</source>
@@ -873,62 +575,31 @@ Choose another output folder.</translation>
         <translation>, broad</translation>
     </message>
     <message>
-        <source>原音 (A/B)</source>
-        <translation>Original (A/B)</translation>
+        <source>おすすめ設定 確度 %1: %2</source>
+        <translation>Suggested settings, confidence %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TPresetPanel</name>
+    <message>
+        <source>ユーザー設定</source>
+        <translation>User presets</translation>
     </message>
     <message>
-        <source>波形</source>
-        <translation>Waveform</translation>
+        <source>呼び出すユーザー設定</source>
+        <translation>Preset to recall</translation>
     </message>
     <message>
-        <source>原音</source>
-        <translation>Original</translation>
+        <source>あらかじめ登録したユーザー設定を呼び出します。</source>
+        <translation>Recalls a preset stored before.</translation>
     </message>
     <message>
-        <source>処理前の原音と処理後の音を切り替えて聞き比べます (B)。</source>
-        <translation>Switches between the original and the processed sound to compare them (B).</translation>
+        <source>登録</source>
+        <translation>Store</translation>
     </message>
     <message>
-        <source>♭%1</source>
-        <comment>key shift: semitones down</comment>
-        <translation>−%1</translation>
-    </message>
-    <message>
-        <source>＃%1</source>
-        <comment>key shift: semitones up</comment>
-        <translation>+%1</translation>
-    </message>
-    <message>
-        <source>一時停止</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>ループの始点 (A)</source>
-        <translation>Loop start (A)</translation>
-    </message>
-    <message>
-        <source>ループの終点 (B)</source>
-        <translation>Loop end (B)</translation>
-    </message>
-    <message>
-        <source>ループ解除</source>
-        <translation>Clear loop</translation>
-    </message>
-    <message>
-        <source>再生を一時停止します。もう一度押すと続きから再生します (Space)。</source>
-        <translation>Pauses the song; press again to go on from there (Space).</translation>
-    </message>
-    <message>
-        <source>繰り返し再生をやめて、曲の最後まで再生します。波形をドラッグするか [ と ] で範囲を決めると、その範囲を繰り返します (\)。</source>
-        <translation>Stops repeating and plays on to the end of the song. Drag across the waveform, or mark its ends with [ and ], to repeat a stretch (\).</translation>
-    </message>
-    <message>
-        <source>再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。</source>
-        <translation>The waveform of the song playing. Click to play from there; drag across it to repeat that stretch.</translation>
-    </message>
-    <message>
-        <source>原音を再生しています。</source>
-        <translation>Playing the original.</translation>
+        <source>現在の設定を選択したユーザー設定に登録します。</source>
+        <translation>Stores the current settings into the selected preset.</translation>
     </message>
     <message>
         <source>名前</source>
@@ -943,24 +614,161 @@ Choose another output folder.</translation>
         <translation>The name the preset is stored with.</translation>
     </message>
     <message>
-        <source>おすすめ設定: 定位補正 %1、位相補正 %2°</source>
-        <translation>Suggested: balance %1, phase correction %2°</translation>
+        <source>初期設定</source>
+        <translation>Defaults</translation>
     </message>
     <message>
-        <source>、振幅許容度 %1dB、位相許容度 %2°、フレーム %3</source>
-        <translation>, amplitude tolerance %1dB, phase tolerance %2°, frame %3</translation>
+        <source>ユーザー設定%1</source>
+        <translation>User preset %1</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewPanel</name>
+    <message>
+        <source>リアルタイムプレビュー</source>
+        <translation>Live preview</translation>
     </message>
     <message>
-        <source>曲ごとのおすすめ設定:</source>
-        <translation>Settings suggested for each song:</translation>
+        <source>再生</source>
+        <translation>Play</translation>
     </message>
     <message>
-        <source>曲ごとのおすすめ設定</source>
-        <translation>Suggested settings for each song</translation>
+        <source>選択中のファイルを再生しながら処理の効果を確認します。</source>
+        <translation>Plays the selected file with the settings applied as they stand.</translation>
     </message>
     <message>
-        <source>処理の前に曲ごとに分析し、その曲のおすすめ設定で処理します。</source>
-        <translation>Analyses each song before processing it and processes it with the settings suggested for it.</translation>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>再生を停止して先頭に戻します。</source>
+        <translation>Stops playing and goes back to the start.</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>再生を一時停止します。もう一度押すと続きから再生します (Space)。</source>
+        <translation>Pauses the song; press again to go on from there (Space).</translation>
+    </message>
+    <message>
+        <source>ループ解除</source>
+        <translation>Clear loop</translation>
+    </message>
+    <message>
+        <source>繰り返し再生をやめて、曲の最後まで再生します。波形をドラッグするか [ と ] で範囲を決めると、その範囲を繰り返します (\)。</source>
+        <translation>Stops repeating and plays on to the end of the song. Drag across the waveform, or mark its ends with [ and ], to repeat a stretch (\).</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>再生音量を調整します。</source>
+        <translation>Sets the playback volume.</translation>
+    </message>
+    <message>
+        <source>再生位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>現在の再生位置を表示・変更します。</source>
+        <translation>Shows and changes the playback position.</translation>
+    </message>
+    <message>
+        <source>波形</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <source>再生中の曲の波形です。クリックした位置から再生し、ドラッグした範囲を繰り返し再生します。</source>
+        <translation>The waveform of the song playing. Click to play from there; drag across it to repeat that stretch.</translation>
+    </message>
+    <message>
+        <source>原音</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>処理前の原音と処理後の音を切り替えて聞き比べます (B)。</source>
+        <translation>Switches between the original and the processed sound to compare them (B).</translation>
+    </message>
+</context>
+<context>
+    <name>TRunPanel</name>
+    <message>
+        <source>ファイル出力</source>
+        <translation>File output</translation>
+    </message>
+    <message>
+        <source>処理開始...</source>
+        <translation>Start...</translation>
+    </message>
+    <message>
+        <source>出力先フォルダを指定して処理を開始します。</source>
+        <translation>Asks for the output folder and starts processing.</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>処理を中断します。</source>
+        <translation>Stops processing.</translation>
+    </message>
+    <message>
+        <source>処理済みのファイル</source>
+        <translation>Files done</translation>
+    </message>
+    <message>
+        <source>処理中のファイルの進み具合</source>
+        <translation>Progress of the current file</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>形式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>結果のファイル形式です。WAV以外には曲のタグとジャケット画像を付けます。</source>
+        <translation>The file format of the results. Every format but WAV carries the song&apos;s tags and cover art.</translation>
+    </message>
+    <message>
+        <source>ビットレート:</source>
+        <translation>Bit rate:</translation>
+    </message>
+    <message>
+        <source>品質:</source>
+        <translation>Quality:</translation>
+    </message>
+    <message>
+        <source>FLACの圧縮レベルです。大きいほど小さなファイルになります。</source>
+        <translation>The FLAC compression level. Higher levels make smaller files.</translation>
+    </message>
+    <message>
+        <source>MP3のVBR品質です。0が最高品質です。</source>
+        <translation>The MP3 VBR quality. 0 is the best.</translation>
+    </message>
+    <message>
+        <source>1秒あたりのビット数です。大きいほど高音質です。</source>
+        <translation>Bits per second. More bits sound better.</translation>
+    </message>
+    <message>
+        <source>Vorbisの品質です。大きいほど高音質です。</source>
+        <translation>The Vorbis quality. Higher values sound better.</translation>
+    </message>
+</context>
+<context>
+    <name>TSingleInstance</name>
+    <message>
+        <source>渡されたファイルのうち%1個は追加しませんでした（見つからない・曲でない・登録済み）。</source>
+        <translation>%1 of the files handed over were not added (not found, not a song, or listed already).</translation>
+    </message>
+    <message>
+        <source>別のHushwaveがすでに開かれています。</source>
+        <translation>Another Hushwave is already open.</translation>
     </message>
 </context>
 <context>
@@ -1069,6 +877,69 @@ Choose another output folder.</translation>
     </message>
 </context>
 <context>
+    <name>TSourcePanel</name>
+    <message>
+        <source>ソースファイル</source>
+        <translation>Source files</translation>
+    </message>
+    <message>
+        <source>ソースファイルの一覧</source>
+        <translation>List of source files</translation>
+    </message>
+    <message>
+        <source>一覧の見出し</source>
+        <translation>List headings</translation>
+    </message>
+    <message>
+        <source>処理したいWAVファイルをここに登録します。</source>
+        <translation>The songs to process go in this list.</translation>
+    </message>
+    <message>
+        <source>すべてにチェック</source>
+        <translation>Check all</translation>
+    </message>
+    <message>
+        <source>すべての項目にチェックを付け外しします。</source>
+        <translation>Checks or unchecks every entry.</translation>
+    </message>
+    <message>
+        <source>ファイルを追加...</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>ダイアログからファイルを選んでリストに追加します。</source>
+        <translation>Chooses files in a dialog and adds them to the list.</translation>
+    </message>
+    <message>
+        <source>リストから削除</source>
+        <translation>Remove from list</translation>
+    </message>
+    <message>
+        <source>選択したファイルをリストから削除します。</source>
+        <translation>Removes the selected file from the list.</translation>
+    </message>
+    <message>
+        <source>クリア</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>リストに登録されているファイルをすべてクリアします。</source>
+        <translation>Removes every file from the list.</translation>
+    </message>
+    <message>
+        <source>ドラッグ&amp;ドロップでもファイルを追加できます。</source>
+        <translation>You can also drag and drop files here.</translation>
+    </message>
+</context>
+<context>
+    <name>TStatusLabel</name>
+    <message>
+        <source>%1：%2</source>
+        <extracomment>A status line: %1 is the song&apos;s name, %2 what is being done to it.</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TStereoFieldView</name>
     <message>
         <source>ステレオの分布</source>
@@ -1085,6 +956,13 @@ Choose another output folder.</translation>
     <message>
         <source>位相差 °</source>
         <translation>Phase, °</translation>
+    </message>
+</context>
+<context>
+    <name>TUpdateCheck</name>
+    <message>
+        <source>新しいバージョンがあります。ダウンロードしますか？</source>
+        <translation>A new version is available. Download it?</translation>
     </message>
 </context>
 <context>
@@ -1176,6 +1054,21 @@ Choose another output folder.</translation>
     <message>
         <source>ベロシティー</source>
         <translation>Velocity</translation>
+    </message>
+</context>
+<context>
+    <name>WebLinks</name>
+    <message>
+        <source>デスクトップに開くためのプログラムが設定されていません</source>
+        <translation>the desktop has no program set to open it</translation>
+    </message>
+    <message>
+        <source>開くためのプログラム xdg-open が見つかりません</source>
+        <translation>xdg-open, the program that opens it, is not installed</translation>
+    </message>
+    <message>
+        <source>%1 を開けませんでした（%2）。</source>
+        <translation>%1 could not be opened (%2).</translation>
     </message>
 </context>
 </TS>
