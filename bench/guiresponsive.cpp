@@ -114,12 +114,12 @@ TPreviewRun PlayPreview(const QString& song, int seconds, TViews views) {
   if (views == TViews::Hidden) waveform->hide();
   // Opening the sound device is the same in both and not what is measured: the probe starts once
   // the preview plays.
-  form.RealtimePreviewButtonClick();
+  form.StartPreview();
   QElapsedTimer wall;
   wall.start();
   TProbe probe;
   while (wall.elapsed() < seconds * 1000LL) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  form.StopButtonClick();
+  form.StopPlayback();
   run.LongestMs = probe.LongestMs();
   run.Missed = probe.MissedFrames();
   run.WaveformPaints = paints.Paints;
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && qstrcmp(argv[1], "--preview") == 0) {
     quiet.Message = [](TMessageKind, const QString& text, QWidget*, bool) {
       std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-      return 0;
+      return TConfirmResult::Closed;
     };
     SetModalSeam(quiet);
     return MeasurePreview(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 20);
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   };
   seam.Message = [](TMessageKind, const QString& text, QWidget*, bool) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    return 0;
+    return TConfirmResult::Closed;
   };
   SetModalSeam(seam);
 
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     wall.start();
     TProbe probe;
-    form.ProcessButtonClick();
+    form.StartRun();
     while (form.IsProcessing()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     elapsedWindow = wall.elapsed() / 1000.0;
     windowMs = probe.LongestMs();

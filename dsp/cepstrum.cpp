@@ -31,12 +31,12 @@ void TCepstrum::Calc(const double* input, double* cepstrum, double* spectrum) {
   // Half the log of the power is the log of the magnitude: 0.5·log10(re² + im²) = log10|X|.
   TComplex bin;
   frame.GetData(0, bin);
-  const double l0 = 0.5 * ImplovedLog(bin.Power());
+  const double l0 = 0.5 * ImprovedLog(bin.Power());
   frame.SetData(0, TComplex(l0, 0.0));
   spectrum[0] = 20.0 * l0;
 
   frame.GetData(half, bin);
-  const double lHalf = 0.5 * ImplovedLog(bin.Power());
+  const double lHalf = 0.5 * ImprovedLog(bin.Power());
   frame.SetData(half, TComplex(lHalf, 0.0));
   spectrum[half] = 20.0 * lHalf;
 
@@ -44,7 +44,7 @@ void TCepstrum::Calc(const double* input, double* cepstrum, double* spectrum) {
   // forward transform left in the negative frequencies, and the inverse transform is real.
   for (int k = 1; k < half; ++k) {
     frame.GetData(k, bin);
-    const double l = 0.5 * ImplovedLog(bin.Power());
+    const double l = 0.5 * ImprovedLog(bin.Power());
     const TComplex value(l, 0.0);
     frame.SetData(k, value);
     frame.SetData(n - k, value);

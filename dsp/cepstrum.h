@@ -27,7 +27,7 @@ public:
   void Calc(const double* input, double* cepstrum, double* spectrum);
 
   // log10(x), with a floor of -10.0 for an input of exactly 0.0 (a silent bin).
-  static double ImplovedLog(double x) { return x != 0.0 ? std::log10(x) : -10.0; }
+  static double ImprovedLog(double x) { return x != 0.0 ? std::log10(x) : -10.0; }
 
   int Size;
   int WindowType;

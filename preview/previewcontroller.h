@@ -26,7 +26,7 @@ public:
   virtual ~TPreviewView() = default;
   // Shows the message modally and returns when it is closed.
   virtual void ShowPreviewMessage(const TPreviewMessage& message) = 0;
-  // Enables or disables ProcessButton, RealtimePreviewButton, UserSetBox, FrameSizeBox,
+  // Enables or disables ProcessButton, RealtimePreviewButton, PresetBox, FrameSizeBox,
   // ProcessMenu and PreviewMenu.
   virtual void EnablePreviewControls(bool enabled) = 0;
   // Shows the play position, a share of the source (0.0 … 1.0). The position control's change
@@ -60,7 +60,7 @@ public:
   TPreviewController(const TPreviewController&) = delete;
   TPreviewController& operator=(const TPreviewController&) = delete;
 
-  // RealtimePreviewButtonClick: every check of the start in its order; true when a preview runs.
+  // StartPreview: every check of the start in its order; true when a preview runs.
   bool Start(const TPreviewStart& start);
   // The start in two halves, for a window that readies the source (decodes it) in between.
   // CheckStart: the notices and checks up to the choice of the source, in their order; the source,
@@ -72,7 +72,7 @@ public:
   bool Play(const std::filesystem::path& source, const TPreviewStart& start, bool temporarySource = false);
   // While set, a start counts as running: a second click is ignored as it is during playback.
   void SetReadying(bool readying) { Readying = readying; }
-  // StopButtonClick, and the first step of the window's destruction.
+  // StopPlayback, and the first step of the window's destruction.
   void Stop();
   // Whenever a control a block reads changes (volume included).
   void PublishControls(const TPreviewControls& controls) { Mailbox.Publish(controls); }

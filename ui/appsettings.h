@@ -79,8 +79,7 @@ inline bool WriteSettingValue(TIniFile& ini, std::string_view section, std::stri
 inline bool WriteSettingValue(TIniFile& ini, std::string_view section, std::string_view name, bool value) {
   return ini.WriteBool(section, name, value);
 }
-inline bool WriteSettingValue(TIniFile& ini, std::string_view section, std::string_view name,
-                              std::string_view value) {
+inline bool WriteSettingValue(TIniFile& ini, std::string_view section, std::string_view name, std::string_view value) {
   return ini.WriteString(section, name, value);
 }
 

@@ -10,7 +10,7 @@ TModalSeam& Seam() {
   return seam;
 }
 
-int Show(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes) {
+TConfirmResult Show(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes) {
   if (Seam().Message) return Seam().Message(kind, text, owner, defaultYes);
 
   QMessageBox box(owner);
@@ -25,12 +25,12 @@ int Show(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes
   if (kind == TMessageKind::Confirm) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? ConfirmYes : ConfirmNo;
+    return box.exec() == QMessageBox::Yes ? TConfirmResult::Yes : TConfirmResult::No;
   }
   box.setStandardButtons(QMessageBox::Ok);
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
-  return 0;
+  return TConfirmResult::Closed;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ QString MessageCaption(TMessageKind kind) {
 void ErrorDialog(const QString& text, QWidget* owner) { Show(TMessageKind::Error, text, owner, false); }
 void WarningDialog(const QString& text, QWidget* owner) { Show(TMessageKind::Warning, text, owner, false); }
 void InfoDialog(const QString& text, QWidget* owner) { Show(TMessageKind::Info, text, owner, false); }
-int ConfirmDialog(const QString& text, QWidget* owner, bool defaultYes) {
+TConfirmResult ConfirmDialog(const QString& text, QWidget* owner, bool defaultYes) {
   return Show(TMessageKind::Confirm, text, owner, defaultYes);
 }
 

@@ -12,9 +12,9 @@ class QWidget;
 // Tests replace every modal interaction through one seam, TModalSeam, so that no test ever
 // leaves a box open: with a seam installed, nothing is shown and the seam answers instead.
 
-// ConfirmDialog's results, the values the rest of the program compares with.
-inline constexpr int ConfirmYes = 6;
-inline constexpr int ConfirmNo = 7;
+// What the user answered a question with: Yes or No, or Closed for a box closed otherwise (the
+// Cancel of a three-way question, or a box that asks nothing).
+enum class TConfirmResult { Yes, No, Closed };
 
 enum class TMessageKind { Error, Warning, Info, Confirm };
 
@@ -24,15 +24,15 @@ QString MessageCaption(TMessageKind kind);
 void ErrorDialog(const QString& text, QWidget* owner);
 void WarningDialog(const QString& text, QWidget* owner);
 void InfoDialog(const QString& text, QWidget* owner);
-// Yes and No; Yes is the default button when defaultYes is true. Returns ConfirmYes or ConfirmNo.
-int ConfirmDialog(const QString& text, QWidget* owner, bool defaultYes);
+// Yes and No; Yes is the default button when defaultYes is true.
+TConfirmResult ConfirmDialog(const QString& text, QWidget* owner, bool defaultYes);
 
 // Part of the seam: the message boxes, the folder chooser, the file-open dialog and any modal
 // dialog the window runs with exec(). An unset member means "show the real thing".
 struct TModalSeam {
-  // Gets the text as it would be shown; returns the ConfirmDialog result for Confirm, anything
-  // for the others.
-  std::function<int(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes)> Message;
+  // Gets the text as it would be shown; returns the ConfirmDialog result for Confirm, Closed for
+  // the others.
+  std::function<TConfirmResult(TMessageKind kind, const QString& text, QWidget* owner, bool defaultYes)> Message;
   // Returns true and sets `folder` when the user confirms; false on cancel.
   std::function<bool(QString& folder, const QString& title, QWidget* owner, const QString& initialFolder)> Folder;
   // Returns the chosen files (empty on cancel).

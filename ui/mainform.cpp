@@ -146,7 +146,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   WaveToMidiDialog = new TWaveToMidiDialog(this);
   WaveToMidiDialog->setObjectName(QStringLiteral("WaveToMidiDialog"));
   BatchRun = std::make_unique<TBatchRun>();
-  OutputGroup->Follow(*BatchRun);
+  RunPanel->Follow(*BatchRun);
   connect(BatchRun.get(), &TBatchRun::SongFinished, this,
           [this](quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail) {
             SourceList->SetOutcome(entryId, ListOutcome(outcome), detail);
@@ -156,10 +156,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
             BatchFinished(folder, true);
             if (!Quitting) ShowRunSummary(folder, summary);  // nobody is left to read it otherwise
           });
-  FormCreate();
+  PrepareStart();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() { ShutDown(); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
@@ -180,20 +180,20 @@ void TMainForm::CreateControls() {
   setCentralWidget(Scroll);
   ContentWidget->installEventFilter(this);
   // --- Source files ---
-  SourceGroup = new TSourcePanel(*SourceList, ContentWidget);
+  SourcePanel = new TSourcePanel(*SourceList, ContentWidget);
 
   // --- Processing mode, key change, options and advanced settings: the parameter panel ---
   Parameters = new TParameterPanel(ContentWidget, this);
-  SongSettings = new TPerSongSettings(*Parameters, *SourceGroup, *SourceList, this);
+  SongSettings = new TPerSongSettings(*Parameters, *SourcePanel, *SourceList, this);
 
   // --- User presets ---
-  UserSetGroup = new TPresetPanel(ContentWidget);
+  PresetPanel = new TPresetPanel(ContentWidget);
 
   // --- File output: the run panel ---
-  OutputGroup = new TRunPanel(ContentWidget);
+  RunPanel = new TRunPanel(ContentWidget);
 
   // --- Real-time preview: the preview panel ---
-  PreviewGroup = new TPreviewPanel(ContentWidget);
+  PreviewPanel = new TPreviewPanel(ContentWidget);
 
   // --- The maker's logo, the version, help and the converter page ---
   LogoImage = new TLogoImage(ContentWidget);
@@ -210,10 +210,10 @@ void TMainForm::CreateControls() {
   GetConverterButton = MakeButton(tr("WAV変換ツールを入手(&W)"), ContentWidget);
   Hint(GetConverterButton, tr("あらゆるフォーマットをWAV形式に変換するツールのご案内です。"));
 
-  NameObjects({{SourceGroup, "SourceGroup"},
-               {UserSetGroup, "UserSetGroup"},
-               {OutputGroup, "OutputGroup"},
-               {PreviewGroup, "PreviewGroup"},
+  NameObjects({{SourcePanel, "SourcePanel"},
+               {PresetPanel, "PresetPanel"},
+               {RunPanel, "RunPanel"},
+               {PreviewPanel, "PreviewPanel"},
                {LogoImage, "LogoImage"},
                {VersionLabel, "VersionLabel"},
                {HelpButton, "HelpButton"},
@@ -225,22 +225,22 @@ void TMainForm::CreateControls() {
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(Parameters->ModeGroup(), 1);
+    modeRow->addWidget(Parameters->ModeChoice(), 1);
     modeRow->addWidget(Parameters->KeyGroup());
     auto* optionsRow = new QHBoxLayout;
     optionsRow->addWidget(Parameters->OptionsPanel(), 1);
-    optionsRow->addWidget(UserSetGroup);
-    column->addWidget(SourceGroup, 1);
+    optionsRow->addWidget(PresetPanel);
+    column->addWidget(SourcePanel, 1);
     column->addLayout(modeRow);
     column->addLayout(optionsRow);
-    column->addWidget(OutputGroup);
+    column->addWidget(RunPanel);
   }
   auto* right = new QWidget;
   {
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(Parameters->AdvancedPanel());
-    column->addWidget(PreviewGroup);
+    column->addWidget(PreviewPanel);
     auto* corner = new QGridLayout;
     corner->addWidget(LogoImage, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
     corner->addWidget(VersionLabel, 0, 1, Qt::AlignCenter);
@@ -299,7 +299,7 @@ void TMainForm::CreateMenus() {
   MainPopupMenu->addActions({PreviewMenu, StopMenu});
   MainPopupMenu->addSeparator();
   MainPopupMenu->addActions({GetConverterMenu, HelpMenu});
-  SourceGroup->SetWindowCommands(MainPopupMenu->actions());
+  SourcePanel->SetWindowCommands(MainPopupMenu->actions());
 
   MainMenuBar = menuBar();
   MainMenuBar->setObjectName(QStringLiteral("MainMenuBar"));
@@ -336,39 +336,39 @@ void TMainForm::CreateMenus() {
 void TMainForm::SetTabOrder() {
   // The order a user works in: sources, mode, key change, options, presets, run; then the
   // advanced settings, the preview and the links.
-  QList<QWidget*> chain = SourceGroup->TabChain();
+  QList<QWidget*> chain = SourcePanel->TabChain();
   chain << Parameters->LeftTabChain();
-  chain << UserSetGroup->TabChain();
-  chain << OutputGroup->TabChain();
+  chain << PresetPanel->TabChain();
+  chain << RunPanel->TabChain();
   chain << Parameters->RightTabChain();
-  chain << PreviewGroup->TabChain();
+  chain << PreviewPanel->TabChain();
   chain << QList<QWidget*>{HelpButton, GetConverterButton};
   for (int i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
 void TMainForm::ConnectHandlers() {
-  connect(SourceGroup, &TSourcePanel::AddRequested, this, &TMainForm::AddSrcFileButtonClick);
+  connect(SourcePanel, &TSourcePanel::AddRequested, this, &TMainForm::AddSongs);
   // Delete and Clear are steps of Edit › Undo, in their turn among the settings' steps.
-  connect(SourceGroup, &TSourcePanel::Taken, this, [this](const TSourceListModel::TTaken& taken) {
+  connect(SourcePanel, &TSourcePanel::Taken, this, [this](const TSourceListModel::TTaken& taken) {
     Parameters->RecordOutsideStep(
         [this, taken] {
-          SourceGroup->PutBack(taken);
+          SourcePanel->PutBack(taken);
           return true;
         },
-        [this, taken] { return SourceGroup->TakeAgain(taken); });
+        [this, taken] { return SourcePanel->TakeAgain(taken); });
   });
-  connect(AddSrcFileMenu, &QAction::triggered, this, &TMainForm::AddSrcFileButtonClick);
-  connect(DeleteSrcFileMenu, &QAction::triggered, this, &TMainForm::DeleteSrcFileButtonClick);
-  connect(ClearSrcListMenu, &QAction::triggered, this, &TMainForm::ClearSrcListButtonClick);
-  connect(SourceGroup, &TSourcePanel::RowSelectionChanged, this, &TMainForm::SrcFileListSelectItem);
+  connect(AddSrcFileMenu, &QAction::triggered, this, &TMainForm::AddSongs);
+  connect(DeleteSrcFileMenu, &QAction::triggered, this, &TMainForm::RemoveSelectedSongs);
+  connect(ClearSrcListMenu, &QAction::triggered, this, &TMainForm::ClearSongs);
+  connect(SourcePanel, &TSourcePanel::RowSelectionChanged, this, &TMainForm::ShowSelectedSong);
   // Return in the list starts a run, as the run's button would.
-  connect(SourceGroup, &TSourcePanel::ReturnPressed, OutputGroup, &TRunPanel::PressStart);
-  connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::KeyShiftBarChange);
-  connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::SetSMFButtonClick);
+  connect(SourcePanel, &TSourcePanel::ReturnPressed, RunPanel, &TRunPanel::PressStart);
+  connect(Parameters, &TParameterPanel::KeyShiftChanged, this, &TMainForm::SetSelectedKeyShift);
+  connect(Parameters, &TParameterPanel::TranscriptionSetupRequested, this, &TMainForm::EditTranscriptionSettings);
   connect(Parameters, &TParameterPanel::StatusMessage, this, &TMainForm::ShowStatus);
   connect(SongSettings, &TPerSongSettings::StatusMessage, this, &TMainForm::ShowStatus);
   connect(SongSettings, &TPerSongSettings::StatusDone, this, [this](const QString& words) {
-    if (OutputGroup->Status() == words) OutputGroup->ShowStatus(QString());
+    if (RunPanel->Status() == words) RunPanel->ShowStatus(QString());
   });
   // Songs taken off the list (Remove, Clear) take their analysis and their preview with them.
   connect(SourceList, &QAbstractItemModel::rowsRemoved, this, &TMainForm::SongsRemoved);
@@ -378,14 +378,14 @@ void TMainForm::ConnectHandlers() {
     AnalysedSong = SongAnalysis->Song();
     Parameters->SetSongAnalysis(std::move(result));
   });
-  connect(OutputGroup, &TRunPanel::StartRequested, this, &TMainForm::ProcessButtonClick);
-  connect(ProcessMenu, &QAction::triggered, this, &TMainForm::ProcessButtonClick);
-  connect(OutputGroup, &TRunPanel::StopRequested, this, &TMainForm::BreakButtonClick);
-  connect(BreakMenu, &QAction::triggered, this, &TMainForm::BreakButtonClick);
+  connect(RunPanel, &TRunPanel::StartRequested, this, &TMainForm::StartRun);
+  connect(ProcessMenu, &QAction::triggered, this, &TMainForm::StartRun);
+  connect(RunPanel, &TRunPanel::StopRequested, this, &TMainForm::StopRun);
+  connect(BreakMenu, &QAction::triggered, this, &TMainForm::StopRun);
   connect(QuitMenu, &QAction::triggered, this, &QWidget::close);
-  connect(UpdateCheckMenu, &QAction::toggled, this, &TMainForm::UpdateCheckMenuClick);
+  connect(UpdateCheckMenu, &QAction::toggled, this, &TMainForm::SetUpdateCheckAtStart);
   connect(LanguageMenuGroup, &QActionGroup::triggered, this,
-          [this](QAction* choice) { LanguageMenuClick(choice->data().toString()); });
+          [this](QAction* choice) { ChooseLanguage(choice->data().toString()); });
   ConnectPreviewHandlers();
 }
 
@@ -394,9 +394,9 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) { MainPopupMenu->popu
 // ---------------------------------------------------------------------------------------------
 // Start-up and shut-down
 
-void TMainForm::FormCreate() {
+void TMainForm::PrepareStart() {
   VersionLabel->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(AppInfo::Version)));
-  OutputGroup->ShowStatus(QString());
+  RunPanel->ShowStatus(QString());
 
   // Our private temporary folder; the fixed names below are safe only there.
   std::string error;
@@ -423,7 +423,7 @@ void TMainForm::FormCreate() {
   {
     QStringList names;
     for (const TUserSet& set : Presets.All()) names << QString::fromStdString(set.Name);
-    UserSetGroup->FillEntries(names);
+    PresetPanel->FillEntries(names);
   }
   FitToScreen();
   {
@@ -437,23 +437,23 @@ void TMainForm::FormCreate() {
     if (!LanguageMenuGroup->checkedAction()) LanguageMenuGroup->actions().front()->setChecked(true);
   }
   // Only the user's choice applies a preset; the selection made above does not.
-  connect(UserSetGroup, &TPresetPanel::ChoiceActivated, this, &TMainForm::UserSetBoxChange);
-  connect(UserSetGroup, &TPresetPanel::StoreRequested, this, &TMainForm::UserSetButtonClick);
-  connect(HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
-  connect(HelpMenu, &QAction::triggered, this, &TMainForm::HelpButtonClick);
-  connect(GetConverterButton, &QPushButton::clicked, this, &TMainForm::GetConverterButtonClick);
-  connect(GetConverterMenu, &QAction::triggered, this, &TMainForm::GetConverterButtonClick);
-  connect(LogoImage, &TLogoImage::clicked, this, &TMainForm::LogoImageClick);
+  connect(PresetPanel, &TPresetPanel::ChoiceActivated, this, &TMainForm::RecallPreset);
+  connect(PresetPanel, &TPresetPanel::StoreRequested, this, &TMainForm::StorePreset);
+  connect(HelpButton, &QPushButton::clicked, this, &TMainForm::OpenManual);
+  connect(HelpMenu, &QAction::triggered, this, &TMainForm::OpenManual);
+  connect(GetConverterButton, &QPushButton::clicked, this, &TMainForm::OpenConverterPage);
+  connect(GetConverterMenu, &QAction::triggered, this, &TMainForm::OpenConverterPage);
+  connect(LogoImage, &TLogoImage::clicked, this, &TMainForm::OpenMakerPage);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (Shown) return;
   Shown = true;
-  FormShow();
+  SettleOnScreen();
 }
 
-void TMainForm::FormShow() {
+void TMainForm::SettleOnScreen() {
   FitToScreen();
   // A window manager on a busy machine may frame, place and size the window a good while after it
   // was shown, and the window may grow once its fonts are in: until the user first clicks or types
@@ -547,7 +547,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // However the user closes the window (Quit, the close box, the window manager), a run that works
   // is stopped only when they say so; a close the program makes itself goes ahead (CloseUnasked).
   if (!Quitting && BatchRun && BatchRun->Running() &&
-      ConfirmDialog(tr("処理中です。処理を中止して閉じますか？"), this, false) != ConfirmYes) {
+      ConfirmDialog(tr("処理中です。処理を中止して閉じますか？"), this, false) != TConfirmResult::Yes) {
     event->ignore();
     return;
   }
@@ -564,7 +564,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     box->hide();
     box->deleteLater();
   }
-  FormDestroy();
+  ShutDown();
   event->accept();
   emit Gone();
 }
@@ -574,7 +574,7 @@ void TMainForm::CloseUnasked() {
   close();
 }
 
-void TMainForm::FormDestroy() {
+void TMainForm::ShutDown() {
   if (Destroyed) return;
   Destroyed = true;
   StopPreview();  // nothing is heard once the window is gone
@@ -594,10 +594,10 @@ QByteArray TMainForm::GetSrcFileName(int index) const {
 
 int TMainForm::GetKeyShift(int index) const { return SourceList->KeyShift(index); }
 
-int TMainForm::SelectedCount() const { return SourceGroup->SelectedCount(); }
+int TMainForm::SelectedCount() const { return SourcePanel->SelectedCount(); }
 
 QByteArray TMainForm::GetSelectedSrcFileName() const {
-  const auto row = SourceGroup->SelectedRow();
+  const auto row = SourcePanel->SelectedRow();
   return row ? GetSrcFileName(*row) : QByteArray();
 }
 
@@ -642,7 +642,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
-void TMainForm::AddSrcFileButtonClick() {
+void TMainForm::AddSongs() {
   // The dialog opens on every format the program takes; the first filter is the one shown.
   const QStringList filters{tr("音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)"),
                             tr("WAVファイル(*.wav)")};
@@ -676,10 +676,10 @@ void TMainForm::AddSrcFileButtonClick() {
 }
 
 // While a run works the list keeps its entries (the panel's removing is locked); adding stays open.
-void TMainForm::DeleteSrcFileButtonClick() { SourceGroup->RemoveSelected(); }
-void TMainForm::ClearSrcListButtonClick() { SourceGroup->RemoveAll(); }
+void TMainForm::RemoveSelectedSongs() { SourcePanel->RemoveSelected(); }
+void TMainForm::ClearSongs() { SourcePanel->RemoveAll(); }
 
-void TMainForm::SrcFileListSelectItem(int row, bool) {
+void TMainForm::ShowSelectedSong(int row, bool) {
   Parameters->ShowKeyShift(SourceList->KeyShift(row));
   FollowSelectedSong();
 }
@@ -687,7 +687,7 @@ void TMainForm::SrcFileListSelectItem(int row, bool) {
 // The selected song is analysed for the stereo field and the suggestion (the previous song's
 // analysis stops); with none selected, neither has a song.
 void TMainForm::FollowSelectedSong() {
-  const auto selected = SourceGroup->SelectedRow();
+  const auto selected = SourcePanel->SelectedRow();
   if (!selected) {
     SongAnalysis->Stop();
     AnalysedSong.clear();
@@ -701,15 +701,15 @@ void TMainForm::FollowSelectedSong() {
   SongAnalysis->Start(song, {}, TempDir.isEmpty() ? std::filesystem::path() : NativePath(TempDir));
 }
 
-void TMainForm::KeyShiftBarChange(int semitones) {
-  if (const auto row = SourceGroup->SelectedRow()) {
+void TMainForm::SetSelectedKeyShift(int semitones) {
+  if (const auto row = SourcePanel->SelectedRow()) {
     SourceList->SetKeyShift(*row, semitones);
   } else if (SourceList->rowCount() == 1) {
     SourceList->SetKeyShift(0, semitones);
   }
 }
 
-void TMainForm::SetSMFButtonClick() {
+void TMainForm::EditTranscriptionSettings() {
   TWaveToMidiParam param = Parameters->Transcription();
   WaveToMidiDialog->SetProperty(param);
   const int result = ModalSeam().Exec ? ModalSeam().Exec(WaveToMidiDialog) : WaveToMidiDialog->exec();
@@ -723,7 +723,7 @@ TSettings TMainForm::TakeSnapshot() const { return Parameters->Settings(); }
 TSettings TMainForm::SongSnapshot(int row) const { return SongSettings->SettingsOf(row); }
 
 TResultOptions TMainForm::ResultOptions() const {
-  TResultOptions options = WithWindowSetting(OutputGroup->Format(), OutputGroup->FormatSetting().value_or(0));
+  TResultOptions options = WithWindowSetting(RunPanel->Format(), RunPanel->FormatSetting().value_or(0));
   options.Language = UiLanguage() == TUiLanguage::English ? TTitleLanguage::English : TTitleLanguage::Japanese;
   return options;
 }
@@ -734,8 +734,8 @@ TResultOptions TMainForm::ResultOptions() const {
 bool TMainForm::IsProcessing() const { return Processing; }
 bool TMainForm::BreakRequestedFlag() const { return BatchRun && BatchRun->BreakRaised(); }
 
-void TMainForm::ProcessButtonClick() {
-  if (Processing || OutputGroup->StartLocked()) return;  // a run or a preview is on
+void TMainForm::StartRun() {
+  if (Processing || RunPanel->StartLocked()) return;  // a run or a preview is on
   if (SourceList->rowCount() == 0) {
     InfoDialog(InUiLanguage(Messages::EmptyList), this);
     return;
@@ -800,7 +800,7 @@ void TMainForm::ProcessButtonClick() {
 
   Processing = true;
   SetProcessingLocked(true);
-  OutputGroup->Begin();
+  RunPanel->Begin();
   SourceList->ClearOutcomes();
   BatchRun->SetSuggestedSettingsPerSong(Parameters->SuggestPerSong());
   BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip), result);
@@ -808,7 +808,7 @@ void TMainForm::ProcessButtonClick() {
 
 void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
   if (confirmed) {
-    OutputGroup->Complete();
+    RunPanel->Complete();
     DestDir = folder;
   }
   if (Quitting) {
@@ -819,10 +819,10 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
   // summary (ShowRunSummary, called right after this) takes the status line in the same step, so
   // the window is never idle with the line still empty, however late the pause ends.
   QTimer::singleShot(200, this, [this, confirmed] {
-    OutputGroup->Clear();
+    RunPanel->Clear();
     if (confirmed) {
       SetProcessingLocked(false);
-      OutputGroup->ShowStatus(LastRunSummary);
+      RunPanel->ShowStatus(LastRunSummary);
     }
     Processing = false;
   });
@@ -834,10 +834,10 @@ TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
          "置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。")
           .arg(count);
   if (ModalSeam().Message) {
-    const int answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
-    return answer == ConfirmYes  ? TExistingChoice::Replace
-           : answer == ConfirmNo ? TExistingChoice::Skip
-                                 : TExistingChoice::Cancel;
+    const TConfirmResult answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
+    return answer == TConfirmResult::Yes  ? TExistingChoice::Replace
+           : answer == TConfirmResult::No ? TExistingChoice::Skip
+                                          : TExistingChoice::Cancel;
   }
   QMessageBox box(QMessageBox::Question, MessageCaption(TMessageKind::Confirm), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -880,24 +880,24 @@ void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary&
   box->show();
 }
 
-void TMainForm::BreakButtonClick() { BatchRun->RequestBreak(); }
+void TMainForm::StopRun() { BatchRun->RequestBreak(); }
 
-void TMainForm::ShowStatus(const QString& text) { OutputGroup->ShowStatus(text); }
+void TMainForm::ShowStatus(const QString& text) { RunPanel->ShowStatus(text); }
 
 // A run locks what a preview locks, the key change and the list's removing commands besides; songs
 // may still be added (they wait for the next run).
 void TMainForm::SetProcessingLocked(bool locked) {
   SetPreviewLocked(locked);
   Parameters->SetKeyLocked(locked);
-  SourceGroup->SetRemovingLocked(locked);
+  SourcePanel->SetRemovingLocked(locked);
   DeleteSrcFileMenu->setEnabled(!locked);
   ClearSrcListMenu->setEnabled(!locked);
 }
 
 void TMainForm::SetPreviewLocked(bool locked) {
-  OutputGroup->SetStartLocked(locked);
-  PreviewGroup->SetPlayLocked(locked);
-  UserSetGroup->SetChoiceLocked(locked);
+  RunPanel->SetStartLocked(locked);
+  PreviewPanel->SetPlayLocked(locked);
+  PresetPanel->SetChoiceLocked(locked);
   Parameters->SetPreviewLocked(locked);
   if (!locked) SongSettings->ShowSelected();  // the frame size the selected song has, held while it was locked
   ProcessMenu->setEnabled(!locked);

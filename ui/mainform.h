@@ -103,21 +103,21 @@ public:
   // The batch run's cancel flag; the stop command raises it.
   bool BreakRequestedFlag() const;
 
-  // --- event handlers (one per control event; pop-up items run the button's handler) ---
-  void AddSrcFileButtonClick();
-  void DeleteSrcFileButtonClick();
-  void ClearSrcListButtonClick();
-  void SrcFileListSelectItem(int row, bool selected);
-  void KeyShiftBarChange(int semitones);
-  void SetSMFButtonClick();
-  void ProcessButtonClick();
-  void BreakButtonClick();
+  // --- commands (a control and its menu item run the same one) ---
+  void AddSongs();
+  void RemoveSelectedSongs();
+  void ClearSongs();
+  void ShowSelectedSong(int row, bool selected);
+  void SetSelectedKeyShift(int semitones);
+  void EditTranscriptionSettings();
+  void StartRun();
+  void StopRun();
 
   // The preview (ui/mainformpreview.cpp).
-  void RealtimePreviewButtonClick();
-  void StopButtonClick();
-  void PlayPosBarChange(int position);
-  void VolumeBarChange();
+  void StartPreview();
+  void StopPlayback();
+  void SeekPreview(int position);
+  void ApplyVolume();
   void StopPreview();             // shut-down: stop a running preview or its decoding, nothing heard after
   void ConnectPreviewHandlers();  // wires the preview's controls; once per set of controls
 
@@ -126,28 +126,28 @@ public:
   bool SaveSettings();  // false (after its one message) when a write failed
   // The box that says the settings file could not be written and why (the last write's reason).
   void ShowNotSaved(const TIniFile& ini);
-  void UserSetBoxChange();
-  void UserSetButtonClick();
+  void RecallPreset();
+  void StorePreset();
 
   // Web links, the manual and the update check (ui/mainformweb.cpp).
-  void HelpButtonClick();  // the manual that ships with the program, in the window's language
-  void GetConverterButtonClick();
+  void OpenManual();  // the manual that ships with the program, in the window's language
+  void OpenConverterPage();
   // Hands `url` to the desktop; the status line says when that failed and why.
   void OpenLinkOrSay(const QUrl& url);
-  void LogoImageClick();
+  void OpenMakerPage();
   // At the first show: asks for the consent when it has never been given or refused, then starts
   // the check when the user allows it.
   void StartUpdateCheck();
   // The menu's "check for updates at start": writes [Network] UpdateCheck at once.
-  void UpdateCheckMenuClick(bool checked);
+  void SetUpdateCheckAtStart(bool checked);
   // The menu's language choice: writes [Settings] Language ("auto", "ja" or "en") at once; it
   // applies from the next start.
-  void LanguageMenuClick(const QString& setting);
+  void ChooseLanguage(const QString& setting);
 
   // The start-up sequence's steps that the constructor runs once the controls exist.
-  void FormCreate();
-  void FormShow();
-  void FormDestroy();
+  void PrepareStart();
+  void SettleOnScreen();
+  void ShutDown();
 
   // Closes the window as the program's own decision (a signal, the end of the session): nothing is
   // asked, a run is stopped and the window goes once it has.
@@ -195,10 +195,10 @@ private:
   // The panels and the window's own controls. They carry their names as object names, by which
   // the tests find them; the panels' controls are private to the panels.
   QMenuBar* MainMenuBar = nullptr;
-  TSourcePanel* SourceGroup = nullptr;    // ソースファイル
-  TRunPanel* OutputGroup = nullptr;       // ファイル出力
-  TPresetPanel* UserSetGroup = nullptr;   // ユーザー設定
-  TPreviewPanel* PreviewGroup = nullptr;  // リアルタイムプレビュー
+  TSourcePanel* SourcePanel = nullptr;    // ソースファイル
+  TRunPanel* RunPanel = nullptr;          // ファイル出力
+  TPresetPanel* PresetPanel = nullptr;    // ユーザー設定
+  TPreviewPanel* PreviewPanel = nullptr;  // リアルタイムプレビュー
   TParameterPanel* Parameters = nullptr;  // 処理モード, キーチェンジ, オプション, 詳細設定
   // The list of songs, which the source panel shows and the run and the preview read.
   TSourceListModel* SourceList = nullptr;
@@ -234,7 +234,7 @@ private:
   bool Destroyed = false;
   bool Shown = false;
   bool AskUpdateConsent = false;        // no answer stored yet: the first show asks (StartUpdateCheck)
-  bool Settling = false;                // from the first show until the user first clicks or types (FormShow)
+  bool Settling = false;                // from the first show until the user first clicks or types (SettleOnScreen)
   TMainFormPreview* Preview = nullptr;  // the transport, a child of the window
   // The decoded copies of compressed songs, shared by the analysis and the preview.
   std::shared_ptr<TDecodedCopies> DecodedCopies;

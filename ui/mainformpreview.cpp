@@ -315,9 +315,9 @@ private:
 
 void TMainForm::ConnectPreviewHandlers() {
   if (!Preview) {
-    Preview = new TMainFormPreview(*this, *PreviewGroup, *OutputGroup, *SourceList, DecodedCopies);
+    Preview = new TMainFormPreview(*this, *PreviewPanel, *RunPanel, *SourceList, DecodedCopies);
     Preview->Enable = [this](bool enabled) { SetPreviewLocked(!enabled); };
-    Preview->ShowPosition = [this](int position) { PreviewGroup->ShowPosition(position); };
+    Preview->ShowPosition = [this](int position) { PreviewPanel->ShowPosition(position); };
     // The A/B command sits after the stop command in the menu bar's preview menu.
     Preview->OriginalCommand = new QAction(tr("原音 (A/B)"), Preview);
     Preview->OriginalCommand->setObjectName(QStringLiteral("OriginalMenu"));
@@ -374,8 +374,8 @@ void TMainForm::ConnectPreviewHandlers() {
             });
   }
   // The panel is made anew when the layout grows; wire each one once.
-  if (Preview->WiredTo == PreviewGroup) return;
-  Preview->WiredTo = PreviewGroup;
+  if (Preview->WiredTo == PreviewPanel) return;
+  Preview->WiredTo = PreviewPanel;
 
   // The playing block over the song in the stereo field; the empty one at the end clears it.
   connect(this, &TMainForm::BlockHistogram, Parameters, [this](const TStereoHistogram& histogram) {
@@ -386,37 +386,37 @@ void TMainForm::ConnectPreviewHandlers() {
     }
   });
 
-  connect(PreviewGroup, &TPreviewPanel::PlayRequested, this, &TMainForm::RealtimePreviewButtonClick);
-  connect(PreviewMenu, &QAction::triggered, this, &TMainForm::RealtimePreviewButtonClick, Qt::UniqueConnection);
-  connect(PreviewGroup, &TPreviewPanel::StopRequested, this, &TMainForm::StopButtonClick);
-  connect(StopMenu, &QAction::triggered, this, &TMainForm::StopButtonClick, Qt::UniqueConnection);
-  connect(PreviewGroup, &TPreviewPanel::SeekRequested, this, &TMainForm::PlayPosBarChange);
-  connect(PreviewGroup, &TPreviewPanel::SeekToRequested, Preview,
+  connect(PreviewPanel, &TPreviewPanel::PlayRequested, this, &TMainForm::StartPreview);
+  connect(PreviewMenu, &QAction::triggered, this, &TMainForm::StartPreview, Qt::UniqueConnection);
+  connect(PreviewPanel, &TPreviewPanel::StopRequested, this, &TMainForm::StopPlayback);
+  connect(StopMenu, &QAction::triggered, this, &TMainForm::StopPlayback, Qt::UniqueConnection);
+  connect(PreviewPanel, &TPreviewPanel::SeekRequested, this, &TMainForm::SeekPreview);
+  connect(PreviewPanel, &TPreviewPanel::SeekToRequested, Preview,
           [this](double position) { Preview->Controller.SeekTo(position); });
-  connect(PreviewGroup, &TPreviewPanel::PlayOriginalRequested, Preview,
+  connect(PreviewPanel, &TPreviewPanel::PlayOriginalRequested, Preview,
           [this](bool original) { Preview->SetPlayOriginal(original); });
-  connect(PreviewGroup, &TPreviewPanel::PauseRequested, Preview,
+  connect(PreviewPanel, &TPreviewPanel::PauseRequested, Preview,
           [this](bool paused) { Preview->Practice([paused](TPreviewController& c) { c.SetPaused(paused); }); });
-  connect(PreviewGroup, &TPreviewPanel::LoopRequested, Preview,
+  connect(PreviewPanel, &TPreviewPanel::LoopRequested, Preview,
           [this](double a, double b) { Preview->Practice([a, b](TPreviewController& c) { c.SetLoop(a, b); }); });
-  connect(PreviewGroup, &TPreviewPanel::ClearLoopRequested, Preview,
+  connect(PreviewPanel, &TPreviewPanel::ClearLoopRequested, Preview,
           [this] { Preview->Practice([](TPreviewController& c) { c.ClearLoop(); }); });
-  PreviewGroup->ShowPlayOriginal(Preview->Controller.PlaysOriginal());
+  PreviewPanel->ShowPlayOriginal(Preview->Controller.PlaysOriginal());
 
-  connect(PreviewGroup, &TPreviewPanel::VolumeChanged, this, &TMainForm::VolumeBarChange);
+  connect(PreviewPanel, &TPreviewPanel::VolumeChanged, this, &TMainForm::ApplyVolume);
   // Every other control a block reads, and the songs' own settings.
   connect(Parameters, &TParameterPanel::ValueChanged, Preview, [this] { Preview->RequestPublish(); });
   connect(SongSettings, &TPerSongSettings::Changed, Preview, [this] { Preview->RequestPublish(); });
 }
 
-void TMainForm::RealtimePreviewButtonClick() {
+void TMainForm::StartPreview() {
   if (!Preview) return;
   TPreviewStart start;
   start.ListCount = SourceList->rowCount();
   if (SelectedCount() == 1) start.SelectedSource = std::filesystem::path(GetSelectedSrcFileName().toStdString());
   start.FirstSource = std::filesystem::path(GetSrcFileName(0).toStdString());
   // The song the start will choose plays with its own frame size, or the panel's.
-  start.Controls = ControlsOf(*this, *PreviewGroup, *SourceList, start.SelectedSource.value_or(start.FirstSource));
+  start.Controls = ControlsOf(*this, *PreviewPanel, *SourceList, start.SelectedSource.value_or(start.FirstSource));
   start.FrameLength = start.Controls.Settings.FrameLength;
   const auto source = Preview->Controller.CheckStart(start);
   if (!source) return;
@@ -428,18 +428,18 @@ void TMainForm::RealtimePreviewButtonClick() {
   }
 }
 
-void TMainForm::StopButtonClick() {
+void TMainForm::StopPlayback() {
   if (!Preview) return;
   Preview->Decode.Cancel();  // the decoding's end unlocks the controls
   Preview->Controller.Stop();
 }
 
-void TMainForm::PlayPosBarChange(int position) {
+void TMainForm::SeekPreview(int position) {
   if (Preview) Preview->Controller.SeekTo(static_cast<double>(position) / PlayPosBarMax);
 }
 
 // The volume is read at every block, as the other controls are.
-void TMainForm::VolumeBarChange() {
+void TMainForm::ApplyVolume() {
   if (Preview) Preview->RequestPublish();
 }
 

@@ -84,8 +84,8 @@ void TMainForm::LoadSettings() {
   // The defaults hold, and the user learns why once; the save at exit leaves such a file alone.
   if (const auto reason = ini.ReadError()) {
     // %1 is the system's reason, %2 the file, last since a long path may not fit the line.
-    OutputGroup->ShowStatus(tr("設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2")
-                                .arg(ReasonText(reason), IniFileName));
+    RunPanel->ShowStatus(tr("設定ファイルを読み込めません（%1）。初期設定で起動し、保存もしません：%2")
+                             .arg(ReasonText(reason), IniFileName));
   }
 
   const QSize outer = frameGeometry().size();
@@ -97,14 +97,14 @@ void TMainForm::LoadSettings() {
   const std::string documents = DocumentsDir.toStdString();
   SourceDir = QString::fromStdString(ReadSetting(ini, AppSettings::SourceDir, documents));
   DestDir = QString::fromStdString(ReadSetting(ini, AppSettings::DestDir, documents));
-  PreviewGroup->SetVolumePosition(ReadSetting(ini, AppSettings::Volume));  // the bar keeps it within 0 … 200
+  PreviewPanel->SetVolumePosition(ReadSetting(ini, AppSettings::Volume));  // the bar keeps it within 0 … 200
   // Songs a run processes at once: one per core unless the user says otherwise; 1 keeps the order.
   Jobs = std::clamp(ReadSetting(ini, AppSettings::Jobs, TBatchRun::DefaultJobs()), 1, 64);
   // The results' format and its setting; an unknown format is WAV, a setting out of range is kept
   // within it.
   const TResultFormat format = ResultFormatNamed(ReadSetting(ini, AppSettings::Format)).value_or(TResultFormat::Wav);
   const auto range = WindowSettingRange(format);
-  OutputGroup->SetFormat(
+  RunPanel->SetFormat(
       format, range ? std::optional<int>(ReadSetting(ini, AppSettings::FormatSetting, range->Default)) : std::nullopt);
 
   Presets.Load(ini);
@@ -136,10 +136,10 @@ bool TMainForm::SaveSettings() {
                      WriteSetting(ini, AppSettings::Top, position.y()) &&
                      WriteSetting(ini, AppSettings::SourceDir, SourceDir.toStdString()) &&
                      WriteSetting(ini, AppSettings::DestDir, DestDir.toStdString()) &&
-                     WriteSetting(ini, AppSettings::Volume, PreviewGroup->VolumePosition()) &&
-                     WriteSetting(ini, AppSettings::Format, ResultFormatName(OutputGroup->Format())) &&
-                     (!OutputGroup->FormatSetting() ||
-                      WriteSetting(ini, AppSettings::FormatSetting, *OutputGroup->FormatSetting())) &&
+                     WriteSetting(ini, AppSettings::Volume, PreviewPanel->VolumePosition()) &&
+                     WriteSetting(ini, AppSettings::Format, ResultFormatName(RunPanel->Format())) &&
+                     (!RunPanel->FormatSetting() ||
+                      WriteSetting(ini, AppSettings::FormatSetting, *RunPanel->FormatSetting())) &&
                      // Written once it differs from the file's, so a file that never had it keeps
                      // its lines as they were.
                      (Parameters->SuggestPerSong() == ReadSetting(ini, AppSettings::AutoSettings) ||
@@ -156,10 +156,10 @@ bool TMainForm::SaveSettings() {
 // A preset is one user action on the parameter panel: undo takes it back whole. The initial set
 // switches to the first mode with that mode's defaults (the band preset box follows); a stored
 // one brings its mode alone.
-void TMainForm::UserSetBoxChange() {
-  const int index = UserSetGroup->Chosen();
-  UserSetGroup->ShowName(index >= 1 && index <= UserSetCount ? QString::fromStdString(Presets.Slot(index - 1).Name)
-                                                             : QString());
+void TMainForm::RecallPreset() {
+  const int index = PresetPanel->Chosen();
+  PresetPanel->ShowName(index >= 1 && index <= UserSetCount ? QString::fromStdString(Presets.Slot(index - 1).Name)
+                                                            : QString());
   if (index == 0) {
     TUserSet initial;
     initial.Mode = 0;
@@ -172,17 +172,17 @@ void TMainForm::UserSetBoxChange() {
   Parameters->ApplyUserSet(set, false);
 }
 
-void TMainForm::UserSetButtonClick() {
-  const int index = UserSetGroup->Chosen();
+void TMainForm::StorePreset() {
+  const int index = PresetPanel->Chosen();
   if (index == 0) {
     InfoDialog(tr("初期設定には登録できません。"), this);
     return;
   }
   if (index < 1 || index > UserSetCount) return;
   TUserSet set = Parameters->CurrentUserSet();
-  set.Name = UserSetGroup->Name().toStdString();
+  set.Name = PresetPanel->Name().toStdString();
   TIniFile ini(IniPath(IniFileName));
   const bool stored = Presets.Store(index - 1, set, ini);
-  UserSetGroup->ShowEntryName(index - 1, QString::fromStdString(set.Name));
+  PresetPanel->ShowEntryName(index - 1, QString::fromStdString(set.Name));
   if (!stored) ShowNotSaved(ini);
 }

@@ -14,7 +14,7 @@
 
 // The manual ships with the program and is shown in a window of its own, so help works without a
 // network and without a browser.
-void TMainForm::HelpButtonClick() {
+void TMainForm::OpenManual() {
   const QString manual = ManualPath(UiLanguage());
   if (!QFileInfo::exists(manual)) {
     ErrorDialog(tr("マニュアルが見つかりません。\n%1").arg(manual), this);
@@ -36,11 +36,11 @@ void TMainForm::OpenLinkOrSay(const QUrl& url) {
   if (!failure.isEmpty()) ShowStatus(failure);
 }
 
-void TMainForm::GetConverterButtonClick() {
+void TMainForm::OpenConverterPage() {
   OpenLinkOrSay(PageUrl(AppBaseUrl, QStringLiteral("wavconverter_manual"), PageExt));
 }
 
-void TMainForm::LogoImageClick() { OpenLinkOrSay(QUrl(QString::fromUtf8(MakerHomePage))); }
+void TMainForm::OpenMakerPage() { OpenLinkOrSay(QUrl(QString::fromUtf8(MakerHomePage))); }
 
 void TMainForm::StartUpdateCheck() {
   if (AskUpdateConsent) {
@@ -50,7 +50,7 @@ void TMainForm::StartUpdateCheck() {
             tr("起動時にインターネットで新しいバージョンを確認しますか？\n"
                "確認のため、このプログラムのバージョンとOS（カーネル）のバージョンをメーカーのサーバーに送ります。\n"
                "設定メニューの「起動時に更新を確認する」でいつでも変更できます。"),
-            this, false) == ConfirmYes;
+            this, false) == TConfirmResult::Yes;
     {
       const QSignalBlocker quiet(UpdateCheckMenu);
       UpdateCheckMenu->setChecked(agreed);
@@ -68,12 +68,12 @@ void TMainForm::StartUpdateCheck() {
   }
 }
 
-void TMainForm::UpdateCheckMenuClick(bool checked) {
+void TMainForm::SetUpdateCheckAtStart(bool checked) {
   TIniFile ini(IniFileName.toStdString());
   if (!WriteSetting(ini, AppSettings::UpdateCheck, checked)) ShowNotSaved(ini);
 }
 
-void TMainForm::LanguageMenuClick(const QString& setting) {
+void TMainForm::ChooseLanguage(const QString& setting) {
   TIniFile ini(IniFileName.toStdString());
   if (!WriteSetting(ini, AppSettings::Language, setting.toStdString())) {
     ShowNotSaved(ini);

@@ -41,7 +41,7 @@ TParameterPanel::TParameterPanel(QWidget* groupParent, QObject* owner) : QObject
   SetDefault();
   WriteParamLabels();
   FrameSizeBox->setCurrentIndex(FrameIndexDefault);
-  FullRangeBox->setChecked(true);
+  BandLimitBox->setChecked(true);
   ProgramApplying = false;
   Constructed = true;
   Settled = Positions();
@@ -60,24 +60,23 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   const int barMinimum = metrics.height() * 10;
 
   // --- Processing mode: five items in three columns, filled column by column ---
-  ModeSelectButton = new QGroupBox(TParameterPanel::tr("処理モード"), groupParent);
-  ModeSelectGroup = new QButtonGroup(ModeSelectButton);
+  ModeGroup = new QGroupBox(TParameterPanel::tr("処理モード"), groupParent);
+  ModeButtons = new QButtonGroup(ModeGroup);
   {
     const QString modeNames[] = {TParameterPanel::tr("ボーカル除去"), TParameterPanel::tr("ボーカル抽出"),
                                  TParameterPanel::tr("帯域除去"), TParameterPanel::tr("帯域抽出"),
                                  TParameterPanel::tr("キーチェンジのみ")};
-    auto* grid = new QGridLayout(ModeSelectButton);
+    auto* grid = new QGridLayout(ModeGroup);
     for (int i = 0; i < 5; ++i) {
-      auto* radio = new QRadioButton(modeNames[i], ModeSelectButton);
+      auto* radio = new QRadioButton(modeNames[i], ModeGroup);
       grid->addWidget(radio, i % 2, i / 2);
-      ModeSelectGroup->addButton(radio, i);
+      ModeButtons->addButton(radio, i);
     }
-    ModeSelectGroup->button(0)->setChecked(true);
+    ModeButtons->button(0)->setChecked(true);
   }
-  Hint(ModeSelectButton,
-       TParameterPanel::tr("ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。"
-                           "周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。"));
-  for (QAbstractButton* radio : ModeSelectGroup->buttons()) Hint(radio, ModeSelectButton->toolTip());
+  Hint(ModeGroup, TParameterPanel::tr("ボーカルを除去（低減）するか、ボーカルを抽出（強調）するかを選択します。"
+                                      "周波数帯域内だけを除去・抽出したり、キーチェンジだけを行うこともできます。"));
+  for (QAbstractButton* radio : ModeButtons->buttons()) Hint(radio, ModeGroup->toolTip());
 
   // --- Key change of the selected file ---
   KeyChangeGroup = new QGroupBox(TParameterPanel::tr("キーチェンジ"), groupParent);
@@ -141,21 +140,21 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   ExtractReversedLabel = new QLabel(TParameterPanel::tr("抽出モードのときは逆になります"), AdvancedGroup);
   ExtractReversedLabel->setAlignment(Qt::AlignCenter);
   StrongEffectLabel = new QLabel(TParameterPanel::tr("効果強→"), AdvancedGroup);
-  AParamCaption = new QLabel(TParameterPanel::tr("振幅許容度"), AdvancedGroup);
-  AParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
-  AParamBar->setValue(10);
-  Hint(AParamBar,
+  LevelToleranceCaption = new QLabel(TParameterPanel::tr("振幅許容度"), AdvancedGroup);
+  LevelToleranceBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
+  LevelToleranceBar->setValue(10);
+  Hint(LevelToleranceBar,
        TParameterPanel::tr("左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
-  AParamLabel = new QLabel(AdvancedGroup);
-  PParamCaption = new QLabel(TParameterPanel::tr("位相許容度"), AdvancedGroup);
-  PParamBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
-  PParamBar->setValue(15);
-  Hint(PParamBar,
+  LevelToleranceLabel = new QLabel(AdvancedGroup);
+  PhaseToleranceCaption = new QLabel(TParameterPanel::tr("位相許容度"), AdvancedGroup);
+  PhaseToleranceBar = MakeBar(AdvancedGroup, ToleranceBarMin, ToleranceBarMax, 5, 5);
+  PhaseToleranceBar->setValue(15);
+  Hint(PhaseToleranceBar,
        TParameterPanel::tr("左右チャンネルの位相ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
-  PParamLabel = new QLabel(AdvancedGroup);
-  FullRangeBox = new QCheckBox(TParameterPanel::tr("帯域制限する"), AdvancedGroup);
-  FullRangeBox->setChecked(true);
-  Hint(FullRangeBox, TParameterPanel::tr("チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。"));
+  PhaseToleranceLabel = new QLabel(AdvancedGroup);
+  BandLimitBox = new QCheckBox(TParameterPanel::tr("帯域制限する"), AdvancedGroup);
+  BandLimitBox->setChecked(true);
+  Hint(BandLimitBox, TParameterPanel::tr("チェックを外すと下の設定は無視され、全周波数帯域が処理対象になります。"));
   FreqPresetCaption = new QLabel(TParameterPanel::tr("帯域プリセット"), AdvancedGroup);
   SetFreqRangeBox = new QComboBox(AdvancedGroup);
   {
@@ -211,10 +210,10 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   PhaseResetButton = MakeButton(QStringLiteral("±0"), AdvancedGroup);
   PhaseResetButton->setAccessibleName(TParameterPanel::tr("位相補正を0に戻す"));
   Hint(PhaseResetButton, TParameterPanel::tr("位相補正を0に戻します。"));
-  for (QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar}) bar->setMinimumWidth(barMinimum);
+  for (QSlider* bar : {LevelToleranceBar, PhaseToleranceBar, LowFreqBar, HighFreqBar}) bar->setMinimumWidth(barMinimum);
   for (QSlider* bar : {BalanceBar, PhaseBar}) bar->setMinimumWidth(barMinimum / 2);
-  NameBy(AParamBar, AParamCaption);
-  NameBy(PParamBar, PParamCaption);
+  NameBy(LevelToleranceBar, LevelToleranceCaption);
+  NameBy(PhaseToleranceBar, PhaseToleranceCaption);
   NameBy(SetFreqRangeBox, FreqPresetCaption);
   NameBy(LowFreqBar, LowFreqCaption);
   NameBy(HighFreqBar, HighFreqCaption);
@@ -222,8 +221,8 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
   NameBy(BalanceBar, BalanceCaption);
   NameBy(PhaseBar, PhaseCaption);
   // The value labels hold their widest texts' room.
-  ReserveWidth(AParamLabel, QStringLiteral("6.0dB"));
-  ReserveWidth(PParamLabel, QStringLiteral("60°"));
+  ReserveWidth(LevelToleranceLabel, QStringLiteral("6.0dB"));
+  ReserveWidth(PhaseToleranceLabel, QStringLiteral("60°"));
   ReserveWidth(LowFreqLabel, QStringLiteral("21929.6Hz"));
   ReserveWidth(HighFreqLabel, QStringLiteral("21929.6Hz"));
   // --- The stereo field, the song's analysis and the suggestion ---
@@ -249,14 +248,14 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
     head->addWidget(ExtractReversedLabel, 1);
     head->addWidget(StrongEffectLabel);
     grid->addLayout(head, 0, 1, 1, 2);
-    grid->addWidget(AParamCaption, 1, 0);
-    grid->addWidget(AParamBar, 1, 1);
-    grid->addWidget(AParamLabel, 1, 2);
-    grid->addWidget(PParamCaption, 2, 0);
-    grid->addWidget(PParamBar, 2, 1);
-    grid->addWidget(PParamLabel, 2, 2);
+    grid->addWidget(LevelToleranceCaption, 1, 0);
+    grid->addWidget(LevelToleranceBar, 1, 1);
+    grid->addWidget(LevelToleranceLabel, 1, 2);
+    grid->addWidget(PhaseToleranceCaption, 2, 0);
+    grid->addWidget(PhaseToleranceBar, 2, 1);
+    grid->addWidget(PhaseToleranceLabel, 2, 2);
     auto* band = new QHBoxLayout;
-    band->addWidget(FullRangeBox);
+    band->addWidget(BandLimitBox);
     band->addStretch(1);
     band->addWidget(FreqPresetCaption);
     band->addWidget(SetFreqRangeBox);
@@ -302,8 +301,8 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
 
   // Each control is found by the name it is known by, in the tests as in the code.
   NameObjects({
-      {ModeSelectButton, "ModeSelectButton"},
-      {ModeSelectGroup, "ModeSelectGroup"},
+      {ModeGroup, "ModeGroup"},
+      {ModeButtons, "ModeButtons"},
       {KeyChangeGroup, "KeyChangeGroup"},
       {KeyShiftBar, "KeyShiftBar"},
       {SharpLabel, "SharpLabel"},
@@ -318,13 +317,13 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
       {WeakEffectLabel, "WeakEffectLabel"},
       {ExtractReversedLabel, "ExtractReversedLabel"},
       {StrongEffectLabel, "StrongEffectLabel"},
-      {AParamCaption, "AParamCaption"},
-      {AParamBar, "AParamBar"},
-      {AParamLabel, "AParamLabel"},
-      {PParamCaption, "PParamCaption"},
-      {PParamBar, "PParamBar"},
-      {PParamLabel, "PParamLabel"},
-      {FullRangeBox, "FullRangeBox"},
+      {LevelToleranceCaption, "LevelToleranceCaption"},
+      {LevelToleranceBar, "LevelToleranceBar"},
+      {LevelToleranceLabel, "LevelToleranceLabel"},
+      {PhaseToleranceCaption, "PhaseToleranceCaption"},
+      {PhaseToleranceBar, "PhaseToleranceBar"},
+      {PhaseToleranceLabel, "PhaseToleranceLabel"},
+      {BandLimitBox, "BandLimitBox"},
       {FreqPresetCaption, "FreqPresetCaption"},
       {SetFreqRangeBox, "SetFreqRangeBox"},
       {LowFreqCaption, "LowFreqCaption"},
@@ -352,28 +351,28 @@ void TParameterPanel::CreateControls(QWidget* groupParent) {
 
 QList<QWidget*> TParameterPanel::LeftTabChain() const {
   QList<QWidget*> chain;
-  for (QAbstractButton* radio : ModeSelectGroup->buttons()) chain << radio;
+  for (QAbstractButton* radio : ModeButtons->buttons()) chain << radio;
   chain << QList<QWidget*>{KeyShiftBar, NormalizeBox, OutSMFBox, SetSMFButton, AutoSettingsBox};
   return chain;
 }
 
 QList<QWidget*> TParameterPanel::RightTabChain() const {
-  return {AParamBar,    PParamBar,  FullRangeBox,       SetFreqRangeBox, LowFreqBar,       HighFreqBar,
-          FrameSizeBox, BalanceBar, BalanceResetButton, PhaseBar,        PhaseResetButton, SuggestButton};
+  return {LevelToleranceBar, PhaseToleranceBar, BandLimitBox,       SetFreqRangeBox, LowFreqBar,       HighFreqBar,
+          FrameSizeBox,      BalanceBar,        BalanceResetButton, PhaseBar,        PhaseResetButton, SuggestButton};
 }
 
 void TParameterPanel::ConnectHandlers() {
   connect(KeyShiftBar, &QSlider::valueChanged, this,
           [this](int semitones) { ShowReadout(KeyShiftBar, KeyShiftLabel, KeyShiftShown(semitones)); });
   connect(KeyShiftBar, &QSlider::valueChanged, this, &TParameterPanel::KeyShiftChanged);
-  connect(AParamBar, &QSlider::valueChanged, this, &TParameterPanel::AParamBarChange);
-  connect(PParamBar, &QSlider::valueChanged, this, &TParameterPanel::PParamBarChange);
-  connect(LowFreqBar, &QSlider::valueChanged, this, &TParameterPanel::LowFreqBarChange);
-  connect(HighFreqBar, &QSlider::valueChanged, this, &TParameterPanel::HighFreqBarChange);
+  connect(LevelToleranceBar, &QSlider::valueChanged, this, &TParameterPanel::ShowLevelTolerance);
+  connect(PhaseToleranceBar, &QSlider::valueChanged, this, &TParameterPanel::ShowPhaseTolerance);
+  connect(LowFreqBar, &QSlider::valueChanged, this, &TParameterPanel::FollowLowEdge);
+  connect(HighFreqBar, &QSlider::valueChanged, this, &TParameterPanel::FollowHighEdge);
   // Only the user's choice runs the preset's handler; a selection made by the program does not.
-  connect(SetFreqRangeBox, &QComboBox::activated, this, &TParameterPanel::SetFreqRangeBoxChange);
-  connect(ModeSelectGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked) ModeSelectButtonClick();
+  connect(SetFreqRangeBox, &QComboBox::activated, this, &TParameterPanel::ApplyBandPreset);
+  connect(ModeButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) FollowMode();
   });
   // The balance and the phase correction have no readout: a screen reader hears the level
   // difference the balance aims at (left over right) and the correction in degrees.
@@ -390,14 +389,14 @@ void TParameterPanel::ConnectHandlers() {
   connect(SetSMFButton, &QPushButton::clicked, this, &TParameterPanel::TranscriptionSetupRequested);
 
   // Every control of the value reports here, after its own handler.
-  for (QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar, BalanceBar, PhaseBar}) {
+  for (QSlider* bar : {LevelToleranceBar, PhaseToleranceBar, LowFreqBar, HighFreqBar, BalanceBar, PhaseBar}) {
     connect(bar, &QSlider::valueChanged, this, &TParameterPanel::ControlChanged);
     connect(bar, &QSlider::sliderReleased, this, &TParameterPanel::RequestSettle);
   }
-  connect(ModeSelectGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+  connect(ModeButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) ControlChanged();
   });
-  connect(FullRangeBox, &QCheckBox::toggled, this, &TParameterPanel::ControlChanged);
+  connect(BandLimitBox, &QCheckBox::toggled, this, &TParameterPanel::ControlChanged);
   connect(FrameSizeBox, &QComboBox::currentIndexChanged, this, [this] {
     ShowHistogramForFrame();
     ControlChanged();
@@ -437,10 +436,10 @@ void TParameterPanel::SetBandBars(int low, int high) {
 }
 
 void TParameterPanel::SetDefault() {
-  const auto defaults = ModeDefaults(static_cast<TMode>(ModeSelectGroup->checkedId()));
+  const auto defaults = ModeDefaults(static_cast<TMode>(ModeButtons->checkedId()));
   if (!defaults) return;
-  AParamBar->setValue(defaults->AmpBar);
-  PParamBar->setValue(defaults->PhaseBar);
+  LevelToleranceBar->setValue(defaults->AmpBar);
+  PhaseToleranceBar->setValue(defaults->PhaseBar);
   SetFreqRangeBox->setCurrentIndex(defaults->PresetIndex);
   const TFreqPreset& preset = FreqRange[static_cast<size_t>(defaults->PresetIndex)];
   SetBandBars(FreqToBarPosition(preset.Low), FreqToBarPosition(preset.High));
@@ -453,33 +452,34 @@ static void WriteFreqLabel(QLabel* label, QSlider* bar) {
 }
 
 void TParameterPanel::WriteParamLabels() {
-  AParamBarChange();
-  PParamBarChange();
+  ShowLevelTolerance();
+  ShowPhaseTolerance();
   WriteFreqLabel(LowFreqLabel, LowFreqBar);
   WriteFreqLabel(HighFreqLabel, HighFreqBar);
 }
 
-void TParameterPanel::AParamBarChange() {
-  ShowReadout(AParamBar, AParamLabel, QString::asprintf("%3.1fdB", AParamBar->value() / 10.0));
-  AParamLabel->adjustSize();
+void TParameterPanel::ShowLevelTolerance() {
+  ShowReadout(LevelToleranceBar, LevelToleranceLabel, QString::asprintf("%3.1fdB", LevelToleranceBar->value() / 10.0));
+  LevelToleranceLabel->adjustSize();
 }
 
-void TParameterPanel::PParamBarChange() {
-  ShowReadout(PParamBar, PParamLabel, QString::asprintf("%2d", PParamBar->value()) + QStringLiteral("°"));
-  PParamLabel->adjustSize();
+void TParameterPanel::ShowPhaseTolerance() {
+  ShowReadout(PhaseToleranceBar, PhaseToleranceLabel,
+              QString::asprintf("%2d", PhaseToleranceBar->value()) + QStringLiteral("°"));
+  PhaseToleranceLabel->adjustSize();
 }
 
-void TParameterPanel::LowFreqBarChange() {
+void TParameterPanel::FollowLowEdge() {
   if (LowFreq() > HighFreq()) LowFreqBar->setValue(HighFreqBar->value());
   WriteFreqLabel(LowFreqLabel, LowFreqBar);
 }
 
-void TParameterPanel::HighFreqBarChange() {
+void TParameterPanel::FollowHighEdge() {
   if (LowFreq() > HighFreq()) HighFreqBar->setValue(LowFreqBar->value());
   WriteFreqLabel(HighFreqLabel, HighFreqBar);
 }
 
-void TParameterPanel::SetFreqRangeBoxChange() {
+void TParameterPanel::ApplyBandPreset() {
   const int index = SetFreqRangeBox->currentIndex();
   if (index < 0 || index >= static_cast<int>(FreqRange.size())) return;
   const TFreqPreset& preset = FreqRange[static_cast<size_t>(index)];
@@ -489,17 +489,17 @@ void TParameterPanel::SetFreqRangeBoxChange() {
 }
 
 // A mode chosen by the user brings its defaults; one that a preset or the history sets comes alone.
-void TParameterPanel::ModeSelectButtonClick() {
+void TParameterPanel::FollowMode() {
   FollowModeWithMidi();
   if (!PresetApplying && !ProgramApplying) SetDefault();
 }
 
 // MIDI output transcribes the extracted voice, so only vocal extraction offers it.
 void TParameterPanel::FollowModeWithMidi() {
-  const bool extracting = ModeSelectGroup->checkedId() == static_cast<int>(TMode::ExtractVocal);
+  const bool extracting = ModeButtons->checkedId() == static_cast<int>(TMode::ExtractVocal);
   OutSMFBox->setEnabled(extracting);
   SetSMFButton->setEnabled(extracting);
-  AutoSettingsBox->setEnabled(IsVocalMode(static_cast<TMode>(ModeSelectGroup->checkedId())));
+  AutoSettingsBox->setEnabled(IsVocalMode(static_cast<TMode>(ModeButtons->checkedId())));
 }
 
 bool TParameterPanel::SuggestPerSong() const { return AutoSettingsBox->isChecked(); }
@@ -511,11 +511,11 @@ void TParameterPanel::SetSuggestPerSong(bool perSong) { AutoSettingsBox->setChec
 
 TControlPositions TParameterPanel::Positions() const {
   TControlPositions positions;
-  positions.Mode = ModeSelectGroup->checkedId();
+  positions.Mode = ModeButtons->checkedId();
   positions.FrameIndex = FrameSizeBox->currentIndex();
-  positions.AmpBar = AParamBar->value();
-  positions.PhaseBar = PParamBar->value();
-  positions.BandLimitChecked = FullRangeBox->isChecked();
+  positions.AmpBar = LevelToleranceBar->value();
+  positions.PhaseBar = PhaseToleranceBar->value();
+  positions.BandLimitChecked = BandLimitBox->isChecked();
   positions.LowFreqBar = LowFreqBar->value();
   positions.HighFreqBar = HighFreqBar->value();
   positions.BalanceBar = BalanceBar->value();
@@ -540,10 +540,10 @@ void TParameterPanel::SetPositions(const TControlPositions& positions) {
 // plays the frame size stays (the preview's blocks are made for it).
 void TParameterPanel::ApplyPositions(TControlPositions positions) {
   const bool wasApplying = std::exchange(ProgramApplying, true);
-  if (QAbstractButton* mode = ModeSelectGroup->button(positions.Mode)) mode->setChecked(true);
-  AParamBar->setValue(positions.AmpBar);
-  PParamBar->setValue(positions.PhaseBar);
-  FullRangeBox->setChecked(positions.BandLimitChecked);
+  if (QAbstractButton* mode = ModeButtons->button(positions.Mode)) mode->setChecked(true);
+  LevelToleranceBar->setValue(positions.AmpBar);
+  PhaseToleranceBar->setValue(positions.PhaseBar);
+  BandLimitBox->setChecked(positions.BandLimitChecked);
   SetBandBars(positions.LowFreqBar, positions.HighFreqBar);
   BalanceBar->setValue(positions.BalanceBar);
   PhaseBar->setValue(positions.PhaseCorrectionBar);
@@ -558,13 +558,13 @@ void TParameterPanel::ApplyUserSet(const TUserSet& set, bool modeBringsDefaults)
   History.Begin(Settled);
   if (set.Mode >= 0 && set.Mode < ModeCount) {
     PresetApplying = !modeBringsDefaults;
-    ModeSelectGroup->button(set.Mode)->setChecked(true);
+    ModeButtons->button(set.Mode)->setChecked(true);
     PresetApplying = false;
   }
-  AParamBar->setValue(set.AParam);
-  PParamBar->setValue(set.PParam);
+  LevelToleranceBar->setValue(set.AParam);
+  PhaseToleranceBar->setValue(set.PParam);
   if (set.FrameSize >= FrameIndexMin && set.FrameSize <= FrameIndexMax) FrameSizeBox->setCurrentIndex(set.FrameSize);
-  FullRangeBox->setChecked(set.BandLimit);
+  BandLimitBox->setChecked(set.BandLimit);
   LowFreqBar->setValue(FreqToBarPosition(set.FRangeLow));
   HighFreqBar->setValue(FreqToBarPosition(set.FRangeHigh));
   PresetStep = true;
@@ -574,11 +574,11 @@ void TParameterPanel::ApplyUserSet(const TUserSet& set, bool modeBringsDefaults)
 
 TUserSet TParameterPanel::CurrentUserSet() const {
   TUserSet set;
-  set.Mode = ModeSelectGroup->checkedId();
-  set.AParam = AParamBar->value();
-  set.PParam = PParamBar->value();
+  set.Mode = ModeButtons->checkedId();
+  set.AParam = LevelToleranceBar->value();
+  set.PParam = PhaseToleranceBar->value();
   set.FrameSize = FrameSizeBox->currentIndex();
-  set.BandLimit = FullRangeBox->isChecked();
+  set.BandLimit = BandLimitBox->isChecked();
   set.FRangeLow = BarPositionToFreq(LowFreqBar->value());
   set.FRangeHigh = BarPositionToFreq(HighFreqBar->value());
   return set;
@@ -595,7 +595,7 @@ void TParameterPanel::SetKeyLocked(bool locked) { KeyShiftBar->setEnabled(!locke
 // The history
 
 bool TParameterPanel::SliderHeld() const {
-  for (const QSlider* bar : {AParamBar, PParamBar, LowFreqBar, HighFreqBar, BalanceBar, PhaseBar}) {
+  for (const QSlider* bar : {LevelToleranceBar, PhaseToleranceBar, LowFreqBar, HighFreqBar, BalanceBar, PhaseBar}) {
     if (bar->isSliderDown()) return true;
   }
   return false;
@@ -690,7 +690,7 @@ void TParameterPanel::UpdateCommands() {
   UndoCommand->setEnabled(History.CanUndo() || History.InAction());
   RedoCommand->setEnabled(History.CanRedo());
   const bool analysed = Analysis && Analysis->Analysis.Outcome == TAnalysisOutcome::Done;
-  SuggestButton->setEnabled(analysed && IsVocalMode(static_cast<TMode>(ModeSelectGroup->checkedId())));
+  SuggestButton->setEnabled(analysed && IsVocalMode(static_cast<TMode>(ModeButtons->checkedId())));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,7 +55,7 @@ public:
   ~TParameterPanel() override;
 
   // The groups, for the window's layout and tab order.
-  QGroupBox* ModeGroup() const { return ModeSelectButton; }
+  QGroupBox* ModeChoice() const { return ModeGroup; }
   QGroupBox* KeyGroup() const { return KeyChangeGroup; }
   QGroupBox* OptionsPanel() const { return OptionsGroup; }
   QGroupBox* AdvancedPanel() const { return AdvancedGroup; }
@@ -152,12 +152,12 @@ private:
   void CreateControls(QWidget* groupParent);
   void ConnectHandlers();
   void WriteParamLabels();
-  void AParamBarChange();
-  void PParamBarChange();
-  void LowFreqBarChange();
-  void HighFreqBarChange();
-  void SetFreqRangeBoxChange();
-  void ModeSelectButtonClick();
+  void ShowLevelTolerance();
+  void ShowPhaseTolerance();
+  void FollowLowEdge();
+  void FollowHighEdge();
+  void ApplyBandPreset();
+  void FollowMode();
   void FollowModeWithMidi();
   void SetBandBars(int low, int high);
   // Takes a copy: a caller's reference may be to a value that the controls' changes update.
@@ -174,8 +174,8 @@ private:
   bool SliderHeld() const;
   void AddOutsideStep(std::function<bool()> undo, std::function<bool()> redo);
 
-  QGroupBox* ModeSelectButton = nullptr;
-  QButtonGroup* ModeSelectGroup = nullptr;
+  QGroupBox* ModeGroup = nullptr;
+  QButtonGroup* ModeButtons = nullptr;
   QGroupBox* KeyChangeGroup = nullptr;
   QSlider* KeyShiftBar = nullptr;
   QLabel* SharpLabel = nullptr;
@@ -191,13 +191,13 @@ private:
   QLabel* WeakEffectLabel = nullptr;
   QLabel* ExtractReversedLabel = nullptr;
   QLabel* StrongEffectLabel = nullptr;
-  QLabel* AParamCaption = nullptr;
-  QSlider* AParamBar = nullptr;
-  QLabel* AParamLabel = nullptr;
-  QLabel* PParamCaption = nullptr;
-  QSlider* PParamBar = nullptr;
-  QLabel* PParamLabel = nullptr;
-  QCheckBox* FullRangeBox = nullptr;
+  QLabel* LevelToleranceCaption = nullptr;
+  QSlider* LevelToleranceBar = nullptr;
+  QLabel* LevelToleranceLabel = nullptr;
+  QLabel* PhaseToleranceCaption = nullptr;
+  QSlider* PhaseToleranceBar = nullptr;
+  QLabel* PhaseToleranceLabel = nullptr;
+  QCheckBox* BandLimitBox = nullptr;
   QLabel* FreqPresetCaption = nullptr;
   QComboBox* SetFreqRangeBox = nullptr;
   QLabel* LowFreqCaption = nullptr;

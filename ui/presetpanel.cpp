@@ -21,7 +21,7 @@ TPresetPanel::TPresetPanel(QWidget* parent) : QGroupBox(TPresetPanel::tr("ユー
   NameEdit->setAccessibleName(TPresetPanel::tr("ユーザー設定の名前"));
   NameEdit->setMinimumWidth(fontMetrics().averageCharWidth() * 8);
   Hint(NameEdit, TPresetPanel::tr("登録するユーザー設定に付ける名前です。"));
-  NameObjects({{Choice, "UserSetBox"}, {NameEdit, "UserSetNameEdit"}, {Store, "UserSetButton"}});
+  NameObjects({{Choice, "PresetBox"}, {NameEdit, "PresetNameEdit"}, {Store, "StorePresetButton"}});
   // The name under the box, in the height the options beside the panel take anyway.
   auto* grid = new QGridLayout(this);
   grid->addWidget(Choice, 0, 0);

@@ -18,7 +18,7 @@ class QPushButton;
 // tooltip).
 //
 // Its controls are private; they carry the names the window knew them by as object names
-// (UserSetBox, UserSetNameEdit, UserSetButton).
+// (PresetBox, PresetNameEdit, StorePresetButton).
 //
 // Threading contract: GUI thread only.
 class TPresetPanel : public QGroupBox {

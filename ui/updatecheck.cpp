@@ -93,7 +93,7 @@ void TUpdateCheck::Done() {
   const int latest = answered ? ParseAnswer(reply->readAll()) : 0;
   reply->deleteLater();
   if (latest > OwnVersion &&
-      ConfirmDialog(tr("新しいバージョンがあります。ダウンロードしますか？"), Owner, true) == ConfirmYes) {
+      ConfirmDialog(tr("新しいバージョンがあります。ダウンロードしますか？"), Owner, true) == TConfirmResult::Yes) {
     if (const QString failure = OpenLink(QUrl(DownloadUrl)); !failure.isEmpty()) emit LinkFailed(failure);
   }
   emit Finished(latest);

@@ -38,7 +38,7 @@ TWaveToMidiDialog::TWaveToMidiDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("自動採譜の設定"));
   setFont(DesktopFontWithJapanese());
   CreateControls();
-  FormCreate();
+  FillControls();
 
   // The design's 207 × 208 client area was drawn for a narrower Windows face; the Japanese labels
   // and the longest programme names need more room with the desktop's fonts (and more again at
@@ -78,7 +78,7 @@ void TWaveToMidiDialog::CreateControls() {
   OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
   OkButton->setDefault(true);
   CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("キャンセル"), this);
-  connect(OkButton, &QPushButton::clicked, this, &TWaveToMidiDialog::OkButtonClick);
+  connect(OkButton, &QPushButton::clicked, this, &TWaveToMidiDialog::AcceptIfValid);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   // One row per setting: its name on the left, its control (and unit) on the right.
@@ -117,7 +117,7 @@ void TWaveToMidiDialog::CreateControls() {
   grid->setRowStretch(row - 1, 1);
 }
 
-void TWaveToMidiDialog::FormCreate() {
+void TWaveToMidiDialog::FillControls() {
   // The names of the system's own list under Japanese, their General MIDI names under English;
   // either way the entry's index is the programme number.
   const auto& names = UiLanguage() == TUiLanguage::Japanese ? ProgramNames : GeneralMidiNames;
@@ -151,7 +151,7 @@ bool TWaveToMidiDialog::GetProperty(TWaveToMidiParam& param) {
   return false;
 }
 
-void TWaveToMidiDialog::OkButtonClick() {
+void TWaveToMidiDialog::AcceptIfValid() {
   // The owner's record is read only after an Accepted result, so a refused entry never reaches it.
   TWaveToMidiParam scratch;
   if (GetProperty(scratch)) accept();

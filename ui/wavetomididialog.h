@@ -31,7 +31,7 @@ public:
   // that entry have already been written into `param`.
   bool GetProperty(TWaveToMidiParam& param);
 
-  void OkButtonClick();
+  void AcceptIfValid();
 
   // The controls, public so that the window's tests reach them.
   QLineEdit* ThresholdBox = nullptr;
@@ -50,5 +50,5 @@ public:
 
 private:
   void CreateControls();
-  void FormCreate();
+  void FillControls();
 };

@@ -29,11 +29,11 @@ std::vector<double> Sine(int n, int bin, double amplitude) {
 }
 }  // namespace
 
-TEST(CepstrumTest, ImplovedLogFloorsOnlyExactZero) {
-  EXPECT_EQ(TCepstrum::ImplovedLog(0.0), -10.0);
-  EXPECT_EQ(TCepstrum::ImplovedLog(-0.0), -10.0);
-  EXPECT_DOUBLE_EQ(TCepstrum::ImplovedLog(1e-300), -300.0);
-  EXPECT_DOUBLE_EQ(TCepstrum::ImplovedLog(100.0), 2.0);
+TEST(CepstrumTest, ImprovedLogFloorsOnlyExactZero) {
+  EXPECT_EQ(TCepstrum::ImprovedLog(0.0), -10.0);
+  EXPECT_EQ(TCepstrum::ImprovedLog(-0.0), -10.0);
+  EXPECT_DOUBLE_EQ(TCepstrum::ImprovedLog(1e-300), -300.0);
+  EXPECT_DOUBLE_EQ(TCepstrum::ImprovedLog(100.0), 2.0);
 }
 
 TEST(CepstrumTest, SilenceReadsTheFloor) {

@@ -80,8 +80,8 @@ TEST_P(PreviewBlockTest, PlaysTheProcessedBlocksOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(Controls, PreviewBlockTest,
                          ::testing::Values(TControlsCase{"Defaults", {}}, TControlsCase{"Extraction", With([](auto& c) {
                                                                                           c.ModeIndex = 1;
-                                                                                          c.AParamBar = 3;
-                                                                                          c.PParamBar = 5;
+                                                                                          c.LevelToleranceBar = 3;
+                                                                                          c.PhaseToleranceBar = 5;
                                                                                         })},
                                            TControlsCase{"BandRemoval", With([](auto& c) {
                                                            c.ModeIndex = 2;
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, PreviewBlockTest,
                                            TControlsCase{"BandExtraction", With([](auto& c) { c.ModeIndex = 3; })},
                                            TControlsCase{"KeyOnly", With([](auto& c) { c.ModeIndex = 4; })},
                                            TControlsCase{"NoBandLimit",
-                                                         With([](auto& c) { c.FullRangeBoxChecked = false; })},
+                                                         With([](auto& c) { c.BandLimitBoxChecked = false; })},
                                            TControlsCase{"BalanceAndPhase", With([](auto& c) {
                                                            c.BalanceBar = 30;
                                                            c.PhaseBar = -20;
@@ -283,11 +283,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, PreviewFilePassTest,
                          ::testing::Values(TFilePassCase{"RemovalAt2048", 2048, {}},
                                            TFilePassCase{"ExtractionAt4096", 4096, With([](auto& c) {
                                                            c.ModeIndex = 1;
-                                                           c.AParamBar = 12;
+                                                           c.LevelToleranceBar = 12;
                                                          })},
                                            TFilePassCase{"BandRemovalAt2048", 2048, With([](auto& c) {
                                                            c.ModeIndex = 2;
-                                                           c.FullRangeBoxChecked = false;
+                                                           c.BandLimitBoxChecked = false;
                                                          })},
                                            TFilePassCase{"KeyOnlyAt2048", 2048,
                                                          With([](auto& c) { c.ModeIndex = 4; })}),

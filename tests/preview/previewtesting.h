@@ -31,9 +31,9 @@
 // window's scales.
 struct TTestControls {
   int ModeIndex = 0;
-  int AParamBar = 30;  // tenths of a dB
-  int PParamBar = 24;  // degrees
-  bool FullRangeBoxChecked = true;
+  int LevelToleranceBar = 30;  // tenths of a dB
+  int PhaseToleranceBar = 24;  // degrees
+  bool BandLimitBoxChecked = true;
   int LowFreqBar = 188;
   int HighFreqBar = 370;
   int BalanceBar = 50;
@@ -44,9 +44,9 @@ struct TTestControls {
 inline TPreviewControls Preview(const TTestControls& c) {
   TControlPositions p;
   p.Mode = c.ModeIndex;
-  p.AmpBar = c.AParamBar;
-  p.PhaseBar = c.PParamBar;
-  p.BandLimitChecked = c.FullRangeBoxChecked;
+  p.AmpBar = c.LevelToleranceBar;
+  p.PhaseBar = c.PhaseToleranceBar;
+  p.BandLimitChecked = c.BandLimitBoxChecked;
   p.LowFreqBar = c.LowFreqBar;
   p.HighFreqBar = c.HighFreqBar;
   p.BalanceBar = c.BalanceBar;
@@ -113,9 +113,9 @@ inline std::vector<std::uint8_t> ExpectedPlay(const std::filesystem::path& path,
     TSettings p;
     p.FrameLength = n;
     p.Mode = static_cast<TMode>(c.ModeIndex);
-    p.AmpToleranceDb = c.AParamBar * 0.1;
-    p.PhaseToleranceDeg = c.PParamBar;
-    p.FullRange = !c.FullRangeBoxChecked;
+    p.AmpToleranceDb = c.LevelToleranceBar * 0.1;
+    p.PhaseToleranceDeg = c.PhaseToleranceBar;
+    p.FullRange = !c.BandLimitBoxChecked;
     p.Band = {2.0 * std::pow(10.0, c.LowFreqBar / 100.0), 2.0 * std::pow(10.0, c.HighFreqBar / 100.0)};
     p.Balance = (100.0 - c.BalanceBar) / c.BalanceBar;
     p.PhaseCorrectionDeg = c.PhaseBar;

@@ -44,7 +44,7 @@ public:
   ~TAnswers() { SetModalSeam({}); }
 
   std::vector<std::pair<TMessageKind, QString>> Asked;
-  int Answer = ConfirmNo;
+  TConfirmResult Answer = TConfirmResult::No;
   QString Folder;
 };
 
@@ -60,7 +60,7 @@ QMessageBox* TakeSummary() {
 class BatchRun : public ::testing::Test {
 protected:
   void Run() {
-    Form.ProcessButtonClick();
+    Form.StartRun();
     ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   }
   void TearDown() override {
@@ -160,13 +160,14 @@ TEST_F(BatchRun, ExistingResultsAreReplacedSkippedOrTheRunIsCancelled) {
   Answers.Folder = Q(Dir / "out");
   const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
   struct TCase {
-    int answer;
+    TConfirmResult answer;
     bool replaced;  // old_rem.wav is a fresh result
     bool ran;       // new_rem.wav was written
   };
-  const TCase cases[] = {{ConfirmYes, true, true}, {ConfirmNo, false, true}, {0, false, false}};
+  const TCase cases[] = {
+      {TConfirmResult::Yes, true, true}, {TConfirmResult::No, false, true}, {TConfirmResult::Closed, false, false}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(static_cast<int>(c.answer));
     fs::remove(Dir / "out" / "new_rem.wav");
     WriteBytes(Dir / "out" / "old_rem.wav", earlier);
     Answers.Asked.clear();

@@ -84,7 +84,7 @@ public:
   ~TModalRecorder() { SetModalSeam({}); }
 
   std::vector<TShownMessage> Messages;
-  int Answer = ConfirmNo;  // to every question
+  TConfirmResult Answer = TConfirmResult::No;  // to every question
   QStringList FolderTitles, FolderInitial, OpenInitial, OpenFilters, FilesToOpen;
   QString ChosenFolder;
 };
@@ -173,13 +173,13 @@ TEST_F(MainForm, NameThatIsNotUtf8KeepsItsBytesFromEveryWayIn) {
       {"file dialog",
        [&] {
          Modal.FilesToOpen = {QFile::decodeName(B(song))};  // what a dialog hands back: text
-         Form.AddSrcFileButtonClick();
+         Form.AddSongs();
        }},
   };
   Form.show();
   for (const TWayIn& way : ways) {
     SCOPED_TRACE(way.name);
-    Form.ClearSrcListButtonClick();
+    Form.ClearSongs();
     way.add();
     ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 1);
     EXPECT_EQ(Form.GetSrcFileName(0), B(song));
@@ -199,7 +199,7 @@ TEST_F(MainForm, FileInTheRootFolderShowsTheRootAndNoDoubledSeparator) {
 TEST_F(MainForm, AddDialogOpensOnEverySongFormatTakesThemAllAndNamesWhatItCannotTake) {
   Form.SourceDir = "/music";
   Modal.FilesToOpen = {"/a/one.mp3", "/b/two.txt", "/a/three.WAV", "/c/four.flac", "/d/cover.jpg"};
-  Form.AddSrcFileButtonClick();
+  Form.AddSongs();
   EXPECT_EQ(Modal.OpenInitial, QStringList{"/music"});
   EXPECT_EQ(Modal.OpenFilters,
             QStringList{Shown("TMainForm", "音声ファイル (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.oga *.opus)") + ";;" +
@@ -221,7 +221,7 @@ TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
   EXPECT_FALSE(Child<QCheckBox>(Form, "OutSMFBox")->isEnabled());  // the start-up mode is vocal removal
   EXPECT_FALSE(Child<QPushButton>(Form, "SetSMFButton")->isEnabled());
   for (int mode : {1, 2, 1, 3, 4, 0, 1}) {
-    Child<QButtonGroup>(Form, "ModeSelectGroup")->button(mode)->setChecked(true);
+    Child<QButtonGroup>(Form, "ModeButtons")->button(mode)->setChecked(true);
     EXPECT_EQ(Child<QCheckBox>(Form, "OutSMFBox")->isEnabled(), mode == 1) << mode;
     EXPECT_EQ(Child<QPushButton>(Form, "SetSMFButton")->isEnabled(), mode == 1) << mode;
   }
@@ -229,7 +229,7 @@ TEST_F(MainForm, MidiOutputIsOfferedInVocalExtractionOnly) {
   TUserSet bandRemoval;
   bandRemoval.Mode = 2;
   Form.ParameterPanel()->ApplyUserSet(bandRemoval, false);
-  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedId(), 2);
+  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeButtons")->checkedId(), 2);
   EXPECT_FALSE(Child<QCheckBox>(Form, "OutSMFBox")->isEnabled());
 }
 
@@ -254,7 +254,7 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
   EXPECT_EQ(Form.GetKeyShift(1), -5);
   EXPECT_EQ(Form.GetSelectedSrcFileName(), "/m/a.wav");
 
-  Form.ClearSrcListButtonClick();  // clearing leaves the bar where it was
+  Form.ClearSongs();  // clearing leaves the bar where it was
   EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 0);
   EXPECT_EQ(Child<QSlider>(Form, "KeyShiftBar")->value(), 3);
 }
@@ -264,7 +264,7 @@ TEST_F(MainForm, KeyShiftBarRecordsOnlyIntoTheSelectedOrOnlyEntry) {
 TEST_F(MainForm, DeleteAndClearAreUndoneAndRedoneInTurnWithTheSettings) {
   Activate();
   auto* list = Child<TSourceListModel>(Form, "SourceList");
-  auto* amp = Child<QSlider>(Form, "AParamBar");
+  auto* amp = Child<QSlider>(Form, "LevelToleranceBar");
   for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
   Select(Form, 1);
   Child<QSlider>(Form, "KeyShiftBar")->setValue(4);
@@ -278,9 +278,9 @@ TEST_F(MainForm, DeleteAndClearAreUndoneAndRedoneInTurnWithTheSettings) {
     return rows.join(' ') + " @" + QString::number(amp->value());
   };
   const std::pair<const char*, std::function<void()>> actions[] = {
-      {"delete", [&] { Form.DeleteSrcFileButtonClick(); }},
+      {"delete", [&] { Form.RemoveSelectedSongs(); }},
       {"tolerance", [&] { amp->setValue(amp->value() + 7); }},
-      {"clear", [&] { Form.ClearSrcListButtonClick(); }},
+      {"clear", [&] { Form.ClearSongs(); }},
   };
   QStringList states{state()};
   for (const auto& [name, run] : actions) {
@@ -302,10 +302,10 @@ TEST_F(MainForm, DeleteAndClearAreUndoneAndRedoneInTurnWithTheSettings) {
 TEST_F(MainForm, DeleteRemovesOnlyTheSelectedEntry) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.AddSrcFile(QStringLiteral("/m/b.wav"));
-  Form.DeleteSrcFileButtonClick();
+  Form.RemoveSelectedSongs();
   EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 2);
   Select(Form, 0);
-  Form.DeleteSrcFileButtonClick();
+  Form.RemoveSelectedSongs();
   ASSERT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 1);
   EXPECT_EQ(Form.GetSrcFileName(0), "/m/b.wav");
 }
@@ -390,13 +390,13 @@ TEST_F(MainForm, EveryBandPresetReachesBothBoundsFromEveryOther) {
                 QString::asprintf("%7.1fHz", BarPositionToFreq(Child<QSlider>(Form, "LowFreqBar")->value())));
     }
   }
-  EXPECT_TRUE(Child<QCheckBox>(Form, "FullRangeBox")->isChecked());  // presets never touch the band-limit box
+  EXPECT_TRUE(Child<QCheckBox>(Form, "BandLimitBox")->isChecked());  // presets never touch the band-limit box
 }
 
 TEST_F(MainForm, ModeDefaultsApplyToTheVocalModesOnlyAndNotWhileAPresetApplies) {
   // Start-up state: vocal removal with its defaults.
-  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 30);
-  EXPECT_EQ(Child<QSlider>(Form, "PParamBar")->value(), 24);
+  EXPECT_EQ(Child<QSlider>(Form, "LevelToleranceBar")->value(), 30);
+  EXPECT_EQ(Child<QSlider>(Form, "PhaseToleranceBar")->value(), 24);
   EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 188);
   EXPECT_EQ(Child<QSlider>(Form, "HighFreqBar")->value(), 370);
   EXPECT_EQ(Child<QLabel>(Form, "LowFreqLabel")->text(), "  151.7Hz");
@@ -406,19 +406,19 @@ TEST_F(MainForm, ModeDefaultsApplyToTheVocalModesOnlyAndNotWhileAPresetApplies) 
   EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(), "");
 
   Child<QSlider>(Form, "BalanceBar")->setValue(25);
-  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(1)->setChecked(true);
-  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 3);
-  EXPECT_EQ(Child<QSlider>(Form, "PParamBar")->value(), 5);
+  Child<QButtonGroup>(Form, "ModeButtons")->button(1)->setChecked(true);
+  EXPECT_EQ(Child<QSlider>(Form, "LevelToleranceBar")->value(), 3);
+  EXPECT_EQ(Child<QSlider>(Form, "PhaseToleranceBar")->value(), 5);
   EXPECT_EQ(Child<QComboBox>(Form, "SetFreqRangeBox")->currentIndex(), 1);
   EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 188);
   EXPECT_EQ(Child<QSlider>(Form, "HighFreqBar")->value(), 365);
   EXPECT_EQ(Child<QSlider>(Form, "BalanceBar")->value(), 25);
 
   for (int mode : {2, 3, 4}) {
-    Child<QSlider>(Form, "AParamBar")->setValue(12);
+    Child<QSlider>(Form, "LevelToleranceBar")->setValue(12);
     Child<QSlider>(Form, "LowFreqBar")->setValue(250);
-    Child<QButtonGroup>(Form, "ModeSelectGroup")->button(mode)->setChecked(true);
-    EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 12) << mode;
+    Child<QButtonGroup>(Form, "ModeButtons")->button(mode)->setChecked(true);
+    EXPECT_EQ(Child<QSlider>(Form, "LevelToleranceBar")->value(), 12) << mode;
     EXPECT_EQ(Child<QSlider>(Form, "LowFreqBar")->value(), 250) << mode;
     EXPECT_EQ(Child<QComboBox>(Form, "SetFreqRangeBox")->currentIndex(), 1) << mode;
   }
@@ -428,8 +428,8 @@ TEST_F(MainForm, ModeDefaultsApplyToTheVocalModesOnlyAndNotWhileAPresetApplies) 
   preset.Mode = 0;
   preset.AParam = 12;
   Form.ParameterPanel()->ApplyUserSet(preset, false);
-  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedId(), 0);
-  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->value(), 12);
+  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeButtons")->checkedId(), 0);
+  EXPECT_EQ(Child<QSlider>(Form, "LevelToleranceBar")->value(), 12);
   EXPECT_EQ(Child<QComboBox>(Form, "SetFreqRangeBox")->currentIndex(), 1);
 }
 
@@ -442,10 +442,10 @@ TEST_F(MainForm, LabelsShowTheirFormatsAtTheBarEnds) {
   };
   Child<QSlider>(Form, "HighFreqBar")->setValue(404);
   for (const Case& c :
-       {Case{Child<QSlider>(Form, "AParamBar"), 1, Child<QLabel>(Form, "AParamLabel"), "0.1dB"},
-        Case{Child<QSlider>(Form, "AParamBar"), 60, Child<QLabel>(Form, "AParamLabel"), "6.0dB"},
-        Case{Child<QSlider>(Form, "PParamBar"), 5, Child<QLabel>(Form, "PParamLabel"), " 5°"},
-        Case{Child<QSlider>(Form, "PParamBar"), 60, Child<QLabel>(Form, "PParamLabel"), "60°"},
+       {Case{Child<QSlider>(Form, "LevelToleranceBar"), 1, Child<QLabel>(Form, "LevelToleranceLabel"), "0.1dB"},
+        Case{Child<QSlider>(Form, "LevelToleranceBar"), 60, Child<QLabel>(Form, "LevelToleranceLabel"), "6.0dB"},
+        Case{Child<QSlider>(Form, "PhaseToleranceBar"), 5, Child<QLabel>(Form, "PhaseToleranceLabel"), " 5°"},
+        Case{Child<QSlider>(Form, "PhaseToleranceBar"), 60, Child<QLabel>(Form, "PhaseToleranceLabel"), "60°"},
         Case{Child<QSlider>(Form, "LowFreqBar"), 100, Child<QLabel>(Form, "LowFreqLabel"), "   20.0Hz"},
         Case{Child<QSlider>(Form, "HighFreqBar"), 404, Child<QLabel>(Form, "HighFreqLabel"), "21929.6Hz"},
         Case{Child<QSlider>(Form, "LowFreqBar"), 404, Child<QLabel>(Form, "LowFreqLabel"), "21929.6Hz"}}) {
@@ -497,7 +497,7 @@ TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
   TTempDir dir;
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.DestDir = Q(dir.Path());
-  Form.ProcessButtonClick();
+  Form.StartRun();
   EXPECT_EQ(Modal.FolderTitles, QStringList{Shown("TMainForm", "出力先フォルダを選択して下さい。")});
   EXPECT_EQ(Modal.FolderInitial, QStringList{Q(dir.Path())});
   EXPECT_EQ(Form.DestDir, Q(dir.Path()));
@@ -548,8 +548,8 @@ TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
   Modal.ChosenFolder = Q(dir / "out");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Form.ClearSrcListButtonClick();
-    Child<QButtonGroup>(Form, "ModeSelectGroup")->button(c.mode)->setChecked(true);
+    Form.ClearSongs();
+    Child<QButtonGroup>(Form, "ModeButtons")->button(c.mode)->setChecked(true);
     if (c.midi) Child<QCheckBox>(Form, "OutSMFBox")->setChecked(true);
     for (const auto& [song, key] : c.songs) {
       Form.AddSrcFile(song);
@@ -557,7 +557,7 @@ TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
       Child<QSlider>(Form, "KeyShiftBar")->setValue(key);
     }
     Modal.Messages.clear();
-    Form.ProcessButtonClick();
+    Form.StartRun();
     ASSERT_EQ(Modal.Messages.size(), 1u);
     EXPECT_EQ(Modal.Messages[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Modal.Messages[0].Text, c.expected);
@@ -581,13 +581,13 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   Form.AddDroppedFiles({Q(dir / "one.wav"), Q(dir / "two.wav")});
   Select(Form, 1);
   Child<QSlider>(Form, "KeyShiftBar")->setValue(2);
-  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(1)->setChecked(true);
+  Child<QButtonGroup>(Form, "ModeButtons")->button(1)->setChecked(true);
   Child<QComboBox>(Form, "FrameSizeBox")->setCurrentIndex(1);
   Child<QSlider>(Form, "BalanceBar")->setValue(45);
   Modal.ChosenFolder = Q(dir / "gui");
 
   QSignalSpy progress(Child<QProgressBar>(Form, "ProgressBar"), &QProgressBar::valueChanged);
-  Form.ProcessButtonClick();
+  Form.StartRun();
   EXPECT_FALSE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
   EXPECT_FALSE(Child<QPushButton>(Form, "ClearSrcListButton")->isEnabled());
   EXPECT_TRUE(Child<QPushButton>(Form, "AddSrcFileButton")->isEnabled());  // songs may be added for the next run
@@ -631,7 +631,7 @@ TEST_F(MainForm, SuggestedSettingsForEachSongMatchTheCommandLineToolsAuto) {
   ASSERT_TRUE(perSong->isEnabled());  // vocal removal
   perSong->click();
   Modal.ChosenFolder = Q(dir / "gui");
-  Form.ProcessButtonClick();
+  Form.StartRun();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   EXPECT_TRUE(Modal.Messages.empty());
   const std::string command = std::string(HUSHWAVE_CLI) + " -q --auto -o " + ShellQuote((dir / "cli").string()) + " " +
@@ -666,7 +666,7 @@ TEST_F(MainForm, CompressedSongsAreNamedAfterTheOriginalAndABadOneDoesNotStopThe
   WriteBytes(dir / "notes.mp3", {'h', 'e', 'l', 'l', 'o'});
   Form.AddDroppedFiles({Q(dir / "notes.mp3"), Q(dir / "song.mp3")});
   Modal.ChosenFolder = Q(dir / "out");
-  Form.ProcessButtonClick();
+  Form.StartRun();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   EXPECT_TRUE(Modal.Messages.empty());  // no box stops the run; the row and the summary say why
   EXPECT_FALSE(fs::exists(dir / "out" / "notes_rem.wav"));
@@ -684,7 +684,7 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   MakeRunSong(dir / "long.wav", 44100 * 60);
   MakeRunSong(dir / "next.wav", 44100);
   Form.AddDroppedFiles({Q(dir / "long.wav"), Q(dir / "next.wav")});
-  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(0)->setChecked(true);
+  Child<QButtonGroup>(Form, "ModeButtons")->button(0)->setChecked(true);
   Form.Jobs = 1;  // one song after another, in the list's order
   Modal.ChosenFolder = Q(dir / "out");
   Activate();
@@ -692,7 +692,7 @@ TEST_F(MainForm, StopCommandEndsTheRunAndStartsNoFurtherFile) {
   QObject::connect(Child<QProgressBar>(Form, "ProgressBar"), &QProgressBar::valueChanged, &Form, [this](int value) {
     if (value > 0 && !Form.BreakRequestedFlag()) QTest::keyClick(&Form, Qt::Key_C, Qt::ControlModifier);
   });
-  Form.ProcessButtonClick();
+  Form.StartRun();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   // The stopped song leaves no result, nor any piece of one; the next was never started.
   EXPECT_TRUE(fs::is_empty(dir / "out"));
@@ -713,7 +713,7 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
   Form.Jobs = 1;
   Modal.ChosenFolder = Q(dir / "out");
   Form.show();
-  Form.ProcessButtonClick();
+  Form.StartRun();
   ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>(Form, "ProgressBar")->value() > 0; }));
 
   struct TWayIn {
@@ -750,10 +750,10 @@ TEST_F(MainForm, SongsArrivingDuringARunJoinTheListButNotTheRun) {
   // Removing is what a run does not allow.
   Select(Form, 0);
   Child<QAction>(Form, "DeleteSrcFileMenu")->trigger();
-  Form.ClearSrcListButtonClick();
+  Form.ClearSongs();
   EXPECT_EQ(Child<TSourceListModel>(Form, "SourceList")->rowCount(), 4);
 
-  Form.BreakButtonClick();
+  Form.StopRun();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   EXPECT_EQ(Outcome(Form, 0), Shown("TSourceListModel", "処理を中止しました。"));
   const QByteArray late[] = {B(dir / "handed.wav"), B(dir / "dropped.wav"), B(dir / "added.mp3")};
@@ -796,7 +796,7 @@ TEST_F(MainForm, OutputChooserStartsInAFolderThatExists) {
     if (c.musicExists) fs::create_directories(music);
     Form.DestDir = Q(last);
     Modal.FolderInitial.clear();
-    Form.ProcessButtonClick();  // the recorder cancels the chooser
+    Form.StartRun();  // the recorder cancels the chooser
     ASSERT_EQ(Modal.FolderInitial.size(), 1);
     EXPECT_EQ(Modal.FolderInitial[0], c.expected);
   }
@@ -805,7 +805,7 @@ TEST_F(MainForm, OutputChooserStartsInAFolderThatExists) {
 
 TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   TModalRecorder modal;
-  modal.Answer = ConfirmYes;
+  modal.Answer = TConfirmResult::Yes;
   TTempDir dir;
   fs::create_directories(dir / "out");
   MakeRunSong(dir / "long.wav", 44100 * 60);
@@ -813,7 +813,7 @@ TEST(MainFormClose, ClosingDuringARunWaitsForTheStageToStopThenGoes) {
   form->show();
   form->AddDroppedFiles({Q(dir / "long.wav")});
   modal.ChosenFolder = Q(dir / "out");
-  form->ProcessButtonClick();
+  form->StartRun();
   ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>(*form, "ProgressBar")->value() > 0; }));
   EXPECT_FALSE(form->close());  // refused for now: the stage stops first
   EXPECT_TRUE(form->BreakRequestedFlag());
@@ -840,8 +840,8 @@ TEST(MainFormClose, EveryWayOutAsksDuringARunAndYesEndsWithoutASummary) {
       {"window manager", [](TMainForm& form) { form.windowHandle()->close(); }},
   };
   for (const Way& way : ways) {
-    for (const int answer : {ConfirmNo, ConfirmYes}) {
-      SCOPED_TRACE(std::string(way.name) + (answer == ConfirmYes ? " Yes" : " No"));
+    for (const TConfirmResult answer : {TConfirmResult::No, TConfirmResult::Yes}) {
+      SCOPED_TRACE(std::string(way.name) + (answer == TConfirmResult::Yes ? " Yes" : " No"));
       TModalRecorder modal;
       modal.ChosenFolder = Q(dir / "out");
       modal.Answer = answer;
@@ -851,18 +851,18 @@ TEST(MainFormClose, EveryWayOutAsksDuringARunAndYesEndsWithoutASummary) {
       form->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
       form->AddDroppedFiles({Q(dir / "long.wav")});
-      form->ProcessButtonClick();
+      form->StartRun();
       ASSERT_TRUE(form->IsProcessing());
       way.close(*form);
       ASSERT_EQ(modal.Messages.size(), 1u);
       EXPECT_EQ(modal.Messages[0].Kind, TMessageKind::Confirm);
       EXPECT_EQ(modal.Messages[0].Text, Shown("TMainForm", "処理中です。処理を中止して閉じますか？"));
       EXPECT_FALSE(modal.Messages[0].DefaultYes);
-      if (answer == ConfirmNo) {
+      if (answer == TConfirmResult::No) {
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(form->BreakRequestedFlag());
         EXPECT_TRUE(form->IsProcessing());
-        form->BreakButtonClick();
+        form->StopRun();
         ASSERT_TRUE(WaitFor([&] { return !form->IsProcessing(); }));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(gone.count(), 0);
@@ -891,7 +891,7 @@ TEST(MainFormClose, EveryWayOutAsksDuringARunAndYesEndsWithoutASummary) {
 // closed the window during.
 TEST(MainFormClose, NoSummaryBoxOutlivesTheWindow) {
   TModalRecorder modal;
-  modal.Answer = ConfirmYes;
+  modal.Answer = TConfirmResult::Yes;
   TTempDir dir;
   fs::create_directories(dir / "out");
   MakeRunSong(dir / "short.wav", 4410);
@@ -899,7 +899,7 @@ TEST(MainFormClose, NoSummaryBoxOutlivesTheWindow) {
   form->show();
   form->AddDroppedFiles({Q(dir / "short.wav")});
   modal.ChosenFolder = Q(dir / "out");
-  form->ProcessButtonClick();
+  form->StartRun();
   QWidget* summary = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (summary = form->findChild<QWidget*>("RunSummary")) && summary->isVisible(); }));
   ASSERT_TRUE(form->close());
@@ -998,8 +998,8 @@ TEST_F(MainForm, WindowGrowsAndShrinksAndItsTextsStayWhole) {
   EXPECT_GE(Child<TSourceListView>(Form, "SrcFileList")->width(), list.width() + 300);
   EXPECT_GE(Child<TSourceListView>(Form, "SrcFileList")->height(), list.height() + 200);
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
-  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTipDuration(), 10000);
-  EXPECT_EQ(Child<QSlider>(Form, "AParamBar")->toolTip(),
+  EXPECT_EQ(Child<QSlider>(Form, "LevelToleranceBar")->toolTipDuration(), 10000);
+  EXPECT_EQ(Child<QSlider>(Form, "LevelToleranceBar")->toolTip(),
             Shown("TParameterPanel", "左右チャンネルの振幅ずれの許容度を設定します。右へ行くほど効果は強くなります。"));
 }
 
@@ -1011,8 +1011,8 @@ TEST_F(MainForm, EveryObjectNameIsTheWindowsOnly) {
     const QString name = object->objectName();
     if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) ++uses[name];
   }
-  for (const char* name : {"SourceGroup", "SrcFileList", "ProcessButton", "BreakButton", "StopButton", "StopMenu",
-                           "PreviewGroup", "PlayPosBar", "UserSetBox", "SourceList", "ModeSelectGroup"})
+  for (const char* name : {"SourcePanel", "SrcFileList", "ProcessButton", "BreakButton", "StopButton", "StopMenu",
+                           "PreviewPanel", "PlayPosBar", "PresetBox", "SourceList", "ModeButtons"})
     EXPECT_EQ(uses.value(QLatin1String(name)), 1) << name;
   for (auto use = uses.cbegin(); use != uses.cend(); ++use) EXPECT_EQ(use.value(), 1) << use.key().toStdString();
 }
@@ -1031,13 +1031,13 @@ TEST_F(MainForm, TabFollowsTheOrderAUserWorksIn) {
   const auto at = [&](QWidget* w) { return visited.indexOf(w); };
   const QList<QWidget*> order{list,
                               Child<QPushButton>(Form, "AddSrcFileButton"),
-                              Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedButton(),
+                              Child<QButtonGroup>(Form, "ModeButtons")->checkedButton(),
                               Child<QSlider>(Form, "KeyShiftBar"),
                               Child<QCheckBox>(Form, "NormalizeBox"),
-                              Child<QComboBox>(Form, "UserSetBox"),
+                              Child<QComboBox>(Form, "PresetBox"),
                               Child<QPushButton>(Form, "ProcessButton"),
                               Child<QPushButton>(Form, "BreakButton"),
-                              Child<QSlider>(Form, "AParamBar"),
+                              Child<QSlider>(Form, "LevelToleranceBar"),
                               Child<QComboBox>(Form, "FrameSizeBox"),
                               Child<QPushButton>(Form, "PhaseResetButton"),
                               Child<QPushButton>(Form, "RealtimePreviewButton"),
@@ -1059,10 +1059,10 @@ TEST_F(MainForm, ReturnStartsARunOnlyFromAButtonOrTheList) {
     QWidget* widget;
     bool startsRun;
   };
-  const Case cases[] = {{"preset box", Child<QComboBox>(Form, "UserSetBox"), false},
+  const Case cases[] = {{"preset box", Child<QComboBox>(Form, "PresetBox"), false},
                         {"band preset box", Child<QComboBox>(Form, "SetFreqRangeBox"), false},
                         {"frame size box", Child<QComboBox>(Form, "FrameSizeBox"), false},
-                        {"tolerance bar", Child<QSlider>(Form, "AParamBar"), false},
+                        {"tolerance bar", Child<QSlider>(Form, "LevelToleranceBar"), false},
                         {"key bar", Child<QSlider>(Form, "KeyShiftBar"), false},
                         {"normalize box", Child<QCheckBox>(Form, "NormalizeBox"), false},
                         {"list", Child<TSourceListView>(Form, "SrcFileList"), true},

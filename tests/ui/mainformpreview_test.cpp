@@ -44,10 +44,10 @@ namespace fs = std::filesystem;
 
 TTestControls ControlsShown(const TMainForm& form) {
   TTestControls c;
-  c.ModeIndex = Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId();
-  c.AParamBar = Child<QSlider>(form, "AParamBar")->value();
-  c.PParamBar = Child<QSlider>(form, "PParamBar")->value();
-  c.FullRangeBoxChecked = Child<QCheckBox>(form, "FullRangeBox")->isChecked();
+  c.ModeIndex = Child<QButtonGroup>(form, "ModeButtons")->checkedId();
+  c.LevelToleranceBar = Child<QSlider>(form, "LevelToleranceBar")->value();
+  c.PhaseToleranceBar = Child<QSlider>(form, "PhaseToleranceBar")->value();
+  c.BandLimitBoxChecked = Child<QCheckBox>(form, "BandLimitBox")->isChecked();
   c.LowFreqBar = Child<QSlider>(form, "LowFreqBar")->value();
   c.HighFreqBar = Child<QSlider>(form, "HighFreqBar")->value();
   c.BalanceBar = Child<QSlider>(form, "BalanceBar")->value();
@@ -71,7 +71,7 @@ protected:
     TModalSeam seam;
     seam.Message = [this](TMessageKind kind, const QString& text, QWidget*, bool) {
       Messages.push_back({kind, text});
-      return ConfirmNo;
+      return TConfirmResult::No;
     };
     SetModalSeam(seam);
     Form = std::make_unique<TMainForm>();
@@ -90,7 +90,7 @@ protected:
   std::vector<bool> LockedControlsEnabled() const {
     return {Child<QPushButton>(*Form, "ProcessButton")->isEnabled(),
             Child<QPushButton>(*Form, "RealtimePreviewButton")->isEnabled(),
-            Child<QComboBox>(*Form, "UserSetBox")->isEnabled(),
+            Child<QComboBox>(*Form, "PresetBox")->isEnabled(),
             Child<QComboBox>(*Form, "FrameSizeBox")->isEnabled(),
             Child<QAction>(*Form, "ProcessMenu")->isEnabled(),
             Child<QAction>(*Form, "PreviewMenu")->isEnabled()};
@@ -207,9 +207,9 @@ TEST_P(MainFormPreviewChange, IsHeardAsOneSetWithinFourBlocks) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, MainFormPreviewChange,
     ::testing::Values(TChangeCase{"ModeSwitchToExtraction",
-                                  [](TMainForm& f) { Child<QButtonGroup>(f, "ModeSelectGroup")->button(1)->click(); }},
+                                  [](TMainForm& f) { Child<QButtonGroup>(f, "ModeButtons")->button(1)->click(); }},
                       TChangeCase{"VolumeTo200", [](TMainForm& f) { Child<QSlider>(f, "VolumeBar")->setValue(200); }},
-                      TChangeCase{"BandLimitOff", [](TMainForm& f) { Child<QCheckBox>(f, "FullRangeBox")->click(); }}),
+                      TChangeCase{"BandLimitOff", [](TMainForm& f) { Child<QCheckBox>(f, "BandLimitBox")->click(); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Closing the window while a preview plays stops the device before the window is gone.
@@ -463,7 +463,7 @@ TEST_F(MainFormPreview, PauseTheKeyAndTheLoopFromTheWindow) {
   MakeTone(Song, 20 * 44100);
   Form->AddSrcFile(QString::fromStdString(Song.string()));
   Child<QComboBox>(*Form, "FrameSizeBox")->setCurrentIndex(2);
-  Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(4)->click();
+  Child<QButtonGroup>(*Form, "ModeButtons")->button(4)->click();
   Child<QSlider>(*Form, "VolumeBar")->setValue(200);
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));

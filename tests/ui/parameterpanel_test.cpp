@@ -46,7 +46,7 @@ protected:
     TModalSeam seam;
     seam.Message = [](TMessageKind, const QString& text, QWidget*, bool) {
       ADD_FAILURE() << text.toStdString();
-      return ConfirmNo;
+      return TConfirmResult::No;
     };
     seam.Exec = [](QWidget*) { return 0; };
     SetModalSeam(seam);
@@ -111,7 +111,7 @@ TEST_F(ParameterPanel, DraggingTheFieldMovesTheSlidersAndTheSlidersMoveTheField)
   struct {
     const char* bar;
     int position;
-  } const moves[] = {{"BalanceBar", 30}, {"PhaseBar", 20}, {"AParamBar", 45}, {"PParamBar", 40}};
+  } const moves[] = {{"BalanceBar", 30}, {"PhaseBar", 20}, {"LevelToleranceBar", 45}, {"PhaseToleranceBar", 40}};
   for (const auto& move : moves) {
     Bar(move.bar)->setValue(move.position);
     EXPECT_EQ(View->Positions(), Panel->Positions()) << move.bar;
@@ -186,13 +186,13 @@ TEST_F(ParameterPanel, UndoAndRedoWalkBackAndForthOverEveryKindOfAction) {
   const TAction actions[] = {
       {"slider drag",
        [&] {
-         DragBar(Bar("AParamBar"), {12, 18, 25});
+         DragBar(Bar("LevelToleranceBar"), {12, 18, 25});
        }},
       {"slider key", [&] { QTest::keyClick(Bar("LowFreqBar"), Qt::Key_PageUp); }},
-      {"mode switch", [&] { Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(1)->click(); }},
+      {"mode switch", [&] { Child<QButtonGroup>(*Form, "ModeButtons")->button(1)->click(); }},
       {"initial preset",
        [&] {
-         QComboBox* presets = Child<QComboBox>(*Form, "UserSetBox");
+         QComboBox* presets = Child<QComboBox>(*Form, "PresetBox");
          presets->setCurrentIndex(0);
          emit presets->activated(0);
        }},
@@ -228,7 +228,7 @@ TEST_F(ParameterPanel, UndoAndRedoWalkBackAndForthOverEveryKindOfAction) {
   // Sliders show what undo restored, labels included.
   QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Bar("BalanceBar")->value(), states[states.size() - 2].BalanceBar);
-  EXPECT_EQ(Child<QLabel>(*Form, "AParamLabel")->text(),
+  EXPECT_EQ(Child<QLabel>(*Form, "LevelToleranceLabel")->text(),
             QString::asprintf("%3.1fdB", states[states.size() - 2].AmpBar / 10.0));
 }
 
@@ -254,7 +254,7 @@ TEST_F(ParameterPanel, SuggestionAimsTheControlsAtAnOffCentreVoice) {
   Suggest()->click();
   EXPECT_NEAR(Bar("BalanceBar")->value(), 67, 3);
   EXPECT_NEAR(Bar("PhaseBar")->value(), 0, 3);
-  EXPECT_EQ(Child<QButtonGroup>(*Form, "ModeSelectGroup")->checkedId(), 0);
+  EXPECT_EQ(Child<QButtonGroup>(*Form, "ModeButtons")->checkedId(), 0);
   // The window now sits over the voice, the field marks the spot aimed at, and the status line
   // says how sure the suggestion is and where it found the voice.
   EXPECT_NEAR(View->Window().CentreLevelDb, 6.0, 0.6);
@@ -283,11 +283,11 @@ TEST_F(ParameterPanel, SuggestionIsOfferedInTheVocalModesForAnAnalysedSongOnly) 
     bool offered;
   } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}};
   for (const auto& c : cases) {
-    Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(c.mode)->click();
+    Child<QButtonGroup>(*Form, "ModeButtons")->button(c.mode)->click();
     EXPECT_EQ(Suggest()->isEnabled(), c.offered) << c.mode;
   }
   // A song the analysis cannot read leaves the field empty, says why, and offers nothing.
-  Child<QButtonGroup>(*Form, "ModeSelectGroup")->button(0)->click();
+  Child<QButtonGroup>(*Form, "ModeButtons")->button(0)->click();
   WriteBytes(*Dir / "broken.wav", {'R', 'I', 'F', 'F'});
   Form->AddSrcFile(*Dir / "broken.wav");
   Child<TSourceListView>(*Form, "SrcFileList")
@@ -313,8 +313,8 @@ TEST_F(ParameterPanel, ScreenReadersHearTheValuesInUnits) {
     int Position;
     QString Heard;  // what the bar's description says; the readout's text when empty
   } cases[] = {
-      {"AParamBar", "AParamCaption", "AParamLabel", 42, {}},
-      {"PParamBar", "PParamCaption", "PParamLabel", 17, {}},
+      {"LevelToleranceBar", "LevelToleranceCaption", "LevelToleranceLabel", 42, {}},
+      {"PhaseToleranceBar", "PhaseToleranceCaption", "PhaseToleranceLabel", 17, {}},
       {"LowFreqBar", "LowFreqCaption", "LowFreqLabel", 180, {}},
       {"HighFreqBar", "HighFreqCaption", "HighFreqLabel", 350, {}},
       {"KeyShiftBar", nullptr, "KeyShiftLabel", 2, {}},

@@ -33,7 +33,7 @@ protected:
     TModalSeam seam;
     seam.Message = [this](TMessageKind, const QString& text, QWidget*, bool) {
       Messages << text;
-      return ConfirmNo;
+      return TConfirmResult::No;
     };
     seam.Folder = [this](QString& folder, const QString&, QWidget*, const QString&) {
       folder = ChosenFolder;
@@ -67,7 +67,7 @@ protected:
       const auto own = List->OwnSettings(row);
       rows << (own ? QString::number(own->AmpBar) : QStringLiteral("-"));
     }
-    return rows.join(' ') + " @" + QString::number(Bar("AParamBar"));
+    return rows.join(' ') + " @" + QString::number(Bar("LevelToleranceBar"));
   }
   // Opens the list's context menu on `row` and runs the command named `command`; the menu is closed
   // again whatever happens.
@@ -99,7 +99,7 @@ TEST_F(PerSongSettings, ASongSelectedTakesTheChangeAndShowsItsMark) {
   for (const char* p : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) Form.AddSrcFile(QString::fromUtf8(p));
   Move("BalanceBar", 45);  // none selected: the panel's
   Select({1});
-  Move("AParamBar", 45);
+  Move("LevelToleranceBar", 45);
   Move("PhaseBar", -7);
   ASSERT_TRUE(List->OwnSettings(1).has_value());
   EXPECT_EQ(List->OwnSettings(1)->AmpBar, 45);
@@ -118,10 +118,10 @@ TEST_F(PerSongSettings, ASongSelectedTakesTheChangeAndShowsItsMark) {
 
   // Selecting shows each song's settings: the panel's for a song that follows it.
   Select({0});
-  EXPECT_EQ(Bar("AParamBar"), 30);
+  EXPECT_EQ(Bar("LevelToleranceBar"), 30);
   EXPECT_EQ(Bar("PhaseBar"), 0);
   Select({1});
-  EXPECT_EQ(Bar("AParamBar"), 45);
+  EXPECT_EQ(Bar("LevelToleranceBar"), 45);
   EXPECT_EQ(Bar("PhaseBar"), -7);
 
   // A preset and a mode switch are the whole list's: the song keeps its own, the panel takes them.
@@ -129,13 +129,13 @@ TEST_F(PerSongSettings, ASongSelectedTakesTheChangeAndShowsItsMark) {
   preset.Mode = 0;
   preset.AParam = 12;
   Form.ParameterPanel()->ApplyUserSet(preset, false);
-  Child<QButtonGroup>(Form, "ModeSelectGroup")->button(1)->click();
+  Child<QButtonGroup>(Form, "ModeButtons")->button(1)->click();
   QCoreApplication::processEvents();
   EXPECT_EQ(List->OwnSettings(1)->AmpBar, 45);
-  EXPECT_EQ(Bar("AParamBar"), 45);
+  EXPECT_EQ(Bar("LevelToleranceBar"), 45);
   Select({});
-  EXPECT_EQ(Bar("AParamBar"), 3);  // vocal extraction's default
-  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeSelectGroup")->checkedId(), 1);
+  EXPECT_EQ(Bar("LevelToleranceBar"), 3);  // vocal extraction's default
+  EXPECT_EQ(Child<QButtonGroup>(Form, "ModeButtons")->checkedId(), 1);
   EXPECT_FALSE(List->OwnSettings(0) || List->OwnSettings(2));
 }
 
@@ -150,7 +150,7 @@ TEST_F(PerSongSettings, MenuCommandsAndTheirUndo) {
   EXPECT_FALSE(RunMenuCommand(0, "PasteSettingsMenu"));  // nothing copied yet
   QStringList states{State()};
   const std::pair<const char*, std::function<void()>> actions[] = {
-      {"change", [&] { Move("AParamBar", 45); }},
+      {"change", [&] { Move("LevelToleranceBar", 45); }},
       {"paste",
        [&] {
          ASSERT_TRUE(RunMenuCommand(0, "CopySettingsMenu"));
@@ -183,7 +183,7 @@ TEST_F(PerSongSettings, MenuCommandsAndTheirUndo) {
   }
   // Delete takes every selected song; undo brings them back with their own settings.
   Select({1, 2});
-  Form.DeleteSrcFileButtonClick();
+  Form.RemoveSelectedSongs();
   ASSERT_EQ(List->rowCount(), 1);
   undo->trigger();
   EXPECT_EQ(State(), states.back());
@@ -199,13 +199,13 @@ TEST_F(PerSongSettings, ARunTakesEachSongsOwnSettings) {
   MakeRunSong(dir / "one.wav", 44100, 440.0);
   MakeRunSong(dir / "two.wav", 30000, 660.0);
   Form.AddDroppedFiles({Q(dir / "one.wav"), Q(dir / "two.wav")});
-  Move("PParamBar", 30);  // the panel's, for both
+  Move("PhaseToleranceBar", 30);  // the panel's, for both
   Select({1});
   Move("BalanceBar", 40);
   Child<QComboBox>(Form, "FrameSizeBox")->setCurrentIndex(1);
-  Child<QSlider>(Form, "AParamBar")->setValue(20);  // the run starts before this change has settled
+  Child<QSlider>(Form, "LevelToleranceBar")->setValue(20);  // the run starts before this change has settled
   ChosenFolder = Q(dir / "gui");
-  Form.ProcessButtonClick();
+  Form.StartRun();
   ASSERT_TRUE(WaitFor([&] { return !Form.IsProcessing(); }));
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
   for (const auto& [name, options] :

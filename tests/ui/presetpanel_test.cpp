@@ -12,8 +12,8 @@
 // The panel lists the initial settings and every preset, and reports only what the user does.
 TEST(PresetPanel, ReportsTheUsersChoiceAndStoreCommandOnly) {
   TPresetPanel panel;
-  auto* box = Child<QComboBox>(panel, "UserSetBox");
-  auto* store = Child<QPushButton>(panel, "UserSetButton");
+  auto* box = Child<QComboBox>(panel, "PresetBox");
+  auto* store = Child<QPushButton>(panel, "StorePresetButton");
   panel.FillEntries();
   ASSERT_EQ(box->count(), UserSetCount + 1);
   EXPECT_EQ(panel.Chosen(), 0);
@@ -41,7 +41,7 @@ TEST(PresetPanel, ReportsTheUsersChoiceAndStoreCommandOnly) {
 // of a numbered entry, so the box keeps its width, and its tooltip holds it whole.
 TEST(PresetPanel, NamedPresetsShowTheirNamesWithinTheBoxsWidth) {
   TPresetPanel panel;
-  auto* box = Child<QComboBox>(panel, "UserSetBox");
+  auto* box = Child<QComboBox>(panel, "PresetBox");
   panel.FillEntries();
   const int width = box->minimumWidth();
   const QString longName = QString(60, QChar(u'W'));

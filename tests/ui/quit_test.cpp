@@ -54,12 +54,12 @@ class TChildTest : public ::testing::Test {
   void TestBody() override {
     const QList<QByteArray> plan = qgetenv(ChildVariable).split(' ');
     const QByteArray way = plan.value(0);
-    int answer = plan.value(1) == "yes" ? ConfirmYes : ConfirmNo;
+    TConfirmResult answer = plan.value(1) == "yes" ? TConfirmResult::Yes : TConfirmResult::No;
     qputenv("XDG_RUNTIME_DIR", qgetenv(RuntimeVariable));
     TModalSeam seam;
     seam.Message = [&answer](TMessageKind, const QString& text, QWidget*, bool) {
       Say("asked|" + text.toUtf8());
-      return std::exchange(answer, ConfirmYes);
+      return std::exchange(answer, TConfirmResult::Yes);
     };
     seam.Folder = [](QString& folder, const QString&, QWidget*, const QString&) {
       folder = qEnvironmentVariable(OutVariable);
@@ -69,7 +69,7 @@ class TChildTest : public ::testing::Test {
     const int status = RunProgram({qgetenv(SongVariable).toStdString()}, [way](TMainForm& form) {
       form.activateWindow();
       if (!QTest::qWaitForWindowActive(&form)) Say("inactive");
-      form.ProcessButtonClick();
+      form.StartRun();
       if (form.IsProcessing()) Say("running");
       CloseWindow(form, way);
       if (form.isVisible() && form.IsProcessing() && !form.BreakRequestedFlag()) {

@@ -88,7 +88,7 @@ protected:
     TModalSeam seam;
     seam.Message = [this](TMessageKind kind, const QString& text, QWidget*, bool) {
       Messages << MessageCaption(kind) + QLatin1Char('|') + text;
-      return ConfirmNo;
+      return TConfirmResult::No;
     };
     SetModalSeam(seam);
   }
@@ -105,8 +105,8 @@ protected:
            Shown("TMainForm", "設定を保存できません（%1）：%2").arg(reason, QString::fromStdString(IniPath().string()));
   }
   static void Choose(TMainForm& form, int entry) {
-    Child<QComboBox>(form, "UserSetBox")->setCurrentIndex(entry);
-    emit Child<QComboBox>(form, "UserSetBox")->activated(entry);
+    Child<QComboBox>(form, "PresetBox")->setCurrentIndex(entry);
+    emit Child<QComboBox>(form, "PresetBox")->activated(entry);
   }
 
   TTempDir Dir;
@@ -134,10 +134,10 @@ TEST_F(SettingsTest, FirstStartWithoutAFileUsesTheDefaultsAndTheExitWritesThem) 
     EXPECT_EQ(set.FRangeHigh, 10000.0);
     EXPECT_TRUE(set.BandLimit);
   }
-  ASSERT_EQ(Child<QComboBox>(*form, "UserSetBox")->count(), 11);
-  EXPECT_EQ(Child<QComboBox>(*form, "UserSetBox")->itemText(0), QStringLiteral("初期設定"));
-  EXPECT_EQ(Child<QComboBox>(*form, "UserSetBox")->itemText(10), QStringLiteral("ユーザー設定10"));
-  EXPECT_EQ(Child<QComboBox>(*form, "UserSetBox")->currentIndex(), 0);
+  ASSERT_EQ(Child<QComboBox>(*form, "PresetBox")->count(), 11);
+  EXPECT_EQ(Child<QComboBox>(*form, "PresetBox")->itemText(0), QStringLiteral("初期設定"));
+  EXPECT_EQ(Child<QComboBox>(*form, "PresetBox")->itemText(10), QStringLiteral("ユーザー設定10"));
+  EXPECT_EQ(Child<QComboBox>(*form, "PresetBox")->currentIndex(), 0);
 
   const QPoint at = form->pos();
   const std::string documents = form->DocumentsDir.toStdString();
@@ -370,39 +370,39 @@ TEST_P(UnreadableSettingsTest, StartWithTheDefaultsAndSayWhyOnce) {
 // The box shows the preset by its name, and choosing it shows the name in the name field.
 TEST_F(SettingsTest, PresetStoredIntoSlot3ComesBackAndOutlivesARestart) {
   auto form = std::make_unique<TMainForm>();
-  Child<QButtonGroup>(*form, "ModeSelectGroup")->button(1)->click();
-  Child<QSlider>(*form, "AParamBar")->setValue(12);
+  Child<QButtonGroup>(*form, "ModeButtons")->button(1)->click();
+  Child<QSlider>(*form, "LevelToleranceBar")->setValue(12);
   Child<QSlider>(*form, "LowFreqBar")->setValue(250);
   Child<QComboBox>(*form, "FrameSizeBox")->setCurrentIndex(1);
   Child<QSlider>(*form, "BalanceBar")->setValue(30);
   Choose(*form, 3);
   const QString name = QStringLiteral("夏の歌 live");
-  Child<QLineEdit>(*form, "UserSetNameEdit")->insert(name);  // as typed
-  Child<QPushButton>(*form, "UserSetButton")->click();
+  Child<QLineEdit>(*form, "PresetNameEdit")->insert(name);  // as typed
+  Child<QPushButton>(*form, "StorePresetButton")->click();
   EXPECT_TRUE(Messages.isEmpty());
   const std::string file = ReadText(IniPath());  // written at once, not at exit
   const std::string stored =
-      "[UserSet2]\nMode=1\nAParam=12\nPParam=" + std::to_string(Child<QSlider>(*form, "PParamBar")->value()) +
-      "\nFrameSize=1\nBandLimit=" + (Child<QCheckBox>(*form, "FullRangeBox")->isChecked() ? "1" : "0") + "\nFRangeLow=";
+      "[UserSet2]\nMode=1\nAParam=12\nPParam=" + std::to_string(Child<QSlider>(*form, "PhaseToleranceBar")->value()) +
+      "\nFrameSize=1\nBandLimit=" + (Child<QCheckBox>(*form, "BandLimitBox")->isChecked() ? "1" : "0") + "\nFRangeLow=";
   EXPECT_NE(file.find(stored), std::string::npos) << file;
 
   auto checkSlot3 = [&name](TMainForm& f) {
     Choose(f, 0);
-    EXPECT_EQ(Child<QButtonGroup>(f, "ModeSelectGroup")->checkedId(), 0);
+    EXPECT_EQ(Child<QButtonGroup>(f, "ModeButtons")->checkedId(), 0);
     const int presetIndex = Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex();
     Choose(f, 3);
-    EXPECT_EQ(Child<QButtonGroup>(f, "ModeSelectGroup")->checkedId(), 1);
-    EXPECT_EQ(Child<QSlider>(f, "AParamBar")->value(), 12);
+    EXPECT_EQ(Child<QButtonGroup>(f, "ModeButtons")->checkedId(), 1);
+    EXPECT_EQ(Child<QSlider>(f, "LevelToleranceBar")->value(), 12);
     EXPECT_EQ(Child<QSlider>(f, "LowFreqBar")->value(), 250);
     EXPECT_EQ(Child<QComboBox>(f, "FrameSizeBox")->currentIndex(), 1);
     EXPECT_EQ(Child<QComboBox>(f, "SetFreqRangeBox")->currentIndex(),
               presetIndex);  // the preset did not apply the mode's defaults
-    EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->currentIndex(), 3);
-    EXPECT_EQ(Child<QLineEdit>(f, "UserSetNameEdit")->text(), name);
-    EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->itemText(3), name);
-    EXPECT_EQ(Child<QComboBox>(f, "UserSetBox")->itemText(4), QStringLiteral("ユーザー設定4"));
+    EXPECT_EQ(Child<QComboBox>(f, "PresetBox")->currentIndex(), 3);
+    EXPECT_EQ(Child<QLineEdit>(f, "PresetNameEdit")->text(), name);
+    EXPECT_EQ(Child<QComboBox>(f, "PresetBox")->itemText(3), name);
+    EXPECT_EQ(Child<QComboBox>(f, "PresetBox")->itemText(4), QStringLiteral("ユーザー設定4"));
     Choose(f, 4);  // an unnamed preset empties the field
-    EXPECT_EQ(Child<QLineEdit>(f, "UserSetNameEdit")->text(), QString());
+    EXPECT_EQ(Child<QLineEdit>(f, "PresetNameEdit")->text(), QString());
     Choose(f, 3);
   };
   const int high = Child<QSlider>(*form, "HighFreqBar")->value();
@@ -424,20 +424,20 @@ class InitialSettingsTest : public SettingsTest, public ::testing::WithParamInte
 TEST_P(InitialSettingsTest, BringsTheStartValuesBackFromEveryMode) {
   const int mode = GetParam();
   TMainForm form;
-  Child<QButtonGroup>(form, "ModeSelectGroup")->button(mode)->click();
-  Child<QSlider>(form, "AParamBar")->setValue(5);
-  Child<QSlider>(form, "PParamBar")->setValue(7);
+  Child<QButtonGroup>(form, "ModeButtons")->button(mode)->click();
+  Child<QSlider>(form, "LevelToleranceBar")->setValue(5);
+  Child<QSlider>(form, "PhaseToleranceBar")->setValue(7);
   Child<QComboBox>(form, "FrameSizeBox")->setCurrentIndex(0);
-  Child<QCheckBox>(form, "FullRangeBox")->setChecked(false);
+  Child<QCheckBox>(form, "BandLimitBox")->setChecked(false);
   Child<QSlider>(form, "LowFreqBar")->setValue(300);
   Child<QSlider>(form, "HighFreqBar")->setValue(350);
   Child<QComboBox>(form, "SetFreqRangeBox")->setCurrentIndex(2);
   Choose(form, 0);
-  EXPECT_EQ(Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId(), 0);
-  EXPECT_EQ(Child<QSlider>(form, "AParamBar")->value(), 30);
-  EXPECT_EQ(Child<QSlider>(form, "PParamBar")->value(), 24);
+  EXPECT_EQ(Child<QButtonGroup>(form, "ModeButtons")->checkedId(), 0);
+  EXPECT_EQ(Child<QSlider>(form, "LevelToleranceBar")->value(), 30);
+  EXPECT_EQ(Child<QSlider>(form, "PhaseToleranceBar")->value(), 24);
   EXPECT_EQ(Child<QComboBox>(form, "FrameSizeBox")->currentIndex(), 3);
-  EXPECT_TRUE(Child<QCheckBox>(form, "FullRangeBox")->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(form, "BandLimitBox")->isChecked());
   EXPECT_EQ(Child<QSlider>(form, "LowFreqBar")->value(), 188);
   EXPECT_EQ(Child<QSlider>(form, "HighFreqBar")->value(), 370);
   // Another mode switches to the first one, whose defaults choose the first band preset; the
@@ -450,8 +450,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, InitialSettingsTest, ::testing::Range(0, 5));
 
 TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
   auto form = std::make_unique<TMainForm>();
-  Child<QSlider>(*form, "AParamBar")->setValue(9);
-  Child<QPushButton>(*form, "UserSetButton")->click();
+  Child<QSlider>(*form, "LevelToleranceBar")->setValue(9);
+  Child<QPushButton>(*form, "StorePresetButton")->click();
   EXPECT_EQ(Messages, QStringList{QStringLiteral("情報|") + Shown("TMainForm", "初期設定には登録できません。")});
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
   for (const TUserSet& set : form->Presets.All()) EXPECT_EQ(set.Mode, -1);
@@ -459,8 +459,8 @@ TEST_F(SettingsTest, InitialSettingsCannotBeStoredInto) {
 
 TEST_F(SettingsTest, EmptySlotChangesNothing) {
   TMainForm form;
-  Child<QSlider>(form, "AParamBar")->setValue(9);
-  Child<QButtonGroup>(form, "ModeSelectGroup")->button(2)->click();
+  Child<QSlider>(form, "LevelToleranceBar")->setValue(9);
+  Child<QButtonGroup>(form, "ModeButtons")->button(2)->click();
   const TSettings before = form.TakeSnapshot();
   Choose(form, 5);
   const TSettings after = form.TakeSnapshot();
@@ -472,11 +472,11 @@ TEST_F(SettingsTest, PresetFieldsOutsideTheControlsAreIgnored) {
   WriteIni("[UserSet0]\nMode=7\nAParam=12\nFrameSize=9\n[UserSet1]\nMode=2\nFrameSize=-1\n");
   TMainForm form;
   Choose(form, 1);
-  EXPECT_EQ(Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId(), 0);
+  EXPECT_EQ(Child<QButtonGroup>(form, "ModeButtons")->checkedId(), 0);
   EXPECT_EQ(Child<QComboBox>(form, "FrameSizeBox")->currentIndex(), 3);
-  EXPECT_EQ(Child<QSlider>(form, "AParamBar")->value(), 12);
+  EXPECT_EQ(Child<QSlider>(form, "LevelToleranceBar")->value(), 12);
   Choose(form, 2);
-  EXPECT_EQ(Child<QButtonGroup>(form, "ModeSelectGroup")->checkedId(), 2);
+  EXPECT_EQ(Child<QButtonGroup>(form, "ModeButtons")->checkedId(), 2);
   EXPECT_EQ(Child<QComboBox>(form, "FrameSizeBox")->currentIndex(), 3);
   EXPECT_EQ(form.TakeSnapshot().FrameLength, 16384);
 }

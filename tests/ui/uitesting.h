@@ -18,7 +18,7 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
 }
 
 // A control inside `root` (the window, a panel) by its object name, which is the name the code
-// knows it by ("AParamBar"). A control that is missing, or not a T, fails the test.
+// knows it by ("LevelToleranceBar"). A control that is missing, or not a T, fails the test.
 template <class T>
 T* Child(const QObject& root, const char* name) {
   T* child = root.findChild<T*>(QLatin1String(name));

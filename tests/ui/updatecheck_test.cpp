@@ -116,7 +116,7 @@ protected:
   const QString Offer = QStringLiteral("確認|") +
                         Shown("TUpdateCheck", "新しいバージョンがあります。ダウンロードしますか？") +
                         QStringLiteral("|yes");
-  int Choice = ConfirmYes;
+  TConfirmResult Choice = TConfirmResult::Yes;
   bool Openable = true;  // what the desktop answers to a link
   QStringList Boxes;
   QStringList Opened;
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateCheckTest, NoOnTheOfferOpensNothing) {
-  Choice = ConfirmNo;
+  Choice = TConfirmResult::No;
   TTestServer server(TTestServer::Ok("167"));
   EXPECT_EQ(Run(server.BaseUrl()), 167);
   EXPECT_EQ(Boxes, QStringList{Offer});
@@ -301,9 +301,9 @@ protected:
 // answer to trust, whatever it says.
 struct TConsentCase {
   const char* Name;
-  const char* Stored;  // the [Network] UpdateCheck line, "" for none
-  bool Unreadable;     // a folder stands at the settings file's place
-  int Answer;          // to the question, when it is asked
+  const char* Stored;     // the [Network] UpdateCheck line, "" for none
+  bool Unreadable;        // a folder stands at the settings file's place
+  TConfirmResult Answer;  // to the question, when it is asked
   bool Asked;
   bool Sent;
 };
@@ -326,7 +326,7 @@ TEST_P(ConsentTest, NothingIsSentWithoutIt) {
   }
   EXPECT_EQ(Child<QAction>(*form, "UpdateCheckMenu")->isChecked(), c.Sent);
   if (c.Asked) {
-    EXPECT_NE(IniText().find(c.Answer == ConfirmYes ? "UpdateCheck=1" : "UpdateCheck=0"), std::string::npos);
+    EXPECT_NE(IniText().find(c.Answer == TConfirmResult::Yes ? "UpdateCheck=1" : "UpdateCheck=0"), std::string::npos);
     // The answer holds from then on: the next start does not ask.
     form.reset();
     auto next = std::make_unique<TMainForm>();
@@ -337,14 +337,15 @@ TEST_P(ConsentTest, NothingIsSentWithoutIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Consent, ConsentTest,
-                         ::testing::Values(TConsentCase{"FirstStartNo", "", false, ConfirmNo, true, false},
-                                           TConsentCase{"FirstStartYes", "", false, ConfirmYes, true, true},
-                                           TConsentCase{"StoredNo", "UpdateCheck=0\n", false, ConfirmYes, false, false},
-                                           TConsentCase{"StoredYes", "UpdateCheck=1\n", false, ConfirmNo, false, true},
-                                           TConsentCase{"UnreadableFileThatSaysYes", "UpdateCheck=1\n", true,
-                                                        ConfirmYes, false, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Consent, ConsentTest,
+    ::testing::Values(TConsentCase{"FirstStartNo", "", false, TConfirmResult::No, true, false},
+                      TConsentCase{"FirstStartYes", "", false, TConfirmResult::Yes, true, true},
+                      TConsentCase{"StoredNo", "UpdateCheck=0\n", false, TConfirmResult::Yes, false, false},
+                      TConsentCase{"StoredYes", "UpdateCheck=1\n", false, TConfirmResult::No, false, true},
+                      TConsentCase{"UnreadableFileThatSaysYes", "UpdateCheck=1\n", true, TConfirmResult::Yes, false,
+                                   false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The menu's switch is the same consent, given or taken back at any time.
 TEST_F(WindowWebTest, TheMenuGivesAndTakesBackTheConsent) {
@@ -392,9 +393,9 @@ TEST_F(WindowWebTest, WindowKeepsAnsweringWhileTheServerIsSilent) {
   form->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 5000));
   // A click in the window is taken at once while the request is pending.
-  Child<QButtonGroup>(*form, "ModeSelectGroup")->button(3)->click();
+  Child<QButtonGroup>(*form, "ModeButtons")->button(3)->click();
   QTest::qWait(50);
-  EXPECT_EQ(Child<QButtonGroup>(*form, "ModeSelectGroup")->checkedId(), 3);
+  EXPECT_EQ(Child<QButtonGroup>(*form, "ModeButtons")->checkedId(), 3);
   EXPECT_TRUE(Checking(*form));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Checking(*form); }, 3 * TUpdateCheck::TimeoutMs));
   EXPECT_LT(watch.LongestGap, 1000);

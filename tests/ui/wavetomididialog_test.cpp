@@ -50,7 +50,7 @@ protected:
     TModalSeam seam;
     seam.Message = [this](TMessageKind kind, const QString& text, QWidget* owner, bool) {
       Shown.push_back({kind, text, owner});
-      return 0;
+      return TConfirmResult::Closed;
     };
     SetModalSeam(std::move(seam));
     Owner.setGeometry(60, 40, 480, 400);

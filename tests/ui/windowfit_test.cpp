@@ -194,8 +194,8 @@ TEST_F(WindowFit, EveryControlHasAnAccessibleNameOfItsOwn) {
     }
   }
   const std::pair<QSlider*, QLabel*> captioned[] = {
-      {Child<QSlider>(Form, "AParamBar"), Child<QLabel>(Form, "AParamCaption")},
-      {Child<QSlider>(Form, "PParamBar"), Child<QLabel>(Form, "PParamCaption")},
+      {Child<QSlider>(Form, "LevelToleranceBar"), Child<QLabel>(Form, "LevelToleranceCaption")},
+      {Child<QSlider>(Form, "PhaseToleranceBar"), Child<QLabel>(Form, "PhaseToleranceCaption")},
       {Child<QSlider>(Form, "LowFreqBar"), Child<QLabel>(Form, "LowFreqCaption")},
       {Child<QSlider>(Form, "HighFreqBar"), Child<QLabel>(Form, "HighFreqCaption")},
       {Child<QSlider>(Form, "BalanceBar"), Child<QLabel>(Form, "BalanceCaption")},
@@ -220,27 +220,27 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   const auto add = [&](const QString& shown, const char* system, const char* context) {
     captions.push_back({shown, context, system});
   };
-  add(Child<TSourcePanel>(Form, "SourceGroup")->title(), "ソースファイル", "TSourcePanel");
+  add(Child<TSourcePanel>(Form, "SourcePanel")->title(), "ソースファイル", "TSourcePanel");
   add(Child<QGroupBox>(Form, "AdvancedGroup")->title(), "詳細設定", "TParameterPanel");
-  add(Child<QGroupBox>(Form, "ModeSelectButton")->title(), "処理モード", "TParameterPanel");
+  add(Child<QGroupBox>(Form, "ModeGroup")->title(), "処理モード", "TParameterPanel");
   add(Child<QGroupBox>(Form, "KeyChangeGroup")->title(), "キーチェンジ", "TParameterPanel");
   add(Child<QGroupBox>(Form, "OptionsGroup")->title(), "オプション", "TParameterPanel");
-  add(Child<QGroupBox>(Form, "UserSetGroup")->title(), "ユーザー設定", "TPresetPanel");
-  add(Child<TRunPanel>(Form, "OutputGroup")->title(), "ファイル出力", "TRunPanel");
-  add(Child<TPreviewPanel>(Form, "PreviewGroup")->title(), "リアルタイムプレビュー", "TPreviewPanel");
+  add(Child<QGroupBox>(Form, "PresetPanel")->title(), "ユーザー設定", "TPresetPanel");
+  add(Child<TRunPanel>(Form, "RunPanel")->title(), "ファイル出力", "TRunPanel");
+  add(Child<TPreviewPanel>(Form, "PreviewPanel")->title(), "リアルタイムプレビュー", "TPreviewPanel");
   add(Child<QPushButton>(Form, "AddSrcFileButton")->text(), "ファイルを追加...", "TSourcePanel");
   add(Child<QPushButton>(Form, "DeleteSrcFileButton")->text(), "リストから削除", "TSourcePanel");
   add(Child<QPushButton>(Form, "ClearSrcListButton")->text(), "クリア", "TSourcePanel");
   add(Child<QLabel>(Form, "DropHintLabel")->text(), "ドラッグ&ドロップでもファイルを追加できます。", "TSourcePanel");
   const char* modes[] = {"ボーカル除去", "ボーカル抽出", "帯域除去", "帯域抽出", "キーチェンジのみ"};
   for (int i = 0; i < 5; ++i)
-    add(Child<QButtonGroup>(Form, "ModeSelectGroup")->button(i)->text(), modes[i], "TParameterPanel");
+    add(Child<QButtonGroup>(Form, "ModeButtons")->button(i)->text(), modes[i], "TParameterPanel");
   add(Child<QLabel>(Form, "WeakEffectLabel")->text(), "←効果弱", "TParameterPanel");
   add(Child<QLabel>(Form, "ExtractReversedLabel")->text(), "抽出モードのときは逆になります", "TParameterPanel");
   add(Child<QLabel>(Form, "StrongEffectLabel")->text(), "効果強→", "TParameterPanel");
-  add(Child<QLabel>(Form, "AParamCaption")->text(), "振幅許容度", "TParameterPanel");
-  add(Child<QLabel>(Form, "PParamCaption")->text(), "位相許容度", "TParameterPanel");
-  add(Child<QCheckBox>(Form, "FullRangeBox")->text(), "帯域制限する", "TParameterPanel");
+  add(Child<QLabel>(Form, "LevelToleranceCaption")->text(), "振幅許容度", "TParameterPanel");
+  add(Child<QLabel>(Form, "PhaseToleranceCaption")->text(), "位相許容度", "TParameterPanel");
+  add(Child<QCheckBox>(Form, "BandLimitBox")->text(), "帯域制限する", "TParameterPanel");
   add(Child<QLabel>(Form, "FreqPresetCaption")->text(), "帯域プリセット", "TParameterPanel");
   const char* presets[] = {"標準のボーカル除去", "標準のボーカル抽出", "男性ボーカル除去",  "女性ボーカル除去",
                            "男性ボーカル抽出",   "女性ボーカル抽出",   "ベースカット／抽出"};
@@ -258,8 +258,8 @@ TEST_F(WindowFit, CaptionsAreTheSystemsTextsOrTheirTranslations) {
   add(Child<QPushButton>(Form, "SuggestButton")->text(), "おすすめ設定", "TParameterPanel");
   add(Child<QAction>(Form, "UndoMenu")->text(), "元に戻す", "TParameterPanel");
   add(Child<QAction>(Form, "RedoMenu")->text(), "やり直し", "TParameterPanel");
-  add(Child<QComboBox>(Form, "UserSetBox")->itemText(0), "初期設定", "TPresetPanel");
-  add(Child<QPushButton>(Form, "UserSetButton")->text(), "登録", "TPresetPanel");
+  add(Child<QComboBox>(Form, "PresetBox")->itemText(0), "初期設定", "TPresetPanel");
+  add(Child<QPushButton>(Form, "StorePresetButton")->text(), "登録", "TPresetPanel");
   add(Child<QPushButton>(Form, "ProcessButton")->text(), "処理開始...", "TRunPanel");
   add(Child<QPushButton>(Form, "BreakButton")->text(), "中止", "TRunPanel");
   add(Child<QPushButton>(Form, "RealtimePreviewButton")->text(), "再生", "TPreviewPanel");

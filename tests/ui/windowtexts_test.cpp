@@ -121,7 +121,7 @@ protected:
     TModalSeam seam;
     seam.Message = [this](TMessageKind, const QString& text, QWidget*, bool) {
       Boxes << text;
-      return ConfirmNo;
+      return TConfirmResult::No;
     };
     SetModalSeam(seam);
   }
