@@ -62,7 +62,8 @@ std::map<TKey, TTranslation> ReadCatalogue(const QString& path) {
       key.Comment = xml.readElementText();
     } else if (name == QLatin1String("translation")) {
       const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-      messages[key] = {xml.readElementText(), finished};
+      // A text with a count holds one form per number; they are read as one text.
+      messages[key] = {xml.readElementText(QXmlStreamReader::IncludeChildElements), finished};
     }
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
