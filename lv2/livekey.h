@@ -43,6 +43,9 @@ public:
   static constexpr std::uint32_t DriftFrames = 4096;
   // Frames of output made at a time, the pieces of a long Process call.
   static constexpr std::uint32_t Piece = 1024;
+  // Frames a shifter is asked for at least at a time: its output for a short call is made ahead
+  // and kept, as a shifter's work per call costs the same for one frame as for a few dozen.
+  static constexpr std::uint32_t Batch = 64;
 
 private:
   struct TLane;
@@ -50,6 +53,8 @@ private:
   // The next `count` frames of the key being played (into Key*), then of the fade in progress.
   void Render(float* left, float* right, std::uint32_t count);
   void LaneFrames(int key, float* left, float* right, std::uint32_t count);
+  // `count` frames of the lane's shifter from output frame `from` on.
+  void ShifterFrames(TLane& lane, std::int64_t from, float* left, float* right, std::uint32_t count);
   void SwitchTo(int key);
 
   std::uint32_t Rate;
@@ -65,4 +70,7 @@ private:
   std::uint32_t FadeDone = FadeFrames;
   std::vector<float> NewL, NewR;  // a piece of the new key during a fade
   std::vector<float> FadeIn, FadeOut;
+  std::vector<float> AheadL, AheadR;  // the playing shifter's frames made ahead, from AheadAt on
+  std::uint32_t AheadAt = 0;
+  std::uint32_t AheadEnd = 0;
 };
