@@ -3,9 +3,11 @@
 // took together. Reading the song, instantiating the plugin and keeping its output all happen
 // outside the timed part, so the figures are the plugin's own work.
 //
-// Usage: lv2host MODULE vocal|key SONG.wav PERIOD [SYMBOL=VALUE ...]
+// Usage: lv2host MODULE vocal|key|copy SONG.wav PERIOD [SYMBOL=VALUE ...]
 //   MODULE is the bundle's hushwave.so; the symbols are the ports' (mode, frame_size, band_low,
-//   band_high, full_range, wet, key); the other controls keep the Turtle's defaults.
+//   band_high, full_range, wet, key); the other controls keep the Turtle's defaults. "copy" runs
+//   instead a plugin of the host's own that copies its input to its output: the host's floor, what
+//   any plugin costs in these periods before it does anything.
 // Prints: "<cpu seconds> <wall seconds> <calls>".
 
 #include <dlfcn.h>
@@ -35,22 +37,43 @@ struct TPort {
   std::uint32_t Index;
 };
 
-constexpr TPort VocalSymbols[] = {{"mode", VocalPorts::Mode},           {"frame_size", VocalPorts::FrameSize},
-                                  {"band_low", VocalPorts::BandLow},     {"band_high", VocalPorts::BandHigh},
-                                  {"full_range", VocalPorts::FullRange}, {"wet", VocalPorts::Wet}};
+constexpr TPort VocalSymbols[] = {
+    {"mode", VocalPorts::Mode},          {"frame_size", VocalPorts::FrameSize}, {"band_low", VocalPorts::BandLow},
+    {"band_high", VocalPorts::BandHigh}, {"full_range", VocalPorts::FullRange}, {"wet", VocalPorts::Wet}};
 constexpr TPort KeySymbols[] = {{"key", KeyPorts::Key}};
 
 int Usage() {
-  std::fprintf(stderr, "usage: lv2host MODULE vocal|key SONG.wav PERIOD [SYMBOL=VALUE ...]\n");
+  std::fprintf(stderr, "usage: lv2host MODULE vocal|key|copy SONG.wav PERIOD [SYMBOL=VALUE ...]\n");
   return 2;
 }
+
+// The floor: a stereo plugin that copies its input.
+struct TCopy {
+  float* Ports[4] = {};
+};
+LV2_Handle CopyInstantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) { return new TCopy; }
+void CopyConnect(LV2_Handle handle, std::uint32_t port, void* data) {
+  if (port < 4) static_cast<TCopy*>(handle)->Ports[port] = static_cast<float*>(data);
+}
+void CopyRun(LV2_Handle handle, std::uint32_t frames) {
+  float* const* p = static_cast<TCopy*>(handle)->Ports;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const float left = p[0][i], right = p[1][i];
+    p[2][i] = left;
+    p[3][i] = right;
+  }
+}
+void CopyCleanup(LV2_Handle handle) { delete static_cast<TCopy*>(handle); }
+const LV2_Descriptor CopyDescriptor{
+    "urn:hushwave:bench:copy", CopyInstantiate, CopyConnect, nullptr, CopyRun, nullptr, CopyCleanup, nullptr};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 5) return Usage();
   const bool vocal = std::strcmp(argv[2], "vocal") == 0;
-  if (!vocal && std::strcmp(argv[2], "key") != 0) return Usage();
+  const bool copy = std::strcmp(argv[2], "copy") == 0;
+  if (!vocal && !copy && std::strcmp(argv[2], "key") != 0) return Usage();
   const long period = std::strtol(argv[4], nullptr, 10);
   if (period < 1) return Usage();
 
@@ -77,17 +100,18 @@ int main(int argc, char** argv) {
   const LV2_Descriptor* descriptor = nullptr;
   for (std::uint32_t i = 0; (descriptor = descriptorOf(i)) != nullptr; ++i)
     if (std::strcmp(descriptor->URI, uri) == 0) break;
+  if (copy) descriptor = &CopyDescriptor;
   if (descriptor == nullptr) {
     std::fprintf(stderr, "lv2host: no %s in the module\n", uri);
     return 1;
   }
 
   // Every control port at the Turtle's default, then the ones named on the command line.
-  std::vector<float> controls(vocal ? VocalPorts::Count : KeyPorts::Count, 0.0f);
+  std::vector<float> controls(vocal ? std::size_t{VocalPorts::Count} : std::size_t{KeyPorts::Count}, 0.0f);
   if (vocal) {
     const TVocalDefaults& d = VocalDefaults;
-    const float defaults[] = {d.Mode,     d.AmpTolerance, d.PhaseTolerance, d.Balance,   d.PhaseCorrection,
-                              d.BandLow,  d.BandHigh,     d.FullRange,      d.FrameSize, d.Wet};
+    const float defaults[] = {d.Mode,    d.AmpTolerance, d.PhaseTolerance, d.Balance,   d.PhaseCorrection,
+                              d.BandLow, d.BandHigh,     d.FullRange,      d.FrameSize, d.Wet};
     std::copy(std::begin(defaults), std::end(defaults), controls.begin() + VocalPorts::Mode);
   }
   for (int i = 5; i < argc; ++i) {
@@ -116,6 +140,9 @@ int main(int argc, char** argv) {
   for (std::uint32_t port = 4; port < controls.size(); ++port) descriptor->connect_port(plugin, port, &controls[port]);
   if (descriptor->activate) descriptor->activate(plugin);
 
+  // The output's pages are the host's, made before the timed part.
+  std::fill(outL.begin(), outL.end(), 1.0f);
+  std::fill(outR.begin(), outR.end(), 1.0f);
   std::uint64_t calls = 0;
   const double cpuStart = ThreadSeconds();
   const auto wallStart = std::chrono::steady_clock::now();

@@ -54,6 +54,10 @@ private:
   // Hands Acc's first hop to Ready, the history's matching frames to Dry, and moves Acc on a hop.
   void TakeHop(std::int64_t hopStart);
   void ChangeFrameLength(int frameLength, const TSettings& settings);
+  // Takes `count` input frames and plays as many of the hop, the mix settled on 1 or 0.
+  void Play(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count);
+  void Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
+              const TSettings& settings, int wanted, double target);
 
   double Rate;
   double Glide;  // the mix weight's step towards its target per frame, as a share of the way

@@ -25,9 +25,10 @@ struct TVocalPlugin {
   // The control values the settings were last made from, as stored: a host that hands over a few
   // frames per call mostly repeats them, and the scales' conversions cost more than such a call's
   // own work. (Compared bit for bit, a NaN the host leaves in a port counts as unchanged.)
-  std::uint32_t Controls[VocalPorts::FrameSize - VocalPorts::Mode + 1] = {};
+  std::uint32_t Controls[VocalPorts::Wet - VocalPorts::Mode + 1] = {};
   bool Made = false;
   TSettings Settings;
+  double Wet = 1.0;
 };
 
 struct TKeyPlugin {
@@ -72,7 +73,8 @@ void RunVocal(LV2_Handle handle, std::uint32_t frames) {
   // One port at a time: the values are compared as they are read.
   constexpr float Defaults[] = {VocalDefaults.Mode,     VocalDefaults.AmpTolerance,    VocalDefaults.PhaseTolerance,
                                 VocalDefaults.Balance,  VocalDefaults.PhaseCorrection, VocalDefaults.BandLow,
-                                VocalDefaults.BandHigh, VocalDefaults.FullRange,       VocalDefaults.FrameSize};
+                                VocalDefaults.BandHigh, VocalDefaults.FullRange,       VocalDefaults.FrameSize,
+                                VocalDefaults.Wet};
   float values[std::size(Defaults)];
   bool same = plugin.Made;
   for (std::size_t i = 0; i < std::size(Defaults); ++i) {
@@ -84,10 +86,11 @@ void RunVocal(LV2_Handle handle, std::uint32_t frames) {
   if (!same) {
     plugin.Settings = VocalSettings(TVocalControls{values[0], values[1], values[2], values[3], values[4], values[5],
                                                    values[6], values[7], values[8]});
+    plugin.Wet = std::clamp(values[9], 0.0f, 100.0f) / 100.0;
     plugin.Made = true;
   }
   const TSettings& settings = plugin.Settings;
-  const double wet = std::clamp(Control(p[VocalPorts::Wet], VocalDefaults.Wet), 0.0f, 100.0f) / 100.0;
+  const double wet = plugin.Wet;
   if (p[VocalPorts::InLeft] && p[VocalPorts::InRight] && p[VocalPorts::OutLeft] && p[VocalPorts::OutRight])
     plugin.Stream.Process(p[VocalPorts::InLeft], p[VocalPorts::InRight], p[VocalPorts::OutLeft],
                           p[VocalPorts::OutRight], frames, settings, wet);

@@ -89,19 +89,16 @@ TEST(FlacPartsTest, RenumberedFramesCarryTheNumberAndValidCrcs) {
   const struct {
     std::uint32_t Number;
     std::string Coded;
-  } numbers[] = {{127, "\x7F"},
-                 {128, "\xC2\x80"},
-                 {2047, "\xDF\xBF"},
-                 {2048, "\xE0\xA0\x80"},
-                 {65536, "\xF0\x90\x80\x80"},
-                 {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"}};
+  } numbers[] = {{127, "\x7F"},          {128, "\xC2\x80"},           {2047, "\xDF\xBF"},
+                 {2048, "\xE0\xA0\x80"}, {65536, "\xF0\x90\x80\x80"}, {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"}};
   for (const auto& [number, coded] : numbers) {
     SCOPED_TRACE(number);
     std::string renumbered, back;
     ASSERT_TRUE(RenumberFlacFrame(frame, size, number, renumbered));
     EXPECT_EQ(renumbered.substr(4, coded.size()), coded);
     EXPECT_EQ(renumbered.size(), size - 1 + coded.size());
-    ASSERT_TRUE(RenumberFlacFrame(reinterpret_cast<const std::uint8_t*>(renumbered.data()), renumbered.size(), 0, back));
+    ASSERT_TRUE(
+        RenumberFlacFrame(reinterpret_cast<const std::uint8_t*>(renumbered.data()), renumbered.size(), 0, back));
     EXPECT_TRUE(back == original);
   }
   // Anything but a fixed-block-size frame is refused.
