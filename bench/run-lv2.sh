@@ -44,6 +44,7 @@ for ((r = 0; r < runs; r++)); do
     taskset -c 0 "$build/bench/lv2host" "$module" vocal "$song" "$period" frame_size=4096 |
       awk '{ print $2, $1 }' >>"$work/host-4096-$period"
     taskset -c 0 "$build/bench/lv2host" "$module" key "$song" "$period" key=3 | awk '{ print $2, $1 }' >>"$work/host-key-$period"
+    taskset -c 0 "$build/bench/lv2host" "$module" copy "$song" "$period" | awk '{ print $2, $1 }' >>"$work/host-copy-$period"
   done
 done
 
@@ -76,7 +77,11 @@ for what in 4096 key; do
   for period in 1 256 4096; do printf ' %9s' "$(ratio "$(median 2 "host-$what-$period")" "$cli")"; done
   echo
 done
-echo "  (the columns are the plugin's processor time / the CLI's)"
+printf '  %-22s %9s' "the host's floor" ""
+for period in 1 256 4096; do printf ' %8.3fs' "$(median 2 "host-copy-$period")"; done
+echo
+echo "  (the columns are the plugin's processor time / the CLI's, the host's calls included; the floor"
+echo "   is lv2host's own cost, with a plugin that copies its input)"
 
 echo
 echo "Live streams at 48 kHz in periods of 1 frame (lv2apply) and 256 (a PipeWire graph): times real time on one core"

@@ -344,6 +344,10 @@ void PutStreamInfo(std::uint8_t* info, const TFrameSizes& sizes, std::int64_t to
   av_md5_final(&md5, info + 18);
 }
 
+// The first part's share of a song encoded in two parts, in percent: its thread also takes the MD5
+// of all the samples, which costs about a sixth of encoding them.
+constexpr std::int64_t FirstPartShare = 42;
+
 // Frames below which a song is encoded by one encoder: the second one's start-up is not worth it.
 constexpr std::int64_t SplitAtLeast = 16 * 4096;
 
@@ -533,7 +537,7 @@ private:
   }
 
   // The stored samples straight to the FLAC encoder. With a second thread to spare, a long song is
-  // cut on a block boundary near its middle and the second part encoded by an encoder of its own
+  // cut on a block boundary (FirstPartShare) and the second part encoded by an encoder of its own
   // at the same time; its frames follow the first part's, renumbered, and the stream information
   // (total length, frame sizes, MD5 of the samples) is made for the whole.
   bool PumpStored() {
@@ -543,7 +547,7 @@ private:
     std::unique_ptr<AVCodecContext, TCodecFree> second;
     if (Threads > 1 && total >= SplitAtLeast) {
       second = EncoderLike(*Encoder);
-      if (second) split = (total / 2 + block - 1) / block * block;
+      if (second) split = (total * FirstPartShare / 100 + block - 1) / block * block;
     }
     const bool parted = split < total;
     Host.SetProgress(0);

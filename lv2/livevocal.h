@@ -39,6 +39,10 @@ public:
   // The delay from input to output, in frames: the frame length in effect (or to be taken by the
   // first Process after Reset).
   int Latency() const { return N; }
+  // Whether a Process of `count` frames looks at its settings (beyond the wet share): the first
+  // after Reset and one that reaches the next frame of the pass do; any other may be handed the
+  // settings of an earlier call.
+  bool ReadsSettings(std::uint32_t count) const { return Fresh || Received + count > Due; }
 
   static constexpr int LargestFrame = SettingLimits::FrameLengths.back();
   static constexpr int FadeFrames = 1024;

@@ -25,9 +25,11 @@ struct TVocalPlugin {
   // The control values the settings were last made from, as stored: a host that hands over a few
   // frames per call mostly repeats them, and the scales' conversions cost more than such a call's
   // own work. (Compared bit for bit, a NaN the host leaves in a port counts as unchanged.)
-  std::uint32_t Controls[VocalPorts::Wet - VocalPorts::Mode + 1] = {};
+  std::uint32_t Controls[VocalPorts::FrameSize - VocalPorts::Mode + 1] = {};
   bool Made = false;
   TSettings Settings;
+  // The wet port's value as stored, and the share it stands for.
+  std::uint32_t WetValue = std::bit_cast<std::uint32_t>(VocalDefaults.Wet);
   double Wet = 1.0;
 };
 
@@ -70,30 +72,34 @@ const void* ExtensionData(const char*) { return nullptr; }
 void RunVocal(LV2_Handle handle, std::uint32_t frames) {
   auto& plugin = *static_cast<TVocalPlugin*>(handle);
   float* const* p = plugin.Ports;
-  // One port at a time: the values are compared as they are read.
-  constexpr float Defaults[] = {VocalDefaults.Mode,     VocalDefaults.AmpTolerance,    VocalDefaults.PhaseTolerance,
-                                VocalDefaults.Balance,  VocalDefaults.PhaseCorrection, VocalDefaults.BandLow,
-                                VocalDefaults.BandHigh, VocalDefaults.FullRange,       VocalDefaults.FrameSize,
-                                VocalDefaults.Wet};
-  float values[std::size(Defaults)];
-  bool same = plugin.Made;
-  for (std::size_t i = 0; i < std::size(Defaults); ++i) {
-    values[i] = Control(p[VocalPorts::Mode + i], Defaults[i]);
-    const auto stored = std::bit_cast<std::uint32_t>(values[i]);
-    same = same && stored == plugin.Controls[i];
-    plugin.Controls[i] = stored;
+  const float wet = Control(p[VocalPorts::Wet], VocalDefaults.Wet);
+  if (std::bit_cast<std::uint32_t>(wet) != plugin.WetValue) {
+    plugin.WetValue = std::bit_cast<std::uint32_t>(wet);
+    plugin.Wet = std::clamp(wet, 0.0f, 100.0f) / 100.0;
   }
-  if (!same) {
-    plugin.Settings = VocalSettings(TVocalControls{values[0], values[1], values[2], values[3], values[4], values[5],
-                                                   values[6], values[7], values[8]});
-    plugin.Wet = std::clamp(values[9], 0.0f, 100.0f) / 100.0;
-    plugin.Made = true;
+  // The other controls matter only where the stream makes a frame; the values are compared one
+  // port at a time, as they are read.
+  if (plugin.Stream.ReadsSettings(frames)) {
+    constexpr float Defaults[] = {VocalDefaults.Mode,     VocalDefaults.AmpTolerance,    VocalDefaults.PhaseTolerance,
+                                  VocalDefaults.Balance,  VocalDefaults.PhaseCorrection, VocalDefaults.BandLow,
+                                  VocalDefaults.BandHigh, VocalDefaults.FullRange,       VocalDefaults.FrameSize};
+    float values[std::size(Defaults)];
+    bool same = plugin.Made;
+    for (std::size_t i = 0; i < std::size(Defaults); ++i) {
+      values[i] = Control(p[VocalPorts::Mode + i], Defaults[i]);
+      const auto stored = std::bit_cast<std::uint32_t>(values[i]);
+      same = same && stored == plugin.Controls[i];
+      plugin.Controls[i] = stored;
+    }
+    if (!same) {
+      plugin.Settings = VocalSettings(TVocalControls{values[0], values[1], values[2], values[3], values[4], values[5],
+                                                     values[6], values[7], values[8]});
+      plugin.Made = true;
+    }
   }
-  const TSettings& settings = plugin.Settings;
-  const double wet = plugin.Wet;
   if (p[VocalPorts::InLeft] && p[VocalPorts::InRight] && p[VocalPorts::OutLeft] && p[VocalPorts::OutRight])
     plugin.Stream.Process(p[VocalPorts::InLeft], p[VocalPorts::InRight], p[VocalPorts::OutLeft],
-                          p[VocalPorts::OutRight], frames, settings, wet);
+                          p[VocalPorts::OutRight], frames, plugin.Settings, plugin.Wet);
   if (p[VocalPorts::Latency]) *p[VocalPorts::Latency] = static_cast<float>(plugin.Stream.Latency());
 }
 
