@@ -499,14 +499,22 @@ private:
 
   // The WAV file through the converter into the queue, and whole frames from there to the encoder.
   bool Pump() {
-    std::vector<double> left(ReadBlock), right(ReadBlock);
+    // An encoder that takes planar floating point at the song's rate is handed the reader's own
+    // floats, the values the converter would make of its doubles.
+    const bool floats = Encoder->sample_fmt == AV_SAMPLE_FMT_FLTP && Encoder->sample_rate == Rate;
+    std::vector<double> left(floats ? 0 : ReadBlock), right(floats ? 0 : ReadBlock);
+    std::vector<float> leftFloat(floats ? ReadBlock : 0), rightFloat(floats ? ReadBlock : 0);
     Host.SetProgress(0);
     for (;;) {
-      const std::uint32_t n = Reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
+      const std::uint32_t n = floats ? Reader.ReadAsFloatStereo(leftFloat.data(), rightFloat.data(), ReadBlock)
+                                     : Reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
       if (n == 0) break;
       const std::uint8_t* in[2] = {reinterpret_cast<const std::uint8_t*>(left.data()),
                                    reinterpret_cast<const std::uint8_t*>(right.data())};
-      if (!Convert(in, static_cast<int>(n)) || !Encode(false)) return false;
+      void* planes[2] = {leftFloat.data(), rightFloat.data()};
+      const bool queued = floats ? av_audio_fifo_write(Fifo.get(), planes, static_cast<int>(n)) == static_cast<int>(n)
+                                 : Convert(in, static_cast<int>(n));
+      if (!queued || !Encode(false)) return false;
       if (Host.BreakRequested()) return false;
       Host.SetProgress(static_cast<int>(100.0 * Reader.GetPosition() + 0.5));
     }
@@ -514,7 +522,7 @@ private:
       Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, Reader.Error});
       return false;
     }
-    if (!Convert(nullptr, 0) || !Encode(true)) return false;
+    if (!(floats || Convert(nullptr, 0)) || !Encode(true)) return false;
     if (avcodec_send_frame(Encoder.get(), nullptr) < 0 || !Drain())
       return Refuse(std::make_error_code(std::errc::io_error));
     Host.SetProgress(0);
