@@ -240,7 +240,7 @@ struct TStoredSamples {
   int Channels = 2;
   int Width = 2;  // bytes per sample: 2 or 3
 
-  std::size_t FrameBytes() const { return static_cast<std::size_t>(Channels * Width); }
+  std::size_t FrameBytes() const { return static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Width); }
 
   // Frames [from, from + count) into `to`; the system's reason when they could not all be read.
   std::error_code Read(std::int64_t from, std::size_t count, std::uint8_t* to) const {

@@ -161,24 +161,8 @@ void TLiveKeyShift::SwitchTo(int key) {
   }
 }
 
-void TLiveKeyShift::Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-                            int key) {
+void TLiveKeyShift::Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count, int key) {
   key = std::clamp(key, MinKey, MaxKey);
-  // The usual short call: the key as it was, no fade under way, the frames already made ahead.
-  if (key == Key && FadeDone == FadeFrames && count <= AheadEnd - AheadAt) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint64_t slot = static_cast<std::uint64_t>(Received + i) & (RingFrames - 1);
-      const float left = inL[i], right = inR[i];
-      RingL[slot] = left;
-      RingR[slot] = right;
-      outL[i] = AheadL[AheadAt + i];
-      outR[i] = AheadR[AheadAt + i];
-    }
-    Received += count;
-    Played += count;
-    AheadAt += count;
-    return;
-  }
   std::uint32_t done = 0;
   while (done < count) {
     const std::uint32_t piece = std::min(count - done, Piece);

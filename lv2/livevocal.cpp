@@ -140,37 +140,10 @@ void TLiveVocalRemover::ChangeFrameLength(int frameLength, const TSettings& sett
   }
 }
 
-void TLiveVocalRemover::Play(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count) {
-  // The pass alone, or the input alone. Each frame goes to the history before its output is
-  // written: out may be the same array as in.
-  const double* l = (Mix == 1.0 ? ReadyL : DryL).data() + ReadyAt;
-  const double* r = (Mix == 1.0 ? ReadyR : DryR).data() + ReadyAt;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
-    const float left = inL[i], right = inR[i];
-    HistL[slot] = left;
-    HistR[slot] = right;
-    outL[i] = static_cast<float>(l[i]);
-    outR[i] = static_cast<float>(r[i]);
-  }
-  Received += count;
-  ReadyAt += static_cast<int>(count);
-}
-
-void TLiveVocalRemover::Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-                                const TSettings& settings, double wet) {
-  const int wanted = settings.FrameLength == N || FrameSlot(settings.FrameLength) < 0 ? N : settings.FrameLength;
-  const double target = std::clamp(wet, 0.0, 1.0);
-  // The usual short call: within a hop, the mix settled on the pass or on the input.
-  if (!Fresh && wanted == N && ReadyAt >= 0 && Received + count <= Due && Mix == target && (Mix == 1.0 || Mix == 0.0))
-    Play(inL, inR, outL, outR, count);
-  else
-    Pieces(inL, inR, outL, outR, count, settings, wanted, target);
-}
-
 // Process in pieces that end where a frame of the pass is due.
 void TLiveVocalRemover::Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-                               const TSettings& settings, int wanted, double target) {
+                               const TSettings& settings, double target) {
+  const int wanted = settings.FrameLength == N || FrameSlot(settings.FrameLength) < 0 ? N : settings.FrameLength;
   if (Fresh) {
     if (wanted != N) Start(wanted);
     Mix = target;

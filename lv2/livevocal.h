@@ -35,7 +35,15 @@ public:
   void Reset();
   // Takes `count` input frames and gives as many output frames; in and out may be the same arrays.
   void Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-               const TSettings& settings, double wet);
+               const TSettings& settings, double wet) {
+    const double target = wet < 0.0 ? 0.0 : wet > 1.0 ? 1.0 : wet;
+    // The usual short call: within a hop (where the settings are not looked at), the mix settled
+    // on the pass or on the input.
+    if (!Fresh && ReadyAt >= 0 && Received + count <= Due && Mix == target && (Mix == 1.0 || Mix == 0.0))
+      Play(inL, inR, outL, outR, count);
+    else
+      Pieces(inL, inR, outL, outR, count, settings, target);
+  }
   // The delay from input to output, in frames: the frame length in effect (or to be taken by the
   // first Process after Reset).
   int Latency() const { return N; }
@@ -59,9 +67,24 @@ private:
   void TakeHop(std::int64_t hopStart);
   void ChangeFrameLength(int frameLength, const TSettings& settings);
   // Takes `count` input frames and plays as many of the hop, the mix settled on 1 or 0.
-  void Play(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count);
+  void Play(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count) {
+    // Each frame goes to the history before its output is written: out may be the same array as in.
+    const double* l = (Mix == 1.0 ? ReadyL : DryL).data() + ReadyAt;
+    const double* r = (Mix == 1.0 ? ReadyR : DryR).data() + ReadyAt;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
+      const float left = inL[i], right = inR[i];
+      HistL[slot] = left;
+      HistR[slot] = right;
+      outL[i] = static_cast<float>(l[i]);
+      outR[i] = static_cast<float>(r[i]);
+    }
+    Received += count;
+    ReadyAt += static_cast<int>(count);
+  }
+  // Process in pieces that end where a frame of the pass is due.
   void Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-              const TSettings& settings, int wanted, double target);
+              const TSettings& settings, double target);
 
   double Rate;
   double Glide;  // the mix weight's step towards its target per frame, as a share of the way
