@@ -277,6 +277,7 @@ struct TStoredSamples {
 struct TFlacSpan {
   AVCodecContext& Encoder;
   const TStoredSamples& Stored;
+  bool& ReadFailed;  // set when the problem returned is the stored samples'
 
   template <typename Take, typename Step>
   std::error_code Encode(std::int64_t from, std::int64_t to, Take take, Step step) const {
@@ -297,7 +298,10 @@ struct TFlacSpan {
     };
     for (std::int64_t at = from; at < to;) {
       const auto count = static_cast<int>(std::min<std::int64_t>(block, to - at));
-      if (const auto problem = Stored.Read(at, static_cast<std::size_t>(count), stored.data())) return problem;
+      if (const auto problem = Stored.Read(at, static_cast<std::size_t>(count), stored.data())) {
+        ReadFailed = true;
+        return problem;
+      }
       frame->nb_samples = count;
       frame->format = Encoder.sample_fmt;
       frame->sample_rate = Encoder.sample_rate;
@@ -562,17 +566,19 @@ private:
 
     std::vector<std::string> tail;
     std::error_code tailProblem;
+    bool tailReadFailed = false;
     std::atomic<bool> quit{false};
     std::jthread worker;
     if (parted)
       worker = std::jthread([&] {
-        tailProblem = TFlacSpan{*second, Stored}.Encode(
+        tailProblem = TFlacSpan{*second, Stored, tailReadFailed}.Encode(
             split, total,
             [&](const AVPacket& packet) {
               if (packet.size > 0) tail.emplace_back(reinterpret_cast<const char*>(packet.data), packet.size);
               return true;
             },
-            [&](const std::uint8_t*, int, std::int64_t) { return !quit.load() && !Host.BreakRequested(); });
+            // The host is asked by this thread alone; a stop reaches the worker through `quit`.
+            [&](const std::uint8_t*, int, std::int64_t) { return !quit.load(); });
       });
 
     std::unique_ptr<AVMD5, decltype(&av_free)> md5(parted ? av_md5_alloc() : nullptr, &av_free);
@@ -590,21 +596,34 @@ private:
       Host.SetProgress(static_cast<int>(100.0 * static_cast<double>(at) / static_cast<double>(split) + 0.5));
       return true;
     };
-    TFlacSpan first{*Encoder, Stored};
+    bool readFailed = false;
+    TFlacSpan first{*Encoder, Stored, readFailed};
     std::error_code problem = first.Encode(0, split, write, step);
     if (parted) {
       // The second part's samples join the checksum while its encoder may still be at work.
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(block) * Stored.FrameBytes());
       for (std::int64_t at = split; !problem && at < total; at += block) {
+        if (Host.BreakRequested()) {
+          problem = std::make_error_code(std::errc::operation_canceled);
+          break;
+        }
         const auto count = static_cast<int>(std::min<std::int64_t>(block, total - at));
         problem = Stored.Read(at, static_cast<std::size_t>(count), bytes.data());
+        readFailed = static_cast<bool>(problem);
         if (!problem) av_md5_update(md5.get(), bytes.data(), count * static_cast<int>(Stored.FrameBytes()));
       }
       quit = static_cast<bool>(problem);
       worker.join();
-      if (!problem) problem = tailProblem;
+      if (!problem) {
+        problem = tailProblem;
+        readFailed = tailReadFailed;
+      }
     }
     if (problem == std::errc::operation_canceled) return false;
+    if (readFailed) {
+      Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, problem});
+      return false;
+    }
     if (problem) return Refuse(problem);
     if (parted && !WriteTail(tail, split / block, split, total, block, sizes, *md5)) return false;
     Host.SetProgress(0);

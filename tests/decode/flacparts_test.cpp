@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,6 +67,27 @@ TEST(FlacPartsTest, TwoEncodersWriteTheFileOfOne) {
     EXPECT_TRUE(one == two);
     EXPECT_TRUE(FlacTestPasses(dir / "two.flac"));
   }
+}
+
+// A stop while the two parts are encoded ends the stage at once, without a failure, and takes the
+// second part's thread with it.
+TEST(FlacPartsTest, StopEndsBothParts) {
+  const TTempDir dir;
+  const fs::path wave = dir / "song.wav";
+  WriteSong(wave, MakeSong(44100, 2, 30.0), 16);
+  const fs::path result = dir / "stopped.flac";
+  const int fd = ::open(result.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  TRecordingHost host;
+  host.OnProgress = [&](int position) { host.Break = position >= 30; };
+  TResultOptions options;
+  options.Format = TResultFormat::Flac;
+  EXPECT_FALSE(EncodeResult(wave, TStageFile(fd, result), options, 16, nullptr, host, 2));
+  ::close(fd);
+  EXPECT_TRUE(host.Failures.empty());
+  // Progress went no further than the stop.
+  ASSERT_FALSE(host.Progress.empty());
+  EXPECT_LT(*std::max_element(host.Progress.begin(), host.Progress.end()), 40);
 }
 
 // A frame renumbered gets its number coded as FLAC codes it, and both CRCs made anew: taken back
