@@ -271,7 +271,8 @@ struct TStoredSamples {
 };
 
 // One FLAC encoder over a span of the stored samples, in frames of the encoder's block size: each
-// packet is handed to `take`, and `step(frames done)` is asked after every frame whether to go on.
+// packet is handed to `take`, and `step(stored bytes, frames, frames done)` is asked after every
+// frame whether to go on.
 // The frames of a span that starts on a block boundary are those a single encoder of the whole
 // song makes there, but for the frame numbers, which count from the span's start.
 struct TFlacSpan {
@@ -634,28 +635,24 @@ private:
   // the whole song's stream information for the muxer to write over the header's.
   bool WriteTail(const std::vector<std::string>& tail, std::int64_t firstNumber, std::int64_t split, std::int64_t total,
                  int block, TFrameSizes sizes, AVMD5& md5) {
-    std::vector<std::string> frames(tail.size());
+    if (Encoder->extradata == nullptr || Encoder->extradata_size != StreamInfoBytes) return Unsupported();
+    std::string frame;
     for (std::size_t i = 0; i < tail.size(); ++i) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(tail[i].data());
       if (!RenumberFlacFrame(bytes, tail[i].size(),
-                             static_cast<std::uint32_t>(firstNumber + static_cast<std::int64_t>(i)), frames[i]))
+                             static_cast<std::uint32_t>(firstNumber + static_cast<std::int64_t>(i)), frame))
         return Unsupported();
-      sizes.Add(static_cast<int>(frames[i].size()));
-    }
-    if (Encoder->extradata == nullptr || Encoder->extradata_size != StreamInfoBytes) return Unsupported();
-    std::uint8_t info[StreamInfoBytes];
-    std::memcpy(info, Encoder->extradata, StreamInfoBytes);
-    PutStreamInfo(info, sizes, total, md5);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      if (av_new_packet(Packet.get(), static_cast<int>(frames[i].size())) < 0)
+      sizes.Add(static_cast<int>(frame.size()));
+      if (av_new_packet(Packet.get(), static_cast<int>(frame.size())) < 0)
         return Refuse(std::make_error_code(std::errc::not_enough_memory));
-      std::memcpy(Packet->data, frames[i].data(), frames[i].size());
+      std::memcpy(Packet->data, frame.data(), frame.size());
       Packet->pts = Packet->dts = split + static_cast<std::int64_t>(i) * block;
       Packet->duration = std::min<std::int64_t>(block, total - Packet->pts);
-      if (i + 1 == frames.size()) {
-        std::uint8_t* side = av_packet_new_side_data(Packet.get(), AV_PKT_DATA_NEW_EXTRADATA, StreamInfoBytes);
-        if (side == nullptr) return Refuse(std::make_error_code(std::errc::not_enough_memory));
-        std::memcpy(side, info, StreamInfoBytes);
+      if (i + 1 == tail.size()) {
+        std::uint8_t* info = av_packet_new_side_data(Packet.get(), AV_PKT_DATA_NEW_EXTRADATA, StreamInfoBytes);
+        if (info == nullptr) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+        std::memcpy(info, Encoder->extradata, StreamInfoBytes);
+        PutStreamInfo(info, sizes, total, md5);
       }
       const bool written = WritePacket(*Packet);
       av_packet_unref(Packet.get());
