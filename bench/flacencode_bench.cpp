@@ -25,7 +25,7 @@ constexpr int Seconds = 240;
 // A song with the spectrum of music rather than of silence: tones and a little noise.
 const fs::path& Song() {
   static const fs::path path = [] {
-    const fs::path file = fs::temp_directory_path() / ("hushwave-flacbench-" + std::to_string(::getpid()) + ".wav");
+    fs::path file = fs::temp_directory_path() / ("hushwave-flacbench-" + std::to_string(::getpid()) + ".wav");
     TWaveWrite writer;
     writer.Open(file, Rate, 16, 2);
     std::vector<double> left(Rate), right(Rate);
