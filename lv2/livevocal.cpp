@@ -108,8 +108,15 @@ void TLiveVocalRemover::TakeHop(std::int64_t hopStart) {
     std::copy(acc->begin() + Hop, acc->begin() + N, acc->begin());
     std::fill(acc->begin() + Hop, acc->begin() + N, 0.0);
   }
-  History(hopStart, Hop, DryL.data(), DryR.data());
+  DryFrom = hopStart;
+  DryMade = false;
   ReadyAt = 0;
+}
+
+void TLiveVocalRemover::MakeDry() {
+  if (DryMade) return;
+  History(DryFrom, Hop, DryL.data(), DryR.data());
+  DryMade = true;
 }
 
 // At a frame boundary of the old length: its next hop is made as usual and kept to fade from;
@@ -118,6 +125,7 @@ void TLiveVocalRemover::TakeHop(std::int64_t hopStart) {
 void TLiveVocalRemover::ChangeFrameLength(int frameLength, const TSettings& settings) {
   AddFrame(Due - N, settings);
   TakeHop(Due - N);
+  MakeDry();
   for (int i = 0; i < FadeFrames; ++i) {
     FadeL[i] = DryL[i] + Mix * (ReadyL[i] - DryL[i]);
     FadeR[i] = DryR[i] + Mix * (ReadyR[i] - DryR[i]);
@@ -129,6 +137,7 @@ void TLiveVocalRemover::ChangeFrameLength(int frameLength, const TSettings& sett
   TakeHop(first - Hop);
   AddFrame(first, settings);
   TakeHop(first);
+  MakeDry();
   Due = now + Hop;
   // The fade is applied to the hop now being played, in place: mixed as the output mixes, the old
   // frames weigh out and the new ones in.
@@ -174,6 +183,7 @@ void TLiveVocalRemover::Pieces(const float* inL, const float* inR, float* outL, 
         HistR[slot] = inR[done + i];
       }
       Received += piece;
+      if (ReadyAt >= 0) MakeDry();
       for (std::uint32_t i = 0; i < piece; ++i, ++ReadyAt) {
         double wetL = 0.0, wetR = 0.0, dryL = 0.0, dryR = 0.0;
         if (ReadyAt >= 0) {

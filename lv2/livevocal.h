@@ -63,12 +63,15 @@ private:
   // Adds the pass's frame that starts at input frame `start` into Acc; frames before the stream's
   // first frame are left out.
   void AddFrame(std::int64_t start, const TSettings& settings);
-  // Hands Acc's first hop to Ready, the history's matching frames to Dry, and moves Acc on a hop.
+  // Hands Acc's first hop to Ready and moves Acc on a hop; the history's matching frames are Dry's
+  // from then on, copied there by MakeDry when the mix first needs them (the pass alone never does).
   void TakeHop(std::int64_t hopStart);
   void ChangeFrameLength(int frameLength, const TSettings& settings);
+  void MakeDry();
   // Takes `count` input frames and plays as many of the hop, the mix settled on 1 or 0.
   void Play(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count) {
     // Each frame goes to the history before its output is written: out may be the same array as in.
+    if (Mix != 1.0) MakeDry();
     const double* l = (Mix == 1.0 ? ReadyL : DryL).data() + ReadyAt;
     const double* r = (Mix == 1.0 ? ReadyR : DryR).data() + ReadyAt;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -89,16 +92,18 @@ private:
   double Rate;
   double Glide;  // the mix weight's step towards its target per frame, as a share of the way
   int N = 16384, Hop = 8192;
-  bool Fresh = true;                    // nothing processed since Reset
-  std::int64_t Received = 0;            // input frames taken since Reset
-  std::int64_t Due = 0;                 // Received at which the next frame of the pass is made
-  int ReadyAt = 0;                      // the next Ready frame to hand out; negative: silence first
-  double Mix = 1.0;                     // the wet share being played
-  std::vector<double> HistL, HistR;     // input, a ring of HistoryFrames
-  std::vector<double> FrameL, FrameR;   // one frame's input, gathered from the ring
-  std::vector<double> AccL, AccR;       // the overlap-add of the frames made, from the next hop on
-  std::vector<double> ReadyL, ReadyR;   // the hop being played: the pass's result
-  std::vector<double> DryL, DryR;       // and the input it stands for
+  bool Fresh = true;                   // nothing processed since Reset
+  std::int64_t Received = 0;           // input frames taken since Reset
+  std::int64_t Due = 0;                // Received at which the next frame of the pass is made
+  int ReadyAt = 0;                     // the next Ready frame to hand out; negative: silence first
+  double Mix = 1.0;                    // the wet share being played
+  std::vector<double> HistL, HistR;    // input, a ring of HistoryFrames
+  std::vector<double> FrameL, FrameR;  // one frame's input, gathered from the ring
+  std::vector<double> AccL, AccR;      // the overlap-add of the frames made, from the next hop on
+  std::vector<double> ReadyL, ReadyR;  // the hop being played: the pass's result
+  std::vector<double> DryL, DryR;      // and the input it stands for, once made
+  std::int64_t DryFrom = 0;            // the input frame Dry's hop starts at
+  bool DryMade = true;
   std::vector<double> FadeL, FadeR;     // a frame-length change: the old length's frames
   std::vector<double> FadeIn, FadeOut;  // FadeFrames weights each, equal power
   std::array<std::unique_ptr<TComplexFFT>, SettingLimits::FrameLengths.size()> Fft, Spare;
