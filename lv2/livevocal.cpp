@@ -24,10 +24,8 @@ TLiveVocalRemover::TLiveVocalRemover(double sampleRate)
       HistR(HistoryFrames),
       FrameL(LargestFrame),
       FrameR(LargestFrame),
-      AccL(LargestFrame),
-      AccR(LargestFrame),
-      ReadyL(LargestFrame / 2),
-      ReadyR(LargestFrame / 2),
+      AccL(AccSpan * LargestFrame),
+      AccR(AccSpan * LargestFrame),
       DryL(LargestFrame / 2),
       DryR(LargestFrame / 2),
       FadeL(FadeFrames),
@@ -64,8 +62,9 @@ void TLiveVocalRemover::Start(int frameLength) {
   const int slot = FrameSlot(N);
   FftL = Fft[slot].get();
   FftR = Spare[slot].get();
-  std::fill(AccL.begin(), AccL.end(), 0.0);
-  std::fill(AccR.begin(), AccR.end(), 0.0);
+  std::fill_n(AccL.begin(), N, 0.0);
+  std::fill_n(AccR.begin(), N, 0.0);
+  AccAt = 0;
   Due = N;
   ReadyAt = -N;
 }
@@ -98,16 +97,23 @@ void TLiveVocalRemover::AddFrame(std::int64_t start, const TSettings& settings) 
   TSettings frame = settings;
   frame.FrameLength = N;
   const TFrameInput in{{FrameL.data(), FrameL.data() + Hop}, {FrameR.data(), FrameR.data() + Hop}};
-  ProcessFrame(frame, BandBins(frame, static_cast<int>(Rate)), *FftL, *FftR, in, AccL.data(), AccR.data());
+  ProcessFrame(frame, BandBins(frame, static_cast<int>(Rate)), *FftL, *FftR, in, AccL.data() + AccAt,
+               AccR.data() + AccAt);
 }
 
 void TLiveVocalRemover::TakeHop(std::int64_t hopStart) {
-  std::copy_n(AccL.begin(), Hop, ReadyL.begin());
-  std::copy_n(AccR.begin(), Hop, ReadyR.begin());
-  for (auto* acc : {&AccL, &AccR}) {
-    std::copy(acc->begin() + Hop, acc->begin() + N, acc->begin());
-    std::fill(acc->begin() + Hop, acc->begin() + N, 0.0);
+  AccAt += static_cast<std::size_t>(Hop);
+  const auto n = static_cast<std::size_t>(N), hop = static_cast<std::size_t>(Hop);
+  if (AccAt + n > AccSpan * n) {
+    // The finished hop and the next frame's first half back to the buffer's start.
+    for (auto* acc : {&AccL, &AccR})
+      std::copy_n(acc->begin() + static_cast<std::ptrdiff_t>(AccAt - hop), n, acc->begin());
+    AccAt = hop;
   }
+  ReadyL = AccL.data() + (AccAt - hop);
+  ReadyR = AccR.data() + (AccAt - hop);
+  // The next frame's second half starts from silence.
+  for (auto* acc : {&AccL, &AccR}) std::fill_n(acc->begin() + static_cast<std::ptrdiff_t>(AccAt + hop), hop, 0.0);
   DryFrom = hopStart;
   DryMade = false;
   ReadyAt = 0;

@@ -63,7 +63,7 @@ private:
   // Adds the pass's frame that starts at input frame `start` into Acc; frames before the stream's
   // first frame are left out.
   void AddFrame(std::int64_t start, const TSettings& settings);
-  // Hands Acc's first hop to Ready and moves Acc on a hop; the history's matching frames are Dry's
+  // Hands the hop Acc has finished to Ready and moves AccAt on a hop; the history's matching frames are Dry's
   // from then on, copied there by MakeDry when the mix first needs them (the pass alone never does).
   void TakeHop(std::int64_t hopStart);
   void ChangeFrameLength(int frameLength, const TSettings& settings);
@@ -72,8 +72,8 @@ private:
   void Play(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count) {
     // Each frame goes to the history before its output is written: out may be the same array as in.
     if (Mix != 1.0) MakeDry();
-    const double* l = (Mix == 1.0 ? ReadyL : DryL).data() + ReadyAt;
-    const double* r = (Mix == 1.0 ? ReadyR : DryR).data() + ReadyAt;
+    const double* l = (Mix == 1.0 ? ReadyL : DryL.data()) + ReadyAt;
+    const double* r = (Mix == 1.0 ? ReadyR : DryR.data()) + ReadyAt;
     for (std::uint32_t i = 0; i < count; ++i) {
       const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
       const float left = inL[i], right = inR[i];
@@ -99,10 +99,15 @@ private:
   double Mix = 1.0;                    // the wet share being played
   std::vector<double> HistL, HistR;    // input, a ring of HistoryFrames
   std::vector<double> FrameL, FrameR;  // one frame's input, gathered from the ring
-  std::vector<double> AccL, AccR;      // the overlap-add of the frames made, from the next hop on
-  std::vector<double> ReadyL, ReadyR;  // the hop being played: the pass's result
-  std::vector<double> DryL, DryR;      // and the input it stands for, once made
-  std::int64_t DryFrom = 0;            // the input frame Dry's hop starts at
+  // The overlap-add of the frames made: from AccAt on, the next frame's output (its first half
+  // holding what the frames before added). The frames move through AccSpan frame lengths of it
+  // and back to its start, so that a finished hop is played where it was made.
+  std::vector<double> AccL, AccR;
+  std::size_t AccAt = 0;
+  double* ReadyL = nullptr;  // the hop being played: the pass's result, in Acc
+  double* ReadyR = nullptr;
+  std::vector<double> DryL, DryR;  // and the input it stands for, once made
+  std::int64_t DryFrom = 0;        // the input frame Dry's hop starts at
   bool DryMade = true;
   std::vector<double> FadeL, FadeR;     // a frame-length change: the old length's frames
   std::vector<double> FadeIn, FadeOut;  // FadeFrames weights each, equal power
@@ -111,4 +116,5 @@ private:
   TComplexFFT* FftR = nullptr;
 
   static constexpr std::int64_t HistoryFrames = 2 * LargestFrame;
+  static constexpr std::size_t AccSpan = 4;
 };
