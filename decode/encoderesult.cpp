@@ -575,8 +575,12 @@ private:
         tailProblem = TFlacSpan{*second, Stored, tailReadFailed}.Encode(
             split, total,
             [&](const AVPacket& packet) {
-              if (packet.size > 0) tail.emplace_back(reinterpret_cast<const char*>(packet.data), packet.size);
-              return true;
+              // Renumbered here, on the worker: the frame follows the first part's.
+              if (packet.size == 0) return true;
+              tail.emplace_back();
+              const auto number = static_cast<std::uint32_t>(split / block + static_cast<std::int64_t>(tail.size()) -
+                                                             1);
+              return RenumberFlacFrame(packet.data, static_cast<std::size_t>(packet.size), number, tail.back());
             },
             // The host is asked by this thread alone; a stop reaches the worker through `quit`.
             [&](const std::uint8_t*, int, std::int64_t) { return !quit.load(); });
@@ -626,26 +630,21 @@ private:
       return false;
     }
     if (problem) return Refuse(problem);
-    if (parted && !WriteTail(tail, split / block, split, total, block, sizes, *md5)) return false;
+    if (parted && !WriteTail(tail, split, total, block, sizes, *md5)) return false;
     Host.SetProgress(0);
     return true;
   }
 
-  // The second part's frames after the first's: numbered on from `firstNumber`, the last carrying
-  // the whole song's stream information for the muxer to write over the header's.
-  bool WriteTail(const std::vector<std::string>& tail, std::int64_t firstNumber, std::int64_t split, std::int64_t total,
-                 int block, TFrameSizes sizes, AVMD5& md5) {
+  // The second part's frames, renumbered, after the first's; the last carries the whole song's
+  // stream information for the muxer to write over the header's.
+  bool WriteTail(const std::vector<std::string>& tail, std::int64_t split, std::int64_t total, int block,
+                 TFrameSizes sizes, AVMD5& md5) {
     if (Encoder->extradata == nullptr || Encoder->extradata_size != StreamInfoBytes) return Unsupported();
-    std::string frame;
+    for (const std::string& frame : tail) sizes.Add(static_cast<int>(frame.size()));
     for (std::size_t i = 0; i < tail.size(); ++i) {
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(tail[i].data());
-      if (!RenumberFlacFrame(bytes, tail[i].size(),
-                             static_cast<std::uint32_t>(firstNumber + static_cast<std::int64_t>(i)), frame))
-        return Unsupported();
-      sizes.Add(static_cast<int>(frame.size()));
-      if (av_new_packet(Packet.get(), static_cast<int>(frame.size())) < 0)
+      if (av_new_packet(Packet.get(), static_cast<int>(tail[i].size())) < 0)
         return Refuse(std::make_error_code(std::errc::not_enough_memory));
-      std::memcpy(Packet->data, frame.data(), frame.size());
+      std::memcpy(Packet->data, tail[i].data(), tail[i].size());
       Packet->pts = Packet->dts = split + static_cast<std::int64_t>(i) * block;
       Packet->duration = std::min<std::int64_t>(block, total - Packet->pts);
       if (i + 1 == tail.size()) {
