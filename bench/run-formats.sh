@@ -47,3 +47,13 @@ echo
 printf 'MP3 in the run against the WAV run plus ffmpeg -q:a 2 afterwards, median of %s runs\n' "$runs"
 row "hushwave-cli -m remove --format mp3" mp3 peer
 row "hushwave-cli -m remove, then ffmpeg -q:a 2" peer peer
+
+# The FLAC result's own stage, one encoder against two on the song's two parts at once (wall time:
+# it pays only with a core to spare; the machine's other load takes that away).
+if [ -x "$build/bench/flacencode_bench" ]; then
+  echo
+  echo "The FLAC stage alone over a 4-minute song, wall time, median of $runs runs"
+  "$build/bench/flacencode_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk '/_median/ { sub("/real_time_median", ""); t[$1] = $2; print "  " $1, $2, $3 }
+         END { if (t["BM_FlacStage/threads:1"] > 0) printf "  two parts / one: %.3f\n", t["BM_FlacStage/threads:2"] / t["BM_FlacStage/threads:1"] }'
+fi

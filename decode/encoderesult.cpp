@@ -2,7 +2,10 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/bswap.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/crc.h>
+#include <libavutil/md5.h>
 #include <libavutil/mem.h>
 #include <libavutil/samplefmt.h>
 }
@@ -11,9 +14,11 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "audio/waveread.h"
@@ -169,12 +174,195 @@ TImageSize ImageSize(const std::string& image) {
 
 namespace {
 
+// The number of bytes of the UTF-8 coded number that starts with `lead`; 0 when it is none.
+std::size_t CodedNumberLength(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  std::size_t ones = 0;
+  while (ones < 8 && (lead & (0x80u >> ones)) != 0) ++ones;
+  return ones >= 2 && ones <= 7 ? ones : 0;
+}
+
+// `x` UTF-8 coded as FLAC codes frame numbers (up to 31 bits in six bytes).
+void PutCodedNumber(std::string& to, std::uint32_t x) {
+  if (x < 0x80) {
+    to += static_cast<char>(x);
+    return;
+  }
+  int bytes = 2;
+  while (bytes < 6 && x >= (1u << (5 * bytes + 1))) ++bytes;
+  to += static_cast<char>(((0xFF00u >> bytes) & 0xFFu) | (x >> (6 * (bytes - 1))));
+  for (int i = bytes - 2; i >= 0; --i) to += static_cast<char>(0x80u | ((x >> (6 * i)) & 0x3Fu));
+}
+
+std::uint32_t Crc(AVCRCId id, const std::string& bytes) {
+  return av_crc(av_crc_get_table(id), 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+bool RenumberFlacFrame(const std::uint8_t* frame, std::size_t size, std::uint32_t number, std::string& out) {
+  // Sync code with the fixed-block-size bit clear, the block size and rate codes, the channels and
+  // sample size, then the frame number.
+  if (size < 8 || frame[0] != 0xFF || frame[1] != 0xF8) return false;
+  const std::size_t numberLength = CodedNumberLength(frame[4]);
+  if (numberLength == 0) return false;
+  // The block size and the rate may follow the number, when their codes say so.
+  const int sizeCode = frame[2] >> 4;
+  const int rateCode = frame[2] & 0x0F;
+  const std::size_t extra = (sizeCode == 6   ? 1
+                             : sizeCode == 7 ? 2
+                                             : 0) +
+                            (rateCode == 12                     ? 1
+                             : rateCode == 13 || rateCode == 14 ? 2
+                                                                : 0);
+  const std::size_t crc8At = 4 + numberLength + extra;
+  if (crc8At + 3 > size) return false;
+  out.assign(reinterpret_cast<const char*>(frame), 4);
+  PutCodedNumber(out, number);
+  out.append(reinterpret_cast<const char*>(frame) + 4 + numberLength, extra);
+  out += static_cast<char>(Crc(AV_CRC_8_ATM, out));
+  out.append(reinterpret_cast<const char*>(frame) + crc8At + 1, size - crc8At - 3);
+  // The footer's CRC-16 (polynomial 0x8005, most significant bit first) over all that precedes it.
+  const std::uint32_t crc16 = av_bswap16(static_cast<std::uint16_t>(Crc(AV_CRC_16_ANSI, out)));
+  out += static_cast<char>(crc16 >> 8);
+  out += static_cast<char>(crc16 & 0xFF);
+  return true;
+}
+
+namespace {
+
+// The sample data of a WAV file as it is stored, read by position from its descriptor: a FLAC
+// encoder of the same width takes it without any conversion.
+struct TStoredSamples {
+  int Fd = -1;
+  std::int64_t DataOffset = 0;
+  std::int64_t Frames = 0;
+  int Channels = 2;
+  int Width = 2;  // bytes per sample: 2 or 3
+
+  std::size_t FrameBytes() const { return static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Width); }
+
+  // Frames [from, from + count) into `to`; the system's reason when they could not all be read.
+  std::error_code Read(std::int64_t from, std::size_t count, std::uint8_t* to) const {
+    const std::size_t size = count * FrameBytes();
+    const std::int64_t offset = DataOffset + from * static_cast<std::int64_t>(FrameBytes());
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got = ::pread(Fd, to + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return got < 0 ? SystemError(errno) : std::make_error_code(std::errc::io_error);
+      done += static_cast<std::size_t>(got);
+    }
+    return {};
+  }
+
+  // The stored samples of `count` frames as the encoder's interleaved samples: 16-bit samples as
+  // they are, 24-bit ones in the upper bits of 32.
+  void Fill(const std::uint8_t* stored, std::size_t count, std::uint8_t* samples) const {
+    if (Width == 2) {
+      std::memcpy(samples, stored, count * FrameBytes());
+      return;
+    }
+    auto* out = reinterpret_cast<std::int32_t*>(samples);
+    for (std::size_t i = 0; i < count * static_cast<std::size_t>(Channels); ++i, stored += 3)
+      out[i] = static_cast<std::int32_t>((std::uint32_t{stored[0]} << 8) | (std::uint32_t{stored[1]} << 16) |
+                                         (std::uint32_t{stored[2]} << 24));
+  }
+};
+
+// One FLAC encoder over a span of the stored samples, in frames of the encoder's block size: each
+// packet is handed to `take`, and `step(stored bytes, frames, frames done)` is asked after every
+// frame whether to go on.
+// The frames of a span that starts on a block boundary are those a single encoder of the whole
+// song makes there, but for the frame numbers, which count from the span's start.
+struct TFlacSpan {
+  AVCodecContext& Encoder;
+  const TStoredSamples& Stored;
+  bool& ReadFailed;  // set when the problem returned is the stored samples'
+
+  template <typename Take, typename Step>
+  std::error_code Encode(std::int64_t from, std::int64_t to, Take take, Step step) const {
+    std::unique_ptr<AVFrame, TFrameFree> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc());
+    if (!frame || !packet) return std::make_error_code(std::errc::not_enough_memory);
+    const int block = Encoder.frame_size > 0 ? Encoder.frame_size : 4096;
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(block) * Stored.FrameBytes());
+    const auto drain = [&]() -> std::error_code {
+      for (;;) {
+        const int got = avcodec_receive_packet(&Encoder, packet.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
+        if (got < 0) return std::make_error_code(std::errc::io_error);
+        const bool kept = take(*packet);
+        av_packet_unref(packet.get());
+        if (!kept) return std::make_error_code(std::errc::io_error);
+      }
+    };
+    for (std::int64_t at = from; at < to;) {
+      const auto count = static_cast<int>(std::min<std::int64_t>(block, to - at));
+      if (const auto problem = Stored.Read(at, static_cast<std::size_t>(count), stored.data())) {
+        ReadFailed = true;
+        return problem;
+      }
+      frame->nb_samples = count;
+      frame->format = Encoder.sample_fmt;
+      frame->sample_rate = Encoder.sample_rate;
+      if (av_channel_layout_copy(&frame->ch_layout, &Encoder.ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
+        return std::make_error_code(std::errc::not_enough_memory);
+      Stored.Fill(stored.data(), static_cast<std::size_t>(count), frame->data[0]);
+      frame->pts = at;
+      const int sent = avcodec_send_frame(&Encoder, frame.get());
+      av_frame_unref(frame.get());
+      if (sent < 0) return std::make_error_code(std::errc::io_error);
+      if (const auto problem = drain()) return problem;
+      at += count;
+      if (!step(stored.data(), count, at)) return std::make_error_code(std::errc::operation_canceled);
+    }
+    if (avcodec_send_frame(&Encoder, nullptr) < 0) return std::make_error_code(std::errc::io_error);
+    return drain();
+  }
+};
+
+// The smallest and largest frame of a FLAC stream, in bytes.
+struct TFrameSizes {
+  int Smallest = 0;
+  int Largest = 0;
+  void Add(int size) {
+    if (size <= 0) return;
+    Smallest = Smallest == 0 ? size : std::min(Smallest, size);
+    Largest = std::max(Largest, size);
+  }
+};
+
+// FLAC's stream information: block sizes, frame sizes, rate, channels, width, length, MD5.
+constexpr int StreamInfoBytes = 34;
+
+// Writes the frame sizes, the length in frames and the samples' MD5 into a stream information.
+void PutStreamInfo(std::uint8_t* info, const TFrameSizes& sizes, std::int64_t total, AVMD5& md5) {
+  for (int i = 0; i < 3; ++i) {
+    info[4 + i] = static_cast<std::uint8_t>(sizes.Smallest >> (16 - 8 * i));
+    info[7 + i] = static_cast<std::uint8_t>(sizes.Largest >> (16 - 8 * i));
+  }
+  // 36 bits of length: the low half of byte 13 and bytes 14 … 17.
+  const auto length = static_cast<std::uint64_t>(total);
+  info[13] = static_cast<std::uint8_t>((info[13] & 0xF0) | ((length >> 32) & 0x0F));
+  for (int i = 0; i < 4; ++i) info[14 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  av_md5_final(&md5, info + 18);
+}
+
+// The first part's share of a song encoded in two parts, in percent: its thread also takes the MD5
+// of all the samples, which costs about a sixth of encoding them.
+constexpr std::int64_t FirstPartShare = 42;
+
+// Frames below which a song is encoded by one encoder: the second one's start-up is not worth it.
+constexpr std::int64_t SplitAtLeast = 16 * 4096;
+
 // One encoding of a WAV file into a held file.
 class TEncodeRun {
 public:
   TEncodeRun(TStageHost& host, const TStageFile& result) : Host(host), Result(result) { Sink.Fd = result.Fd; }
 
-  bool Run(const TStageFile& wave, const TResultOptions& options, int bits, const TSongTags* tags) {
+  bool Run(const TStageFile& wave, const TResultOptions& options, int bits, const TSongTags* tags, int threads) {
+    Threads = threads;
     if (!Reader.Open(wave.ReadPath())) {
       Host.Fail(OpenFailure(Reader, wave.Shown));
       return false;
@@ -185,7 +373,7 @@ public:
     if (::ftruncate(Result.Fd, 0) != 0) return Refuse(SystemError(errno));
     if (!Open(options, bits, tags)) return false;
     if (!WritePicture(tags)) return false;
-    if (!Pump()) return false;
+    if (!(Stored.Fd >= 0 ? PumpStored() : Pump())) return false;
     if (av_write_trailer(Out.get()) < 0) return Refuse(std::make_error_code(std::errc::io_error));
     if (Sink.Error) return Refuse(Sink.Error);
     return true;
@@ -290,6 +478,10 @@ private:
     Frame.reset(av_frame_alloc());
     Packet.reset(av_packet_alloc());
     if (!Fifo || !Frame || !Packet) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+    // A FLAC result of the WAV file's own width is made from its samples as they are stored.
+    const int storedBits = Reader.Format.wBitsPerSample;
+    if (lossless && storedBits == bits && (bits == 16 || bits == 24) && Reader.File != nullptr)
+      Stored = {::fileno(Reader.File), Reader.DataOffset, Reader.SampleCount, Channels, bits / 8};
     const bool anySize = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
     FrameSize = enc.frame_size > 0 && !anySize ? enc.frame_size : 4096;
     SmallLast = anySize || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
@@ -312,14 +504,22 @@ private:
 
   // The WAV file through the converter into the queue, and whole frames from there to the encoder.
   bool Pump() {
-    std::vector<double> left(ReadBlock), right(ReadBlock);
+    // An encoder that takes planar floating point at the song's rate is handed the reader's own
+    // floats, the values the converter would make of its doubles.
+    const bool floats = Encoder->sample_fmt == AV_SAMPLE_FMT_FLTP && Encoder->sample_rate == Rate;
+    std::vector<double> left(floats ? 0 : ReadBlock), right(floats ? 0 : ReadBlock);
+    std::vector<float> leftFloat(floats ? ReadBlock : 0), rightFloat(floats ? ReadBlock : 0);
     Host.SetProgress(0);
     for (;;) {
-      const std::uint32_t n = Reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
+      const std::uint32_t n = floats ? Reader.ReadAsFloatStereo(leftFloat.data(), rightFloat.data(), ReadBlock)
+                                     : Reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
       if (n == 0) break;
       const std::uint8_t* in[2] = {reinterpret_cast<const std::uint8_t*>(left.data()),
                                    reinterpret_cast<const std::uint8_t*>(right.data())};
-      if (!Convert(in, static_cast<int>(n)) || !Encode(false)) return false;
+      void* planes[2] = {leftFloat.data(), rightFloat.data()};
+      const bool queued = floats ? av_audio_fifo_write(Fifo.get(), planes, static_cast<int>(n)) == static_cast<int>(n)
+                                 : Convert(in, static_cast<int>(n));
+      if (!queued || !Encode(false)) return false;
       if (Host.BreakRequested()) return false;
       Host.SetProgress(static_cast<int>(100.0 * Reader.GetPosition() + 0.5));
     }
@@ -327,11 +527,143 @@ private:
       Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, Reader.Error});
       return false;
     }
-    if (!Convert(nullptr, 0) || !Encode(true)) return false;
+    if (!(floats || Convert(nullptr, 0)) || !Encode(true)) return false;
     if (avcodec_send_frame(Encoder.get(), nullptr) < 0 || !Drain())
       return Refuse(std::make_error_code(std::errc::io_error));
     Host.SetProgress(0);
     return true;
+  }
+
+  // A second encoder set up as the first.
+  std::unique_ptr<AVCodecContext, TCodecFree> EncoderLike(const AVCodecContext& first) const {
+    std::unique_ptr<AVCodecContext, TCodecFree> enc(avcodec_alloc_context3(first.codec));
+    if (!enc) return enc;
+    enc->sample_rate = first.sample_rate;
+    enc->sample_fmt = first.sample_fmt;
+    enc->time_base = first.time_base;
+    enc->bits_per_raw_sample = first.bits_per_raw_sample;
+    enc->compression_level = first.compression_level;
+    if (av_channel_layout_copy(&enc->ch_layout, &first.ch_layout) < 0 ||
+        avcodec_open2(enc.get(), first.codec, nullptr) < 0)
+      enc.reset();
+    return enc;
+  }
+
+  // The stored samples straight to the FLAC encoder. With a second thread to spare, a long song is
+  // cut on a block boundary (FirstPartShare) and the second part encoded by an encoder of its own
+  // at the same time; its frames follow the first part's, renumbered, and the stream information
+  // (total length, frame sizes, MD5 of the samples) is made for the whole.
+  bool PumpStored() {
+    const std::int64_t total = Stored.Frames;
+    const int block = Encoder->frame_size > 0 ? Encoder->frame_size : 4096;
+    std::int64_t split = total;
+    std::unique_ptr<AVCodecContext, TCodecFree> second;
+    if (Threads > 1 && total >= SplitAtLeast) {
+      second = EncoderLike(*Encoder);
+      if (second) split = (total * FirstPartShare / 100 + block - 1) / block * block;
+    }
+    const bool parted = split < total;
+    Host.SetProgress(0);
+
+    std::vector<std::string> tail;
+    std::error_code tailProblem;
+    bool tailReadFailed = false;
+    std::atomic<bool> quit{false};
+    std::jthread worker;
+    if (parted)
+      worker = std::jthread([&] {
+        tailProblem = TFlacSpan{*second, Stored, tailReadFailed}.Encode(
+            split, total,
+            [&](const AVPacket& packet) {
+              // Renumbered here, on the worker: the frame follows the first part's.
+              if (packet.size == 0) return true;
+              tail.emplace_back();
+              const auto number = static_cast<std::uint32_t>(split / block + static_cast<std::int64_t>(tail.size()) -
+                                                             1);
+              return RenumberFlacFrame(packet.data, static_cast<std::size_t>(packet.size), number, tail.back());
+            },
+            // The host is asked by this thread alone; a stop reaches the worker through `quit`.
+            [&](const std::uint8_t*, int, std::int64_t) { return !quit.load(); });
+      });
+
+    std::unique_ptr<AVMD5, decltype(&av_free)> md5(parted ? av_md5_alloc() : nullptr, &av_free);
+    if (md5) av_md5_init(md5.get());
+    TFrameSizes sizes;
+    const auto write = [&](AVPacket& packet) {
+      // Split, the first encoder's closing account of its part alone has no place in the file.
+      if (parted && packet.size == 0) return true;
+      sizes.Add(packet.size);
+      return WritePacket(packet);
+    };
+    const auto step = [&](const std::uint8_t* bytes, int count, std::int64_t at) {
+      if (md5) av_md5_update(md5.get(), bytes, count * static_cast<int>(Stored.FrameBytes()));
+      if (Host.BreakRequested()) return false;
+      Host.SetProgress(static_cast<int>(100.0 * static_cast<double>(at) / static_cast<double>(split) + 0.5));
+      return true;
+    };
+    bool readFailed = false;
+    TFlacSpan first{*Encoder, Stored, readFailed};
+    std::error_code problem = first.Encode(0, split, write, step);
+    if (parted) {
+      // The second part's samples join the checksum while its encoder may still be at work.
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(block) * Stored.FrameBytes());
+      for (std::int64_t at = split; !problem && at < total; at += block) {
+        if (Host.BreakRequested()) {
+          problem = std::make_error_code(std::errc::operation_canceled);
+          break;
+        }
+        const auto count = static_cast<int>(std::min<std::int64_t>(block, total - at));
+        problem = Stored.Read(at, static_cast<std::size_t>(count), bytes.data());
+        readFailed = static_cast<bool>(problem);
+        if (!problem) av_md5_update(md5.get(), bytes.data(), count * static_cast<int>(Stored.FrameBytes()));
+      }
+      quit = static_cast<bool>(problem);
+      worker.join();
+      if (!problem) {
+        problem = tailProblem;
+        readFailed = tailReadFailed;
+      }
+    }
+    if (problem == std::errc::operation_canceled) return false;
+    if (readFailed) {
+      Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, problem});
+      return false;
+    }
+    if (problem) return Refuse(problem);
+    if (parted && !WriteTail(tail, split, total, block, sizes, *md5)) return false;
+    Host.SetProgress(0);
+    return true;
+  }
+
+  // The second part's frames, renumbered, after the first's; the last carries the whole song's
+  // stream information for the muxer to write over the header's.
+  bool WriteTail(const std::vector<std::string>& tail, std::int64_t split, std::int64_t total, int block,
+                 TFrameSizes sizes, AVMD5& md5) {
+    if (Encoder->extradata == nullptr || Encoder->extradata_size != StreamInfoBytes) return Unsupported();
+    for (const std::string& frame : tail) sizes.Add(static_cast<int>(frame.size()));
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+      if (av_new_packet(Packet.get(), static_cast<int>(tail[i].size())) < 0)
+        return Refuse(std::make_error_code(std::errc::not_enough_memory));
+      std::memcpy(Packet->data, tail[i].data(), tail[i].size());
+      Packet->pts = Packet->dts = split + static_cast<std::int64_t>(i) * block;
+      Packet->duration = std::min<std::int64_t>(block, total - Packet->pts);
+      if (i + 1 == tail.size()) {
+        std::uint8_t* info = av_packet_new_side_data(Packet.get(), AV_PKT_DATA_NEW_EXTRADATA, StreamInfoBytes);
+        if (info == nullptr) return Refuse(std::make_error_code(std::errc::not_enough_memory));
+        std::memcpy(info, Encoder->extradata, StreamInfoBytes);
+        PutStreamInfo(info, sizes, total, md5);
+      }
+      const bool written = WritePacket(*Packet);
+      av_packet_unref(Packet.get());
+      if (!written) return Refuse(std::make_error_code(std::errc::io_error));
+    }
+    return true;
+  }
+
+  bool WritePacket(AVPacket& packet) {
+    packet.stream_index = Audio->index;
+    av_packet_rescale_ts(&packet, Encoder->time_base, Audio->time_base);
+    return av_interleaved_write_frame(Out.get(), &packet) >= 0;
   }
 
   // Converts `count` frames (none: what the converter still holds) into the queue.
@@ -377,11 +709,9 @@ private:
       const int got = avcodec_receive_packet(Encoder.get(), Packet.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return false;
-      Packet->stream_index = Audio->index;
-      av_packet_rescale_ts(Packet.get(), Encoder->time_base, Audio->time_base);
-      const int written = av_interleaved_write_frame(Out.get(), Packet.get());
+      const bool written = WritePacket(*Packet);
       av_packet_unref(Packet.get());
-      if (written < 0) return false;
+      if (!written) return false;
     }
   }
 
@@ -402,6 +732,8 @@ private:
   int FrameSize = 4096;
   bool SmallLast = true;
   std::int64_t Sent = 0;
+  TStoredSamples Stored;
+  int Threads = 1;
 };
 
 // A 24-bit WAV file of the finished WAV file, through the WAV writer's own rounding.
@@ -517,7 +849,7 @@ bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& h
 }
 
 bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
-                  const TSongTags* tags, TStageHost& host) {
+                  const TSongTags* tags, TStageHost& host, int threads) {
   PrepareLibraries();
   if (IsWaveFormat(options.Format)) {
     // A 24-bit WAV file, or a WAV file that gains its tags in place.
@@ -526,7 +858,7 @@ bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResul
     return tags == nullptr || AppendWaveTags(result, *tags, host);
   }
   TEncodeRun run(host, result);
-  const bool ok = run.Run(wave, options, bits, tags);
+  const bool ok = run.Run(wave, options, bits, tags, threads);
   host.SetProgress(0);
   return ok;
 }

@@ -23,10 +23,19 @@
 // - `tags`, when given, go in each format's own way: ID3v2.4 for MP3, Vorbis comments for FLAC, Ogg
 //   and Opus (the cover as METADATA_BLOCK_PICTURE in Ogg and Opus, a PICTURE block in FLAC), MP4
 //   atoms for M4A, a LIST INFO chunk for WAV.
+// - A FLAC result of a WAV file of its own width is encoded from the samples as stored. With
+//   `threads` 2 and a song of more than a few seconds, it is encoded in two parts at once, each
+//   by an encoder of its own, and the frames joined in order (see RenumberFlacFrame); the file is
+//   the one a single encoder writes.
 // - Runs as a stage: progress 0 … 100 by the share of the WAV file read, the stop request tested
 //   after every block; returns false on failure (reported through the host) or stop.
 bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
-                  const TSongTags* tags, TStageHost& host);
+                  const TSongTags* tags, TStageHost& host, int threads = 1);
+
+// A FLAC frame of fixed block size (`size` bytes at `frame`) as frame number `number`, into `out`:
+// the UTF-8 coded number in its header replaced, and the header's CRC-8 and the frame's CRC-16
+// made anew. False when the bytes are no such frame.
+bool RenumberFlacFrame(const std::uint8_t* frame, std::size_t size, std::uint32_t number, std::string& out);
 
 // Adds the tags to the finished WAV file held at `wave` as a LIST INFO chunk after its data, and
 // fixes the RIFF size. Title, artist, album, track, date and genre; the other fields have no

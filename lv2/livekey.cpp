@@ -27,7 +27,9 @@ TLiveKeyShift::TLiveKeyShift(double sampleRate)
       NewL(Piece),
       NewR(Piece),
       FadeIn(FadeFrames),
-      FadeOut(FadeFrames) {
+      FadeOut(FadeFrames),
+      AheadL(Batch),
+      AheadR(Batch) {
   std::uint64_t lead = 0;
   for (int key = MinKey; key <= MaxKey; ++key) {
     if (key == 0) continue;
@@ -61,6 +63,7 @@ void TLiveKeyShift::Reset() {
   Misses = 0;
   Key = 0;
   FadeDone = FadeFrames;
+  AheadAt = AheadEnd = 0;
 }
 
 std::uint32_t TLiveKeyShift::Feed(TLane& lane, float* left, float* right, std::uint32_t count) {
@@ -97,9 +100,32 @@ void TLiveKeyShift::LaneFrames(int key, float* left, float* right, std::uint32_t
     return;
   }
   TLane& lane = *Lanes[key - MinKey];
+  // Frames made ahead by an earlier call first; a short call's frames come from a batch made
+  // ahead, a long call's straight from the shifter.
+  std::uint32_t done = std::min(count, AheadEnd - AheadAt);
+  std::copy_n(AheadL.begin() + AheadAt, done, left);
+  std::copy_n(AheadR.begin() + AheadAt, done, right);
+  AheadAt += done;
+  while (done < count) {
+    const std::int64_t from = Played + done;
+    if (count - done >= Batch) {
+      ShifterFrames(lane, from, left + done, right + done, count - done);
+      break;
+    }
+    ShifterFrames(lane, from, AheadL.data(), AheadR.data(), Batch);
+    const std::uint32_t taken = count - done;
+    std::copy_n(AheadL.begin(), taken, left + done);
+    std::copy_n(AheadR.begin(), taken, right + done);
+    AheadAt = taken;
+    AheadEnd = Batch;
+    done = count;
+  }
+}
+
+void TLiveKeyShift::ShifterFrames(TLane& lane, std::int64_t from, float* left, float* right, std::uint32_t count) {
   // Before the frame it is heard from, the lane is silent (the delay after the stream's start).
   std::uint32_t silent = 0;
-  if (Played < lane.HeardAt) silent = static_cast<std::uint32_t>(std::min<std::int64_t>(count, lane.HeardAt - Played));
+  if (from < lane.HeardAt) silent = static_cast<std::uint32_t>(std::min<std::int64_t>(count, lane.HeardAt - from));
   std::fill_n(left, silent, 0.0f);
   std::fill_n(right, silent, 0.0f);
   const std::uint32_t made = lane.Shift->Pull(left + silent, right + silent, count - silent);
@@ -125,6 +151,8 @@ void TLiveKeyShift::SwitchTo(int key) {
   std::copy_n(NewR.begin(), FadeFrames, FadeR.begin());
   FadeDone = 0;
   Key = key;
+  // What the old key made ahead is not the new key's.
+  AheadAt = AheadEnd = 0;
   if (key != 0) {
     TLane& lane = *Lanes[key - MinKey];
     lane.Shift->Restart();
@@ -133,8 +161,7 @@ void TLiveKeyShift::SwitchTo(int key) {
   }
 }
 
-void TLiveKeyShift::Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-                            int key) {
+void TLiveKeyShift::Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count, int key) {
   key = std::clamp(key, MinKey, MaxKey);
   std::uint32_t done = 0;
   while (done < count) {

@@ -30,7 +30,24 @@ public:
 
   void Reset();
   // Takes `count` input frames and gives as many output frames; in and out may be the same arrays.
-  void Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count, int key);
+  void Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count, int key) {
+    // The usual short call: the key as it was, no fade under way, the frames already made ahead.
+    if (key == Key && FadeDone == FadeFrames && count <= AheadEnd - AheadAt) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t slot = static_cast<std::uint64_t>(Received + i) & (RingFrames - 1);
+        const float left = inL[i], right = inR[i];
+        RingL[slot] = left;
+        RingR[slot] = right;
+        outL[i] = AheadL[AheadAt + i];
+        outR[i] = AheadR[AheadAt + i];
+      }
+      Received += count;
+      Played += count;
+      AheadAt += count;
+    } else {
+      Pieces(inL, inR, outL, outR, count, key);
+    }
+  }
   std::uint32_t Latency() const { return Delay; }
   // Input frames a shifter asked for before they had arrived, or after they had left the kept
   // input, since Reset; 0 unless the delay is too short for the shifters' look-ahead.
@@ -43,13 +60,20 @@ public:
   static constexpr std::uint32_t DriftFrames = 4096;
   // Frames of output made at a time, the pieces of a long Process call.
   static constexpr std::uint32_t Piece = 1024;
+  // Frames a shifter is asked for at least at a time: its output for a short call is made ahead
+  // and kept, as a shifter's work per call costs the same for one frame as for a few dozen.
+  static constexpr std::uint32_t Batch = 64;
 
 private:
   struct TLane;
+  // Process in pieces of at most Piece frames, each rendered from the shifters.
+  void Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count, int key);
   std::uint32_t Feed(TLane& lane, float* left, float* right, std::uint32_t count);
   // The next `count` frames of the key being played (into Key*), then of the fade in progress.
   void Render(float* left, float* right, std::uint32_t count);
   void LaneFrames(int key, float* left, float* right, std::uint32_t count);
+  // `count` frames of the lane's shifter from output frame `from` on.
+  void ShifterFrames(TLane& lane, std::int64_t from, float* left, float* right, std::uint32_t count);
   void SwitchTo(int key);
 
   std::uint32_t Rate;
@@ -65,4 +89,7 @@ private:
   std::uint32_t FadeDone = FadeFrames;
   std::vector<float> NewL, NewR;  // a piece of the new key during a fade
   std::vector<float> FadeIn, FadeOut;
+  std::vector<float> AheadL, AheadR;  // the playing shifter's frames made ahead, from AheadAt on
+  std::uint32_t AheadAt = 0;
+  std::uint32_t AheadEnd = 0;
 };

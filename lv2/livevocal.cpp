@@ -24,10 +24,8 @@ TLiveVocalRemover::TLiveVocalRemover(double sampleRate)
       HistR(HistoryFrames),
       FrameL(LargestFrame),
       FrameR(LargestFrame),
-      AccL(LargestFrame),
-      AccR(LargestFrame),
-      ReadyL(LargestFrame / 2),
-      ReadyR(LargestFrame / 2),
+      AccL(AccSpan * LargestFrame),
+      AccR(AccSpan * LargestFrame),
       DryL(LargestFrame / 2),
       DryR(LargestFrame / 2),
       FadeL(FadeFrames),
@@ -64,8 +62,9 @@ void TLiveVocalRemover::Start(int frameLength) {
   const int slot = FrameSlot(N);
   FftL = Fft[slot].get();
   FftR = Spare[slot].get();
-  std::fill(AccL.begin(), AccL.end(), 0.0);
-  std::fill(AccR.begin(), AccR.end(), 0.0);
+  std::fill_n(AccL.begin(), N, 0.0);
+  std::fill_n(AccR.begin(), N, 0.0);
+  AccAt = 0;
   Due = N;
   ReadyAt = -N;
 }
@@ -98,18 +97,32 @@ void TLiveVocalRemover::AddFrame(std::int64_t start, const TSettings& settings) 
   TSettings frame = settings;
   frame.FrameLength = N;
   const TFrameInput in{{FrameL.data(), FrameL.data() + Hop}, {FrameR.data(), FrameR.data() + Hop}};
-  ProcessFrame(frame, BandBins(frame, static_cast<int>(Rate)), *FftL, *FftR, in, AccL.data(), AccR.data());
+  ProcessFrame(frame, BandBins(frame, static_cast<int>(Rate)), *FftL, *FftR, in, AccL.data() + AccAt,
+               AccR.data() + AccAt);
 }
 
 void TLiveVocalRemover::TakeHop(std::int64_t hopStart) {
-  std::copy_n(AccL.begin(), Hop, ReadyL.begin());
-  std::copy_n(AccR.begin(), Hop, ReadyR.begin());
-  for (auto* acc : {&AccL, &AccR}) {
-    std::copy(acc->begin() + Hop, acc->begin() + N, acc->begin());
-    std::fill(acc->begin() + Hop, acc->begin() + N, 0.0);
+  AccAt += static_cast<std::size_t>(Hop);
+  const auto n = static_cast<std::size_t>(N), hop = static_cast<std::size_t>(Hop);
+  if (AccAt + n > AccSpan * n) {
+    // The finished hop and the next frame's first half back to the buffer's start.
+    for (auto* acc : {&AccL, &AccR})
+      std::copy_n(acc->begin() + static_cast<std::ptrdiff_t>(AccAt - hop), n, acc->begin());
+    AccAt = hop;
   }
-  History(hopStart, Hop, DryL.data(), DryR.data());
+  ReadyL = AccL.data() + (AccAt - hop);
+  ReadyR = AccR.data() + (AccAt - hop);
+  // The next frame's second half starts from silence.
+  for (auto* acc : {&AccL, &AccR}) std::fill_n(acc->begin() + static_cast<std::ptrdiff_t>(AccAt + hop), hop, 0.0);
+  DryFrom = hopStart;
+  DryMade = false;
   ReadyAt = 0;
+}
+
+void TLiveVocalRemover::MakeDry() {
+  if (DryMade) return;
+  History(DryFrom, Hop, DryL.data(), DryR.data());
+  DryMade = true;
 }
 
 // At a frame boundary of the old length: its next hop is made as usual and kept to fade from;
@@ -118,6 +131,7 @@ void TLiveVocalRemover::TakeHop(std::int64_t hopStart) {
 void TLiveVocalRemover::ChangeFrameLength(int frameLength, const TSettings& settings) {
   AddFrame(Due - N, settings);
   TakeHop(Due - N);
+  MakeDry();
   for (int i = 0; i < FadeFrames; ++i) {
     FadeL[i] = DryL[i] + Mix * (ReadyL[i] - DryL[i]);
     FadeR[i] = DryR[i] + Mix * (ReadyR[i] - DryR[i]);
@@ -129,6 +143,7 @@ void TLiveVocalRemover::ChangeFrameLength(int frameLength, const TSettings& sett
   TakeHop(first - Hop);
   AddFrame(first, settings);
   TakeHop(first);
+  MakeDry();
   Due = now + Hop;
   // The fade is applied to the hop now being played, in place: mixed as the output mixes, the old
   // frames weigh out and the new ones in.
@@ -140,10 +155,10 @@ void TLiveVocalRemover::ChangeFrameLength(int frameLength, const TSettings& sett
   }
 }
 
-void TLiveVocalRemover::Process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
-                                const TSettings& settings, double wet) {
-  const int wanted = FrameSlot(settings.FrameLength) < 0 ? N : settings.FrameLength;
-  const double target = std::clamp(wet, 0.0, 1.0);
+// Process in pieces that end where a frame of the pass is due.
+void TLiveVocalRemover::Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
+                               const TSettings& settings, double target) {
+  const int wanted = settings.FrameLength == N || FrameSlot(settings.FrameLength) < 0 ? N : settings.FrameLength;
   if (Fresh) {
     if (wanted != N) Start(wanted);
     Mix = target;
@@ -161,26 +176,20 @@ void TLiveVocalRemover::Process(const float* inL, const float* inR, float* outL,
       }
     }
     const auto piece = static_cast<std::uint32_t>(std::min<std::int64_t>(count - done, Due - Received));
-    // The input goes to the history first: out may be the same array as in.
-    for (std::uint32_t i = 0; i < piece; ++i) {
-      const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
-      HistL[slot] = inL[done + i];
-      HistR[slot] = inR[done + i];
-    }
-    Received += piece;
     float* ol = outL + done;
     float* orr = outR + done;
     const bool settled = Mix == target && (Mix == 1.0 || Mix == 0.0);
     if (settled && ReadyAt >= 0) {
-      // The usual case: the pass alone, or the input alone.
-      const double* l = (Mix == 1.0 ? ReadyL : DryL).data() + ReadyAt;
-      const double* r = (Mix == 1.0 ? ReadyR : DryR).data() + ReadyAt;
-      for (std::uint32_t i = 0; i < piece; ++i) {
-        ol[i] = static_cast<float>(l[i]);
-        orr[i] = static_cast<float>(r[i]);
-      }
-      ReadyAt += static_cast<int>(piece);
+      Play(inL + done, inR + done, ol, orr, piece);
     } else {
+      // The input goes to the history first: out may be the same array as in.
+      for (std::uint32_t i = 0; i < piece; ++i) {
+        const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
+        HistL[slot] = inL[done + i];
+        HistR[slot] = inR[done + i];
+      }
+      Received += piece;
+      if (ReadyAt >= 0) MakeDry();
       for (std::uint32_t i = 0; i < piece; ++i, ++ReadyAt) {
         double wetL = 0.0, wetR = 0.0, dryL = 0.0, dryR = 0.0;
         if (ReadyAt >= 0) {

@@ -17,6 +17,8 @@ packages=(
   # compressed input and results: FFmpeg's libraries (Debian's build has LAME, Vorbis and Opus),
   # and ffmpeg to make the test files
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+  # the reference FLAC decoder, which checks FLAC results frame by frame
+  flac
   # the README's recipe for a whole library on several machines, and its test
   parallel
   # install checks: desktop entry and AppStream validators, dpkg-shlibdeps for the Debian package

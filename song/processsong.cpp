@@ -111,7 +111,7 @@ TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgre
   if (format.Format != TResultFormat::Wav || tags) {
     engine.FinishInPlace = format.Format == TResultFormat::Wav;
     engine.Finish = [&](const TStageFile& wave, const TStageFile& result) {
-      return EncodeResult(wave, result, format, bits, tags ? &*tags : nullptr, host);
+      return EncodeResult(wave, result, format, bits, tags ? &*tags : nullptr, host, job.Threads);
     };
   }
 

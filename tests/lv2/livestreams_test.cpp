@@ -214,20 +214,24 @@ TEST(LiveKeyShift, GivesTheFilePassShiftFromTheDelayOnAndFollowsTheKeyWithoutAJu
   }
 
   // Keys changed while a sine plays: each change is faded, so no step exceeds what the sine at the
-  // highest key and the fade's sum of two such sines can take.
+  // highest key and the fade's sum of two such sines can take; in periods shorter than what the
+  // shifter makes ahead, too.
   const std::size_t frames = delay + 4 * Rate;
   TStereo sine{std::vector<float>(frames), std::vector<float>(frames)};
   for (std::size_t i = 0; i < frames; ++i)
     sine.L[i] = sine.R[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / Rate));
-  live.Reset();
   const int keys[] = {0, 7, -3, 0, -7, 1};
-  const TStereo out = Stream(
-      sine, 256, [&](std::size_t at, const float* l, const float* r, float* ol, float* orr, std::uint32_t count) {
-        live.Process(l, r, ol, orr, count, keys[at * std::size(keys) / frames]);
-      });
-  const float highest = static_cast<float>(std::sqrt(2.0) * 0.4 * 2 * M_PI * 220.0 * 1.5 / Rate);
-  EXPECT_LE(LargestStep(out, 0, frames), 1.3f * highest);
-  EXPECT_EQ(live.Starved(), 0u);
+  for (const std::uint32_t period : {256u, 7u}) {
+    SCOPED_TRACE(testing::Message() << "period " << period);
+    live.Reset();
+    const TStereo out = Stream(
+        sine, period, [&](std::size_t at, const float* l, const float* r, float* ol, float* orr, std::uint32_t count) {
+          live.Process(l, r, ol, orr, count, keys[at * std::size(keys) / frames]);
+        });
+    const float highest = static_cast<float>(std::sqrt(2.0) * 0.4 * 2 * M_PI * 220.0 * 1.5 / Rate);
+    EXPECT_LE(LargestStep(out, 0, frames), 1.3f * highest);
+    EXPECT_EQ(live.Starved(), 0u);
+  }
 }
 
 }  // namespace

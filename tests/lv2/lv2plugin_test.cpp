@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lv2/livekey.h"
+#include "lv2/livevocal.h"
 #include "lv2/pluginports.h"
 
 // The hook: this program's malloc family, mutex lock and file opening count their calls while a
@@ -207,6 +208,59 @@ TEST(Lv2Plugin, ListsBothPluginsAndRunsWithoutAllocatingLockingOrOpening) {
     EXPECT_EQ(Opens.load(), 0);
     EXPECT_EQ(plugin.Controls[KeyPorts::Latency], static_cast<float>(TLiveKeyShift(Rate).Latency()));
   }
+}
+
+// The vocal remover reads its controls only where the stream makes a frame and keeps the settings
+// made from them while they stay; in calls of 1 to 7 frames, with every control moving now and then
+// between frames, it gives sample for sample what the stream gives when handed settings made anew
+// from the controls on every call.
+TEST(Lv2Plugin, VocalRemoverTakesEachControlAsTheStreamDoes) {
+  TModule module;
+  ASSERT_NE(module.Descriptor, nullptr) << dlerror();
+  const LV2_Descriptor& d = *module.Descriptor(0);
+  const LV2_Feature* none[] = {nullptr};
+  LV2_Handle handle = d.instantiate(&d, Rate, HUSHWAVE_LV2_BUNDLE, none);
+  ASSERT_NE(handle, nullptr);
+  const TVocalDefaults& v = VocalDefaults;
+  std::vector<float> c(VocalPorts::Count, 0.0f);
+  const float defaults[] = {v.Mode,    v.AmpTolerance, v.PhaseTolerance, v.Balance, v.PhaseCorrection,
+                            v.BandLow, v.BandHigh,     v.FullRange,      2048.0f,   v.Wet};
+  std::copy(std::begin(defaults), std::end(defaults), c.begin() + VocalPorts::Mode);
+  for (std::uint32_t port = VocalPorts::Mode; port < VocalPorts::Count; ++port) d.connect_port(handle, port, &c[port]);
+  d.activate(handle);
+  TLiveVocalRemover reference(Rate);
+
+  const std::size_t frames = 2 * static_cast<std::size_t>(Rate);
+  std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames), refL(frames), refR(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    inL[i] = static_cast<float>(0.3 * std::sin(0.031 * static_cast<double>(i)) + 0.2 * std::sin(0.0071 * i));
+    inR[i] = static_cast<float>(0.3 * std::sin(0.029 * static_cast<double>(i)) + 0.2 * std::sin(0.0071 * i));
+  }
+  std::size_t call = 0;
+  for (std::size_t at = 0; at < frames; ++call) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(1 + call % 7, frames - at));
+    if (call % 389 == 0) {
+      const auto step = static_cast<int>(call / 389);
+      c[VocalPorts::Mode] = static_cast<float>(step % 4);
+      c[VocalPorts::FrameSize] = step % 5 == 4 ? 4096.0f : 2048.0f;
+      c[VocalPorts::Balance] = 1.0f + static_cast<float>(step * 13 % 99);
+      c[VocalPorts::PhaseTolerance] = 1.0f + static_cast<float>(step * 7 % 60);
+      c[VocalPorts::BandLow] = 20.0f * static_cast<float>(1 + step);
+      c[VocalPorts::Wet] = step % 3 == 2 ? 40.0f : 100.0f;
+    }
+    d.connect_port(handle, VocalPorts::InLeft, &inL[at]);
+    d.connect_port(handle, VocalPorts::InRight, &inR[at]);
+    d.connect_port(handle, VocalPorts::OutLeft, &outL[at]);
+    d.connect_port(handle, VocalPorts::OutRight, &outR[at]);
+    d.run(handle, n);
+    const TSettings settings = VocalSettings(TVocalControls{c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12]});
+    reference.Process(&inL[at], &inR[at], &refL[at], &refR[at], n, settings,
+                      std::clamp(c[VocalPorts::Wet], 0.0f, 100.0f) / 100.0);
+    at += n;
+  }
+  d.cleanup(handle);
+  EXPECT_TRUE(outL == refL);
+  EXPECT_TRUE(outR == refR);
 }
 
 }  // namespace
