@@ -4,6 +4,7 @@
 #include <string>
 
 #include "decode/songtags.h"
+#include "engine/result.h"
 #include "engine/resultformat.h"
 #include "engine/stagefile.h"
 #include "engine/stagehost.h"
@@ -23,15 +24,15 @@
 // - `tags`, when given, go in each format's own way: ID3v2.4 for MP3, Vorbis comments for FLAC, Ogg
 //   and Opus (the cover as METADATA_BLOCK_PICTURE in Ogg and Opus, a PICTURE block in FLAC), MP4
 //   atoms for M4A, a LIST INFO chunk for WAV.
-// - Runs as a stage: progress 0 … 100 by the share of the WAV file read, the stop request tested
-//   after every block; returns false on failure (reported through the host) or stop.
-bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
-                  const TSongTags* tags, TStageHost& host);
+// - Runs as a stage: progress 0 … 1 by the share of the WAV file read, the stop request tested
+//   after every block; returns its one failure, or a Cancelled one on a stop.
+TStageResult EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
+                          const TSongTags* tags, TStageHost& host);
 
 // Adds the tags to the finished WAV file held at `wave` as a LIST INFO chunk after its data, and
 // fixes the RIFF size. Title, artist, album, track, date and genre; the other fields have no
-// INFO name. False with the failure reported.
-bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& host);
+// INFO name.
+TStageResult AppendWaveTags(const TStageFile& wave, const TSongTags& tags);
 
 // The width and height of a PNG or JPEG image from its header; 0 × 0 when it is neither.
 struct TImageSize {
