@@ -192,6 +192,73 @@ TStageResult StartClassic(TRun& run, const TStageFile& source, std::uint32_t n, 
   return {};
 }
 
+// What the workers finish, written to the result in the song's order, with the stage's progress
+// and its look at the stop request between writes.
+class TKeyWriter {
+public:
+  TKeyWriter(TRun& run, TWaveWrite& writer, std::uint32_t frames, const TStageFile& dest)
+      : Run(run), Output(*run.Output), Writer(writer), Frames(frames), Dest(dest) {}
+
+  // The frames the result holds: the song's, or as many as the file held when a read found it cut.
+  std::uint64_t ResultFrames() const {
+    return std::min<std::uint64_t>({Frames, Run.Channels[0].CutAt.load(std::memory_order_acquire),
+                                    Run.Channels[1].CutAt.load(std::memory_order_acquire)});
+  }
+
+  // Writes until both workers have finished and all they made is written (true), or until the
+  // file takes no more, a worker stops short or a stop is requested (false).
+  bool WriteAll(TStageHost& host) {
+    host.SetProgress(0);
+    auto poll = std::chrono::steady_clock::now() + PollInterval;
+    for (;;) {
+      if (Output.BothFinished()) {
+        host.SetProgress(0);
+        host.EndStage();
+        host.BeginStage(TStage::WritingWave);
+        return Drain(std::chrono::steady_clock::time_point::max()) && Written == ResultFrames();
+      }
+      // Asleep until a worker finishes, both queues are half full, or the poll is due: the workers
+      // have both cores to themselves, whatever the host's Wait does.
+      Output.WaitUntil(poll);
+      if (!Drain(poll)) return false;
+      // A worker that stopped short (its input ended early) ends the stage; the other is stopped
+      // too.
+      if (Output.WasAborted()) Run.Stop();
+      if (std::chrono::steady_clock::now() < poll) continue;
+      if (host.BreakRequested()) return false;
+      host.SetProgress(double(Written) / double(Frames));
+      poll = std::chrono::steady_clock::now() + PollInterval;
+    }
+  }
+
+  std::optional<TFailure> Failure;  // the file took no more
+
+private:
+  // Writes what both channels have finished, until the deadline; false when the file takes no more.
+  bool Drain(std::chrono::steady_clock::time_point deadline) {
+    while (std::uint32_t frames = Output.Take(Run.Left.data(), Run.Right.data(), QueueCapacity)) {
+      // Frames past a cut are the silence that stood in for the missing input.
+      const std::uint64_t limit = ResultFrames();
+      frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, limit > Written ? limit - Written : 0));
+      if (frames == 0) continue;
+      if (!Writer.WriteInFloatStereo(Run.Left.data(), Run.Right.data(), frames)) {
+        Failure = WriteFailure(Dest.Shown, Writer.Error);
+        return false;
+      }
+      Written += frames;
+      if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return true;
+  }
+
+  TRun& Run;
+  TKeyChangeOutput& Output;
+  TWaveWrite& Writer;
+  std::uint64_t Frames;
+  const TStageFile& Dest;
+  std::uint64_t Written = 0;
+};
+
 // The linked method: both channels spliced together on one worker, resampled on the other.
 void StartLinked(TRun& run, int shift, std::uint32_t rate, std::uint32_t n, const TKeyChangeSetup& setup) {
   TChannel& channel = run.Channels[0];
@@ -254,58 +321,13 @@ TStageResult TEngine::KeyChange(const TStageFile& source, const TStageFile& dest
   if (n == 0) return fail({TFailureKind::NoAudio, source.Shown, {}});
   if (auto started = StartWorkers(run, KeyMethod, source, shift, n, setup); !started) return fail(started.Failure());
 
-  TKeyChangeOutput& output = *run.Output;
-  std::uint64_t written = 0;
-  std::optional<TFailure> failure;
-  // The frames the result holds: the song's, or as many as the file held when a read found it cut.
-  auto resultFrames = [&] {
-    return std::min<std::uint64_t>({n, run.Channels[0].CutAt.load(std::memory_order_acquire),
-                                    run.Channels[1].CutAt.load(std::memory_order_acquire)});
-  };
-  // Writes what both channels have finished, until the deadline; false when the file takes no more.
-  auto drain = [&](std::chrono::steady_clock::time_point deadline) {
-    while (std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
-      // Frames past a cut are the silence that stood in for the missing input.
-      const std::uint64_t limit = resultFrames();
-      frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, limit > written ? limit - written : 0));
-      if (frames == 0) continue;
-      if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) {
-        failure = WriteFailure(dest.Shown, writer.Error);
-        return false;
-      }
-      written += frames;
-      if (std::chrono::steady_clock::now() >= deadline) break;
-    }
-    return true;
-  };
-
-  Host.SetProgress(0);
-  bool result = false;
-  auto poll = std::chrono::steady_clock::now() + PollInterval;
-  for (;;) {
-    if (output.BothFinished()) {
-      Host.SetProgress(0);
-      Host.EndStage();
-      Host.BeginStage(TStage::WritingWave);
-      result = drain(std::chrono::steady_clock::time_point::max()) && written == resultFrames();
-      break;
-    }
-    // Asleep until a worker finishes, both queues are half full, or the poll is due: the workers
-    // have both cores to themselves, whatever the host's Wait does.
-    output.WaitUntil(poll);
-    if (!drain(poll)) break;
-    // A worker that stopped short (its input ended early) ends the stage; the other is stopped too.
-    if (output.WasAborted()) run.Stop();
-    if (std::chrono::steady_clock::now() < poll) continue;
-    if (Host.BreakRequested()) break;
-    Host.SetProgress(double(written) / double(n));
-    poll = std::chrono::steady_clock::now() + PollInterval;
-  }
-
+  TKeyWriter out(run, writer, n, dest);
+  const bool result = out.WriteAll(Host);
   run.Stop();
   Host.SetProgress(0);
   // The song was cut while it was read: the result holds what was there, and the user is told.
-  if (result && resultFrames() < n) Host.Warn({TWarningKind::CutShort, source.Shown});
+  if (result && out.ResultFrames() < n) Host.Warn({TWarningKind::CutShort, source.Shown});
+  std::optional<TFailure> failure = out.Failure;
   // The workers stopped short of the song's end: its data ended before its header said.
   if (!result && !failure)
     failure = Host.BreakRequested()

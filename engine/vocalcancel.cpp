@@ -219,6 +219,29 @@ private:
 // over; the calls are written in the song's order whichever thread ran them.
 namespace {
 
+// The half frame each call's second frame leaves over for the next block, in the song's order.
+class TCarry {
+public:
+  TCarry(int n, int bits) : N(n), Bits(bits), L(n / 2), R(n / 2) {}
+  // Finishes one call's block: the carry from the call before, then the call's own values, packed
+  // for the file; what the call leaves over becomes the carry.
+  void Finish(TCall& call) {
+    const int half = N / 2;
+    for (int i = 0; i < half; ++i) {
+      call.OutL[i] += L[i];
+      call.OutR[i] += R[i];
+    }
+    std::copy(call.OutL.begin() + N, call.OutL.begin() + N + half, L.begin());
+    std::copy(call.OutR.begin() + N, call.OutR.begin() + N + half, R.begin());
+    DoubleToPackedStereo(Bits, call.Packed.data(), call.OutL.data(), call.OutR.data(), static_cast<std::uint32_t>(N));
+  }
+
+private:
+  int N;
+  int Bits;
+  std::vector<double> L, R;
+};
+
 // The source of a spectral pass, opened: a stereo file with sound in it.
 TResult<int> OpenPassSource(TWaveRead& reader, const std::filesystem::path& source) {
   if (!reader.Open(source)) return OpenFailure(reader, source);
@@ -234,12 +257,10 @@ TResult<int> OpenPassSource(TWaveRead& reader, const std::filesystem::path& sour
 TStageResult TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile& output) {
   const int n = Settings.FrameLength;
   const auto blockFrames = static_cast<std::uint32_t>(n);
-  const int half = n / 2;
 
   TWaveRead reader;
   const TResult<int> rate = OpenPassSource(reader, source);
   if (!rate) return rate.Failure();
-  std::vector<double> carryL(half), carryR(half);
 
   TWaveWrite writer;
   const int bits = ResultBits == 24 ? 24 : 16;
@@ -249,18 +270,7 @@ TStageResult TEngine::VocalCancel(const std::filesystem::path& source, const TSt
   }
 
   Bins = BandBins(Settings, *rate);
-
-  // Finishes one call's block, in the song's order: the carry from the call before, then the
-  // call's own values, packed for the file.
-  const auto finish = [&](TCall& call) {
-    for (int i = 0; i < half; ++i) {
-      call.OutL[i] += carryL[i];
-      call.OutR[i] += carryR[i];
-    }
-    std::copy(call.OutL.begin() + n, call.OutL.begin() + n + half, carryL.begin());
-    std::copy(call.OutR.begin() + n, call.OutR.begin() + n + half, carryR.begin());
-    DoubleToPackedStereo(bits, call.Packed.data(), call.OutL.data(), call.OutR.data(), blockFrames);
-  };
+  TCarry carry(n, bits);
 
   Host.SetProgress(0);
   const int threads = std::clamp(PassThreads, 1, 2);
@@ -268,7 +278,7 @@ TStageResult TEngine::VocalCancel(const std::filesystem::path& source, const TSt
   // running or finishing a call that reads them, and the ring's end waits for it.
   TBlockRing blocks(TCallRing::SlotsFor(threads), blockFrames);
   TCallRing ring(
-      n, threads, [this](TCall& call) { call.Run(Settings, Bins); }, finish);
+      n, threads, [this](TCall& call) { call.Run(Settings, Bins); }, [&carry](TCall& call) { carry.Finish(call); });
   // The first block: whatever the file holds of it, the rest silence.
   const std::uint32_t first = blocks.Read(reader, 0);
 

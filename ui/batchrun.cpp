@@ -37,7 +37,7 @@ public:
     if (stage == Stage && percent == Percent) return;
     Stage = stage;
     Percent = percent;
-    // The key change's writing step names only itself, as it always has.
+    // The key change's writing step names only itself.
     const char* text = StageText(stage, Mode);
     const QString status = stage == TStage::WritingWave ? SystemText(QString::fromUtf8(text)) : StatusText(Name, text);
     PostQueued(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); });

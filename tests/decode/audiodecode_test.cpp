@@ -209,7 +209,7 @@ TEST(DecodeToWaveTest, NamesThatLookLikeAddressesAreLocalFiles) {
 }
 
 // Once the decoder has run, the library allocates at most 256 MiB at once, whatever a file makes
-// it ask for (a tag's declared length, a table's declared size); songs decode as before.
+// it ask for (a tag's declared length, a table's declared size); songs decode within that bound.
 TEST(DecodeToWaveTest, TheLibraryAllocatesAtMost256MiBAtOnce) {
   TTempDir dir;
   const TSong song = MakeSong(44100, 2, 0.5);

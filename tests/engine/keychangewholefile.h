@@ -11,7 +11,7 @@
 #include "engine/stagehost.h"
 #include "engine/simdlevel.h"
 
-// The key change as it ran before it streamed: both channels read whole into memory, spliced into
+// The key change on whole files: both channels read whole into memory, spliced into
 // whole stretched arrays and resampled in place. Nothing in the program calls it; the tests keep it
 // as the reference whose files the streaming stage (TEngine::KeyChange) must match byte for byte.
 // It takes about 9 bytes of memory per frame and channel.

@@ -242,8 +242,8 @@ TEST_F(PipelineTest, ALinkSwappedInForTheTemporaryNameIsNeverWrittenThroughNorBe
 }
 
 // Normalising rewrites the result's own temporary file in place (or, for the key change alone
-// without a shift, reads the source): the bytes are those of normalising a separate copy, as it
-// was done before, for every kind of source the modes take.
+// without a shift, reads the source): the bytes are those of normalising a separate copy, for
+// every kind of source the modes take.
 TEST_F(PipelineTest, NormalisingInPlaceGivesTheBytesOfNormalisingACopy) {
   const struct {
     TMode mode;
