@@ -1,9 +1,9 @@
 // libFuzzer target: arbitrary bytes as a song file through DecodeToWave.
 //
 // Besides the sanitizers' own checks it traps on broken promises: a success must leave a 24-bit
-// WAV file of one or two channels with sound in it that the WAV reader opens, and no failure; a
-// failure exactly one failure, naming the song or the output, and no file; a stop no failure and no
-// file; progress stays within 0 … 100 and ends at 0.
+// WAV file of one or two channels with sound in it that the WAV reader opens; a failure names the
+// song or the output and leaves no file; a stop comes back as one (Cancelled) only when it was
+// asked for, and leaves no file; progress stays within 0 … 1 and ends at 0.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
