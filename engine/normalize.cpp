@@ -91,7 +91,7 @@ TStageResult TEngine::Normalize(const TStageFile& input, const TStageFile& outpu
     return CreateFailure(output.Shown, writer.Error);
 
   Host.SetProgress(0);
-  const TStageResult result = run.Run(writer);
+  TStageResult result = run.Run(writer);
   // A file whose header cannot be finalised (full disk) is not a finished output.
   const bool closed = writer.Close();
   Host.SetProgress(0);

@@ -81,8 +81,8 @@ TStageResult RunSong(const TSongJob& job, TEngine& engine, TSongHost& host, cons
   std::error_code ec;
   fs::create_directory(decoded.parent_path(), ec);
   host.BeginStage(TStage::Decode);
-  const TStageResult decodedOk = ec ? TStageResult(TFailure{TFailureKind::TempFolder, decoded.parent_path(), ec})
-                                    : DecodeToWave(job.Source, decoded, host);
+  TStageResult decodedOk = ec ? TStageResult(TFailure{TFailureKind::TempFolder, decoded.parent_path(), ec})
+                              : DecodeToWave(job.Source, decoded, host);
   host.EndStage();
   if (!decodedOk) return decodedOk;
   return engine.ProcessSingleFile(decoded, job.OutputFolder, job.KeyShift);
