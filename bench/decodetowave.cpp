@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   TSilentHost host;
-  return DecodeToWave(argv[1], argv[2], host) ? 0 : 1;
+  return Succeeded(DecodeToWave(argv[1], argv[2], host)) ? 0 : 1;
 }

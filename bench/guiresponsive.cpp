@@ -170,11 +170,8 @@ public:
     if (Current == TStage::SpectralPass || Current == TStage::Normalize)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  void SetProgress(int) override { QApplication::processEvents(); }
+  void SetProgress(double) override { QApplication::processEvents(); }
   bool BreakRequested() const override { return false; }
-  void Fail(const TFailure& failure) override {
-    std::fprintf(stderr, "failure %d: %s\n", static_cast<int>(failure.Kind), failure.Path.c_str());
-  }
 
 private:
   TStage Current = TStage::Decode;
@@ -240,7 +237,10 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     wall.start();
     TProbe probe;
-    QTimer::singleShot(0, [&] { engine.ProcessSingleFile(song.toStdString(), (output + "/design").toStdString(), 0); });
+    QTimer::singleShot(0, [&] {
+      if (const auto done = engine.ProcessSingleFile(song.toStdString(), (output + "/design").toStdString(), 0); !done)
+        std::fprintf(stderr, "failure %d: %s\n", static_cast<int>(done.Failure().Kind), done.Failure().Path.c_str());
+    });
     QApplication::processEvents();
     QApplication::processEvents();
     elapsedDesign = wall.elapsed() / 1000.0;

@@ -214,7 +214,7 @@ int Shift(const char* in, const char* out, int shift, bool whole, TKeyMethod met
   TSilentHost host;
   TEngine engine(host);
   engine.KeyMethod = method;
-  return (whole ? KeyChangeWholeFile(host, in, out, shift) : engine.KeyChange(in, out, shift)) ? 0 : 1;
+  return Succeeded(whole ? KeyChangeWholeFile(host, in, out, shift) : engine.KeyChange(in, out, shift)) ? 0 : 1;
 }
 
 struct TStereoSignal {

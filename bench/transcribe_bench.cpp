@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   extraction.Mode = static_cast<int>(TMode::ExtractVocal);
   ApplyModeDefaults(extraction);
   engine.Settings = SettingsFromPositions(extraction);
-  if (!WriteSong(song, seconds) || !engine.VocalCancel(song, Vocal)) {
+  if (!WriteSong(song, seconds) || !Succeeded(engine.VocalCancel(song, Vocal))) {
     std::fprintf(stderr, "could not make the extracted vocal in %s\n", dir.c_str());
     fs::remove_all(dir);
     return 1;

@@ -77,7 +77,7 @@ int RunPass(const char* in, const char* out, const char* mode, const char* frame
   TEngine engine(host);
   engine.Settings = ModeSettings(std::atoi(mode), std::atoi(frameLength));
   engine.PassThreads = threads;
-  return engine.VocalCancel(in, out) ? 0 : 1;
+  return Succeeded(engine.VocalCancel(in, out)) ? 0 : 1;
 }
 
 }  // namespace

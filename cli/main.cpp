@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <stop_token>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,8 +21,10 @@
 #include "cli/progressboard.h"
 #include "cli/terminalprogress.h"
 #include "cli/texts.h"
-#include "engine/tempfolder.h"
+#include "engine/logger.h"
 #include "engine/outputnames.h"
+#include "engine/progress.h"
+#include "engine/tempfolder.h"
 #include "song/analysesong.h"
 #include "song/completeresult.h"
 #include "song/processsong.h"
@@ -52,7 +56,7 @@ public:
     const auto base = PrivateTempFolder(error);
     if (!base) return false;
     SweepLeftovers(*base);
-    const auto dir = MakeUniqueFolder(*base, "cli-");
+    const auto dir = MakeUniqueFolder(*base, TempNames::RunFolder);
     if (!dir) {
       error = base->string();
       return false;
@@ -67,6 +71,17 @@ private:
 };
 
 std::mutex StdoutLock;
+
+// The run's log on the terminal: its lines go between the board's, as the songs' errors do.
+class TBoardLog final : public TLogger {
+public:
+  explicit TBoardLog(TProgressBoard& board) : Board(board) {}
+  void Note(std::string_view text) override { Board.Error("note", std::string(text)); }
+  void Warning(std::string_view text) override { Board.Error("warning", std::string(text)); }
+
+private:
+  TProgressBoard& Board;
+};
 
 // The options that apply a suggestion, as --auto would apply it in `mode`.
 std::string SuggestedOptions(const TVoiceSuggestion& suggestion, TMode mode) {
@@ -87,8 +102,7 @@ std::optional<TVoiceSuggestion> Suggest(const std::filesystem::path& file, const
                                         const std::stop_token& stop, TProgressBoard& board, int line) {
   const std::string label = DisplayName(file) + ": " + Text(TText::Analysing);
   const TSongAnalysis analysis = AnalyseAnySong(
-      file, TAnalysisOptions{}, stop, [&](double f) { board.Update(line, static_cast<int>(f * 100.0 + 0.5), label); },
-      jobFolder);
+      file, TAnalysisOptions{}, stop, [&](double f) { board.Update(line, PercentOf(f), label); }, jobFolder);
   std::optional<TFailure> failure;
   switch (analysis.Outcome) {
     case TAnalysisOutcome::Done: return SuggestVoiceSettings(analysis.Histograms);
@@ -137,7 +151,8 @@ bool ProcessOne(const TCommandLine& cmd, const std::filesystem::path& file, cons
     settings = ApplySuggestion(settings, *suggestion);
   }
   TTerminalProgress progress(board, line, file, settings.Mode);
-  const TSongOutcome outcome = ProcessSong(job, settings, progress, stop);
+  TBoardLog log(board);
+  const TSongOutcome outcome = ProcessSong(job, settings, progress, stop, log);
   if (outcome.Failure) board.Error(file.string(), TTerminalProgress::FailureLine(file, *outcome.Failure));
   for (const TWarning& warning : outcome.Warnings)
     board.Error(file.string(), std::string(Text(TText::Warning)) + ": " + WarningText(warning));

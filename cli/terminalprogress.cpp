@@ -4,12 +4,13 @@
 
 #include "cli/texts.h"
 #include "engine/outputnames.h"
+#include "engine/progress.h"
 
 TTerminalProgress::TTerminalProgress(TProgressBoard& board, int line, const std::filesystem::path& file, TMode mode)
     : Board(board), Line(line), DisplayName(::DisplayName(file)), Mode(mode) {}
 
 void TTerminalProgress::Progress(TStage stage, double fraction) {
-  const int percent = static_cast<int>(std::lround(fraction * 100.0));
+  const int percent = PercentOf(fraction);
   if (stage == Stage && percent == Percent) return;
   Stage = stage;
   Percent = percent;

@@ -266,8 +266,7 @@ private:
   void ShowProgress() {
     if (FileSize <= 0) return;
     const double f = std::clamp(static_cast<double>(avio_tell(Format->pb)) / static_cast<double>(FileSize), 0.0, 1.0);
-    const int position = static_cast<int>(std::trunc(100.0 * f + 0.5));
-    if (position != Position) Host.SetProgress(Position = position);
+    if (f != Position) Host.SetProgress(Position = f);
   }
 
   TStageHost& Host;
@@ -281,7 +280,7 @@ private:
   bool IsAdtsLc = false;
   bool IsMp4 = false;
   std::int64_t FileSize = -1;
-  int Position = 0;
+  double Position = 0.0;
 
   fs::path WavPath;
   TWaveWrite Writer;
@@ -303,14 +302,13 @@ bool IsPlainWave(const fs::path& path) {
   return reader.Open(path);
 }
 
-bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& host) {
+TStageResult DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& host) {
   PrepareLibraries();
   host.SetProgress(0);
-  TOutcome outcome;
   std::optional<TFailure> failure;
   {
     TDecodeRun run(host);
-    outcome = run.Run(source, wavPath);
+    const TOutcome outcome = run.Run(source, wavPath);
     run.CloseOutput();
     switch (outcome) {
       case TOutcome::Unreadable:
@@ -322,15 +320,15 @@ bool DecodeToWave(const fs::path& source, const fs::path& wavPath, TStageHost& h
       case TOutcome::TooLong: failure = TFailure{TFailureKind::TooLong, source, {}}; break;
       case TOutcome::RateUnsupported: failure = TFailure{TFailureKind::RateUnsupported, source, {}}; break;
       case TOutcome::WriteFailed: failure = WriteFailure(wavPath, run.WriteError()); break;
-      case TOutcome::Cancelled:
+      case TOutcome::Cancelled: failure = Stopped(source); break;
       case TOutcome::Done: break;
     }
   }
   host.SetProgress(0);
-  if (outcome == TOutcome::Done) return true;
+  if (!failure) return {};
 
   std::error_code ec;
-  fs::remove(wavPath, ec);
-  if (failure) host.Fail(*failure);
-  return false;
+  if (!fs::remove(wavPath, ec) && ec)
+    host.Log().Warning("cannot remove the decoded copy " + wavPath.string() + ": " + ec.message());
+  return *failure;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/result.h"
 #include "engine/stagehost.h"
 
 // Decodes a song as users have it (MP3, M4A/AAC, FLAC, Ogg Vorbis, Opus, or a WAV file the reader
@@ -16,9 +17,9 @@
 //   records them (MP3 with its encoder tag, M4A, Ogg, Opus); an ADTS .aac stream, which records
 //   nothing, loses the usual 1024 priming frames of AAC-LC. So the decoded sound starts where the
 //   original did.
-// - Runs as a stage: progress 0 … 100 by the share of the source read, the stop request tested
-//   after every packet, progress back to 0 at the end. Returns true on success. On failure it
-//   reports one failure through the host; on a stop none. In both cases no file is left at wavPath.
+// - Runs as a stage: progress 0 … 1 by the share of the source read, the stop request tested
+//   after every packet, progress back to 0 at the end. Returns its one failure, or a Cancelled one
+//   on a stop; in both cases no file is left at wavPath.
 // - Opens regular local files only (no FIFO or device, no network or other protocol, whatever the
 //   name looks like) and only the container formats listed above; the system's reason for a file
 //   that cannot be opened goes with the failure. Prints nothing. Calls with separate paths may run on
@@ -26,4 +27,4 @@
 // True when the WAV reader takes the file as it is, so that no decoding is needed.
 bool IsPlainWave(const std::filesystem::path& path);
 
-bool DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TStageHost& host);
+TStageResult DecodeToWave(const std::filesystem::path& source, const std::filesystem::path& wavPath, TStageHost& host);

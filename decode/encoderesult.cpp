@@ -361,12 +361,17 @@ class TEncodeRun {
 public:
   TEncodeRun(TStageHost& host, const TStageFile& result) : Host(host), Result(result) { Sink.Fd = result.Fd; }
 
-  bool Run(const TStageFile& wave, const TResultOptions& options, int bits, const TSongTags* tags, int threads) {
+  // The encoding, or why it did not finish.
+  TStageResult Run(const TStageFile& wave, const TResultOptions& options, int bits, const TSongTags* tags,
+                   int threads) {
     Threads = threads;
-    if (!Reader.Open(wave.ReadPath())) {
-      Host.Fail(OpenFailure(Reader, wave.Shown));
-      return false;
-    }
+    if (EncodeAll(wave, options, bits, tags)) return {};
+    return Why.value_or(Stopped(Result.Shown));
+  }
+
+private:
+  bool EncodeAll(const TStageFile& wave, const TResultOptions& options, int bits, const TSongTags* tags) {
+    if (!Reader.Open(wave.ReadPath())) return Fail(OpenFailure(Reader, wave.Shown));
     Channels = Reader.Format.nChannels == 1 ? 1 : 2;
     const auto headerRate = static_cast<std::int32_t>(Reader.Format.nSamplesPerSec);
     Rate = headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
@@ -379,11 +384,14 @@ public:
     return true;
   }
 
-private:
+  // Keeps the first failure; false, so that a step can return it.
+  bool Fail(const TFailure& failure) {
+    if (!Why) Why = failure;
+    return false;
+  }
   bool Refuse(std::error_code reason) {
     if (Sink.Error) reason = Sink.Error;
-    Host.Fail(WriteFailure(Result.Shown, reason));
-    return false;
+    return Fail(WriteFailure(Result.Shown, reason));
   }
   bool Unsupported() { return Refuse(std::make_error_code(std::errc::function_not_supported)); }
 
@@ -521,12 +529,9 @@ private:
                                  : Convert(in, static_cast<int>(n));
       if (!queued || !Encode(false)) return false;
       if (Host.BreakRequested()) return false;
-      Host.SetProgress(static_cast<int>(100.0 * Reader.GetPosition() + 0.5));
+      Host.SetProgress(Reader.GetPosition());
     }
-    if (Reader.Error) {
-      Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, Reader.Error});
-      return false;
-    }
+    if (Reader.Error) return Fail({TFailureKind::SourceUnreadable, Result.Shown, Reader.Error});
     if (!(floats || Convert(nullptr, 0)) || !Encode(true)) return false;
     if (avcodec_send_frame(Encoder.get(), nullptr) < 0 || !Drain())
       return Refuse(std::make_error_code(std::errc::io_error));
@@ -598,7 +603,7 @@ private:
     const auto step = [&](const std::uint8_t* bytes, int count, std::int64_t at) {
       if (md5) av_md5_update(md5.get(), bytes, count * static_cast<int>(Stored.FrameBytes()));
       if (Host.BreakRequested()) return false;
-      Host.SetProgress(static_cast<int>(100.0 * static_cast<double>(at) / static_cast<double>(split) + 0.5));
+      Host.SetProgress(static_cast<double>(at) / static_cast<double>(split));
       return true;
     };
     bool readFailed = false;
@@ -625,10 +630,7 @@ private:
       }
     }
     if (problem == std::errc::operation_canceled) return false;
-    if (readFailed) {
-      Host.Fail({TFailureKind::SourceUnreadable, Result.Shown, problem});
-      return false;
-    }
+    if (readFailed) return Fail({TFailureKind::SourceUnreadable, Result.Shown, problem});
     if (problem) return Refuse(problem);
     if (parted && !WriteTail(tail, split, total, block, sizes, *md5)) return false;
     Host.SetProgress(0);
@@ -717,6 +719,7 @@ private:
 
   TStageHost& Host;
   const TStageFile& Result;
+  std::optional<TFailure> Why;
   TWaveRead Reader;
   int Channels = 2;
   int Rate = 0;
@@ -737,46 +740,35 @@ private:
 };
 
 // A 24-bit WAV file of the finished WAV file, through the WAV writer's own rounding.
-bool WriteWave24(const TStageFile& wave, const TStageFile& result, TStageHost& host) {
+TStageResult WriteWave24(const TStageFile& wave, const TStageFile& result, TStageHost& host) {
   TWaveRead reader;
-  if (!reader.Open(wave.ReadPath())) {
-    host.Fail(OpenFailure(reader, wave.Shown));
-    return false;
-  }
+  if (!reader.Open(wave.ReadPath())) return OpenFailure(reader, wave.Shown);
   const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
   TWaveWrite writer;
   if (!OpenWriter(writer, result, headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate, 24,
-                  reader.Format.nChannels == 1 ? 1 : 2)) {
-    host.Fail(CreateFailure(result.Shown, writer.Error));
-    return false;
-  }
+                  reader.Format.nChannels == 1 ? 1 : 2))
+    return CreateFailure(result.Shown, writer.Error);
   std::vector<double> left(ReadBlock), right(ReadBlock);
-  bool ok = true;
+  std::optional<TFailure> failure;
   host.SetProgress(0);
   for (;;) {
     const std::uint32_t n = reader.ReadAsDoubleStereo(left.data(), right.data(), ReadBlock);
     if (n == 0) break;
     if (!writer.WriteInDoubleStereo(left.data(), right.data(), n)) {
-      host.Fail(WriteFailure(result.Shown, writer.Error));
-      ok = false;
+      failure = WriteFailure(result.Shown, writer.Error);
       break;
     }
     if (host.BreakRequested()) {
-      ok = false;
+      failure = Stopped(wave.Shown);
       break;
     }
-    host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+    host.SetProgress(reader.GetPosition());
   }
-  if (ok && reader.Error) {
-    host.Fail({TFailureKind::SourceUnreadable, wave.Shown, reader.Error});
-    ok = false;
-  }
-  if (!writer.Close() && ok) {
-    host.Fail(WriteFailure(result.Shown, writer.Error));
-    ok = false;
-  }
+  if (!failure && reader.Error) failure = TFailure{TFailureKind::SourceUnreadable, wave.Shown, reader.Error};
+  if (!writer.Close() && !failure) failure = WriteFailure(result.Shown, writer.Error);
   host.SetProgress(0);
-  return ok;
+  if (failure) return *failure;
+  return {};
 }
 
 }  // namespace
@@ -811,7 +803,7 @@ std::string Base64(const std::string& bytes) {
   return text;
 }
 
-bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& host) {
+TStageResult AppendWaveTags(const TStageFile& wave, const TSongTags& tags) {
   static constexpr std::pair<const char*, const char*> InfoNames[] = {
       {"INAM", "title"}, {"IART", "artist"}, {"IPRD", "album"}, {"ITRK", "track"}, {"ICRD", "date"}, {"IGNR", "genre"}};
   std::string info = "INFO";
@@ -825,42 +817,38 @@ bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& h
     info += '\0';
     if ((value.size() + 1) % 2 != 0) info += '\0';
   }
-  if (info.size() == 4) return true;
+  if (info.size() == 4) return {};
   std::string chunk = "LIST";
   PutLittle32(chunk, static_cast<std::uint32_t>(info.size()));
   chunk += info;
 
   struct stat status {};
-  if (::fstat(wave.Fd, &status) != 0) {
-    host.Fail(WriteFailure(wave.Shown, SystemError(errno)));
-    return false;
-  }
+  if (::fstat(wave.Fd, &status) != 0) return WriteFailure(wave.Shown, SystemError(errno));
   const std::int64_t end = status.st_size;
   std::string riffSize;
   PutLittle32(riffSize, static_cast<std::uint32_t>(end + static_cast<std::int64_t>(chunk.size()) - 8));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
   std::error_code problem = WriteAllAt(wave.Fd, bytes, chunk.size(), end);
   if (!problem) problem = WriteAllAt(wave.Fd, reinterpret_cast<const std::uint8_t*>(riffSize.data()), 4, 4);
-  if (problem) {
-    host.Fail(WriteFailure(wave.Shown, problem));
-    return false;
-  }
-  return true;
+  if (problem) return WriteFailure(wave.Shown, problem);
+  return {};
 }
 
-bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
-                  const TSongTags* tags, TStageHost& host, int threads) {
+TStageResult EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
+                          const TSongTags* tags, TStageHost& host, int threads) {
   PrepareLibraries();
   if (IsWaveFormat(options.Format)) {
     // A 24-bit WAV file, or a WAV file that gains its tags in place.
-    const bool rewritten = wave.Fd != result.Fd;
-    if (rewritten && !WriteWave24(wave, result, host)) return false;
-    return tags == nullptr || AppendWaveTags(result, *tags, host);
+    if (wave.Fd != result.Fd) {
+      if (auto written = WriteWave24(wave, result, host); !written) return written;
+    }
+    if (tags == nullptr) return {};
+    return AppendWaveTags(result, *tags);
   }
   TEncodeRun run(host, result);
-  const bool ok = run.Run(wave, options, bits, tags, threads);
+  TStageResult done = run.Run(wave, options, bits, tags, threads);
   host.SetProgress(0);
-  return ok;
+  return done;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "decode/songtags.h"
+#include "engine/result.h"
 #include "engine/resultformat.h"
 #include "engine/stagefile.h"
 #include "engine/stagehost.h"
@@ -27,10 +28,10 @@
 //   `threads` 2 and a song of more than a few seconds, it is encoded in two parts at once, each
 //   by an encoder of its own, and the frames joined in order (see RenumberFlacFrame); the file is
 //   the one a single encoder writes.
-// - Runs as a stage: progress 0 … 100 by the share of the WAV file read, the stop request tested
-//   after every block; returns false on failure (reported through the host) or stop.
-bool EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
-                  const TSongTags* tags, TStageHost& host, int threads = 1);
+// - Runs as a stage: progress 0 … 1 by the share of the WAV file read, the stop request tested
+//   after every block; returns its one failure, or a Cancelled one on a stop.
+TStageResult EncodeResult(const TStageFile& wave, const TStageFile& result, const TResultOptions& options, int bits,
+                          const TSongTags* tags, TStageHost& host, int threads = 1);
 
 // A FLAC frame of fixed block size (`size` bytes at `frame`) as frame number `number`, into `out`:
 // the UTF-8 coded number in its header replaced, and the header's CRC-8 and the frame's CRC-16
@@ -39,8 +40,8 @@ bool RenumberFlacFrame(const std::uint8_t* frame, std::size_t size, std::uint32_
 
 // Adds the tags to the finished WAV file held at `wave` as a LIST INFO chunk after its data, and
 // fixes the RIFF size. Title, artist, album, track, date and genre; the other fields have no
-// INFO name. False with the failure reported.
-bool AppendWaveTags(const TStageFile& wave, const TSongTags& tags, TStageHost& host);
+// INFO name.
+TStageResult AppendWaveTags(const TStageFile& wave, const TSongTags& tags);
 
 // The width and height of a PNG or JPEG image from its header; 0 × 0 when it is neither.
 struct TImageSize {

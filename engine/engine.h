@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/keyshift.h"
+#include "engine/result.h"
 #include "engine/resultformat.h"
 #include "engine/settings.h"
 #include "engine/stagefile.h"
@@ -16,8 +17,8 @@ class TComplexFFT;
 //
 // Contract:
 // - Every stage runs on the calling thread (the key change adds two workers it joins itself),
-//   reports progress and its failure only through the host, tests the stop request after each
-//   block, and returns false on failure or stop. A stage reports at most one failure.
+//   reports progress only through the host, tests the stop request after each block, and returns
+//   its one failure, or a Cancelled one when it was stopped (engine/result.h).
 // - Settings are read as they stand when a stage starts.
 // - A stage writes its output where it is told; the pipeline writes every result under a
 //   temporary name in the output folder, through the descriptor it made it with, and gives it the
@@ -43,27 +44,26 @@ public:
   // The last stage, TStage::Encode, when the result is not the WAV file the stages write: it makes
   // `result` from the finished WAV `wave`. With FinishInPlace both are the same held file (a WAV
   // that only gains a chunk); otherwise `result` is a fresh held file of its own and `wave` a
-  // partial result beside it that goes once the song is done. Reports its failure through the
-  // host like any stage. Empty: the WAV file is the result.
-  std::function<bool(const TStageFile& wave, const TStageFile& result)> Finish;
+  // partial result beside it that goes once the song is done. Returns its failure like any stage.
+  // Empty: the WAV file is the result.
+  std::function<TStageResult(const TStageFile& wave, const TStageFile& result)> Finish;
   bool FinishInPlace = false;
 
-  // The results of `source` in `destinationFolder`, or false with the failure reported. The
-  // names the results are given are those of `resultSource`, which is `source` unless a decoded
-  // copy stands in for the song the user chose.
-  bool ProcessSingleFile(const std::filesystem::path& source, const std::filesystem::path& destinationFolder,
-                         int keyShift);
+  // The results of `source` in `destinationFolder`, or the failure that kept them from being
+  // written; nothing of them is left then.
+  TStageResult ProcessSingleFile(const std::filesystem::path& source, const std::filesystem::path& destinationFolder,
+                                 int keyShift);
 
-  bool VocalCancel(const std::filesystem::path& source, const TStageFile& output);
+  TStageResult VocalCancel(const std::filesystem::path& source, const TStageFile& output);
   void ProcessTwoFrames(TComplexFFT& fftL, TComplexFFT& fftR, const double* inL, const double* inR, double* outL,
                         double* outR);
   // Normalises `input` into `output`; the same held file for both rewrites it in place, which
   // takes a file in the writer's own layout (the 46-byte header).
-  bool Normalize(const TStageFile& input, const TStageFile& output);
-  bool KeyChange(const TStageFile& source, const TStageFile& dest, int shift);
+  TStageResult Normalize(const TStageFile& input, const TStageFile& output);
+  TStageResult KeyChange(const TStageFile& source, const TStageFile& dest, int shift);
   // The melody of `wavPath` as a MIDI file, its notes moved by `keyShift` semitones: the
   // transcription reads the audio before its key change, and the file follows the result's key.
-  bool ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath, int keyShift = 0);
+  TStageResult ConvertToSMF(const TStageFile& wavPath, const TStageFile& midPath, int keyShift = 0);
 
   TStageHost& Host;
 

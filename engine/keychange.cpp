@@ -172,12 +172,9 @@ struct TRun {
 };
 
 // The classic method: each channel spliced at its own periods by a worker with a reader of its own.
-bool StartClassic(TStageHost& host, TRun& run, const TStageFile& source, std::uint32_t n,
-                  const TKeyChangeSetup& setup) {
-  if (!run.Channels[1].Reader.Open(source.ReadPath())) {
-    host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[1].Reader.Error});
-    return false;
-  }
+TStageResult StartClassic(TRun& run, const TStageFile& source, std::uint32_t n, const TKeyChangeSetup& setup) {
+  if (!run.Channels[1].Reader.Open(source.ReadPath()))
+    return TFailure{TFailureKind::SourceUnreadable, source.Shown, run.Channels[1].Reader.Error};
   const std::uint64_t stretchedCount = StretchedCountFor(run.Channels[0].Reader.SampleCount, setup.Ratio);
   for (int c = 0; c < 2; ++c) {
     TChannel& channel = run.Channels[c];
@@ -192,135 +189,152 @@ bool StartClassic(TStageHost& host, TRun& run, const TStageFile& source, std::ui
     TKeyChangeThread& worker = run.Channels[c].Worker;
     worker.Start([output = run.Output.get(), &worker, c] { output->Finish(c, worker.Complete()); });
   }
-  return true;
+  return {};
+}
+
+// What the workers finish, written to the result in the song's order, with the stage's progress
+// and its look at the stop request between writes.
+class TKeyWriter {
+public:
+  TKeyWriter(TRun& run, TWaveWrite& writer, std::uint32_t frames, const TStageFile& dest)
+      : Run(run), Output(*run.Output), Writer(writer), Frames(frames), Dest(dest) {}
+
+  // The frames the result holds: the song's, or as many as the file held when a read found it cut.
+  std::uint64_t ResultFrames() const {
+    return std::min<std::uint64_t>({Frames, Run.Channels[0].CutAt.load(std::memory_order_acquire),
+                                    Run.Channels[1].CutAt.load(std::memory_order_acquire)});
+  }
+
+  // Writes until both workers have finished and all they made is written (true), or until the
+  // file takes no more, a worker stops short or a stop is requested (false).
+  bool WriteAll(TStageHost& host) {
+    host.SetProgress(0);
+    auto poll = std::chrono::steady_clock::now() + PollInterval;
+    for (;;) {
+      if (Output.BothFinished()) {
+        host.SetProgress(0);
+        host.EndStage();
+        host.BeginStage(TStage::WritingWave);
+        return Drain(std::chrono::steady_clock::time_point::max()) && Written == ResultFrames();
+      }
+      // Asleep until a worker finishes, both queues are half full, or the poll is due: the workers
+      // have both cores to themselves, whatever the host's Wait does.
+      Output.WaitUntil(poll);
+      if (!Drain(poll)) return false;
+      // A worker that stopped short (its input ended early) ends the stage; the other is stopped
+      // too.
+      if (Output.WasAborted()) Run.Stop();
+      if (std::chrono::steady_clock::now() < poll) continue;
+      if (host.BreakRequested()) return false;
+      host.SetProgress(double(Written) / double(Frames));
+      poll = std::chrono::steady_clock::now() + PollInterval;
+    }
+  }
+
+  std::optional<TFailure> Failure;  // the file took no more
+
+private:
+  // Writes what both channels have finished, until the deadline; false when the file takes no more.
+  bool Drain(std::chrono::steady_clock::time_point deadline) {
+    while (std::uint32_t frames = Output.Take(Run.Left.data(), Run.Right.data(), QueueCapacity)) {
+      // Frames past a cut are the silence that stood in for the missing input.
+      const std::uint64_t limit = ResultFrames();
+      frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, limit > Written ? limit - Written : 0));
+      if (frames == 0) continue;
+      if (!Writer.WriteInFloatStereo(Run.Left.data(), Run.Right.data(), frames)) {
+        Failure = WriteFailure(Dest.Shown, Writer.Error);
+        return false;
+      }
+      Written += frames;
+      if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return true;
+  }
+
+  TRun& Run;
+  TKeyChangeOutput& Output;
+  TWaveWrite& Writer;
+  std::uint64_t Frames;
+  const TStageFile& Dest;
+  std::uint64_t Written = 0;
+};
+
+// The linked method: both channels spliced together on one worker, resampled on the other.
+void StartLinked(TRun& run, int shift, std::uint32_t rate, std::uint32_t n, const TKeyChangeSetup& setup) {
+  TChannel& channel = run.Channels[0];
+  run.Splicer = std::make_unique<TLinkedSplicer>(
+      shift, rate, n,
+      [&channel](float* left, float* right, std::uint32_t count) { return channel.ReadBoth(left, right, count); });
+  run.Resampler = std::make_unique<TKeyResampler>(
+      setup.Ratio, n,
+      [&run](float* left, float* right, std::uint32_t count) { return run.TakeStretched(left, right, count); });
+  run.Stretched = std::make_unique<TKeyChangeOutput>(StretchedCapacity);
+  for (auto* buffer : {&run.SpliceLeft, &run.SpliceRight}) buffer->assign(StretchedPiece, 0.0f);
+  for (auto* buffer : {&run.ResampledLeft, &run.ResampledRight}) buffer->assign(OutputBlock, 0.0f);
+  run.StartLinked(n);
+}
+
+// The workers of either method, with the queues to the writer; their memory is all taken here.
+TStageResult StartWorkers(TRun& run, TKeyMethod method, const TStageFile& source, int shift, std::uint32_t n,
+                          const TKeyChangeSetup& setup) {
+  try {
+    run.Output = std::make_unique<TKeyChangeOutput>(QueueCapacity);
+    run.Left.assign(QueueCapacity, 0.0f);
+    run.Right.assign(QueueCapacity, 0.0f);
+    if (method == TKeyMethod::Classic) return StartClassic(run, source, n, setup);
+    StartLinked(run, shift, run.Channels[0].Reader.Format.nSamplesPerSec, n, setup);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return TFailure{TFailureKind::OutOfMemory, source.Shown, std::make_error_code(std::errc::not_enough_memory)};
+  } catch (...) {
+    return TFailure{TFailureKind::OutOfMemory, source.Shown, {}};
+  }
 }
 }  // namespace
 
-bool TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int shift) {
-  if (shift == 0) return true;
+TStageResult TEngine::KeyChange(const TStageFile& source, const TStageFile& dest, int shift) {
+  if (shift == 0) return {};
 
   TRun run;
   TWaveRead& reader = run.Channels[0].Reader;
-  if (!reader.Open(source.ReadPath())) {
-    Host.Fail(OpenFailure(reader, source.Shown));
-    return false;
-  }
+  if (!reader.Open(source.ReadPath())) return OpenFailure(reader, source.Shown);
   const TWaveFormat format = reader.Format;
   // The windows are sized from the rate: only a taken one (the reader lets 0 through, which has no
   // pitch period at all).
-  if (!IsTakenSampleRate(format.nSamplesPerSec)) {
-    Host.Fail({TFailureKind::RateUnsupported, source.Shown, {}});
-    return false;
-  }
+  if (!IsTakenSampleRate(format.nSamplesPerSec)) return TFailure{TFailureKind::RateUnsupported, source.Shown, {}};
   const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
 
   TWaveWrite writer;
-  if (!OpenWriter(writer, dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
-    Host.Fail(CreateFailure(dest.Shown, writer.Error));
-    return false;
-  }
+  if (!OpenWriter(writer, dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels))
+    return CreateFailure(dest.Shown, writer.Error);
   // Every return below leaves dest a valid WAV file of the frames written so far, closed by the
   // writer's destructor at the latest; the workers are stopped and joined by the run's.
-  auto fail = [&] {
+  auto fail = [&](const TFailure& failure) {
     run.Stop();
     writer.Close();
-    return false;
+    return failure;
   };
 
   // Memory: a few hundred kilobytes per channel for the windows of the splicing and the resampling,
   // and the queues to the writer, however long the song.
   const std::uint32_t n = FramesInFile(reader);
-  if (n == 0) {
-    Host.Fail({TFailureKind::NoAudio, source.Shown, {}});
-    return fail();
-  }
-  try {
-    run.Output = std::make_unique<TKeyChangeOutput>(QueueCapacity);
-    run.Left.assign(QueueCapacity, 0.0f);
-    run.Right.assign(QueueCapacity, 0.0f);
-    if (KeyMethod == TKeyMethod::Classic) {
-      if (!StartClassic(Host, run, source, n, setup)) return fail();
-    } else {
-      TChannel& channel = run.Channels[0];
-      run.Splicer = std::make_unique<TLinkedSplicer>(
-          shift, format.nSamplesPerSec, n,
-          [&channel](float* left, float* right, std::uint32_t count) { return channel.ReadBoth(left, right, count); });
-      run.Resampler = std::make_unique<TKeyResampler>(
-          setup.Ratio, n,
-          [&run](float* left, float* right, std::uint32_t count) { return run.TakeStretched(left, right, count); });
-      run.Stretched = std::make_unique<TKeyChangeOutput>(StretchedCapacity);
-      for (auto* buffer : {&run.SpliceLeft, &run.SpliceRight}) buffer->assign(StretchedPiece, 0.0f);
-      for (auto* buffer : {&run.ResampledLeft, &run.ResampledRight}) buffer->assign(OutputBlock, 0.0f);
-      run.StartLinked(n);
-    }
-  } catch (const std::bad_alloc&) {
-    Host.Fail({TFailureKind::OutOfMemory, source.Shown, std::make_error_code(std::errc::not_enough_memory)});
-    return fail();
-  } catch (...) {
-    Host.Fail({TFailureKind::OutOfMemory, source.Shown, {}});
-    return fail();
-  }
+  if (n == 0) return fail({TFailureKind::NoAudio, source.Shown, {}});
+  if (auto started = StartWorkers(run, KeyMethod, source, shift, n, setup); !started) return fail(started.Failure());
 
-  TKeyChangeOutput& output = *run.Output;
-  std::uint64_t written = 0;
-  bool writeFailed = false;
-  // The frames the result holds: the song's, or as many as the file held when a read found it cut.
-  auto resultFrames = [&] {
-    return std::min<std::uint64_t>({n, run.Channels[0].CutAt.load(std::memory_order_acquire),
-                                    run.Channels[1].CutAt.load(std::memory_order_acquire)});
-  };
-  // Writes what both channels have finished, until the deadline; false when the file takes no more.
-  auto drain = [&](std::chrono::steady_clock::time_point deadline) {
-    while (std::uint32_t frames = output.Take(run.Left.data(), run.Right.data(), QueueCapacity)) {
-      // Frames past a cut are the silence that stood in for the missing input.
-      const std::uint64_t limit = resultFrames();
-      frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, limit > written ? limit - written : 0));
-      if (frames == 0) continue;
-      if (!writer.WriteInFloatStereo(run.Left.data(), run.Right.data(), frames)) {
-        Host.Fail(WriteFailure(dest.Shown, writer.Error));
-        writeFailed = true;
-        return false;
-      }
-      written += frames;
-      if (std::chrono::steady_clock::now() >= deadline) break;
-    }
-    return true;
-  };
-
-  Host.SetProgress(0);
-  bool result = false;
-  auto poll = std::chrono::steady_clock::now() + PollInterval;
-  for (;;) {
-    if (output.BothFinished()) {
-      Host.SetProgress(0);
-      Host.EndStage();
-      Host.BeginStage(TStage::WritingWave);
-      result = drain(std::chrono::steady_clock::time_point::max()) && written == resultFrames();
-      break;
-    }
-    // Asleep until a worker finishes, both queues are half full, or the poll is due: the workers
-    // have both cores to themselves, whatever the host's Wait does.
-    output.WaitUntil(poll);
-    if (!drain(poll)) break;
-    // A worker that stopped short (its input ended early) ends the stage; the other is stopped too.
-    if (output.WasAborted()) run.Stop();
-    if (std::chrono::steady_clock::now() < poll) continue;
-    if (Host.BreakRequested()) break;
-    Host.SetProgress(static_cast<int>(double(written) * 100.0 / double(n) + 0.5));
-    poll = std::chrono::steady_clock::now() + PollInterval;
-  }
-
+  TKeyWriter out(run, writer, n, dest);
+  const bool result = out.WriteAll(Host);
   run.Stop();
   Host.SetProgress(0);
   // The song was cut while it was read: the result holds what was there, and the user is told.
-  if (result && resultFrames() < n) Host.Warn({TWarningKind::CutShort, source.Shown});
+  if (result && out.ResultFrames() < n) Host.Warn({TWarningKind::CutShort, source.Shown});
+  std::optional<TFailure> failure = out.Failure;
   // The workers stopped short of the song's end: its data ended before its header said.
-  if (!result && !writeFailed && !Host.BreakRequested())
-    Host.Fail({TFailureKind::SourceUnreadable, source.Shown, run.Channels[0].Reader.Error});
+  if (!result && !failure)
+    failure = Host.BreakRequested()
+                  ? Stopped(source.Shown)
+                  : TFailure{TFailureKind::SourceUnreadable, source.Shown, run.Channels[0].Reader.Error};
   // A file whose header cannot be finalised (full disk) is not a finished output.
-  if (!writer.Close() && result) {
-    Host.Fail(WriteFailure(dest.Shown, writer.Error));
-    result = false;
-  }
-  return result;
+  if (!writer.Close() && !failure) failure = WriteFailure(dest.Shown, writer.Error);
+  if (failure) return *failure;
+  return {};
 }

@@ -29,6 +29,13 @@ fs::path OutputWavePath(const fs::path& source, const fs::path& folder, TMode mo
 
 fs::path MidiPath(const fs::path& source, const fs::path& folder) { return folder / (source.stem().string() + ".mid"); }
 
+TSongResultPaths SongResultPaths(const fs::path& source, const fs::path& folder, const TSettings& settings,
+                                 int keyShift, TResultFormat format) {
+  TSongResultPaths paths{OutputPath(source, folder, settings.Mode, keyShift, format), {}};
+  if (settings.Mode == TMode::ExtractVocal && settings.WriteMidi) paths.Midi = MidiPath(source, folder);
+  return paths;
+}
+
 std::string DisplayName(const fs::path& source) {
   const std::string name = source.filename().string();
   std::size_t bytes = 0;

@@ -21,5 +21,13 @@ std::filesystem::path OutputWavePath(const std::filesystem::path& source, const 
                                      TMode mode, int keyShift);
 // <folder>/<source name without its last extension>.mid — no suffixes.
 std::filesystem::path MidiPath(const std::filesystem::path& source, const std::filesystem::path& folder);
+// The results one song gives: the sound in its format, and the MIDI file of an extracted vocal
+// when the settings ask for one. The pipeline writes these and the song layer reports them.
+struct TSongResultPaths {
+  std::filesystem::path Sound;
+  std::filesystem::path Midi;  // empty without a MIDI file
+};
+TSongResultPaths SongResultPaths(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                 const TSettings& settings, int keyShift, TResultFormat format);
 // The source's file name cut to its first 25 characters (code points, never a split character).
 std::string DisplayName(const std::filesystem::path& source);

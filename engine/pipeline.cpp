@@ -31,47 +31,40 @@ std::error_code InTheWay(const fs::path& path) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Writes all of `bytes` at `at` in the file `fd` holds.
+std::error_code PutAll(int fd, const char* bytes, std::size_t size, off_t at) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = ::pwrite(fd, bytes + done, size - done, at + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? LastSystemError() : std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
 // Copies the whole of `source` into the file `fd` holds, emptied first: the result of the key
-// change without a shift. The source's failures are reported as the source's, the rest as the
-// result's.
-bool CopyInto(const fs::path& source, int fd, const fs::path& shown, TStageHost& host) {
+// change without a shift. The source's failures are the source's, the rest the result's.
+TStageResult CopyInto(const fs::path& source, int fd, const fs::path& shown) {
   const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) {
-    host.Fail({TFailureKind::SourceUnreadable, source, LastSystemError()});
-    return false;
-  }
-  if (::ftruncate(fd, 0) != 0) {
-    host.Fail(WriteFailure(shown, LastSystemError()));
-    ::close(in);
-    return false;
-  }
+  if (in < 0) return TFailure{TFailureKind::SourceUnreadable, source, LastSystemError()};
+  std::optional<TFailure> failure;
+  if (::ftruncate(fd, 0) != 0) failure = WriteFailure(shown, LastSystemError());
   std::vector<char> block(1 << 20);
-  off_t at = 0;
-  bool ok = true;
-  for (;;) {
+  for (off_t at = 0; !failure;) {
     const ssize_t got = ::read(in, block.data(), block.size());
     if (got == 0) break;
     if (got < 0) {
-      if (errno == EINTR) continue;
-      host.Fail({TFailureKind::SourceUnreadable, source, LastSystemError()});
-      ok = false;
-      break;
+      if (errno != EINTR) failure = TFailure{TFailureKind::SourceUnreadable, source, LastSystemError()};
+      continue;
     }
-    for (ssize_t done = 0; ok && done < got;) {
-      const ssize_t put = ::pwrite(fd, block.data() + done, static_cast<std::size_t>(got - done), at);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        host.Fail(WriteFailure(shown, put < 0 ? LastSystemError() : std::make_error_code(std::errc::io_error)));
-        ok = false;
-        break;
-      }
-      done += put;
-      at += put;
+    if (const auto problem = PutAll(fd, block.data(), static_cast<std::size_t>(got), at)) {
+      failure = WriteFailure(shown, problem);
     }
-    if (!ok) break;
+    at += got;
   }
   ::close(in);
-  return ok;
+  if (failure) return *failure;
+  return {};
 }
 
 // A result while it is being written: a hidden file of its own in the result's folder (made
@@ -82,9 +75,10 @@ bool CopyInto(const fs::path& source, int fd, const fs::path& shown, TStageHost&
 // destructor removes it unless it was committed.
 class TPartialResult {
 public:
-  explicit TPartialResult(fs::path result) : Result(std::move(result)) {}
+  TPartialResult(fs::path result, TLogger& log) : Result(std::move(result)), Log(log) {}
   ~TPartialResult() {
-    if (!Path.empty() && StillNamed()) ::unlink(Path.c_str());
+    if (!Path.empty() && StillNamed() && ::unlink(Path.c_str()) != 0)
+      Log.Warning("cannot remove the partial result " + Path.string() + ": " + LastSystemError().message());
     if (Fd >= 0) ::close(Fd);
   }
   TPartialResult(const TPartialResult&) = delete;
@@ -97,7 +91,8 @@ public:
     // Results are ordinary user files: the mode the user's umask gives, not mkstemp's 0600.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0)
+      Log.Warning("cannot give " + pattern + " the mode of a user file: " + LastSystemError().message());
     Fd = fd;
     Path = pattern;
     return {};
@@ -143,6 +138,7 @@ private:
   bool StillNamed() const { return !NameProblem(); }
 
   fs::path Result;
+  TLogger& Log;
   fs::path Path;
   int Fd = -1;
 };
@@ -157,83 +153,126 @@ TFailure ResultFailure(const fs::path& result, std::error_code reason, bool maki
   return making ? CreateFailure(result, reason) : WriteFailure(result, reason);
 }
 
+// The files one song's results are written under until they are complete: the result, the
+// finished WAV file it is encoded from when that is a file of its own, the MIDI file, and the
+// spectral pass's output on its way to the key change (a second partial result beside the first,
+// never a copy elsewhere).
+struct TPartials {
+  TPartials(const TSongResultPaths& paths, bool separateWave, bool spectral, TLogger& log) : Result(paths.Sound, log) {
+    if (separateWave) SeparateWave.emplace(paths.Sound, log);
+    if (!paths.Midi.empty()) Midi.emplace(paths.Midi, log);
+    if (spectral) Spectral.emplace(paths.Sound, log);
+  }
+  TPartialResult& Wave() { return SeparateWave ? *SeparateWave : Result; }
+  // The partials that take a name at the end.
+  std::vector<TPartialResult*> Named() {
+    std::vector<TPartialResult*> named{&Result};
+    if (Midi) named.push_back(&*Midi);
+    return named;
+  }
+
+  // Every name free for a result, then every partial made.
+  TStageResult Make() {
+    for (const TPartialResult* partial : Named()) {
+      if (const auto problem = InTheWay(partial->ResultPath()))
+        return TFailure{TFailureKind::OutputNotWritable, partial->ResultPath(), problem};
+    }
+    for (TPartialResult* partial :
+         {&Result, SeparateWave ? &*SeparateWave : nullptr, Midi ? &*Midi : nullptr, Spectral ? &*Spectral : nullptr}) {
+      if (partial == nullptr) continue;
+      if (const auto problem = partial->Make()) return ResultFailure(partial->ResultPath(), problem, true);
+    }
+    return {};
+  }
+
+  // The results take their names.
+  TStageResult Commit() {
+    for (TPartialResult* partial : Named()) {
+      if (const auto problem = partial->Commit()) return ResultFailure(partial->ResultPath(), problem, false);
+    }
+    return {};
+  }
+
+  TPartialResult Result;
+  std::optional<TPartialResult> SeparateWave;
+  std::optional<TPartialResult> Midi;
+  std::optional<TPartialResult> Spectral;
+};
+
+// Runs one stage between BeginStage and EndStage.
+template <typename Run>
+TStageResult RunStage(TStageHost& host, TStage stage, Run&& run) {
+  host.BeginStage(stage);
+  TStageResult result = run();
+  host.EndStage();
+  return result;
+}
+
+// The stages of a spectral mode: the pass, the transcription, the key change and the
+// normalisation, each as the settings ask. The pass's output on its way to the key change goes
+// once the key change is done.
+TStageResult SpectralStages(TEngine& engine, const fs::path& source, TPartials& partials, int keyShift) {
+  TStageHost& host = engine.Host;
+  const TStageFile output = partials.Wave().File();
+  const TStageFile passOutput = partials.Spectral ? partials.Spectral->File() : output;
+  if (auto done = RunStage(host, TStage::SpectralPass, [&] { return engine.VocalCancel(source, passOutput); }); !done)
+    return done;
+  if (partials.Midi) {
+    const TStageFile midi = partials.Midi->File();
+    if (auto done = RunStage(host, TStage::Transcription,
+                             [&] { return engine.ConvertToSMF(passOutput, midi, keyShift); });
+        !done)
+      return done;
+  }
+  if (partials.Spectral) {
+    if (auto done = RunStage(host, TStage::KeyChange, [&] { return engine.KeyChange(passOutput, output, keyShift); });
+        !done)
+      return done;
+    partials.Spectral.reset();
+  }
+  if (!engine.Settings.Normalize) return {};
+  return RunStage(host, TStage::Normalize, [&] { return engine.Normalize(output, output); });
+}
+
+// The stages of the key change alone. Without a shift the output is the source, normalised or
+// byte for byte.
+TStageResult KeyStages(TEngine& engine, const fs::path& source, const TStageFile& output, int keyShift) {
+  TStageHost& host = engine.Host;
+  if (keyShift != 0) {
+    if (auto done = RunStage(host, TStage::KeyChange, [&] { return engine.KeyChange(source, output, keyShift); });
+        !done)
+      return done;
+    if (!engine.Settings.Normalize) return {};
+    return RunStage(host, TStage::Normalize, [&] { return engine.Normalize(output, output); });
+  }
+  if (engine.Settings.Normalize)
+    return RunStage(host, TStage::Normalize, [&] { return engine.Normalize(source, output); });
+  return CopyInto(source, output.Fd, output.Shown);
+}
+
 }  // namespace
 
-bool TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinationFolder, int keyShift) {
+TStageResult TEngine::ProcessSingleFile(const fs::path& source, const fs::path& destinationFolder, int keyShift) {
   const TMode mode = Settings.Mode;
-  const bool writeMidi = mode == TMode::ExtractVocal && Settings.WriteMidi;
-  const fs::path resultPath = OutputPath(source, destinationFolder, mode, keyShift, ResultFormat);
   // An encoded result is made from a finished WAV file: a partial result of its own beside the
   // result, which never takes a name.
-  const bool separate = Finish && !FinishInPlace;
-  TPartialResult result(resultPath);
-  std::optional<TPartialResult> separateWave;
-  if (separate) separateWave.emplace(resultPath);
-  TPartialResult& wave = separate ? *separateWave : result;
-  std::optional<TPartialResult> midi;
-  if (writeMidi) midi.emplace(MidiPath(source, destinationFolder));
-  // The spectral pass's output on its way to the key change: a second partial result beside the
-  // first, never a copy elsewhere.
-  std::optional<TPartialResult> spectral;
-  if (mode != TMode::KeyOnly && keyShift != 0) spectral.emplace(resultPath);
+  TPartials partials(SongResultPaths(source, destinationFolder, Settings, keyShift, ResultFormat),
+                     Finish && !FinishInPlace, mode != TMode::KeyOnly && keyShift != 0, Host.Log());
+  if (auto made = partials.Make(); !made) return made;
 
-  for (const TPartialResult* partial : {&result, midi ? &*midi : nullptr}) {
-    if (partial == nullptr) continue;
-    if (const auto problem = InTheWay(partial->ResultPath())) {
-      Host.Fail({TFailureKind::OutputNotWritable, partial->ResultPath(), problem});
-      return false;
-    }
+  const TStageFile output = partials.Wave().File();
+  if (auto done = mode != TMode::KeyOnly ? SpectralStages(*this, source, partials, keyShift)
+                                         : KeyStages(*this, source, output, keyShift);
+      !done)
+    return done;
+
+  if (Finish) {
+    if (auto done = RunStage(Host, TStage::Encode, [&] { return Finish(output, partials.Result.File()); }); !done)
+      return done;
   }
-  for (TPartialResult* partial :
-       {&result, separate ? &wave : nullptr, midi ? &*midi : nullptr, spectral ? &*spectral : nullptr}) {
-    if (partial == nullptr) continue;
-    if (const auto problem = partial->Make()) {
-      Host.Fail(ResultFailure(partial->ResultPath(), problem, true));
-      return false;
-    }
-  }
-
-  const TStageFile output = wave.File();
-  // Runs one stage between BeginStage and EndStage.
-  auto stage = [&](TStage which, auto&& run) {
-    Host.BeginStage(which);
-    const bool ok = run();
-    Host.EndStage();
-    return ok;
-  };
-
-  if (mode != TMode::KeyOnly) {
-    const TStageFile passOutput = spectral ? spectral->File() : output;
-    if (!stage(TStage::SpectralPass, [&] { return VocalCancel(source, passOutput); })) return false;
-    if (midi && !stage(TStage::Transcription, [&] { return ConvertToSMF(passOutput, midi->File(), keyShift); }))
-      return false;
-    if (spectral) {
-      if (!stage(TStage::KeyChange, [&] { return KeyChange(passOutput, output, keyShift); })) return false;
-      spectral.reset();
-    }
-    if (Settings.Normalize && !stage(TStage::Normalize, [&] { return Normalize(output, output); })) return false;
-  } else if (keyShift != 0) {
-    if (!stage(TStage::KeyChange, [&] { return KeyChange(source, output, keyShift); })) return false;
-    if (Settings.Normalize && !stage(TStage::Normalize, [&] { return Normalize(output, output); })) return false;
-  } else if (Settings.Normalize) {
-    // Key change only, without a shift: the output is the source, normalised ...
-    if (!stage(TStage::Normalize, [&] { return Normalize(source, output); })) return false;
-  } else if (!CopyInto(source, output.Fd, output.Shown, Host)) {
-    // ... or byte for byte.
-    return false;
-  }
-
-  if (Finish && !stage(TStage::Encode, [&] { return Finish(output, result.File()); })) return false;
 
   // A stop that came during a stage which does not look for it (the transcription) or after the
   // last look still costs the results: what the user stopped is never handed out.
-  if (Host.BreakRequested()) return false;
-  for (TPartialResult* partial : {&result, midi ? &*midi : nullptr}) {
-    if (partial == nullptr) continue;
-    if (const auto problem = partial->Commit()) {
-      Host.Fail(ResultFailure(partial->ResultPath(), problem, false));
-      return false;
-    }
-  }
-  return true;
+  if (Host.BreakRequested()) return Stopped(source);
+  return partials.Commit();
 }

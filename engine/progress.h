@@ -21,3 +21,7 @@ public:
   // The stage is over, however it ended.
   virtual void StageEnded(TStage stage) { (void)stage; }
 };
+
+// A fraction 0 … 1 as the whole percent a printed line or a progress bar shows, rounded to the
+// nearest (a half up).
+inline int PercentOf(double fraction) { return static_cast<int>(fraction * 100.0 + 0.5); }

@@ -155,8 +155,15 @@ std::optional<std::filesystem::path> MakeUniqueFolder(const std::filesystem::pat
 }
 
 TScratchFolder::~TScratchFolder() {
+  if (Dir.empty()) return;
   std::error_code ec;
-  if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+  std::filesystem::remove_all(Dir, ec);
+  if (ec && Log != nullptr) Log->Warning("cannot remove the temporary folder " + Dir.string() + ": " + ec.message());
+}
+
+bool InsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const auto inside = path.lexically_relative(folder);
+  return !inside.empty() && *inside.begin() != "..";
 }
 
 std::optional<std::filesystem::path> TempParentOr(const std::filesystem::path& given) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/logger.h"
+
 // The folder for the pipeline's temporary files: private to the user (mode 0700), so that no
 // other user can plant a link under the fixed file names we use there.
 //
@@ -18,7 +20,7 @@ std::optional<std::filesystem::path> TempParentOr(const std::filesystem::path& g
 
 // A fresh folder inside `parent` (made with mkdtemp, mode 0700) for one process or one job, so
 // that several runs at once never share a temporary file: "<prefix><host>-<pid>-XXXXXX", where
-// `prefix` is a word and a dash ("song-"). Nothing on failure.
+// `prefix` is a word and a dash (one of TempNames). Nothing on failure.
 std::optional<std::filesystem::path> MakeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix);
 
 // Which process makes a temporary file: "<host>-<pid>". Every temporary name carries it, so that a
@@ -41,7 +43,8 @@ int SweepLeftovers(const std::filesystem::path& folder);
 class TScratchFolder {
 public:
   TScratchFolder() = default;
-  explicit TScratchFolder(std::filesystem::path dir) : Dir(std::move(dir)) {}
+  explicit TScratchFolder(std::filesystem::path dir, TLogger& log = StandardErrorLog())
+      : Dir(std::move(dir)), Log(&log) {}
   ~TScratchFolder();
   TScratchFolder(const TScratchFolder&) = delete;
   TScratchFolder& operator=(const TScratchFolder&) = delete;
@@ -49,7 +52,29 @@ public:
 
 private:
   std::filesystem::path Dir;
+  TLogger* Log = nullptr;
 };
 
-// The name the pipeline's temporary file has in every folder.
-inline constexpr const char* ProcessTempName = "__Hushwave_process.wav";
+// The names of the temporary files and folders, in one place: what makes them and what looks for
+// them read them here. A result in the making is a hidden file beside the result, named by
+// PartialResultPattern; everything else lives in the user's private temporary folder.
+namespace TempNames {
+// Work folders, "<prefix><host>-<pid>-XXXXXX" (MakeUniqueFolder): one song's processing, one
+// analysis, a decoded copy the window's preview and analysis share, one run of the command line.
+inline constexpr const char* SongFolder = "song-";
+inline constexpr const char* AnalysisFolder = "analyse-";
+inline constexpr const char* DecodedCopiesFolder = "decoded-";
+inline constexpr const char* RunFolder = "cli-";
+// Inside a song's work folder: the folder of its decoded copy, which keeps the song's file name so
+// that the results are named after the file the user chose.
+inline constexpr const char* DecodedCopyFolder = "decoded";
+// A decoded copy in a work folder of its own (an analysis's, a shared one).
+inline constexpr const char* DecodedWave = "song.wav";
+// The window's own files in its temporary folder.
+inline constexpr const char* ProcessWave = "__Hushwave_process.wav";
+inline constexpr const char* PreviewWave = "__Hushwave_preview.wav";
+}  // namespace TempNames
+
+// True when `path` lies inside `folder` (or is it): a name in one of our work folders, which the
+// user never sees.
+bool InsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);

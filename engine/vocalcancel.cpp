@@ -217,51 +217,60 @@ private:
 //
 // Each output block is its call's first N values plus the N/2 its predecessor's second frame left
 // over; the calls are written in the song's order whichever thread ran them.
-bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile& output) {
-  const int n = Settings.FrameLength;
-  const auto blockFrames = static_cast<std::uint32_t>(n);
-  const int half = n / 2;
+namespace {
 
-  TWaveRead reader;
-  if (!reader.Open(source)) {
-    Host.Fail(OpenFailure(reader, source));
-    return false;
-  }
-  if (reader.Format.nChannels != 2) {
-    Host.Fail({TFailureKind::MonoSource, source, {}});
-    return false;
-  }
-  if (reader.SampleCount == 0) {
-    Host.Fail({TFailureKind::NoAudio, source, {}});
-    return false;
+// The half frame each call's second frame leaves over for the next block, in the song's order.
+class TCarry {
+public:
+  TCarry(int n, int bits) : N(n), Bits(bits), L(n / 2), R(n / 2) {}
+  // Finishes one call's block: the carry from the call before, then the call's own values, packed
+  // for the file; what the call leaves over becomes the carry.
+  void Finish(TCall& call) {
+    const int half = N / 2;
+    for (int i = 0; i < half; ++i) {
+      call.OutL[i] += L[i];
+      call.OutR[i] += R[i];
+    }
+    std::copy(call.OutL.begin() + N, call.OutL.begin() + N + half, L.begin());
+    std::copy(call.OutR.begin() + N, call.OutR.begin() + N + half, R.begin());
+    DoubleToPackedStereo(Bits, call.Packed.data(), call.OutL.data(), call.OutR.data(), static_cast<std::uint32_t>(N));
   }
 
+private:
+  int N;
+  int Bits;
+  std::vector<double> L, R;
+};
+
+// The source of a spectral pass, opened: a stereo file with sound in it.
+TResult<int> OpenPassSource(TWaveRead& reader, const std::filesystem::path& source) {
+  if (!reader.Open(source)) return OpenFailure(reader, source);
+  if (reader.Format.nChannels != 2) return TFailure{TFailureKind::MonoSource, source, {}};
+  if (reader.SampleCount == 0) return TFailure{TFailureKind::NoAudio, source, {}};
   // The header's rate is unsigned on disk; a value beyond the int range counts as negative.
   const auto headerRate = static_cast<std::int32_t>(reader.Format.nSamplesPerSec);
-  const int rate = headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
-  std::vector<double> carryL(half), carryR(half);
+  return headerRate > 0 ? headerRate : SettingLimits::FallbackSampleRate;
+}
+
+}  // namespace
+
+TStageResult TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile& output) {
+  const int n = Settings.FrameLength;
+  const auto blockFrames = static_cast<std::uint32_t>(n);
+
+  TWaveRead reader;
+  const TResult<int> rate = OpenPassSource(reader, source);
+  if (!rate) return rate.Failure();
 
   TWaveWrite writer;
   const int bits = ResultBits == 24 ? 24 : 16;
-  if (!OpenWriter(writer, output, rate, bits, 2)) {
-    Host.Fail(CreateFailure(output.Shown, writer.Error));
+  if (!OpenWriter(writer, output, *rate, bits, 2)) {
     Host.SetProgress(0);
-    return false;
+    return CreateFailure(output.Shown, writer.Error);
   }
 
-  Bins = BandBins(Settings, rate);
-
-  // Finishes one call's block, in the song's order: the carry from the call before, then the
-  // call's own values, packed for the file.
-  const auto finish = [&](TCall& call) {
-    for (int i = 0; i < half; ++i) {
-      call.OutL[i] += carryL[i];
-      call.OutR[i] += carryR[i];
-    }
-    std::copy(call.OutL.begin() + n, call.OutL.begin() + n + half, carryL.begin());
-    std::copy(call.OutR.begin() + n, call.OutR.begin() + n + half, carryR.begin());
-    DoubleToPackedStereo(bits, call.Packed.data(), call.OutL.data(), call.OutR.data(), blockFrames);
-  };
+  Bins = BandBins(Settings, *rate);
+  TCarry carry(n, bits);
 
   Host.SetProgress(0);
   const int threads = std::clamp(PassThreads, 1, 2);
@@ -269,11 +278,12 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
   // running or finishing a call that reads them, and the ring's end waits for it.
   TBlockRing blocks(TCallRing::SlotsFor(threads), blockFrames);
   TCallRing ring(
-      n, threads, [this](TCall& call) { call.Run(Settings, Bins); }, finish);
+      n, threads, [this](TCall& call) { call.Run(Settings, Bins); }, [&carry](TCall& call) { carry.Finish(call); });
   // The first block: whatever the file holds of it, the rest silence.
   const std::uint32_t first = blocks.Read(reader, 0);
 
   bool readFailed = false;
+  std::optional<TFailure> failure;
   std::size_t lastBlock = 0;
   // The block before and the next block read; a call whose read finds nothing more is the tail,
   // whose second frame still overlaps N/2 frames of output, and the last.
@@ -294,30 +304,33 @@ bool TEngine::VocalCancel(const std::filesystem::path& source, const TStageFile&
   // The results in order; the stop request and the progress are looked at after each block read.
   const auto emit = [&](TCall& call) {
     if (readFailed) {
-      Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
+      failure = TFailure{TFailureKind::SourceUnreadable, source, reader.Error};
       return false;
     }
     if (!writer.WritePackedStereo(call.Packed.data(), blockFrames)) {
-      Host.Fail(WriteFailure(output.Shown, writer.Error));
+      failure = WriteFailure(output.Shown, writer.Error);
       return false;
     }
     if (call.Tail) return true;
-    if (Host.BreakRequested()) return false;
-    Host.SetProgress(static_cast<int>(100.0 * reader.GetPosition() + 0.5));
+    if (Host.BreakRequested()) {
+      failure = Stopped(source);
+      return false;
+    }
+    Host.SetProgress(reader.GetPosition());
     return true;
   };
-  bool result = first > 0 && ring.Pass(fill, emit);
-  if (first == 0) Host.Fail({TFailureKind::SourceUnreadable, source, reader.Error});
-  // The song ends before its header says, perhaps cut while it was read: what was there is the
-  // result, and the user is told.
-  if (result && reader.CutShort) Host.Warn({TWarningKind::CutShort, source});
+  if (first == 0) {
+    failure = TFailure{TFailureKind::SourceUnreadable, source, reader.Error};
+  } else if (ring.Pass(fill, emit) && reader.CutShort) {
+    // The song ends before its header says, perhaps cut while it was read: what was there is the
+    // result, and the user is told.
+    Host.Warn({TWarningKind::CutShort, source});
+  }
 
   // A header that cannot be finished (a full disk) makes the file unusable: not a success.
-  if (!writer.Close() && result) {
-    Host.Fail(WriteFailure(output.Shown, writer.Error));
-    result = false;
-  }
+  if (!writer.Close() && !failure) failure = WriteFailure(output.Shown, writer.Error);
   reader.Close();
   Host.SetProgress(0);
-  return result;
+  if (failure) return *failure;
+  return {};
 }

@@ -1,9 +1,9 @@
 // libFuzzer target: arbitrary bytes as a song file through DecodeToWave.
 //
 // Besides the sanitizers' own checks it traps on broken promises: a success must leave a 24-bit
-// WAV file of one or two channels with sound in it that the WAV reader opens, and no failure; a
-// failure exactly one failure, naming the song or the output, and no file; a stop no failure and no
-// file; progress stays within 0 … 100 and ends at 0.
+// WAV file of one or two channels with sound in it that the WAV reader opens; a failure names the
+// song or the output and leaves no file; a stop comes back as one (Cancelled) only when it was
+// asked for, and leaves no file; progress stays within 0 … 1 and ends at 0.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,38 +37,31 @@ public:
   explicit TFuzzHost(int breakAfter) : BreakAfter(breakAfter) {}
   void BeginStage(TStage) override {}
   void EndStage() override {}
-  void SetProgress(int position) override {
-    Check(position >= 0 && position <= 100);
-    Last = position;
+  void SetProgress(double fraction) override {
+    Check(fraction >= 0.0 && fraction <= 1.0);
+    Last = fraction;
   }
   // The stop is requested after the decoder has looked BreakAfter times, and stays requested.
   bool BreakRequested() const override { return BreakAfter >= 0 && ++Polls > BreakAfter; }
   bool Stopped() const { return BreakAfter >= 0 && Polls > BreakAfter; }
-  void Fail(const TFailure& failure) override {
-    ++Failures;
-    Check(failure.Kind != TFailureKind::Cancelled);
-    Failed = failure.Path;
-  }
 
   int BreakAfter;
   mutable int Polls = 0;
-  int Failures = 0;
-  std::filesystem::path Failed;
-  int Last = 0;
+  double Last = 0.0;
 };
 
 void DecodeOnce(const std::filesystem::path& input, int breakAfter) {
   static const auto output = ScratchPath("out.wav");
   TFuzzHost host(breakAfter);
-  const bool ok = DecodeToWave(input, output, host);
-  Check(host.Last == 0);
-  if (!ok) {
+  const TStageResult done = DecodeToWave(input, output, host);
+  Check(host.Last == 0.0);
+  if (!done) {
     Check(!std::filesystem::exists(output));
-    Check(host.Failures == (host.Stopped() ? 0 : 1));
-    Check(host.Failures == 0 || host.Failed == input || host.Failed == output);
+    // A stop is reported as one, and only when it was asked for; a failure names a file of ours.
+    Check(WasStopped(done) == host.Stopped());
+    Check(WasStopped(done) || done.Failure().Path == input || done.Failure().Path == output);
     return;
   }
-  Check(host.Failures == 0);
   TWaveRead reader;
   Check(reader.Open(output));
   Check(reader.Format.wBitsPerSample == 24);

@@ -4,6 +4,9 @@
 #  2. clang-tidy's checks (.clang-tidy) pass over every translation unit of a normal build with
 #     the tests, configured in build-lint (configured only: no source of ours is generated, and
 #     Qt's generated moc files are not ours to check). The units run side by side, one per core.
+#     The functions that exceeded the readability budget when it was set are listed in
+#     scripts/lint-budget (scripts/lintbudget.py applies the list); a run over every unit names
+#     those that meet it now, to be taken off.
 # HUSHWAVE_LINT_BUILD names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,7 +81,9 @@ printf '%s\0' "${units[@]}" | xargs -0 -r -P "$(nproc)" -I{} sh -c '
     : >"$3/$key"
     echo "$4" >>"$2/cached"
     echo "$key" >>"$2/passed"
-  elif clang-tidy -p "$1" --quiet -warnings-as-errors="*" "$4" >"$log" 2>&1; then
+  elif clang-tidy -p "$1" --quiet -warnings-as-errors="*" "$4" >"$log" 2>&1 ||
+    python3 scripts/lintbudget.py "$log" "$2/budget-used" >"$log.left" || { mv "$log.left" "$log"; false; }; then
+    # Passed, or every finding was a function listed over the readability budget.
     # Kept only if the unit did not change while it was checked.
     if [ -n "$key" ] && [ "$(python3 scripts/lintkey.py "$1" "$4" --quiet "-warnings-as-errors=*")" = "$key" ]; then
       : >"$3/$key"
@@ -99,6 +104,17 @@ if [ -s "$logs/failed" ]; then
   status=1
 else
   echo "lint: clang-tidy found nothing in ${#units[@]} translation units ($cached unchanged since they last passed)"
+  # The functions listed over the readability budget that no unit reported any more: split, or
+  # gone. Known only when every unit was checked afresh.
+  if [ "$cached" -eq 0 ]; then
+    stale=$(grep -v '^\s*\(#\|$\)' scripts/lint-budget | sed 's/\s*#.*//' | sort -u |
+      comm -23 - <(sort -u "$logs/budget-used" 2>/dev/null || true))
+    if [ -n "$stale" ]; then
+      echo "lint: these functions are within the readability budget now; take them off scripts/lint-budget:" >&2
+      echo "$stale" >&2
+      status=1
+    fi
+  fi
   # Every unit passed: the record follows the tree (see above).
   if [ -n "$cache" ] && [ ${#pending[@]} -eq 0 ]; then
     record=$(sort -u "$logs/passed" 2>/dev/null || true)

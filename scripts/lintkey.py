@@ -13,7 +13,9 @@ The key is a hash of everything clang-tidy's verdict on the unit depends on:
     and #include lines kept (-CC -dD -dI), so that a changed macro, a NOLINT comment or a
     header that appeared where __has_include looks all change the key;
   - the name and the bytes of every file the unit reads (-MD), so that even a change of
-    whitespace in any of them changes it.
+    whitespace in any of them changes it;
+  - the entries of the readability budget's exceptions (scripts/lint-budget) that name a file the
+    unit reads, and the script that applies them (scripts/lintbudget.py).
 The clone's own folder is written as a placeholder, so that a clone in another folder finds the
 same keys, but only while the header filter is the path-free '.*' (otherwise the folder is part
 of the key). Prints nothing, and exits 1, when the unit cannot be preprocessed: it is then checked.
@@ -99,6 +101,16 @@ def main():
         while folder not in folders:
             folders.add(folder)
             folder = os.path.dirname(folder)
+    # The readability budget's exceptions for the files the unit reads, and the script that
+    # applies them: a unit passes with them, so a changed entry must check it again.
+    budget = os.path.join(root, "scripts", "lint-budget")
+    add("budget-filter", file_digest(os.path.join(root, "scripts", "lintbudget.py")))
+    if os.path.isfile(budget):
+        read = {os.path.relpath(os.path.normpath(os.path.join(entry["directory"], f)), root) for f in files}
+        for line in open(budget, encoding="utf-8"):
+            fields = line.split("#", 1)[0].split(None, 1)
+            if fields and fields[0] in read:
+                add("budget", " ".join(f.strip() for f in fields))
     for folder in sorted(folders, key=norm):
         config_file = os.path.join(folder, ".clang-tidy")
         if os.path.isfile(config_file):

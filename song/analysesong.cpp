@@ -18,14 +18,10 @@ public:
       : ProgressOut(progress), Stop(stop) {}
   void BeginStage(TStage) override {}
   void EndStage() override {}
-  void SetProgress(int position) override {
-    if (ProgressOut) ProgressOut(position / 200.0);
+  void SetProgress(double fraction) override {
+    if (ProgressOut) ProgressOut(fraction / 2.0);
   }
   bool BreakRequested() const override { return Stop.stop_requested(); }
-  void Fail(const TFailure& failure) override {
-    if (!Failure) Failure = failure;
-  }
-  std::optional<TFailure> Failure;
 
 private:
   const std::function<void(double)>& ProgressOut;
@@ -51,8 +47,8 @@ TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& opt
   };
   if (copies) {
     // The decoder's bar goes back to 0 as it ends; the whole's share does not.
-    const auto copy = copies->Take(source, tempParent, stop, [&progress](int position) {
-      if (progress && position > 0) progress(position / 200.0);
+    const auto copy = copies->Take(source, tempParent, stop, [&progress](double fraction) {
+      if (progress && fraction > 0) progress(fraction / 2.0);
     });
     if (copy.File) return analyseDecoded(copy.File->Wave());
     if (stop.stop_requested()) refused.Outcome = TAnalysisOutcome::Stopped;
@@ -60,20 +56,16 @@ TSongAnalysis AnalyseAnySong(const fs::path& source, const TAnalysisOptions& opt
     return refused;
   }
   const auto parent = TempParentOr(tempParent);
-  const auto dir = parent ? MakeUniqueFolder(*parent, "analyse-") : std::nullopt;
+  const auto dir = parent ? MakeUniqueFolder(*parent, TempNames::AnalysisFolder) : std::nullopt;
   if (!dir) return refused;
   const TScratchFolder scratch(*dir);
-  const fs::path decoded = scratch.Path() / "song.wav";
+  const fs::path decoded = scratch.Path() / TempNames::DecodedWave;
   TDecodeHost host(progress, stop);
-  TSongAnalysis result;
-  if (DecodeToWave(source, decoded, host)) {
-    result = analyseDecoded(decoded);
-  } else {
-    result = refused;
-    if (stop.stop_requested()) result.Outcome = TAnalysisOutcome::Stopped;
-    if (host.Failure) result.Reason = host.Failure->Reason;
-  }
-  return result;
+  const TStageResult done = DecodeToWave(source, decoded, host);
+  if (done) return analyseDecoded(decoded);
+  if (stop.stop_requested()) refused.Outcome = TAnalysisOutcome::Stopped;
+  if (!WasStopped(done)) refused.Reason = done.Failure().Reason;
+  return refused;
 }
 
 TSettings ApplySuggestion(TSettings settings, const TVoiceSuggestion& suggestion) {

@@ -94,43 +94,39 @@ void TDecodedCopies::Decode(TDecoding& decoding, const fs::path& tempParent) {
     THost(TDecodedCopies& owner, TDecoding& decoding) : Owner(owner), Decoding(decoding) {}
     void BeginStage(TStage) override {}
     void EndStage() override {}
-    void SetProgress(int position) override {
-      if (position == Last) return;
-      Last = position;
+    void SetProgress(double fraction) override {
+      if (fraction == Last) return;
+      Last = fraction;
       const std::lock_guard guard(Owner.Lock);
       for (const auto& [ticket, waiter] : Decoding.Waiters)
-        if (waiter.Progress) waiter.Progress(position);
+        if (waiter.Progress) waiter.Progress(fraction);
     }
     bool BreakRequested() const override { return Decoding.Stop.stop_requested(); }
-    void Fail(const TFailure& failure) override {
-      if (!Failure) Failure = failure;
-    }
-    std::optional<TFailure> Failure;
 
   private:
     TDecodedCopies& Owner;
     TDecoding& Decoding;
-    int Last = -1;
+    double Last = -1.0;
   };
 
   THost host(*this, decoding);
   std::shared_ptr<TDecodedFile> file;
-  bool ok = false;
+  TStageResult decoded;
   const auto parent = TempParentOr(tempParent);
-  if (const auto folder = parent ? MakeUniqueFolder(*parent, "decoded-") : std::nullopt) {
+  if (const auto folder = parent ? MakeUniqueFolder(*parent, TempNames::DecodedCopiesFolder) : std::nullopt) {
     file = std::make_shared<TDecodedFile>(*folder, decoding.Source);
-    ok = DecodeToWave(decoding.Source, file->Wave(), host);
+    decoded = DecodeToWave(decoding.Source, file->Wave(), host);
   } else {
-    host.Failure = TFailure{TFailureKind::TempFolder, parent.value_or(fs::path())};
+    decoded = TFailure{TFailureKind::TempFolder, parent.value_or(fs::path()), {}};
   }
   const std::lock_guard guard(Lock);
   decoding.Finished = true;
   TResult result;
-  if (ok && !decoding.Stop.stop_requested()) {
+  if (decoded && !decoding.Stop.stop_requested()) {
     result.File = file;
     Latest = file;
   } else if (!decoding.Stop.stop_requested()) {
-    result.Failure = host.Failure;
+    result.Failure = decoded.FailureIfAny();
   }
   for (const auto& [ticket, waiter] : decoding.Waiters)
     if (waiter.Done) waiter.Done(result);

@@ -22,7 +22,7 @@ public:
   TDecodedFile(std::filesystem::path folder, std::filesystem::path source)
       : Folder(std::move(folder)), Source_(std::move(source)) {}
   const std::filesystem::path& Source() const { return Source_; }
-  std::filesystem::path Wave() const { return Folder.Path() / "song.wav"; }
+  std::filesystem::path Wave() const { return Folder.Path() / TempNames::DecodedWave; }
 
 private:
   TScratchFolder Folder;
@@ -46,7 +46,7 @@ public:
     std::optional<TFailure> Failure;           // why it failed; nothing after a stop
   };
   using TDone = std::function<void(const TResult& result)>;
-  using TProgress = std::function<void(int position)>;  // the decoding's progress, 0 … 100
+  using TProgress = std::function<void(double fraction)>;  // the decoding's progress, 0 … 1
 
   TDecodedCopies() = default;
   ~TDecodedCopies();

@@ -7,6 +7,7 @@
 
 #include "engine/failure.h"
 #include "engine/keyshift.h"
+#include "engine/logger.h"
 #include "engine/progress.h"
 #include "engine/resultformat.h"
 #include "engine/settings.h"
@@ -46,9 +47,10 @@ std::vector<std::filesystem::path> SongOutputs(const TSongJob& job, const TSetti
 std::vector<std::filesystem::path> ExistingOutputs(const TSongJob& job, const TSettings& settings);
 
 // Processes one song. Reports each stage's progress to `progress` on the calling thread, and stops
-// at the next block once `stop` is requested (the outcome is then Cancelled).
+// at the next block once `stop` is requested (the outcome is then Cancelled). What is neither a
+// failure nor a warning for the user (a temporary file that could not be removed) goes to `log`.
 //
 // - Settings outside SettingLimits are the caller's to refuse; they are not checked again here.
 // - Several calls may run at once on separate threads, each with its own job.
 TSongOutcome ProcessSong(const TSongJob& job, const TSettings& settings, TProgressSink& progress,
-                         const std::stop_token& stop = {});
+                         const std::stop_token& stop = {}, TLogger& log = StandardErrorLog());

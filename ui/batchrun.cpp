@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/outputnames.h"
+#include "engine/progress.h"
 #include "engine/tempfolder.h"
 #include "song/analysesong.h"
 #include "song/processsong.h"
@@ -33,11 +34,11 @@ public:
       : Run(run), Id(job.EntryId), Name(DisplayName(job.Path)), Mode(mode), Pause(pause) {}
 
   void Progress(TStage stage, double fraction) override {
-    const int percent = static_cast<int>(std::lround(fraction * 100.0));
+    const int percent = PercentOf(fraction);
     if (stage == Stage && percent == Percent) return;
     Stage = stage;
     Percent = percent;
-    // The key change's writing step names only itself, as it always has.
+    // The key change's writing step names only itself.
     const QString text = InUiLanguage(StageText(stage, Mode));
     const QString status = stage == TStage::WritingWave ? text : TStatusLabel::SongLine(Name, text);
     PostQueued(&Run, [run = &Run, id = Id, percent, status] { emit run->SongProgress(id, percent, status); });
@@ -164,7 +165,7 @@ std::optional<TVoiceSuggestion> TBatchRun::SuggestFor(const TJob& job, const std
   const TSongAnalysis analysis = AnalyseAnySong(
       job.Path, TAnalysisOptions{}, stop,
       [this, id = job.EntryId, status, last = -1](double fraction) mutable {
-        const int percent = static_cast<int>(std::lround(fraction * 100.0));
+        const int percent = PercentOf(fraction);
         if (percent == last) return;
         last = percent;
         PostQueued(this, [this, id, percent, status] { emit SongProgress(id, percent, status); });

@@ -405,8 +405,8 @@ void TMainForm::PrepareStart() {
     SweepLeftovers(*folder);  // what ended runs of this host left there
     if (!TempDir.endsWith(QLatin1Char('/'))) TempDir += QLatin1Char('/');
   }
-  ProcessTempPath = TempDir + QString::fromUtf8(ProcessTempName);
-  PreviewTempPath = TempDir + QStringLiteral("__Hushwave_preview.wav");
+  ProcessTempPath = TempDir + QString::fromUtf8(TempNames::ProcessWave);
+  PreviewTempPath = TempDir + QString::fromUtf8(TempNames::PreviewWave);
   DocumentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   SourceDir = DocumentsDir;
   DestDir = DocumentsDir;

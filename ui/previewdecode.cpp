@@ -1,5 +1,6 @@
 #include "ui/previewdecode.h"
 
+#include "engine/progress.h"
 #include "ui/queuedcall.h"
 
 void TPreviewDecode::Start(const std::filesystem::path& source, const std::filesystem::path& tempParent,
@@ -13,9 +14,12 @@ void TPreviewDecode::Start(const std::filesystem::path& source, const std::files
   // The calls come on the decoding thread (or here, when the copy is there): they only post.
   Ticket = Copies->Request(
       source, tempParent,
-      [this, run](int position) {
-        PostQueued(this, [this, run, position] {
-          if (Busy && RunId == run && Progress) Progress(position);
+      [this, run, last = -1](double fraction) mutable {
+        const int percent = PercentOf(fraction);
+        if (percent == last) return;
+        last = percent;
+        PostQueued(this, [this, run, percent] {
+          if (Busy && RunId == run && Progress) Progress(percent);
         });
       },
       [this, run](const TDecodedCopies::TResult& result) {

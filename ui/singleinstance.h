@@ -23,7 +23,8 @@ using TPathList = std::vector<std::filesystem::path>;
 // folder that only the user can enter. A second copy started with files hands them over on that
 // socket and ends. The hand-over ends with an empty name after the last one (two NULs in a row);
 // the running copy answers it, once its check is done, with the number of files it took as a
-// decimal line. A peer that closes without that end is taken as before and not answered.
+// decimal line. A peer that closes without that end has the names it sent checked all the same,
+// and is not answered.
 //
 // What the running copy takes from one hand-over: absolute names of existing regular files whose
 // extension is a song format the list takes, each once, at most MaxFiles of them, and only names

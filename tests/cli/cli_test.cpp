@@ -622,7 +622,7 @@ TEST(Cli, SkipExistingResumesAStoppedRun) {
   EXPECT_TRUE(fs::exists(out / "second_rem.wav"));
   EXPECT_EQ(Names(out), (std::set<std::string>{"first_rem.wav", "second_rem.wav"}));
 
-  // Without the option, as before, earlier results are replaced.
+  // Without the option, earlier results are replaced.
   const auto again = RunCli(dir, {"-q", "--frame", "2048", "-o", out.string(), (dir / "first.wav").string()});
   EXPECT_EQ(again.Exit, 0) << again.Err;
   EXPECT_EQ(ReadBytes(out / "first_rem.wav"), firstResult);

@@ -40,8 +40,7 @@ fs::path MakeFile(const TTempDir& dir, const TCase& c, TSong& song) {
 
 // Decodes `file` into dir/decoded.wav and reads the result back.
 TDecoded Decode(const TTempDir& dir, const fs::path& file, TRecordingHost& host) {
-  EXPECT_TRUE(DecodeToWave(file, dir / "decoded.wav", host));
-  EXPECT_TRUE(host.Failures.empty());
+  EXPECT_EQ(DecodeToWave(file, dir / "decoded.wav", host).FailureIfAny(), std::nullopt);
   return ReadDecoded(dir / "decoded.wav");
 }
 
@@ -172,12 +171,29 @@ TEST(DecodeToWaveTest, AStopLeavesNoFileAndIsNoFailure) {
       pollsAtStop = host.Polls;
     }
   };
-  EXPECT_FALSE(DecodeToWave(file, out, host));
+  EXPECT_EQ(DecodeToWave(file, out, host).FailureIfAny(), Stopped(file));
   ASSERT_GE(pollsAtStop, 0) << "the decoding never got going";
   EXPECT_EQ(host.Polls, pollsAtStop + 1);
-  EXPECT_TRUE(host.Failures.empty());
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(host.Progress.back(), 0);
+}
+
+// What is neither a failure nor for the user goes to the host's log: here, a copy that failed and
+// could not be removed after it (a folder holding a file stands at its name).
+TEST(DecodeToWaveTest, ACopyThatCannotBeRemovedIsToldToTheLog) {
+  TTempDir dir;
+  TSong song;
+  const fs::path file = MakeFile(dir, {"FLAC", 44100, 2, 16, "-c:a flac", "flac"}, song);
+  const fs::path out = dir / "taken.wav";
+  fs::create_directory(out);
+  WriteBytes(out / "inside", {1});
+  TRecordingHost host;
+  const TStageResult done = DecodeToWave(file, out, host);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.Failure().Path, out);
+  EXPECT_EQ(host.Logged.Lines,
+            std::vector<std::string>{"warning: cannot remove the decoded copy " + out.string() + ": " +
+                                     std::make_error_code(std::errc::directory_not_empty).message()});
 }
 
 // A name that looks like another protocol's address is still a local file.
@@ -193,7 +209,7 @@ TEST(DecodeToWaveTest, NamesThatLookLikeAddressesAreLocalFiles) {
 }
 
 // Once the decoder has run, the library allocates at most 256 MiB at once, whatever a file makes
-// it ask for (a tag's declared length, a table's declared size); songs decode as before.
+// it ask for (a tag's declared length, a table's declared size); songs decode within that bound.
 TEST(DecodeToWaveTest, TheLibraryAllocatesAtMost256MiBAtOnce) {
   TTempDir dir;
   const TSong song = MakeSong(44100, 2, 0.5);
@@ -230,14 +246,14 @@ TEST(DecodeToWaveTest, RefusesRatesOutside1kHzTo384kHzAndSurvivesBogusTags) {
     SCOPED_TRACE(c.File);
     WriteBytes(dir / c.File, ExtensibleDeclaring(c.Rate, c.List));
     TRecordingHost host;
-    EXPECT_EQ(DecodeToWave(dir / c.File, dir / "decoded.wav", host), c.Decodes);
+    const TStageResult done = DecodeToWave(dir / c.File, dir / "decoded.wav", host);
     if (c.Decodes) {
-      EXPECT_TRUE(host.Failures.empty());
+      EXPECT_EQ(done.FailureIfAny(), std::nullopt);
       const TDecoded d = ReadDecoded(dir / "decoded.wav");
       EXPECT_EQ(d.Rate, c.Rate);
       EXPECT_EQ(d.Left.size(), 36u);
     } else {
-      EXPECT_EQ(host.Failure(), (TFailure{TFailureKind::RateUnsupported, dir / c.File, {}}));
+      EXPECT_EQ(done.FailureIfAny(), (TFailure{TFailureKind::RateUnsupported, dir / c.File, {}}));
       EXPECT_FALSE(fs::exists(dir / "decoded.wav"));
     }
     fs::remove(dir / "decoded.wav");

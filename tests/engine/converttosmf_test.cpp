@@ -48,8 +48,6 @@ TEST(ConvertToSMFTest, UsesTheTranscriptionSettings) {
   ASSERT_TRUE(engine.ConvertToSMF(dir / "a4.wav", dir / "quiet.mid"));
   EXPECT_FALSE(Contains(ReadBytes(dir / "quiet.mid"), {0x90}));
 
-  EXPECT_TRUE(host.Failures.empty());
-
   // A song it cannot read is one failure, with the system's reason where there is one.
   WriteBytes(dir / "broken.wav", {'R', 'I', 'F', 'F'});
   const struct {
@@ -64,18 +62,15 @@ TEST(ConvertToSMFTest, UsesTheTranscriptionSettings) {
     SCOPED_TRACE(c.name);
     TRecordingHost failing;
     TEngine failingEngine(failing);
-    EXPECT_FALSE(failingEngine.ConvertToSMF(dir / c.name, dir / "none.mid"));
+    EXPECT_EQ(failingEngine.ConvertToSMF(dir / c.name, dir / "none.mid").FailureIfAny(),
+              (TFailure{c.kind, dir / c.name, c.reason}));
     EXPECT_FALSE(std::filesystem::exists(dir / "none.mid"));
-    EXPECT_EQ(failing.Failure(), (TFailure{c.kind, dir / c.name, c.reason}));
     EXPECT_TRUE(failing.Progress.empty());
     EXPECT_TRUE(failing.Begun.empty());
   }
 
   // A MIDI file that cannot be created is a failure to write it, with the system's reason.
   std::filesystem::create_directory(dir / "taken.mid");
-  EXPECT_FALSE(engine.ConvertToSMF(dir / "a4.wav", dir / "taken.mid"));
-  ASSERT_EQ(host.Failures.size(), 1u);
-  EXPECT_EQ(host.Failures[0].Kind, TFailureKind::WriteFailed);
-  EXPECT_EQ(host.Failures[0].Path, dir / "taken.mid");
-  EXPECT_EQ(host.Failures[0].Reason, std::make_error_code(std::errc::is_a_directory));
+  EXPECT_EQ(engine.ConvertToSMF(dir / "a4.wav", dir / "taken.mid").FailureIfAny(),
+            (TFailure{TFailureKind::WriteFailed, dir / "taken.mid", std::make_error_code(std::errc::is_a_directory)}));
 }

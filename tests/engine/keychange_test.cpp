@@ -489,10 +489,9 @@ TEST(KeyChange, ShiftZeroTouchesNoFile) {
   TTempDir dir;
   TRecordingHost host;
   TEngine engine(host);
-  EXPECT_TRUE(engine.KeyChange(dir / "missing.wav", dir / "out.wav", 0));
+  EXPECT_EQ(engine.KeyChange(dir / "missing.wav", dir / "out.wav", 0).FailureIfAny(), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
   EXPECT_TRUE(host.Timeline.empty());
-  EXPECT_TRUE(host.Failures.empty());
 }
 
 TEST(KeyChange, ShiftsA440HzToneByEverySemitoneWithinOneCent) {
@@ -505,12 +504,11 @@ TEST(KeyChange, ShiftsA440HzToneByEverySemitoneWithinOneCent) {
     TRecordingHost host;
     TEngine engine(host);
     const auto out = dir / ("out" + std::to_string(shift) + ".wav");
-    ASSERT_TRUE(engine.KeyChange(dir / "in.wav", out, shift)) << shift;
+    ASSERT_EQ(engine.KeyChange(dir / "in.wav", out, shift).FailureIfAny(), std::nullopt) << shift;
     const TWave w = ReadWave(out);
     ASSERT_EQ(w.SampleCount, n) << shift;
     const double expected = 440.0 * std::pow(2.0, shift / 12.0);
     EXPECT_NEAR(Cents(MeasureFrequency(w.L, rate, n / 4, 3 * n / 4), expected), 0.0, 1.0) << shift;
-    EXPECT_TRUE(host.Failures.empty());
   }
 }
 
@@ -570,10 +568,9 @@ void ExpectSameFiles(const TTempDir& dir, const std::filesystem::path& source, i
   TRecordingHost streamingHost, wholeHost;
   TEngine engine(streamingHost);
   engine.KeyMethod = TKeyMethod::Classic;
-  const bool streamed = engine.KeyChange(source, dir / "streamed.wav", shift);
-  const bool whole = KeyChangeWholeFile(wholeHost, source, dir / "whole.wav", shift);
-  EXPECT_EQ(streamed, whole) << what;
-  EXPECT_EQ(streamingHost.Failures, wholeHost.Failures) << what;
+  const TStageResult streamed = engine.KeyChange(source, dir / "streamed.wav", shift);
+  const TStageResult whole = KeyChangeWholeFile(wholeHost, source, dir / "whole.wav", shift);
+  EXPECT_EQ(streamed.FailureIfAny(), whole.FailureIfAny()) << what;
   EXPECT_TRUE(ReadBytes(dir / "streamed.wav") == ReadBytes(dir / "whole.wav")) << what;
 }
 }  // namespace
@@ -652,7 +649,6 @@ TEST(KeyChange, LooksAtTheHostOncePerPollAndEndsWithTheWritingStage) {
   ASSERT_NE(handover, host.Timeline.end());
   EXPECT_EQ(*(handover - 1), "0");
   EXPECT_EQ(*(handover + 1), "begin WritingWave");
-  EXPECT_TRUE(host.Failures.empty());
 }
 
 TEST(KeyChange, AStopLeavesTheFramesWrittenSoFarAsAValidWave) {
@@ -668,8 +664,8 @@ TEST(KeyChange, AStopLeavesTheFramesWrittenSoFarAsAValidWave) {
   // Stop once the bar shows that frames have been written.
   host.OnProgress = [&](int position) { host.Break = host.Break || position > 0; };
   TEngine engine(host);
-  EXPECT_FALSE(engine.KeyChange(dir / "in.wav", dir / "out.wav", 5));
-  EXPECT_TRUE(host.Failures.empty()) << "a stop is no failure";
+  EXPECT_EQ(engine.KeyChange(dir / "in.wav", dir / "out.wav", 5).FailureIfAny(), Stopped(dir / "in.wav"))
+      << "a stop is no failure";
   EXPECT_EQ(host.Progress.back(), 0);
   EXPECT_TRUE(host.Begun.empty()) << "stopped before the writing stage";
   // What the stage leaves is a valid file of the frames written so far, which are those of the
@@ -721,8 +717,7 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
     SCOPED_TRACE(c.Name);
     TRecordingHost host;
     TEngine engine(host);
-    EXPECT_FALSE(engine.KeyChange(dir / c.Source, dir / c.Dest, 3));
-    EXPECT_EQ(host.Failure(), c.Failure);
+    EXPECT_EQ(engine.KeyChange(dir / c.Source, dir / c.Dest, 3).FailureIfAny(), c.Failure);
     EXPECT_TRUE(host.Progress.empty());
     EXPECT_TRUE(host.Begun.empty());
     if (c.DestIsEmptyWave) {
@@ -745,9 +740,9 @@ TEST(KeyChange, FailuresBeforeTheWorkersStart) {
   CapAddressSpaceAt(std::size_t{1} << 19);
   TRecordingHost host;
   TEngine engine(host);
-  const bool result = engine.KeyChange(source, dest, 2);
-  const bool ok = !result && host.Failures.size() == 1 && host.Failures[0].Kind == TFailureKind::OutOfMemory &&
-                  host.Failures[0].Path == source && std::filesystem::file_size(dest) == 46u;
+  const TStageResult result = engine.KeyChange(source, dest, 2);
+  const bool ok = !result && result.Failure().Kind == TFailureKind::OutOfMemory && result.Failure().Path == source &&
+                  std::filesystem::file_size(dest) == 46u;
   std::exit(ok ? 0 : 1);
 }
 

@@ -17,31 +17,23 @@ namespace {
 constexpr std::chrono::milliseconds PollInterval{20};
 }  // namespace
 
-bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, const std::filesystem::path& dest,
-                        int shift) {
-  if (shift == 0) return true;
+TStageResult KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source,
+                                const std::filesystem::path& dest, int shift) {
+  if (shift == 0) return {};
 
   TWaveRead reader;
-  if (!reader.Open(source)) {
-    host.Fail(OpenFailure(reader, source));
-    return false;
-  }
+  if (!reader.Open(source)) return OpenFailure(reader, source);
   const TWaveFormat format = reader.Format;
-  if (!IsTakenSampleRate(format.nSamplesPerSec)) {
-    host.Fail({TFailureKind::RateUnsupported, source, {}});
-    return false;
-  }
+  if (!IsTakenSampleRate(format.nSamplesPerSec)) return TFailure{TFailureKind::RateUnsupported, source, {}};
   const TKeyChangeSetup setup = KeyChangeSetup(shift, format.nSamplesPerSec);
 
   TWaveWrite writer;
-  if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels)) {
-    host.Fail(CreateFailure(dest, writer.Error));
-    return false;
-  }
-  auto fail = [&] {
+  if (!writer.Open(dest, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels))
+    return CreateFailure(dest, writer.Error);
+  auto fail = [&](const TFailure& failure) {
     writer.Close();
     reader.Close();
-    return false;
+    return failure;
   };
 
   const std::uint32_t count = reader.SampleCount;
@@ -52,10 +44,7 @@ bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, c
     left.reset(new float[count]);
     right.reset(new float[count]);
     n = reader.ReadAsFloatStereo(left.get(), right.get(), count);
-    if (n == 0) {
-      host.Fail({TFailureKind::NoAudio, source, {}});
-      return fail();
-    }
+    if (n == 0) return fail({TFailureKind::NoAudio, source, {}});
 
     const std::uint64_t stretched = StretchedCountFor(count, setup.Ratio);
     if (stretched > 4294967295u) throw std::bad_alloc();
@@ -74,24 +63,21 @@ bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, c
   } catch (const std::bad_alloc&) {
     rightWorker.reset();
     leftWorker.reset();
-    host.Fail({TFailureKind::OutOfMemory, source, std::make_error_code(std::errc::not_enough_memory)});
-    return fail();
+    return fail({TFailureKind::OutOfMemory, source, std::make_error_code(std::errc::not_enough_memory)});
   } catch (...) {
     rightWorker.reset();
     leftWorker.reset();
-    host.Fail({TFailureKind::OutOfMemory, source, {}});
-    return fail();
+    return fail({TFailureKind::OutOfMemory, source, {}});
   }
 
   host.SetProgress(0);
-  bool result = false;
+  std::optional<TFailure> failure;
   for (;;) {
     if (leftWorker->Finished() && rightWorker->Finished()) {
       host.SetProgress(0);
       host.EndStage();
       host.BeginStage(TStage::WritingWave);
-      result = writer.WriteInFloatStereo(left.get(), right.get(), n);
-      if (!result) host.Fail(WriteFailure(dest, writer.Error));
+      if (!writer.WriteInFloatStereo(left.get(), right.get(), n)) failure = WriteFailure(dest, writer.Error);
       break;
     }
     std::this_thread::sleep_for(PollInterval);
@@ -100,22 +86,21 @@ bool KeyChangeWholeFile(TStageHost& host, const std::filesystem::path& source, c
       leftWorker->WaitFor();
       rightWorker->Terminate();
       rightWorker->WaitFor();
+      failure = Stopped(source);
       break;
     }
     const double slower = std::min(leftWorker->Progress.load(std::memory_order_relaxed),
                                    rightWorker->Progress.load(std::memory_order_relaxed));
-    host.SetProgress(static_cast<int>(slower * 100.0 + 0.5));
+    host.SetProgress(slower);
   }
 
   rightWorker.reset();
   leftWorker.reset();
   host.SetProgress(0);
-  if (!writer.Close() && result) {
-    host.Fail(WriteFailure(dest, writer.Error));
-    result = false;
-  }
+  if (!writer.Close() && !failure) failure = WriteFailure(dest, writer.Error);
   reader.Close();
-  return result;
+  if (failure) return *failure;
+  return {};
 }
 
 TKeyChangeWholeFile::~TKeyChangeWholeFile() {

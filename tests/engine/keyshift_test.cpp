@@ -338,8 +338,7 @@ TEST(KeyChangeStereo, PullingTheWholeSongGivesTheFilePassesBytes) {
                    std::to_string(c.Channels) + " channels, shift " + std::to_string(shift));
       TRecordingHost host;
       TEngine engine(host);
-      ASSERT_TRUE(engine.KeyChange(dir / "in.wav", dir / "pass.wav", shift));
-      EXPECT_TRUE(host.Failures.empty());
+      ASSERT_EQ(engine.KeyChange(dir / "in.wav", dir / "pass.wav", shift).FailureIfAny(), std::nullopt);
       const TStereo pulled = Shifted(x, shift, c.Rate, c.Piece);
       TWaveWrite writer;
       ASSERT_TRUE(writer.Open(dir / "pulled.wav", int(c.Rate), c.Bits, c.Channels));

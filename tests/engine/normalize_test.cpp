@@ -60,7 +60,6 @@ TEST(Normalize, ScalesBothChannelsByTheCommonPeakWithTheProgressRule) {
   }
   // 65536 / 150000 of the file per block: 22, 44, 50 in the first pass, 72, 94, 100 in the second.
   EXPECT_EQ(host.Progress, (std::vector<int>{0, 22, 44, 50, 72, 94, 100, 0}));
-  EXPECT_TRUE(host.Failures.empty());
   // The stage's bracket belongs to whoever runs it.
   EXPECT_TRUE(host.Begun.empty());
 }
@@ -107,8 +106,7 @@ TEST(Normalize, AStopIsSeenAfterTheBlockInHandAndIsNoFailure) {
     TRecordingHost host;
     host.OnProgress = [&](int) { host.Break = host.Progress.size() > stopAfterReports; };
     TEngine engine(host);
-    EXPECT_FALSE(engine.Normalize(dir / "in.wav", dir / "out.wav"));
-    EXPECT_TRUE(host.Failures.empty());
+    EXPECT_EQ(engine.Normalize(dir / "in.wav", dir / "out.wav").FailureIfAny(), Stopped(dir / "in.wav"));
     EXPECT_EQ(host.Progress.size(), stopAfterReports + 2);
     EXPECT_EQ(host.Progress.back(), 0);
     // What the stage had written when it stopped; the pipeline discards it.
@@ -158,8 +156,7 @@ TEST(Normalize, FailuresAreReportedWithTheirKindPathAndReason) {
     std::filesystem::remove(dir / "out.wav");
     TRecordingHost host;
     TEngine engine(host);
-    EXPECT_FALSE(engine.Normalize(c.input, c.output));
-    EXPECT_EQ(host.Failure(), c.failure);
+    EXPECT_EQ(engine.Normalize(c.input, c.output).FailureIfAny(), c.failure);
     if (!host.Progress.empty()) {
       EXPECT_EQ(host.Progress.back(), 0);
     }

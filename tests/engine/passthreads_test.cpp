@@ -33,8 +33,7 @@ std::vector<std::uint8_t> Pass(const std::filesystem::path& song, const std::fil
   TEngine engine(host);
   engine.Settings = settings;
   engine.PassThreads = threads;
-  EXPECT_TRUE(engine.VocalCancel(song, out));
-  EXPECT_TRUE(host.Failures.empty());
+  EXPECT_EQ(engine.VocalCancel(song, out).FailureIfAny(), std::nullopt);
   return ReadBytes(out);
 }
 
@@ -77,8 +76,7 @@ TEST(PassThreads, TheStopRequestEndsATwoThreadPass) {
   TEngine engine(host);
   engine.Settings.FrameLength = 2048;
   engine.PassThreads = 2;
-  EXPECT_FALSE(engine.VocalCancel(dir / "song.wav", dir / "out.wav"));
-  EXPECT_TRUE(host.Failures.empty());
+  EXPECT_EQ(engine.VocalCancel(dir / "song.wav", dir / "out.wav").FailureIfAny(), Stopped(dir / "song.wav"));
   ASSERT_FALSE(host.Progress.empty());
   EXPECT_EQ(host.Progress.back(), 0);
   EXPECT_LT(ReadBytes(dir / "out.wav").size(), 46u + 4u * 2048 * 40);

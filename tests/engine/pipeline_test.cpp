@@ -38,16 +38,16 @@ protected:
     fs::create_directory(Dir / "tmp");
   }
 
-  bool Run(TMode mode, int shift, bool normalize, bool midi) {
+  TStageResult Run(TMode mode, int shift, bool normalize, bool midi) {
     return RunOn(Dir / "song.wav", mode, shift, normalize, midi);
   }
-  bool RunOn(const fs::path& source, TMode mode, int shift, bool normalize, bool midi) {
+  TStageResult RunOn(const fs::path& source, TMode mode, int shift, bool normalize, bool midi) {
     TEngine engine(Host);
     engine.Settings.Mode = mode;
     engine.Settings.FrameLength = 2048;
     engine.Settings.Normalize = normalize;
     engine.Settings.WriteMidi = midi;
-    const bool result = engine.ProcessSingleFile(source, Dir / "out", shift);
+    TStageResult result = engine.ProcessSingleFile(source, Dir / "out", shift);
     for (const std::string& name : FolderNames(Dir / "out"))
       EXPECT_FALSE(name.starts_with('.')) << "a temporary file was left behind: " << name;
     return result;
@@ -85,10 +85,10 @@ TEST_F(PipelineTest, StagesPerMode) {
     SCOPED_TRACE(c.outputs.back());
     for (const auto& entry : fs::directory_iterator(Dir / "out")) fs::remove(entry.path());
     Host = TRecordingHost();
-    EXPECT_TRUE(Run(c.mode, c.shift, c.normalize, c.midi));
+    const TStageResult done = Run(c.mode, c.shift, c.normalize, c.midi);
+    EXPECT_TRUE(done) << testing::PrintToString(done);
     EXPECT_EQ(Host.Begun, c.stages);
     EXPECT_EQ(Host.Ended, static_cast<int>(c.stages.size()));
-    EXPECT_TRUE(Host.Failures.empty());
     EXPECT_EQ(FolderNames(Dir / "out"), c.outputs);
     // Every stage hands the progress bar back at 0 before it ends.
     std::string last = "0";
@@ -161,9 +161,9 @@ TEST_F(PipelineTest, AStopDuringTheSpectralPassSkipsEveryLaterStageAndLeavesNoRe
   WriteBytes(Dir / "out" / "song_ext_s3.wav", {'o', 'l', 'd'});
   WriteBytes(Dir / "out" / "song.mid", {'o', 'l', 'd', ' ', 'm', 'i', 'd'});
   Host.OnProgress = [&](int position) { Host.Break = Host.Break || position > 0; };
-  EXPECT_FALSE(Run(TMode::ExtractVocal, 3, true, true));
+  const TStageResult done = Run(TMode::ExtractVocal, 3, true, true);
+  EXPECT_EQ(done.FailureIfAny(), Stopped(Dir / "song.wav")) << "a stop is no failure";
   EXPECT_EQ(Host.Begun, std::vector<TStage>{TStage::SpectralPass});
-  EXPECT_TRUE(Host.Failures.empty()) << "a stop is no failure";
   EXPECT_EQ(FolderNames(Dir / "out"), (std::vector<std::string>{"song.mid", "song_ext_s3.wav"}));
   EXPECT_EQ(ReadBytes(Dir / "out" / "song_ext_s3.wav"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(ReadBytes(Dir / "out" / "song.mid").size(), 7u);
@@ -173,8 +173,8 @@ TEST_F(PipelineTest, AFailedStageEndsTheFileWithoutAResult) {
   // A mono source cannot go through the vocal modes: the pass refuses it and nothing follows.
   std::vector<double> mono(5000, 0.1);
   WriteWave(Dir / "song.wav", 44100, 16, 1, mono, mono);
-  EXPECT_FALSE(Run(TMode::RemoveVocal, 2, true, false));
-  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::MonoSource, Dir / "song.wav", {}}));
+  EXPECT_EQ(Run(TMode::RemoveVocal, 2, true, false).FailureIfAny(),
+            (TFailure{TFailureKind::MonoSource, Dir / "song.wav", {}}));
   EXPECT_EQ(Host.Begun, std::vector<TStage>{TStage::SpectralPass});
   EXPECT_EQ(Host.Ended, 1);
   EXPECT_TRUE(fs::is_empty(Dir / "out"));
@@ -182,9 +182,9 @@ TEST_F(PipelineTest, AFailedStageEndsTheFileWithoutAResult) {
 
 TEST_F(PipelineTest, ANameTakenByWhatIsNoFileIsRefusedBeforeAnyStage) {
   fs::create_directory(Dir / "out" / "song_rem.wav");
-  EXPECT_FALSE(Run(TMode::RemoveVocal, 0, true, false));
-  EXPECT_EQ(Host.Failure(), (TFailure{TFailureKind::OutputNotWritable, Dir / "out" / "song_rem.wav",
-                                      std::make_error_code(std::errc::is_a_directory)}));
+  EXPECT_EQ(Run(TMode::RemoveVocal, 0, true, false).FailureIfAny(),
+            (TFailure{TFailureKind::OutputNotWritable, Dir / "out" / "song_rem.wav",
+                      std::make_error_code(std::errc::is_a_directory)}));
   EXPECT_TRUE(Host.Begun.empty());
   EXPECT_EQ(FolderNames(Dir / "out"), std::vector<std::string>{"song_rem.wav"});
   EXPECT_TRUE(fs::is_empty(Dir / "out" / "song_rem.wav"));
@@ -227,9 +227,8 @@ TEST_F(PipelineTest, ALinkSwappedInForTheTemporaryNameIsNeverWrittenThroughNorBe
     engine.Settings.FrameLength = 2048;
     engine.Settings.Normalize = c.normalize;
     engine.Settings.WriteMidi = c.midi;
-    EXPECT_FALSE(engine.ProcessSingleFile(Dir / "song.wav", Dir / "out", c.shift));
+    const auto failure = engine.ProcessSingleFile(Dir / "song.wav", Dir / "out", c.shift).FailureIfAny();
     ASSERT_TRUE(swapped);
-    const auto failure = Host.Failure();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Path.parent_path(), Dir / "out");
     EXPECT_FALSE(failure->Path.filename().string().starts_with('.')) << "names the result, not our own file";
@@ -243,8 +242,8 @@ TEST_F(PipelineTest, ALinkSwappedInForTheTemporaryNameIsNeverWrittenThroughNorBe
 }
 
 // Normalising rewrites the result's own temporary file in place (or, for the key change alone
-// without a shift, reads the source): the bytes are those of normalising a separate copy, as it
-// was done before, for every kind of source the modes take.
+// without a shift, reads the source): the bytes are those of normalising a separate copy, for
+// every kind of source the modes take.
 TEST_F(PipelineTest, NormalisingInPlaceGivesTheBytesOfNormalisingACopy) {
   const struct {
     TMode mode;
@@ -287,8 +286,8 @@ TEST_F(PipelineTest, ALongSourceNameStillGivesItsResult) {
   const std::string stem(244, 'x');
   fs::copy_file(Dir / "song.wav", Dir / (stem + ".wav"));
   for (const bool normalize : {false, true}) {
-    ASSERT_TRUE(RunOn(Dir / (stem + ".wav"), TMode::RemoveVocal, 2, normalize, false))
-        << testing::PrintToString(Host.Failures);
+    const TStageResult done = RunOn(Dir / (stem + ".wav"), TMode::RemoveVocal, 2, normalize, false);
+    ASSERT_TRUE(done) << testing::PrintToString(done);
     EXPECT_EQ(FolderNames(Dir / "out"), std::vector<std::string>{stem + "_rem_s2.wav"});
     fs::remove(Dir / "out" / (stem + "_rem_s2.wav"));
   }

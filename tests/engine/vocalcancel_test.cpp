@@ -633,8 +633,7 @@ TEST_F(VocalCancelFile, OutputLengthIsRoundedUpToWholeFrames) {
     SCOPED_TRACE(c.frames);
     Host = TRecordingHost();
     WriteSource(c.frames);
-    EXPECT_TRUE(Engine.VocalCancel(Source, Output));
-    EXPECT_TRUE(Host.Failures.empty());
+    EXPECT_EQ(Engine.VocalCancel(Source, Output).FailureIfAny(), std::nullopt);
     const TWaveContent out = ReadWave(Output);
     EXPECT_EQ(out.left.size(), c.outFrames);
     EXPECT_EQ(ReadBytes(Output).size(), 46 + 4 * c.outFrames);
@@ -703,8 +702,7 @@ TEST_F(VocalCancelFile, RefusesSourcesItCannotProcessBeforeCreatingTheOutput) {
     SCOPED_TRACE(c.what);
     Host = TRecordingHost();
     c.make();
-    EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-    EXPECT_EQ(Host.Failure(), c.failure);
+    EXPECT_EQ(Engine.VocalCancel(Source, Output).FailureIfAny(), c.failure);
     EXPECT_FALSE(std::filesystem::exists(Output));
   }
 }
@@ -712,8 +710,7 @@ TEST_F(VocalCancelFile, RefusesSourcesItCannotProcessBeforeCreatingTheOutput) {
 TEST_F(VocalCancelFile, AnOutputThatCannotBeCreatedIsReported) {
   WriteSource(2 * N);
   std::filesystem::create_directory(Output);  // a folder in the way
-  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_EQ(Host.Failure(),
+  EXPECT_EQ(Engine.VocalCancel(Source, Output).FailureIfAny(),
             (TFailure{TFailureKind::OutputNotWritable, Output, std::make_error_code(std::errc::is_a_directory)}));
   EXPECT_EQ(Host.Progress, std::vector<int>{0});
 }
@@ -723,8 +720,7 @@ TEST_F(VocalCancelFile, AFailedWriteEndsThePassWithTheSystemsReason) {
   if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system";
   WriteSource(40 * N);  // 320 KiB of output
   const auto output = disk.Path() / "song_rem.wav";
-  EXPECT_FALSE(Engine.VocalCancel(Source, output));
-  EXPECT_EQ(Host.Failure(),
+  EXPECT_EQ(Engine.VocalCancel(Source, output).FailureIfAny(),
             (TFailure{TFailureKind::DiskFull, output, std::make_error_code(std::errc::no_space_on_device)}));
   EXPECT_EQ(Host.Progress.back(), 0);
   // The pass ends at the block that failed: it neither reads on nor asks for the stop.
@@ -735,8 +731,7 @@ TEST_F(VocalCancelFile, AStopIsSeenAfterTheBlockInHand) {
   WriteSource(6 * N);
   // Raised with the report after the first block.
   Host.OnProgress = [&](int) { Host.Break = Host.Progress.size() == 2 || Host.Break; };
-  EXPECT_FALSE(Engine.VocalCancel(Source, Output));
-  EXPECT_TRUE(Host.Failures.empty()) << "a stop is no failure";
+  EXPECT_EQ(Engine.VocalCancel(Source, Output).FailureIfAny(), Stopped(Source)) << "a stop is no failure";
   // The stop raised after the first block is seen after the second one is written.
   EXPECT_EQ(Host.Progress.size(), 3u);
   EXPECT_EQ(ReadWave(Output).left.size(), 2u * N);

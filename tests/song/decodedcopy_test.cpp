@@ -58,7 +58,7 @@ TEST(DecodedCopies, EveryoneWhoAsksWhileItIsMadeSharesOneDecoding) {
   TAnswer first, second;
   std::atomic<int> progressCalls{0};
   copies.Request(
-      flac, temp, [&](int) { ++progressCalls; }, first.Done());
+      flac, temp, [&](double) { ++progressCalls; }, first.Done());
   copies.Request(flac, temp, {}, second.Done());
   // A worker thread that waits for it, as the analysis does.
   TDecodedCopies::TResult taken;
@@ -113,8 +113,8 @@ TEST(DecodedCopies, ADecodingNobodyWaitsForStopsAndLeavesNothing) {
   TDecodedCopies::TResult taken;
   std::atomic<bool> started{false};
   std::thread worker([&] {
-    taken = copies->Take(flac, temp, stop.get_token(), [&](int position) {
-      if (position > 0) started = true;
+    taken = copies->Take(flac, temp, stop.get_token(), [&](double fraction) {
+      if (fraction > 0) started = true;
     });
   });
   while (!started) std::this_thread::yield();  // the decoding is under way

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-std::optional<TFailure> TRecordingHost::Failure() const {
-  EXPECT_LE(Failures.size(), 1u) << "a stage reports at most one failure";
-  if (Failures.empty()) return std::nullopt;
-  return Failures.front();
-}
-
 std::string TRecordingHost::StageName(TStage stage) {
   switch (stage) {
     case TStage::Decode: return "Decode";
@@ -50,3 +44,11 @@ void PrintTo(const TFailure& failure, std::ostream* out) {
 }
 
 void PrintTo(TStage stage, std::ostream* out) { *out << TRecordingHost::StageName(stage); }
+
+void PrintTo(const TStageResult& result, std::ostream* out) {
+  if (result) {
+    *out << "done";
+  } else {
+    PrintTo(result.Failure(), out);
+  }
+}
