@@ -27,8 +27,8 @@ std::vector<std::uint8_t> EncodeFlac(const fs::path& wave, const fs::path& resul
   TRecordingHost host;
   TResultOptions options;
   options.Format = TResultFormat::Flac;
-  EXPECT_TRUE(EncodeResult(wave, TStageFile(fd, result), options, bits, nullptr, host, threads))
-      << testing::PrintToString(host.Failure());
+  const TStageResult encoded = EncodeResult(wave, TStageFile(fd, result), options, bits, nullptr, host, threads);
+  EXPECT_TRUE(encoded) << testing::PrintToString(encoded.FailureIfAny());
   ::close(fd);
   return ReadBytes(result);
 }
@@ -82,9 +82,10 @@ TEST(FlacPartsTest, StopEndsBothParts) {
   host.OnProgress = [&](int position) { host.Break = position >= 30; };
   TResultOptions options;
   options.Format = TResultFormat::Flac;
-  EXPECT_FALSE(EncodeResult(wave, TStageFile(fd, result), options, 16, nullptr, host, 2));
+  const TStageResult encoded = EncodeResult(wave, TStageFile(fd, result), options, 16, nullptr, host, 2);
   ::close(fd);
-  EXPECT_TRUE(host.Failures.empty());
+  // A stop, not a failure.
+  EXPECT_TRUE(WasStopped(encoded));
   // Progress went no further than the stop.
   ASSERT_FALSE(host.Progress.empty());
   EXPECT_LT(*std::max_element(host.Progress.begin(), host.Progress.end()), 40);
