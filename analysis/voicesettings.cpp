@@ -347,12 +347,8 @@ void LeaveOthersTheirCells(const std::vector<TCell>& others, TCell peak, TGrid& 
     for (int c = 0; c < Columns; ++c) {
       if (!(cluster[At(c, r)] > 0.0)) continue;
       const double mine = PeakDistance(c, r, peak);
-      for (const TCell& other : others) {
-        if (PeakDistance(c, r, other) < mine) {
-          cluster[At(c, r)] = 0.0;
-          break;
-        }
-      }
+      const auto nearer = [&](const TCell& other) { return PeakDistance(c, r, other) < mine; };
+      if (std::any_of(others.begin(), others.end(), nearer)) cluster[At(c, r)] = 0.0;
     }
   }
 }

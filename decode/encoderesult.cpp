@@ -287,38 +287,47 @@ struct TFlacSpan {
     if (!frame || !packet) return std::make_error_code(std::errc::not_enough_memory);
     const int block = Encoder.frame_size > 0 ? Encoder.frame_size : 4096;
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(block) * Stored.FrameBytes());
-    const auto drain = [&]() -> std::error_code {
-      for (;;) {
-        const int got = avcodec_receive_packet(&Encoder, packet.get());
-        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
-        if (got < 0) return std::make_error_code(std::errc::io_error);
-        const bool kept = take(*packet);
-        av_packet_unref(packet.get());
-        if (!kept) return std::make_error_code(std::errc::io_error);
-      }
-    };
     for (std::int64_t at = from; at < to;) {
       const auto count = static_cast<int>(std::min<std::int64_t>(block, to - at));
-      if (const auto problem = Stored.Read(at, static_cast<std::size_t>(count), stored.data())) {
-        ReadFailed = true;
-        return problem;
-      }
-      frame->nb_samples = count;
-      frame->format = Encoder.sample_fmt;
-      frame->sample_rate = Encoder.sample_rate;
-      if (av_channel_layout_copy(&frame->ch_layout, &Encoder.ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
-        return std::make_error_code(std::errc::not_enough_memory);
-      Stored.Fill(stored.data(), static_cast<std::size_t>(count), frame->data[0]);
-      frame->pts = at;
-      const int sent = avcodec_send_frame(&Encoder, frame.get());
-      av_frame_unref(frame.get());
-      if (sent < 0) return std::make_error_code(std::errc::io_error);
-      if (const auto problem = drain()) return problem;
+      if (const auto problem = Send(*frame, stored, at, count)) return problem;
+      if (const auto problem = Drain(*packet, take)) return problem;
       at += count;
       if (!step(stored.data(), count, at)) return std::make_error_code(std::errc::operation_canceled);
     }
     if (avcodec_send_frame(&Encoder, nullptr) < 0) return std::make_error_code(std::errc::io_error);
-    return drain();
+    return Drain(*packet, take);
+  }
+
+private:
+  // Reads `count` stored frames at `at` into `stored` and sends them to the encoder as one block.
+  std::error_code Send(AVFrame& frame, std::vector<std::uint8_t>& stored, std::int64_t at, int count) const {
+    if (const auto problem = Stored.Read(at, static_cast<std::size_t>(count), stored.data())) {
+      ReadFailed = true;
+      return problem;
+    }
+    frame.nb_samples = count;
+    frame.format = Encoder.sample_fmt;
+    frame.sample_rate = Encoder.sample_rate;
+    if (av_channel_layout_copy(&frame.ch_layout, &Encoder.ch_layout) < 0 || av_frame_get_buffer(&frame, 0) < 0)
+      return std::make_error_code(std::errc::not_enough_memory);
+    Stored.Fill(stored.data(), static_cast<std::size_t>(count), frame.data[0]);
+    frame.pts = at;
+    const int sent = avcodec_send_frame(&Encoder, &frame);
+    av_frame_unref(&frame);
+    return sent < 0 ? std::make_error_code(std::errc::io_error) : std::error_code();
+  }
+
+  // Hands every packet the encoder has ready to `take`.
+  template <typename Take>
+  std::error_code Drain(AVPacket& packet, Take& take) const {
+    for (;;) {
+      const int got = avcodec_receive_packet(&Encoder, &packet);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
+      if (got < 0) return std::make_error_code(std::errc::io_error);
+      const bool kept = take(packet);
+      av_packet_unref(&packet);
+      if (!kept) return std::make_error_code(std::errc::io_error);
+    }
   }
 };
 
@@ -570,27 +579,8 @@ private:
     const bool parted = split < total;
     Host.SetProgress(0);
 
-    std::vector<std::string> tail;
-    std::error_code tailProblem;
-    bool tailReadFailed = false;
-    std::atomic<bool> quit{false};
-    std::jthread worker;
-    if (parted)
-      worker = std::jthread([&] {
-        tailProblem = TFlacSpan{*second, Stored, tailReadFailed}.Encode(
-            split, total,
-            [&](const AVPacket& packet) {
-              // Renumbered here, on the worker: the frame follows the first part's.
-              if (packet.size == 0) return true;
-              tail.emplace_back();
-              const auto number = static_cast<std::uint32_t>(split / block + static_cast<std::int64_t>(tail.size()) -
-                                                             1);
-              return RenumberFlacFrame(packet.data, static_cast<std::size_t>(packet.size), number, tail.back());
-            },
-            // The host is asked by this thread alone; a stop reaches the worker through `quit`.
-            [&](const std::uint8_t*, int, std::int64_t) { return !quit.load(); });
-      });
-
+    TFlacTail tail;
+    if (parted) StartTail(tail, *second, split, total, block);
     std::unique_ptr<AVMD5, decltype(&av_free)> md5(parted ? av_md5_alloc() : nullptr, &av_free);
     if (md5) av_md5_init(md5.get());
     TFrameSizes sizes;
@@ -607,34 +597,63 @@ private:
       return true;
     };
     bool readFailed = false;
-    TFlacSpan first{*Encoder, Stored, readFailed};
-    std::error_code problem = first.Encode(0, split, write, step);
-    if (parted) {
-      // The second part's samples join the checksum while its encoder may still be at work.
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(block) * Stored.FrameBytes());
-      for (std::int64_t at = split; !problem && at < total; at += block) {
-        if (Host.BreakRequested()) {
-          problem = std::make_error_code(std::errc::operation_canceled);
-          break;
-        }
-        const auto count = static_cast<int>(std::min<std::int64_t>(block, total - at));
-        problem = Stored.Read(at, static_cast<std::size_t>(count), bytes.data());
-        readFailed = static_cast<bool>(problem);
-        if (!problem) av_md5_update(md5.get(), bytes.data(), count * static_cast<int>(Stored.FrameBytes()));
-      }
-      quit = static_cast<bool>(problem);
-      worker.join();
-      if (!problem) {
-        problem = tailProblem;
-        readFailed = tailReadFailed;
-      }
-    }
+    std::error_code problem = TFlacSpan{*Encoder, Stored, readFailed}.Encode(0, split, write, step);
+    if (parted) problem = JoinTail(tail, problem, *md5, split, total, block, readFailed);
     if (problem == std::errc::operation_canceled) return false;
     if (readFailed) return Fail({TFailureKind::SourceUnreadable, Result.Shown, problem});
     if (problem) return Refuse(problem);
-    if (parted && !WriteTail(tail, split, total, block, sizes, *md5)) return false;
+    if (parted && !WriteTail(tail.Frames, split, total, block, sizes, *md5)) return false;
     Host.SetProgress(0);
     return true;
+  }
+
+  // The second part of a FLAC result in two parts: its encoder's thread and what it made.
+  struct TFlacTail {
+    std::vector<std::string> Frames;  // renumbered to follow the first part's
+    std::error_code Problem;
+    bool ReadFailed = false;
+    std::atomic<bool> Quit{false};
+    std::jthread Worker;
+  };
+
+  // Starts encoding frames split … total with `encoder` on a thread of its own.
+  void StartTail(TFlacTail& tail, AVCodecContext& encoder, std::int64_t split, std::int64_t total, int block) {
+    tail.Worker = std::jthread([&tail, &encoder, split, total, block, this] {
+      const auto keep = [&](const AVPacket& packet) {
+        // Renumbered here, on the worker: the frame follows the first part's.
+        if (packet.size == 0) return true;
+        tail.Frames.emplace_back();
+        const auto number = static_cast<std::uint32_t>(split / block + static_cast<std::int64_t>(tail.Frames.size()) -
+                                                       1);
+        return RenumberFlacFrame(packet.data, static_cast<std::size_t>(packet.size), number, tail.Frames.back());
+      };
+      // The host is asked by the stage's own thread alone; a stop reaches the worker through Quit.
+      const auto goOn = [&](const std::uint8_t*, int, std::int64_t) { return !tail.Quit.load(); };
+      tail.Problem = TFlacSpan{encoder, Stored, tail.ReadFailed}.Encode(split, total, keep, goOn);
+    });
+  }
+
+  // Once the first part is done (`problem` says how it ended): the second part's samples join the
+  // checksum while its encoder may still be at work, then its thread is waited for. The problem of
+  // the whole; `readFailed` says whether it is the stored samples'.
+  std::error_code JoinTail(TFlacTail& tail, std::error_code problem, AVMD5& md5, std::int64_t split, std::int64_t total,
+                           int block, bool& readFailed) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(block) * Stored.FrameBytes());
+    for (std::int64_t at = split; !problem && at < total; at += block) {
+      if (Host.BreakRequested()) {
+        problem = std::make_error_code(std::errc::operation_canceled);
+        break;
+      }
+      const auto count = static_cast<int>(std::min<std::int64_t>(block, total - at));
+      problem = Stored.Read(at, static_cast<std::size_t>(count), bytes.data());
+      readFailed = static_cast<bool>(problem);
+      if (!problem) av_md5_update(&md5, bytes.data(), count * static_cast<int>(Stored.FrameBytes()));
+    }
+    tail.Quit = static_cast<bool>(problem);
+    tail.Worker.join();
+    if (problem) return problem;
+    readFailed = tail.ReadFailed;
+    return tail.Problem;
   }
 
   // The second part's frames, renumbered, after the first's; the last carries the whole song's

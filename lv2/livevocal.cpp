@@ -166,47 +166,53 @@ void TLiveVocalRemover::Pieces(const float* inL, const float* inR, float* outL, 
   }
   std::uint32_t done = 0;
   while (done < count) {
-    if (Received == Due) {
-      if (wanted != N) {
-        ChangeFrameLength(wanted, settings);
-      } else {
-        AddFrame(Due - N, settings);
-        TakeHop(Due - N);
-        Due += Hop;
-      }
-    }
+    if (Received == Due) NextFrame(wanted, settings);
     const auto piece = static_cast<std::uint32_t>(std::min<std::int64_t>(count - done, Due - Received));
-    float* ol = outL + done;
-    float* orr = outR + done;
     const bool settled = Mix == target && (Mix == 1.0 || Mix == 0.0);
-    if (settled && ReadyAt >= 0) {
-      Play(inL + done, inR + done, ol, orr, piece);
-    } else {
-      // The input goes to the history first: out may be the same array as in.
-      for (std::uint32_t i = 0; i < piece; ++i) {
-        const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
-        HistL[slot] = inL[done + i];
-        HistR[slot] = inR[done + i];
-      }
-      Received += piece;
-      if (ReadyAt >= 0) MakeDry();
-      for (std::uint32_t i = 0; i < piece; ++i, ++ReadyAt) {
-        double wetL = 0.0, wetR = 0.0, dryL = 0.0, dryR = 0.0;
-        if (ReadyAt >= 0) {
-          wetL = ReadyL[ReadyAt];
-          wetR = ReadyR[ReadyAt];
-          dryL = DryL[ReadyAt];
-          dryR = DryR[ReadyAt];
-        }
-        Mix += (target - Mix) * Glide;
-        if (std::fabs(target - Mix) < 1e-6) Mix = target;
-        // The ends give the pass or the input exactly, not to rounding.
-        const double mixL = Mix == 1.0 ? wetL : Mix == 0.0 ? dryL : dryL + Mix * (wetL - dryL);
-        const double mixR = Mix == 1.0 ? wetR : Mix == 0.0 ? dryR : dryR + Mix * (wetR - dryR);
-        ol[i] = static_cast<float>(mixL);
-        orr[i] = static_cast<float>(mixR);
-      }
-    }
+    if (settled && ReadyAt >= 0)
+      Play(inL + done, inR + done, outL + done, outR + done, piece);
+    else
+      MixPiece(inL + done, inR + done, outL + done, outR + done, piece, target);
     done += piece;
+  }
+}
+
+// The frame of the pass that is due, at the frame length wanted.
+void TLiveVocalRemover::NextFrame(int wanted, const TSettings& settings) {
+  if (wanted != N) {
+    ChangeFrameLength(wanted, settings);
+    return;
+  }
+  AddFrame(Due - N, settings);
+  TakeHop(Due - N);
+  Due += Hop;
+}
+
+// A piece played while the wet/dry mix glides toward `target` (or before the first hop is ready).
+void TLiveVocalRemover::MixPiece(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t piece,
+                                 double target) {
+  // The input goes to the history first: out may be the same array as in.
+  for (std::uint32_t i = 0; i < piece; ++i) {
+    const auto slot = static_cast<std::size_t>((Received + i) & (HistoryFrames - 1));
+    HistL[slot] = inL[i];
+    HistR[slot] = inR[i];
+  }
+  Received += piece;
+  if (ReadyAt >= 0) MakeDry();
+  for (std::uint32_t i = 0; i < piece; ++i, ++ReadyAt) {
+    double wetL = 0.0, wetR = 0.0, dryL = 0.0, dryR = 0.0;
+    if (ReadyAt >= 0) {
+      wetL = ReadyL[ReadyAt];
+      wetR = ReadyR[ReadyAt];
+      dryL = DryL[ReadyAt];
+      dryR = DryR[ReadyAt];
+    }
+    Mix += (target - Mix) * Glide;
+    if (std::fabs(target - Mix) < 1e-6) Mix = target;
+    // The ends give the pass or the input exactly, not to rounding.
+    const double mixL = Mix == 1.0 ? wetL : Mix == 0.0 ? dryL : dryL + Mix * (wetL - dryL);
+    const double mixR = Mix == 1.0 ? wetR : Mix == 0.0 ? dryR : dryR + Mix * (wetR - dryR);
+    outL[i] = static_cast<float>(mixL);
+    outR[i] = static_cast<float>(mixR);
   }
 }

@@ -88,6 +88,8 @@ private:
   // Process in pieces that end where a frame of the pass is due.
   void Pieces(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t count,
               const TSettings& settings, double target);
+  void NextFrame(int wanted, const TSettings& settings);
+  void MixPiece(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t piece, double target);
 
   double Rate;
   double Glide;  // the mix weight's step towards its target per frame, as a share of the way
