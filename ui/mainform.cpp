@@ -45,7 +45,6 @@
 
 #include "engine/sourcelist.h"
 #include "engine/tempfolder.h"
-#include "song/processsong.h"
 #include "ui/batchrun.h"
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
