@@ -201,15 +201,15 @@ void TBatchRun::Record(const TJob& job, TOutcome outcome, const QString& detail,
   if (!suggested.isEmpty()) Summary.Suggested << ShownName(job.Path) + QStringLiteral(": ") + suggested;
   switch (outcome) {
     case TOutcome::Done:
-      ++Summary.Done;
+      Summary.Add(TSongEnd::Done);
       if (!detail.isEmpty()) Summary.Warnings << line;
       break;
     case TOutcome::Failed:
-      ++Summary.Failed;
+      Summary.Add(TSongEnd::Failed);
       Summary.Failures << line;
       break;
-    case TOutcome::Cancelled: ++Summary.Stopped; break;
-    case TOutcome::Skipped: ++Summary.Skipped; break;
+    case TOutcome::Cancelled: Summary.Add(TSongEnd::Stopped); break;
+    case TOutcome::Skipped: Summary.Add(TSongEnd::Skipped); break;
   }
   // The row's tooltip tells what the song's own suggestion gave it, after anything else.
   emit SongFinished(

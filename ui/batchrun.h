@@ -14,6 +14,7 @@
 #include "engine/failure.h"
 #include "engine/resultformat.h"
 #include "engine/settings.h"
+#include "ui/controls/runplan.h"
 
 // One batch run: the checked songs, processed by up to `jobs` worker threads at once, each song
 // through ProcessSong. A song that fails is recorded with its reason and the run goes on.
@@ -34,12 +35,8 @@ public:
     // song, its suggestion).
     std::optional<TSettings> Settings;
   };
-  // How the run went, for the summary at its end.
-  struct TSummary {
-    int Done = 0;
-    int Failed = 0;
-    int Stopped = 0;        // stopped part way, or never started after the stop command
-    int Skipped = 0;        // left alone because their results existed
+  // How the run went, for the summary at its end: the counts, and the songs' lines.
+  struct TSummary : TRunCounts {
     QStringList Failures;   // "<song>: <why>", in the order they failed
     QStringList Warnings;   // "<song>: <what>"
     QStringList Suggested;  // "<song>: <the settings its own suggestion gave it>"

@@ -45,12 +45,11 @@
 
 #include "engine/sourcelist.h"
 #include "engine/tempfolder.h"
-#include "song/outputconflict.h"
-#include "song/processsong.h"
 #include "ui/batchrun.h"
 #include "ui/controls/controlscale.h"
 #include "ui/controls/messages.h"
 #include "ui/previewpanel.h"
+#include "ui/runcontroller.h"
 #include "ui/runpanel.h"
 #include "ui/panelparts.h"
 #include "ui/dialogs.h"
@@ -83,49 +82,6 @@ public:
   }
 };
 
-TSourceListModel::TOutcome ListOutcome(TBatchRun::TOutcome outcome) {
-  switch (outcome) {
-    case TBatchRun::TOutcome::Done: return TSourceListModel::TOutcome::Done;
-    case TBatchRun::TOutcome::Failed: return TSourceListModel::TOutcome::Failed;
-    case TBatchRun::TOutcome::Cancelled: return TSourceListModel::TOutcome::Cancelled;
-    case TBatchRun::TOutcome::Skipped: return TSourceListModel::TOutcome::Skipped;
-  }
-  return TSourceListModel::TOutcome::None;
-}
-
-// Where the output-folder chooser opens: the last folder used while it exists, else the user's
-// music folder, else home. A folder that is gone would leave the chooser with nothing to confirm.
-QString OutputChooserStart(const QString& last) {
-  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-  QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-  if (!music.isEmpty() && QFileInfo(music).isDir()) return music;
-  return QDir::homePath();
-}
-
-// Why the run of `jobs` into `folder` cannot start because of what it would write, or "".
-QString OutputConflictText(const std::vector<TBatchRun::TJob>& jobs, const std::filesystem::path& folder,
-                           const TSettings& settings, const TResultOptions& result) {
-  std::vector<TSongJob> songs;
-  songs.reserve(jobs.size());
-  for (const TBatchRun::TJob& job : jobs)
-    songs.push_back({job.Path, folder, job.KeyShift, {}, 1, TKeyMethod::Linked, result});
-  const auto conflict = FindOutputConflict(songs, settings);
-  if (!conflict) return {};
-  const auto name = [](const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-  };
-  const QString writer = name(jobs[conflict->Writer].Path), other = name(jobs[conflict->Other].Path);
-  if (conflict->ReplacesSource)
-    return TMainForm::tr(
-               "%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。\n"
-               "別の出力フォルダーを選んで下さい。")
-        .arg(writer, other);
-  return TMainForm::tr(
-             "次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。\n%1\n%2\n書き出し先: %3\n"
-             "どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。")
-      .arg(other, writer, name(conflict->Result));
-}
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -145,17 +101,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectHandlers();
   WaveToMidiDialog = new TWaveToMidiDialog(this);
   WaveToMidiDialog->setObjectName(QStringLiteral("WaveToMidiDialog"));
-  BatchRun = std::make_unique<TBatchRun>();
-  RunPanel->Follow(*BatchRun);
-  connect(BatchRun.get(), &TBatchRun::SongFinished, this,
-          [this](quint64 entryId, TBatchRun::TOutcome outcome, const QString& detail) {
-            SourceList->SetOutcome(entryId, ListOutcome(outcome), detail);
-          });
-  connect(BatchRun.get(), &TBatchRun::Finished, this,
-          [this](const QString& folder, const TBatchRun::TSummary& summary) {
-            BatchFinished(folder, true);
-            if (!Quitting) ShowRunSummary(folder, summary);  // nobody is left to read it otherwise
-          });
+  CreateRun();
   PrepareStart();
 }
 
@@ -546,15 +492,19 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
   // However the user closes the window (Quit, the close box, the window manager), a run that works
   // is stopped only when they say so; a close the program makes itself goes ahead (CloseUnasked).
-  if (!Quitting && BatchRun && BatchRun->Running() &&
+  if (!Quitting && Run && Run->Running() &&
       ConfirmDialog(tr("処理中です。処理を中止して閉じますか？"), this, false) != TConfirmResult::Yes) {
     event->ignore();
     return;
   }
   Quitting = true;
-  // The run stops at its next block; its end closes the window again (BatchFinished).
-  if (BatchRun) BatchRun->RequestBreak();
-  if (BatchRun && BatchRun->Running()) {
+  // The run stops at its next block; its end closes the window again (BatchFinished), and nobody
+  // is left to read its summary.
+  if (Run) {
+    Run->Silence();
+    Run->Stop();
+  }
+  if (Run && Run->Running()) {
     event->ignore();
     return;
   }
@@ -579,8 +529,8 @@ void TMainForm::ShutDown() {
   Destroyed = true;
   StopPreview();  // nothing is heard once the window is gone
   SongAnalysis->Stop();
-  BatchRun.reset();  // joins a worker that may still be on its last block
-  SaveSettings();    // a failure shows its message and the shut-down goes on
+  Run.reset();     // joins a worker that may still be on its last block
+  SaveSettings();  // a failure shows its message and the shut-down goes on
   // Without our private folder the name would be a bare one in whatever folder we were started in.
   if (!TempDir.isEmpty()) QFile::remove(PreviewTempPath);
 }
@@ -732,78 +682,31 @@ TResultOptions TMainForm::ResultOptions() const {
 // Batch run
 
 bool TMainForm::IsProcessing() const { return Processing; }
-bool TMainForm::BreakRequestedFlag() const { return BatchRun && BatchRun->BreakRaised(); }
+bool TMainForm::BreakRequestedFlag() const { return Run && Run->BreakRaised(); }
+
+void TMainForm::CreateRun() {
+  TRunController::TSources sources;
+  sources.PanelSettings = [this] { return SongSettings->PanelSettings(); };
+  sources.OwnSettings = [this](int row) { return SongSettings->OwnSettingsOf(row); };
+  sources.Result = [this] { return ResultOptions(); };
+  sources.BandReversed = [this] { return Parameters->LowFreq() > Parameters->HighFreq(); };
+  sources.SuggestPerSong = [this] { return Parameters->SuggestPerSong(); };
+  Run = std::make_unique<TRunController>(*SourceList, std::move(sources),
+                                         TRunController::BoxQuestions(this, [this](const QString& folder) {
+                                           OpenLinkOrSay(QUrl::fromLocalFile(folder));
+                                         }));
+  RunPanel->Follow(Run->Batch());
+  connect(Run.get(), &TRunController::Started, this, [this] {
+    Processing = true;
+    SetProcessingLocked(true);
+    RunPanel->Begin();
+  });
+  connect(Run.get(), &TRunController::Ended, this, &TMainForm::BatchFinished);
+}
 
 void TMainForm::StartRun() {
   if (Processing || RunPanel->StartLocked()) return;  // a run or a preview is on
-  if (SourceList->rowCount() == 0) {
-    InfoDialog(InUiLanguage(Messages::EmptyList), this);
-    return;
-  }
-  std::vector<TBatchRun::TJob> jobs;
-  for (int row = 0; row < SourceList->rowCount(); ++row) {
-    if (!SourceList->Checked(row)) continue;
-    jobs.push_back({SourceList->Path(row), GetKeyShift(row), SourceList->Id(row), SongSettings->OwnSettingsOf(row)});
-  }
-  if (jobs.empty()) {
-    InfoDialog(tr("処理するソースファイルにチェックを付けて下さい。"), this);
-    return;
-  }
-  if (Parameters->LowFreq() > Parameters->HighFreq()) {
-    ErrorDialog(InUiLanguage(Messages::ReversedBand), this);
-    return;
-  }
-
-  QString folder;
-  const QString title = tr("出力先フォルダを選択して下さい。");
-  bool confirmed = false;
-  const QString initial = OutputChooserStart(DestDir);
-  if (ModalSeam().Folder) {
-    confirmed = ModalSeam().Folder(folder, title, this, initial);
-  } else {
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    if (!NativeDialogsSpeakUiLanguage()) options |= QFileDialog::DontUseNativeDialog;
-    const QString chosen = QFileDialog::getExistingDirectory(this, title, initial, options);
-    confirmed = !chosen.isEmpty();
-    if (confirmed) folder = chosen;
-  }
-  if (!confirmed) {
-    BatchFinished(QString(), false);
-    return;
-  }
-
-  const TSettings settings = SongSettings->PanelSettings();  // songs with their own carry them in their job
-  const TResultOptions result = ResultOptions();
-  const std::filesystem::path out = QFile::encodeName(folder).toStdString();
-  // Two songs whose results share a name (song.wav from two folders), or a result that would
-  // replace a song of the run: refused before anything is written, as the command-line tool does.
-  if (const QString conflict = OutputConflictText(jobs, out, settings, result); !conflict.isEmpty()) {
-    ErrorDialog(conflict, this);
-    BatchFinished(QString(), false);
-    return;
-  }
-  // Results of an earlier run in the way: one question for all of them.
-  std::vector<quint64> skip;
-  int existing = 0;
-  for (const TBatchRun::TJob& job : jobs) {
-    const auto found = ExistingOutputs({job.Path, out, job.KeyShift, {}, 1, TKeyMethod::Linked, result}, settings);
-    existing += static_cast<int>(found.size());
-    if (!found.empty()) skip.push_back(job.EntryId);
-  }
-  if (existing > 0) {
-    switch (AskAboutExistingResults(existing)) {
-      case TExistingChoice::Replace: skip.clear(); break;
-      case TExistingChoice::Skip: break;
-      case TExistingChoice::Cancel: BatchFinished(QString(), false); return;
-    }
-  }
-
-  Processing = true;
-  SetProcessingLocked(true);
-  RunPanel->Begin();
-  SourceList->ClearOutcomes();
-  BatchRun->SetSuggestedSettingsPerSong(Parameters->SuggestPerSong());
-  BatchRun->Start(std::move(jobs), folder, settings, TempDir, Jobs, std::move(skip), result);
+  Run->Start(DestDir, TempDir, Jobs);
 }
 
 void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
@@ -816,71 +719,19 @@ void TMainForm::BatchFinished(const QString& folder, bool confirmed) {
     return;
   }
   // The short pause lets the full bar be seen before both bars return to 0. A finished run's
-  // summary (ShowRunSummary, called right after this) takes the status line in the same step, so
+  // summary (the run's, shown right after this) takes the status line in the same step, so
   // the window is never idle with the line still empty, however late the pause ends.
   QTimer::singleShot(200, this, [this, confirmed] {
     RunPanel->Clear();
     if (confirmed) {
       SetProcessingLocked(false);
-      RunPanel->ShowStatus(LastRunSummary);
+      RunPanel->ShowStatus(Run->LastSummary());
     }
     Processing = false;
   });
 }
 
-TMainForm::TExistingChoice TMainForm::AskAboutExistingResults(int count) {
-  const QString text =
-      tr("出力フォルダーに同じ名前のファイルが%1個あります。\n"
-         "置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。")
-          .arg(count);
-  if (ModalSeam().Message) {
-    const TConfirmResult answer = ModalSeam().Message(TMessageKind::Confirm, text, this, true);
-    return answer == TConfirmResult::Yes  ? TExistingChoice::Replace
-           : answer == TConfirmResult::No ? TExistingChoice::Skip
-                                          : TExistingChoice::Cancel;
-  }
-  QMessageBox box(QMessageBox::Question, MessageCaption(TMessageKind::Confirm), text,
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-  box.button(QMessageBox::Yes)->setText(tr("置き換える"));
-  box.button(QMessageBox::No)->setText(tr("その曲を飛ばす"));
-  box.setDefaultButton(QMessageBox::Cancel);
-  switch (box.exec()) {
-    case QMessageBox::Yes: return TExistingChoice::Replace;
-    case QMessageBox::No: return TExistingChoice::Skip;
-    default: return TExistingChoice::Cancel;
-  }
-}
-
-// How the run went: in the status line, and in a box that does not wait for an answer, with the
-// failures and their reasons and a button that opens the output folder.
-void TMainForm::ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary) {
-  const QString line = tr("処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。")
-                           .arg(summary.Done)
-                           .arg(summary.Failed)
-                           .arg(summary.Stopped)
-                           .arg(summary.Skipped);
-  LastRunSummary = line;  // the status line shows it once the bars are cleared (BatchFinished)
-  QString details;
-  if (!summary.Failures.isEmpty()) details += tr("失敗した曲:") + "\n" + summary.Failures.join("\n");
-  if (!summary.Warnings.isEmpty())
-    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("注意:") + "\n" +
-               summary.Warnings.join("\n");
-  if (!summary.Suggested.isEmpty())
-    details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("曲ごとのおすすめ設定:") + "\n" +
-               summary.Suggested.join("\n");
-  auto* box = new QMessageBox(summary.Failed > 0 ? QMessageBox::Warning : QMessageBox::Information,
-                              MessageCaption(summary.Failed > 0 ? TMessageKind::Warning : TMessageKind::Info), line,
-                              QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setObjectName(QStringLiteral("RunSummary"));
-  if (!details.isEmpty()) box->setDetailedText(details);
-  QPushButton* open = box->addButton(tr("出力フォルダーを開く"), QMessageBox::ActionRole);
-  connect(open, &QPushButton::clicked, this, [this, folder] { OpenLinkOrSay(QUrl::fromLocalFile(folder)); });
-  box->setModal(false);
-  box->show();
-}
-
-void TMainForm::StopRun() { BatchRun->RequestBreak(); }
+void TMainForm::StopRun() { Run->Stop(); }
 
 void TMainForm::ShowStatus(const QString& text) { RunPanel->ShowStatus(text); }
 

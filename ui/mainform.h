@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "engine/settings.h"
-#include "ui/batchrun.h"
 #include "ui/sourcelistview.h"
 #include "ui/sourcepanel.h"
 #include "ui/presetpanel.h"
@@ -35,13 +34,15 @@ class TParameterPanel;
 class TPerSongSettings;
 class TSongAnalysisJob;
 class TDecodedCopies;
+class TRunController;
 
 // The one main window: the shell that puts the panels together (sources, parameters, presets, run,
-// preview) and wires them, and owns the settings it loads and saves, the preview, the batch run and
-// the analysis of the selected song. The parameters reach it as the parameter panel's one value.
+// preview) and wires them, and owns the settings it loads and saves, the preview, the run (through
+// its TRunController) and the analysis of the selected song. The parameters reach it as the
+// parameter panel's one value.
 //
-// Threading contract: every member is touched on the GUI thread only. The batch run processes
-// files on a worker thread of its own (TBatchRun) and reaches the window only through queued
+// Threading contract: every member is touched on the GUI thread only. The run processes files on
+// worker threads of its own (TRunController's TBatchRun) and reaches the window only through queued
 // calls; the preview produces its blocks on a thread of its own in the same way.
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -94,9 +95,8 @@ public:
   QString PreviewTempPath;
   QString AppBaseUrl;
   QString PageExt;
-  int Jobs = 1;            // songs a run processes at once ([Settings] Jobs)
-  QString LastRunSummary;  // the status line's account of the last run
-  TPresetStore Presets;    // the ten user presets and their sections of the settings file
+  int Jobs = 1;          // songs a run processes at once ([Settings] Jobs)
+  TPresetStore Presets;  // the ten user presets and their sections of the settings file
 
   // True while a batch run works; the window then refuses a second run and the preview.
   bool IsProcessing() const;
@@ -182,15 +182,12 @@ private:
   void CreateMenus();
   void SetTabOrder();
   void ConnectHandlers();
+  void CreateRun();
   void SetProcessingLocked(bool locked);
   void SetPreviewLocked(bool locked);
   void BatchFinished(const QString& folder, bool confirmed);
   void FollowSelectedSong();
   void SongsRemoved();
-
-  enum class TExistingChoice { Replace, Skip, Cancel };
-  TExistingChoice AskAboutExistingResults(int count);
-  void ShowRunSummary(const QString& folder, const TBatchRun::TSummary& summary);
 
   // The panels and the window's own controls. They carry their names as object names, by which
   // the tests find them; the panels' controls are private to the panels.
@@ -226,8 +223,8 @@ private:
 
   TWaveToMidiDialog* WaveToMidiDialog = nullptr;
 
-  std::unique_ptr<TBatchRun> BatchRun;
-  bool Processing = false;  // from the start of a run until the window is unlocked again
+  std::unique_ptr<TRunController> Run;  // the batch run: its questions, its workers and its summary
+  bool Processing = false;              // from the start of a run until the window is unlocked again
   // Closing is decided (the user said Yes, or the program closes): the window goes as soon as the
   // run has stopped, and nothing is asked or shown on the way.
   bool Quitting = false;

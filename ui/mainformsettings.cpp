@@ -14,6 +14,7 @@
 #include "ui/dialogs.h"
 #include "ui/failuretext.h"
 #include "ui/appsettings.h"
+#include "ui/batchrun.h"
 #include "ui/inifile.h"
 #include "ui/controls/controlscale.h"
 #include "ui/mainform.h"

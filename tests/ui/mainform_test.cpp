@@ -471,7 +471,7 @@ TEST_F(MainForm, BatchRunRefusalsComeInOrderAndNeverOpenTheChooser) {
   };
   const Case cases[] = {
       {"empty", TMessageKind::Info, InUiLanguage(Messages::EmptyList)},
-      {"unchecked", TMessageKind::Info, Shown("TMainForm", "処理するソースファイルにチェックを付けて下さい。")},
+      {"unchecked", TMessageKind::Info, Shown("TRunController", "処理するソースファイルにチェックを付けて下さい。")},
       {"reversed", TMessageKind::Error, InUiLanguage(Messages::ReversedBand)},
   };
   for (const Case& c : cases) {
@@ -498,7 +498,7 @@ TEST_F(MainForm, CancelledChooserLeavesDestDirAndUnlocksNothing) {
   Form.AddSrcFile(QStringLiteral("/m/a.wav"));
   Form.DestDir = Q(dir.Path());
   Form.StartRun();
-  EXPECT_EQ(Modal.FolderTitles, QStringList{Shown("TMainForm", "出力先フォルダを選択して下さい。")});
+  EXPECT_EQ(Modal.FolderTitles, QStringList{Shown("TRunController", "出力先フォルダを選択して下さい。")});
   EXPECT_EQ(Modal.FolderInitial, QStringList{Q(dir.Path())});
   EXPECT_EQ(Form.DestDir, Q(dir.Path()));
   EXPECT_TRUE(Child<QPushButton>(Form, "ProcessButton")->isEnabled());
@@ -514,7 +514,7 @@ TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
   MakeRunSong(dir / "y" / "song.wav", 4410);
   MakeRunSong(dir / "out" / "song_rem.wav", 4410);
   const QString collision = Shown(
-      "TMainForm",
+      "TRunController",
       "次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。\n%1\n%2\n書き出し先: %3\n"
       "どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。");
   struct Case {
@@ -541,7 +541,7 @@ TEST_F(MainForm, OutputCollisionsAreRefusedBeforeAnythingIsWritten) {
        false,
        {{dir / "out" / "song_rem.wav", 0}, {dir / "x" / "song.wav", 0}},
        Shown(
-           "TMainForm",
+           "TRunController",
            "%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。\n別の出力フォルダーを選んで下さい。")
            .arg(Q(dir / "x" / "song.wav"), Q(dir / "out" / "song_rem.wav"))},
   };
@@ -597,9 +597,12 @@ TEST_F(MainForm, RunOverTwoFilesMatchesTheCommandLineToolByteForByte) {
   EXPECT_EQ(Child<QProgressBar>(Form, "ProgressBar")->value(), 0);
   EXPECT_EQ(Child<QProgressBar>(Form, "BatchProgressBar")->value(), 0);
   // The run's summary is in the status line as soon as the window is idle again.
-  EXPECT_EQ(
-      Child<QLabel>(Form, "StatusLabel")->text(),
-      Shown("TMainForm", "処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。").arg(2).arg(0).arg(0).arg(0));
+  EXPECT_EQ(Child<QLabel>(Form, "StatusLabel")->text(),
+            Shown("TRunController", "処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。")
+                .arg(2)
+                .arg(0)
+                .arg(0)
+                .arg(0));
   EXPECT_EQ(Form.DestDir, Q(dir / "gui"));
   EXPECT_GT(progress.count(), 2);
   EXPECT_TRUE(Modal.Messages.empty());

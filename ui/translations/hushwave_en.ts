@@ -170,28 +170,6 @@
         <translation>Playing the original.</translation>
     </message>
     <message>
-        <source>曲ごとのおすすめ設定:</source>
-        <translation>Settings suggested for each song:</translation>
-    </message>
-    <message>
-        <source>%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。
-別の出力フォルダーを選んで下さい。</source>
-        <translation>The result of %1 would overwrite %2, a song of this run, so the run was not started.
-Choose another output folder.</translation>
-    </message>
-    <message>
-        <source>次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。
-%1
-%2
-書き出し先: %3
-どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。</source>
-        <translation>The results of these two songs would be written to the same file, so the run was not started.
-%1
-%2
-File: %3
-Uncheck one of the songs, or process it into another output folder.</translation>
-    </message>
-    <message>
         <source>処理中です。処理を中止して閉じますか？</source>
         <translation>A run is in progress. Stop it and close the window?</translation>
     </message>
@@ -202,44 +180,6 @@ Uncheck one of the songs, or process it into another output folder.</translation
         <translation>These files were not added because they are not songs the program reads.
 It reads WAV, MP3, M4A (AAC), FLAC, Ogg Vorbis and Opus.
 %1</translation>
-    </message>
-    <message>
-        <source>処理するソースファイルにチェックを付けて下さい。</source>
-        <translation>Check the source files to process.</translation>
-    </message>
-    <message>
-        <source>出力先フォルダを選択して下さい。</source>
-        <translation>Choose the output folder.</translation>
-    </message>
-    <message>
-        <source>出力フォルダーに同じ名前のファイルが%1個あります。
-置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。</source>
-        <translation>%1 results already exist in the output folder.
-Choose Replace to overwrite them, Skip those songs to leave those songs out, or Cancel to stop.</translation>
-    </message>
-    <message>
-        <source>置き換える</source>
-        <translation>Replace</translation>
-    </message>
-    <message>
-        <source>その曲を飛ばす</source>
-        <translation>Skip those songs</translation>
-    </message>
-    <message>
-        <source>処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。</source>
-        <translation>Run finished: %1 done, %2 failed, %3 stopped, %4 skipped.</translation>
-    </message>
-    <message>
-        <source>失敗した曲:</source>
-        <translation>Failed songs:</translation>
-    </message>
-    <message>
-        <source>注意:</source>
-        <translation>Note:</translation>
-    </message>
-    <message>
-        <source>出力フォルダーを開く</source>
-        <translation>Open output folder</translation>
     </message>
     <message>
         <source>保存先のフォルダーがありません</source>
@@ -580,6 +520,49 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
     </message>
 </context>
 <context>
+    <name>TPerSongSettings</name>
+    <message>
+        <source>「%1」だけの設定を表示しています。</source>
+        <translation>Showing the own settings of “%1”.</translation>
+    </message>
+    <message>
+        <source>「%1」だけの設定を変更しました。</source>
+        <translation>Changed the settings of “%1” only.</translation>
+    </message>
+    <message numerus="yes">
+        <source>選択した %n 曲だけの設定を変更しました。</source>
+        <translation>
+            <numerusform>Changed the settings of the %n selected song only.</numerusform>
+            <numerusform>Changed the settings of the %n selected songs only.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>パネルの設定を変更しました。%n 曲は自分の設定のままです。</source>
+        <translation>
+            <numerusform>Changed the panel&apos;s settings; %n song keeps its own.</numerusform>
+            <numerusform>Changed the panel&apos;s settings; %n songs keep their own.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 曲がパネルの設定に従います。</source>
+        <translation>
+            <numerusform>%n song now follows the panel&apos;s settings.</numerusform>
+            <numerusform>%n songs now follow the panel&apos;s settings.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>「%1」の設定をコピーしました。</source>
+        <translation>Copied the settings of “%1”.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 曲に設定を貼り付けました。</source>
+        <translation>
+            <numerusform>Pasted the settings to %n song.</numerusform>
+            <numerusform>Pasted the settings to %n songs.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TPresetPanel</name>
     <message>
         <source>ユーザー設定</source>
@@ -694,6 +677,69 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
     </message>
 </context>
 <context>
+    <name>TRunController</name>
+    <message>
+        <source>置き換える</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>その曲を飛ばす</source>
+        <translation>Skip those songs</translation>
+    </message>
+    <message>
+        <source>出力フォルダーを開く</source>
+        <translation>Open output folder</translation>
+    </message>
+    <message>
+        <source>処理するソースファイルにチェックを付けて下さい。</source>
+        <translation>Check the source files to process.</translation>
+    </message>
+    <message>
+        <source>出力先フォルダを選択して下さい。</source>
+        <translation>Choose the output folder.</translation>
+    </message>
+    <message>
+        <source>出力フォルダーに同じ名前のファイルが%1個あります。
+置き換える場合は「はい」、その曲を飛ばす場合は「いいえ」、やめる場合は「キャンセル」を選んで下さい。</source>
+        <translation>%1 results already exist in the output folder.
+Choose Replace to overwrite them, Skip those songs to leave those songs out, or Cancel to stop.</translation>
+    </message>
+    <message>
+        <source>%1 の結果が処理する曲 %2 を上書きしてしまうため、処理を開始できません。
+別の出力フォルダーを選んで下さい。</source>
+        <translation>The result of %1 would overwrite %2, a song of this run, so the run was not started.
+Choose another output folder.</translation>
+    </message>
+    <message>
+        <source>次の2曲の結果が同じファイルに書き出されるため、処理を開始できません。
+%1
+%2
+書き出し先: %3
+どちらかの曲のチェックを外すか、別の出力フォルダーで処理して下さい。</source>
+        <translation>The results of these two songs would be written to the same file, so the run was not started.
+%1
+%2
+File: %3
+Uncheck one of the songs, or process it into another output folder.</translation>
+    </message>
+    <message>
+        <source>処理が終わりました。完了 %1、失敗 %2、中止 %3、スキップ %4。</source>
+        <translation>Run finished: %1 done, %2 failed, %3 stopped, %4 skipped.</translation>
+    </message>
+    <message>
+        <source>失敗した曲:</source>
+        <translation>Failed songs:</translation>
+    </message>
+    <message>
+        <source>注意:</source>
+        <translation>Note:</translation>
+    </message>
+    <message>
+        <source>曲ごとのおすすめ設定:</source>
+        <translation>Settings suggested for each song:</translation>
+    </message>
+</context>
+<context>
     <name>TRunPanel</name>
     <message>
         <source>ファイル出力</source>
@@ -772,49 +818,6 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
     </message>
 </context>
 <context>
-    <name>TPerSongSettings</name>
-    <message>
-        <source>「%1」だけの設定を表示しています。</source>
-        <translation>Showing the own settings of “%1”.</translation>
-    </message>
-    <message>
-        <source>「%1」だけの設定を変更しました。</source>
-        <translation>Changed the settings of “%1” only.</translation>
-    </message>
-    <message numerus="yes">
-        <source>選択した %n 曲だけの設定を変更しました。</source>
-        <translation>
-            <numerusform>Changed the settings of the %n selected song only.</numerusform>
-            <numerusform>Changed the settings of the %n selected songs only.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>パネルの設定を変更しました。%n 曲は自分の設定のままです。</source>
-        <translation>
-            <numerusform>Changed the panel&apos;s settings; %n song keeps its own.</numerusform>
-            <numerusform>Changed the panel&apos;s settings; %n songs keep their own.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 曲がパネルの設定に従います。</source>
-        <translation>
-            <numerusform>%n song now follows the panel&apos;s settings.</numerusform>
-            <numerusform>%n songs now follow the panel&apos;s settings.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>「%1」の設定をコピーしました。</source>
-        <translation>Copied the settings of “%1”.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 曲に設定を貼り付けました。</source>
-        <translation>
-            <numerusform>Pasted the settings to %n song.</numerusform>
-            <numerusform>Pasted the settings to %n songs.</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
     <name>TSourceListModel</name>
     <message>
         <source>処理が完了しました。</source>
@@ -875,9 +878,6 @@ You can change this at any time with &quot;Check for updates at start&quot; in t
         <source>コピーした設定を選択した曲に貼り付け</source>
         <translation>Paste the copied settings to the selected songs</translation>
     </message>
-</context>
-<context>
-    <name>TSourcePanel</name>
     <message>
         <source>ソースファイル</source>
         <translation>Source files</translation>
