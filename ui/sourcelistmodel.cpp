@@ -114,38 +114,43 @@ QVariant TSourceListModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       if (index.column() == KeyColumn) return int(Qt::AlignCenter);
       break;
-    case Qt::DecorationRole:
-      if (index.column() == SettingsColumn && entry.Own) return OwnSettingsMark();
-      if (index.column() != NameColumn) break;
-      switch (entry.Outcome) {
-        case TOutcome::None: break;
-        case TOutcome::Done: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
-        case TOutcome::Failed: return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
-        case TOutcome::Cancelled: return DrawnMark(TOutcome::Cancelled);
-        case TOutcome::Skipped: return DrawnMark(TOutcome::Skipped);
-      }
-      break;
-    case Qt::ToolTipRole: {
-      // Every cell of a song with its own settings tells their values; the name's cell tells the
-      // last run's outcome first.
-      QStringList lines;
-      if (index.column() == NameColumn) {
-        switch (entry.Outcome) {
-          case TOutcome::None: break;
-          case TOutcome::Done: lines << tr("処理が完了しました。"); break;
-          case TOutcome::Failed: lines << tr("処理に失敗しました。"); break;
-          case TOutcome::Cancelled: lines << tr("処理を中止しました。"); break;
-          case TOutcome::Skipped: lines << tr("結果がすでにあるため、飛ばしました。"); break;
-        }
-        if (!lines.isEmpty() && !entry.Detail.isEmpty()) lines << entry.Detail;
-      }
-      if (entry.Own) lines << OwnSettingsText(*entry.Own);
-      if (!lines.isEmpty()) return lines.join(QLatin1Char('\n'));
-      break;
-    }
+    case Qt::DecorationRole: return DecorationOf(entry, index.column());
+    case Qt::ToolTipRole: return ToolTipOf(entry, index.column());
     default: break;
   }
   return {};
+}
+
+QVariant TSourceListModel::DecorationOf(const TEntry& entry, int column) {
+  if (column == SettingsColumn && entry.Own) return OwnSettingsMark();
+  if (column != NameColumn) return {};
+  switch (entry.Outcome) {
+    case TOutcome::None: break;
+    case TOutcome::Done: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    case TOutcome::Failed: return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    case TOutcome::Cancelled: return DrawnMark(TOutcome::Cancelled);
+    case TOutcome::Skipped: return DrawnMark(TOutcome::Skipped);
+  }
+  return {};
+}
+
+// Every cell of a song with its own settings tells their values; the name's cell tells the last
+// run's outcome first.
+QVariant TSourceListModel::ToolTipOf(const TEntry& entry, int column) {
+  QStringList lines;
+  if (column == NameColumn) {
+    switch (entry.Outcome) {
+      case TOutcome::None: break;
+      case TOutcome::Done: lines << tr("処理が完了しました。"); break;
+      case TOutcome::Failed: lines << tr("処理に失敗しました。"); break;
+      case TOutcome::Cancelled: lines << tr("処理を中止しました。"); break;
+      case TOutcome::Skipped: lines << tr("結果がすでにあるため、飛ばしました。"); break;
+    }
+    if (!lines.isEmpty() && !entry.Detail.isEmpty()) lines << entry.Detail;
+  }
+  if (entry.Own) lines << OwnSettingsText(*entry.Own);
+  if (lines.isEmpty()) return {};
+  return lines.join(QLatin1Char('\n'));
 }
 
 bool TSourceListModel::setData(const QModelIndex& index, const QVariant& value, int role) {

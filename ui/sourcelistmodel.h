@@ -91,6 +91,9 @@ public:
 
 private:
   bool Valid(int row) const { return row >= 0 && row < static_cast<int>(Entries.size()); }
+  // What a cell of `entry` shows in its decoration and its tooltip (null when nothing).
+  static QVariant DecorationOf(const TEntry& entry, int column);
+  static QVariant ToolTipOf(const TEntry& entry, int column);
 
   std::vector<TEntry> Entries;
   quint64 NextId = 1;

@@ -47,16 +47,7 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
                {Remove, "DeleteSrcFileButton"},
                {Clear, "ClearSrcListButton"},
                {DropText, "DropHintLabel"}});
-  SongMenu = new QMenu(this);
-  FollowPanel = SongMenu->addAction(tr("パネルの設定に従う"));
-  CopySettings = SongMenu->addAction(tr("この曲の設定をコピー"));
-  PasteSettings = SongMenu->addAction(tr("コピーした設定を選択した曲に貼り付け"));
-  SongMenu->addSeparator();
-  List->setContextMenuPolicy(Qt::CustomContextMenu);
-  NameObjects({{SongMenu, "SongMenu"},
-               {FollowPanel, "FollowPanelMenu"},
-               {CopySettings, "CopySettingsMenu"},
-               {PasteSettings, "PasteSettingsMenu"}});
+  CreateSongMenu();
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(CheckAllToggle);
   buttons->addWidget(Add);
@@ -90,6 +81,20 @@ TSourcePanel::TSourcePanel(TSourceListModel& model, QWidget* parent)
           });
   connect(List, &TSourceListView::returnPressed, this, &TSourcePanel::ReturnPressed);
   connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TSourcePanel::SelectionChanged);
+}
+
+// The list's own menu: a song's settings, above the window's commands (SetWindowCommands).
+void TSourcePanel::CreateSongMenu() {
+  SongMenu = new QMenu(this);
+  FollowPanel = SongMenu->addAction(tr("パネルの設定に従う"));
+  CopySettings = SongMenu->addAction(tr("この曲の設定をコピー"));
+  PasteSettings = SongMenu->addAction(tr("コピーした設定を選択した曲に貼り付け"));
+  SongMenu->addSeparator();
+  List->setContextMenuPolicy(Qt::CustomContextMenu);
+  NameObjects({{SongMenu, "SongMenu"},
+               {FollowPanel, "FollowPanelMenu"},
+               {CopySettings, "CopySettingsMenu"},
+               {PasteSettings, "PasteSettingsMenu"}});
   connect(List, &QWidget::customContextMenuRequested, this, &TSourcePanel::ShowMenu);
   connect(FollowPanel, &QAction::triggered, this, &TSourcePanel::FollowPanelRequested);
   connect(CopySettings, &QAction::triggered, this, [this] {

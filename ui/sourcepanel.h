@@ -83,6 +83,7 @@ signals:
   void PasteSettingsRequested();        // to the selected songs
 
 private:
+  void CreateSongMenu();
   void Removed(const TSourceListModel::TTaken& taken);
   void FollowRows();
 
