@@ -19,6 +19,7 @@ std::vector<fs::path> ResultsOf(const fs::path& song, const fs::path& folder, co
 
 std::vector<TRunSong> Songs(const std::vector<fs::path>& paths) {
   std::vector<TRunSong> songs;
+  songs.reserve(paths.size());
   std::uint64_t id = 100;
   for (const fs::path& path : paths) songs.push_back({path, 0, id++, std::nullopt});
   return songs;
